@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace letterwise::app {
+
+// Exit statuses of the program.
+inline constexpr int exitSuccess = 0;
+inline constexpr int exitFailure = 1;
+inline constexpr int exitUsage = 2;
+
+// Thrown for a command line that cannot be run; main prints the usage after it.
+struct UsageError {
+  std::string sentence;
+};
+
+using Arguments = std::vector<std::string>;
+
+int runDetect(const Arguments& arguments);
+
+}  // namespace letterwise::app

@@ -1,0 +1,57 @@
+// letterwise: opens saved e-mail files offline and shows what they hold.
+
+#include <functional>
+#include <iostream>
+#include <map>
+
+#include "Commands.hpp"
+#include "LetterwiseKit/Problems/MessageProblem.hpp"
+
+namespace {
+
+using letterwise::app::Arguments;
+
+const std::map<std::string, std::function<int(const Arguments&)>>& commands() {
+  static const std::map<std::string, std::function<int(const Arguments&)>> table{
+      {"detect", letterwise::app::runDetect},
+  };
+  return table;
+}
+
+void printUsage() {
+  std::cerr << "Usage: letterwise COMMAND FILE\n"
+               "Commands:\n"
+               "  detect FILE   print the message format of FILE\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace letterwise;
+  if (argc < 2) {
+    printUsage();
+    return app::exitUsage;
+  }
+  std::string name = argv[1];
+  auto command = commands().find(name);
+  if (command == commands().end()) {
+    std::cerr << "letterwise: there is no command \"" << name << "\".\n";
+    printUsage();
+    return app::exitUsage;
+  }
+  Arguments arguments(argv + 2, argv + argc);
+  try {
+    return command->second(arguments);
+  } catch (const app::UsageError& error) {
+    std::cerr << "letterwise: " << error.sentence << "\n";
+    printUsage();
+    return app::exitUsage;
+  } catch (...) {
+    std::optional<std::filesystem::path> path;
+    if (!arguments.empty()) path = arguments.back();
+    MessageProblem problem = MessageProblem::fromCurrentException(path);
+    UserMessage message = problem.userMessage();
+    std::cerr << message.summary() << "\n" << message.details << "\n";
+    return app::exitFailure;
+  }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <boost/json/value.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Model/Bytes.hpp"
+#include "LetterwiseKit/Model/Date.hpp"
+
+namespace letterwise {
+
+struct MailAddress {
+  std::optional<std::string> name;
+  std::string email;
+
+  friend bool operator==(const MailAddress&, const MailAddress&) = default;
+};
+
+struct MessageEvidence {
+  struct Header {
+    std::string key;
+    std::string value;
+
+    friend bool operator==(const Header&, const Header&) = default;
+  };
+
+  // An attachment or inline part with its decoded bytes.
+  struct Attachment {
+    std::string filename;
+    std::string declaredType;
+    std::int64_t size = 0;
+    bool inline_ = false;  // "inline" in JSON
+    std::optional<std::string> contentId;
+    Bytes content;
+
+    friend bool operator==(const Attachment&, const Attachment&) = default;
+  };
+
+  std::vector<Header> headers;
+  std::vector<MailAddress> replyTo;
+  std::optional<std::string> messageId;
+  std::vector<Attachment> attachments;
+
+  friend bool operator==(const MessageEvidence&, const MessageEvidence&) = default;
+};
+
+struct ParsedMessage {
+  std::string subject;
+  std::optional<MailAddress> from;
+  std::optional<MailAddress> sender;
+  std::vector<MailAddress> to;
+  std::vector<MailAddress> cc;
+  std::optional<Date> date;
+  std::optional<std::string> html;
+  std::optional<std::string> text;
+  std::vector<std::string> attachmentNames;
+  std::vector<std::string> warnings;
+  std::optional<MessageEvidence> evidence;
+  std::vector<MessageEvidence::Attachment> inlineParts;
+
+  friend bool operator==(const ParsedMessage&, const ParsedMessage&) = default;
+};
+
+boost::json::value toJson(const MailAddress& address);
+boost::json::value toJson(const MessageEvidence::Header& header);
+boost::json::value toJson(const MessageEvidence::Attachment& attachment);
+boost::json::value toJson(const MessageEvidence& evidence);
+boost::json::value toJson(const ParsedMessage& message);
+
+template <> MailAddress fromJson<MailAddress>(const boost::json::value&);
+template <> MessageEvidence::Header fromJson<MessageEvidence::Header>(const boost::json::value&);
+template <> MessageEvidence::Attachment fromJson<MessageEvidence::Attachment>(const boost::json::value&);
+template <> MessageEvidence fromJson<MessageEvidence>(const boost::json::value&);
+template <> ParsedMessage fromJson<ParsedMessage>(const boost::json::value&);
+
+}  // namespace letterwise

@@ -1,0 +1,243 @@
+#include "LetterwiseKit/Native/NativeJS.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "LetterwiseKit/Platform/Unicode.hpp"
+
+namespace letterwise::NJS {
+namespace {
+
+constexpr double two53 = 9007199254740992.0;
+
+bool allAscii(JSStringView text) {
+  for (char16_t u : text)
+    if (u >= 0x80) return false;
+  return true;
+}
+
+// Unpaired surrogates become U+FFFD before full case mapping.
+JSString withoutLoneSurrogates(JSStringView text) {
+  JSString out(text);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    char16_t u = out[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      out[i] = 0xFFFD;
+    }
+  }
+  return out;
+}
+
+template <typename Sink>
+void encodeUTF8(JSStringView slice, Sink put) {
+  for (std::size_t i = 0; i < slice.size(); ++i) {
+    std::uint32_t u = slice[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < slice.size() && slice[i + 1] >= 0xDC00 && slice[i + 1] <= 0xDFFF) {
+      std::uint32_t cp = 0x10000 + ((u - 0xD800) << 10) + (slice[i + 1] - 0xDC00);
+      put(0xF0 | (cp >> 18));
+      put(0x80 | ((cp >> 12) & 0x3F));
+      put(0x80 | ((cp >> 6) & 0x3F));
+      put(0x80 | (cp & 0x3F));
+      ++i;
+      continue;
+    }
+    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
+    if (u < 0x80) {
+      put(u);
+    } else if (u < 0x800) {
+      put(0xC0 | (u >> 6));
+      put(0x80 | (u & 0x3F));
+    } else {
+      put(0xE0 | (u >> 12));
+      put(0x80 | ((u >> 6) & 0x3F));
+      put(0x80 | (u & 0x3F));
+    }
+  }
+}
+
+}  // namespace
+
+bool isWhitespace(char16_t u) {
+  switch (u) {
+    case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D: case 0x0020: case 0x00A0:
+    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+      return true;
+    default:
+      return u >= 0x2000 && u <= 0x200A;
+  }
+}
+
+std::string numberString(double x) {
+  if (std::isnan(x)) return "NaN";
+  if (std::isinf(x)) return x > 0 ? "Infinity" : "-Infinity";
+  bool integral = std::nearbyint(x) == x;
+  if (integral && std::fabs(x) < two53) return std::to_string(static_cast<std::int64_t>(x));
+  char buffer[64];
+  if (integral && std::fabs(x) < 1e21) {
+    // Shortest round-trip digits, padded with zeros up to the decimal point.
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific);
+    std::string scientific(buffer, result.ptr);
+    auto ePos = scientific.find('e');
+    std::string mantissa = scientific.substr(0, ePos);
+    int exponent = std::stoi(scientific.substr(ePos + 1));
+    std::string digits;
+    for (char c : mantissa)
+      if (c != '.') digits += c;
+    int zeros = exponent - static_cast<int>(digits.size()) + 1;
+    std::string out = x < 0 ? "-" : "";
+    out += digits;
+    if (zeros > 0) out.append(static_cast<std::size_t>(zeros), '0');
+    return out;
+  }
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
+  return std::string(buffer, result.ptr);
+}
+
+JSStringView trim(JSStringView text) {
+  std::size_t start = 0;
+  std::size_t end = text.size();
+  while (start < end && isWhitespace(text[start])) ++start;
+  while (end > start && isWhitespace(text[end - 1])) --end;
+  return text.substr(start, end - start);
+}
+
+JSString trim(const JSString& text) {
+  JSStringView trimmed = trim(JSStringView(text));
+  if (trimmed.size() == text.size()) return text;
+  return JSString(trimmed);
+}
+
+JSString collapseWhitespace(JSStringView text) {
+  JSString out;
+  out.reserve(text.size());
+  bool inRun = false;
+  for (char16_t u : text) {
+    if (isWhitespace(u)) {
+      if (!inRun) out += u' ';
+      inRun = true;
+    } else {
+      out += u;
+      inRun = false;
+    }
+  }
+  return out;
+}
+
+JSString toUpperCase(JSStringView text) {
+  if (allAscii(text)) {
+    JSString out(text);
+    for (auto& u : out)
+      if (u >= 'a' && u <= 'z') u = static_cast<char16_t>(u - 0x20);
+    return out;
+  }
+  return unicode::toUpperFull(withoutLoneSurrogates(text));
+}
+
+JSString toLowerCase(JSStringView text) {
+  if (allAscii(text)) {
+    JSString out(text);
+    for (auto& u : out)
+      if (u >= 'A' && u <= 'Z') u = static_cast<char16_t>(u + 0x20);
+    return out;
+  }
+  return unicode::toLowerFull(withoutLoneSurrogates(text));
+}
+
+double parseDecimal(JSStringView digits) {
+  if (digits.empty()) return std::nan("");
+  if (digits.size() <= 15) {
+    double v = 0;
+    for (char16_t u : digits) v = v * 10 + (u - u'0');
+    return v;
+  }
+  std::string ascii(digits.begin(), digits.end());
+  double v = 0;
+  auto result = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v);
+  if (result.ec != std::errc()) return INFINITY;
+  return v;
+}
+
+double parseHex(JSStringView digits) {
+  if (digits.empty()) return std::nan("");
+  double v = 0;
+  for (char16_t u : digits) {
+    int d = 0;
+    if (u >= '0' && u <= '9') d = u - '0';
+    else if (u >= 'a' && u <= 'f') d = u - 'a' + 10;
+    else if (u >= 'A' && u <= 'F') d = u - 'A' + 10;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+namespace {
+double moduloPower(double x, double power) {
+  double t = std::trunc(x);
+  double r = t - std::trunc(t / power) * power;
+  if (r < 0) r += power;
+  return r;
+}
+}  // namespace
+
+std::int32_t toInt32(double x) {
+  if (std::isnan(x) || std::isinf(x)) return 0;
+  auto r = static_cast<std::uint32_t>(moduloPower(x, 4294967296.0));
+  return static_cast<std::int32_t>(r);
+}
+
+std::uint16_t toUint16(double x) {
+  if (std::isnan(x) || std::isinf(x)) return 0;
+  return static_cast<std::uint16_t>(moduloPower(x, 65536.0));
+}
+
+std::int64_t clampToInt(double x) {
+  constexpr double bound = 4611686018427387904.0;  // 2^62
+  if (std::isnan(x)) return 0;
+  if (x >= bound) return 4611686018427387903LL;
+  if (x <= -bound) return -4611686018427387904LL;
+  return static_cast<std::int64_t>(std::trunc(x));
+}
+
+std::optional<std::size_t> indexOf(JSStringView haystack, JSStringView needle, std::ptrdiff_t from, bool ci) {
+  std::size_t start = from < 0 ? 0 : static_cast<std::size_t>(from);
+  if (needle.empty()) return std::min(start, haystack.size());
+  if (haystack.size() < needle.size() || start > haystack.size() - needle.size()) return std::nullopt;
+  std::size_t last = haystack.size() - needle.size();
+  char16_t first = needle[0];
+  for (std::size_t i = start; i <= last; ++i) {
+    char16_t h = haystack[i];
+    if (ci && h >= 'A' && h <= 'Z') h = static_cast<char16_t>(h | 0x20);
+    if (h != first) continue;
+    std::size_t j = 1;
+    for (; j < needle.size(); ++j) {
+      char16_t hj = haystack[i + j];
+      if (ci && hj >= 'A' && hj <= 'Z') hj = static_cast<char16_t>(hj | 0x20);
+      if (hj != needle[j]) break;
+    }
+    if (j == needle.size()) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> indexOf(JSStringView haystack, char16_t unit, std::ptrdiff_t from) {
+  std::size_t start = from < 0 ? 0 : static_cast<std::size_t>(from);
+  if (start >= haystack.size()) return std::nullopt;
+  auto pos = haystack.find(unit, start);
+  if (pos == JSStringView::npos) return std::nullopt;
+  return pos;
+}
+
+void appendUTF8(JSStringView slice, Bytes& out) {
+  out.reserve(out.size() + slice.size());
+  encodeUTF8(slice, [&](std::uint32_t b) { out.push_back(static_cast<std::uint8_t>(b)); });
+}
+
+void appendUTF8(JSStringView slice, std::string& out) {
+  out.reserve(out.size() + slice.size());
+  encodeUTF8(slice, [&](std::uint32_t b) { out.push_back(static_cast<char>(b)); });
+}
+
+}  // namespace letterwise::NJS

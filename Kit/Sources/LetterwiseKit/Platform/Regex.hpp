@@ -1,0 +1,43 @@
+#pragma once
+
+// Regular expressions over ICU: linear-enough, never recursive on the input, and with
+// Unicode semantics for \s and friends. std::regex is not used anywhere.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <unicode/uversion.h>
+
+U_NAMESPACE_BEGIN
+class RegexPattern;
+U_NAMESPACE_END
+
+namespace letterwise {
+
+class Regex {
+ public:
+  enum Options : unsigned { none = 0, caseInsensitive = 1, multiline = 2, dotAll = 4 };
+
+  struct Match {
+    std::size_t start = 0;  // UTF-16 offsets into the searched text
+    std::size_t end = 0;
+  };
+
+  // The pattern is ours, never a message's: a bad one is a programming error and throws.
+  explicit Regex(std::string_view pattern, unsigned options = none);
+  ~Regex();
+  Regex(Regex&&) noexcept;
+  Regex& operator=(Regex&&) noexcept;
+
+  bool search(std::u16string_view text) const;
+  bool search(std::string_view utf8) const;
+  std::optional<Match> firstMatch(std::u16string_view text, std::size_t from = 0) const;
+
+ private:
+  std::unique_ptr<icu::RegexPattern> pattern_;
+};
+
+}  // namespace letterwise

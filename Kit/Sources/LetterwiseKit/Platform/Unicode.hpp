@@ -1,0 +1,26 @@
+#pragma once
+
+// Unicode services over ICU. Case mapping here is the locale-independent default full
+// mapping: the process locale never changes a result.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace letterwise::unicode {
+
+std::u16string toLowerFull(std::u16string_view text);
+std::u16string toUpperFull(std::u16string_view text);
+std::string toLowerFull(std::string_view utf8);
+std::string toUpperFull(std::string_view utf8);
+
+// Unicode White_Space, and the wider set of white space and line ends used when trimming
+// a line typed by a person.
+bool isWhiteSpace(char32_t codePoint);
+bool isWhiteSpaceOrNewline(char32_t codePoint);
+std::string trimWhiteSpaceAndNewlines(std::string_view utf8);
+
+// User-perceived characters (extended grapheme clusters).
+std::size_t graphemeCount(std::string_view utf8);
+
+}  // namespace letterwise::unicode

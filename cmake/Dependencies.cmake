@@ -1,0 +1,13 @@
+# Every third-party library the suite uses, found once here so that areas only link.
+find_package(PkgConfig REQUIRED)
+find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+find_package(Boost 1.81 REQUIRED COMPONENTS json)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui)
+pkg_check_modules(JSC REQUIRED IMPORTED_TARGET javascriptcoregtk-4.1)
+if(LW_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(LW_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
