@@ -1,0 +1,90 @@
+#include "LetterwiseKit/Analysis/VisibleText.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "LetterwiseKit/Text/Utf8.hpp"
+
+namespace letterwise::VisibleText {
+namespace {
+
+bool isCollapsedWhitespace(char32_t c) { return c == 0x09 || c == 0x0A || c == 0x0D || c == 0x20; }
+
+// Characters that some renderers draw as nothing although they are not default-ignorable:
+// Hangul fillers, line and paragraph separators, interlinear annotation marks, soft hyphen.
+bool isAlwaysLabelled(char32_t c) {
+  switch (c) {
+    case 0x00AD: case 0x115F: case 0x1160: case 0x2028: case 0x2029:
+    case 0x3164: case 0xFFA0: case 0xFFF9: case 0xFFFA: case 0xFFFB:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Composed emoji and ideographic variants need these to look right in running text.
+bool keptInProse(char32_t c) {
+  return c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+bool isLabelled(char32_t c, Strictness strictness) {
+  if (c < 0x20) return true;  // whitespace was taken out before
+  if (c >= 0x7F && c <= 0x9F) return true;
+  if (isAlwaysLabelled(c) || isBidiControl(c)) return true;
+  if (!u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) return false;
+  return !(strictness == Strictness::prose && keptInProse(c));
+}
+
+void appendLabel(std::string& out, char32_t c) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (std::uint32_t value = c; value != 0 || hex.size() < 4; value >>= 4) hex.insert(hex.begin(), digits[value & 0xF]);
+  out += "\u27E8U+";
+  out += hex;
+  out += "\u27E9";
+}
+
+}  // namespace
+
+std::string make(std::string_view text, Strictness strictness, std::optional<std::int64_t> maxLength) {
+  std::string out;
+  std::int64_t shown = 0;
+  std::int64_t seen = 0;
+  bool spacePending = false;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  // The walk is bounded by the text itself; each step consumes at least one byte.
+  for (std::int32_t i = 0; i < length;) {
+    UChar32 scalar;
+    U8_NEXT_OR_FFFD(bytes, i, length, scalar);
+    const auto c = static_cast<char32_t>(scalar);
+    ++seen;
+    if (maxLength && shown >= *maxLength) continue;
+    if (isCollapsedWhitespace(c)) {
+      if (!out.empty()) spacePending = true;
+      continue;
+    }
+    if (spacePending) {
+      out += ' ';
+      spacePending = false;
+    }
+    ++shown;
+    if (isLabelled(c, strictness)) {
+      appendLabel(out, c);
+    } else {
+      appendCodePoint(out, c);
+    }
+  }
+  if (maxLength && shown >= *maxLength && seen > shown) {
+    out += "\u2026 (";
+    out += std::to_string(seen - shown);
+    out += " more characters not shown)";
+  }
+  return out;
+}
+
+bool isBidiControl(char32_t c) { return c == 0x061C || c == 0x200E || c == 0x200F || isReorderingControl(c); }
+
+bool isReorderingControl(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
+}  // namespace letterwise::VisibleText

@@ -1,0 +1,43 @@
+#pragma once
+
+// Text taken from a message can hide characters that are invisible or that redraw the text
+// around them (a right-to-left override that reverses "exe.doc"). Everything shown to the
+// reader or quoted in a sentence goes through make() first, which labels such characters
+// with their code point, collapses white space and optionally shortens the text.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "LetterwiseKit/Model/Enum.hpp"
+
+namespace letterwise {
+namespace VisibleText {
+
+// identifier: names, addresses, file names, encodings — everything invisible is labelled.
+// prose: running text — the joiners and variation selectors that emoji need stay as they are.
+enum class Strictness { identifier, prose };
+
+// Counts Unicode scalars; maxLength none means no limit. Labels look like "⟨U+202E⟩".
+std::string make(std::string_view text, Strictness strictness, std::optional<std::int64_t> maxLength = std::nullopt);
+
+// Marks, embeddings, overrides and isolates.
+bool isBidiControl(char32_t scalar);
+// Only the embeddings, overrides and isolates, which reorder the text around them.
+bool isReorderingControl(char32_t scalar);
+
+}  // namespace VisibleText
+
+template <>
+struct EnumNames<VisibleText::Strictness> {
+  using S = VisibleText::Strictness;
+  static constexpr std::array<std::pair<S, std::string_view>, 2> table{{
+      {S::identifier, "identifier"},
+      {S::prose, "prose"},
+  }};
+};
+
+}  // namespace letterwise
