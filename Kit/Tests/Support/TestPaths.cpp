@@ -1,6 +1,7 @@
 #include "Support/TestPaths.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -10,7 +11,9 @@ namespace letterwise::test {
 std::filesystem::path sourceDir() { return LW_SOURCE_DIR; }
 
 std::optional<std::filesystem::path> corpusDir() {
-  auto dir = sourceDir().parent_path() / "shared" / "corpus";
+  // A worktree lies one level deeper than the main checkout; LW_CORPUS_DIR points it there.
+  const char* override = std::getenv("LW_CORPUS_DIR");
+  auto dir = override && *override ? std::filesystem::path(override) : sourceDir().parent_path() / "shared" / "corpus";
   if (std::filesystem::is_directory(dir)) return dir;
   return std::nullopt;
 }

@@ -1,0 +1,392 @@
+#include "LetterwiseKit/Native/NativeCFB.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_set>
+
+#include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
+
+namespace letterwise {
+namespace {
+
+constexpr std::uint32_t maxRegularSector = 0xFFFFFFFA;
+constexpr std::uint32_t noStream = 0xFFFFFFFF;
+constexpr std::size_t warningCap = 1000;
+// A chain or DIFAT walk never runs past this many sectors, whatever the tables say.
+constexpr std::uint64_t sectorWalkCap = 0x400000;
+constexpr std::size_t headerDifatSlots = 109;
+constexpr int miniSectorSize = 64;
+constexpr double miniStreamCutoff = 4096;
+constexpr std::size_t pathNameCap = 4096;
+
+const char* const stepBudgetSentence =
+    "compound file is inconsistent: its sector chains are longer than the file allows";
+const char* const copyBudgetSentence = "compound file is inconsistent: its streams claim more data than the file holds";
+
+std::string num(std::uint64_t value) { return std::to_string(value); }
+
+}  // namespace
+
+NativeCFB::NativeCFB(ByteView file) : bytes_(file) {
+  const std::size_t length = bytes_.size();
+  if (length < 512)
+    throw MailParseError("file is " + num(length) + " bytes, too short to be a compound file (need 512)");
+  static constexpr std::array<std::uint8_t, 8> signature{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  if (!std::equal(signature.begin(), signature.end(), bytes_.begin()))
+    throw MailParseError("not a compound file: missing D0 CF 11 E0 A1 B1 1A E1 signature");
+  version_ = u16(0x1A);
+  const std::uint16_t shift = u16(0x1E);
+  if (shift != 9 && shift != 12)
+    throw MailParseError("unsupported sector shift " + num(shift) + " (expected 9 for v3 or 12 for v4)");
+  sectorSize_ = 1 << shift;
+  entriesPerSector_ = static_cast<std::uint32_t>(sectorSize_ / 4);
+  sectorCount_ = length > static_cast<std::size_t>(sectorSize_) ? (length - sectorSize_) / sectorSize_ : 0;
+
+  stepBudget_ = static_cast<std::int64_t>(length / 8) + 100000;
+  copyBudget_ = static_cast<std::int64_t>(length) * 4 + 4194304;
+
+  const std::uint16_t miniShift = u16(0x20);
+  if (miniShift != 6) warn("unusual mini sector shift " + num(miniShift) + "; assuming 6 (64-byte mini sectors)");
+
+  const std::uint32_t headerFatCount = u32(0x2C);
+  const std::uint32_t firstDirSector = u32(0x30);
+  const std::uint32_t cutoff = u32(0x38);
+  const std::uint32_t firstMiniFatSector = u32(0x3C);
+  const std::uint32_t headerMiniFatCount = u32(0x40);
+  const std::uint32_t firstDifatSector = u32(0x44);
+  const std::uint32_t headerDifatCount = u32(0x48);
+  if (cutoff != 4096) warn("mini stream cutoff is " + num(cutoff) + ", not 4096; using 4096");
+
+  // Free slots may sit between used ones; every used slot counts, in slot order.
+  for (std::size_t slot = 0; slot < headerDifatSlots; ++slot) {
+    std::uint32_t value = u32(0x4C + slot * 4);
+    if (value <= maxRegularSector) difat_.push_back(value);
+  }
+  readDifat(firstDifatSector, headerDifatCount);
+  if (headerFatCount != 0 && headerFatCount < difat_.size()) difat_.resize(headerFatCount);
+
+  fatCount_ = static_cast<std::uint64_t>(difat_.size()) * entriesPerSector_;
+  if (fatCount_ == 0) throw MailParseError("compound file has an empty FAT");
+
+  miniFatSectors_ = chain(firstMiniFatSector, fatCount_, false, UINT64_MAX, [] { return std::string("MiniFAT"); });
+  if (headerMiniFatCount != 0 && headerMiniFatCount != miniFatSectors_.size())
+    warn("header claims " + num(headerMiniFatCount) + " MiniFAT sectors, chain walked " + num(miniFatSectors_.size()));
+  miniFatCount_ = static_cast<std::uint64_t>(miniFatSectors_.size()) * entriesPerSector_;
+
+  dirSectors_ = chain(firstDirSector, fatCount_, false, UINT64_MAX, [] { return std::string("directory"); });
+  entryCount_ = static_cast<std::uint64_t>(dirSectors_.size()) * (sectorSize_ / 128);
+  if (entryCount_ == 0) throw MailParseError("compound file has no directory entries");
+
+  const std::uint8_t rootType = u8(entryOffset(0) + 66);
+  if (rootType != 5)
+    throw MailParseError("first directory entry is not the root (object type " + num(rootType) + ")");
+
+  buildTree();
+  findDuplicatePaths();
+  parsing_ = false;
+}
+
+std::uint8_t NativeCFB::u8(std::uint64_t offset) const { return offset < bytes_.size() ? bytes_[offset] : 0; }
+
+std::uint16_t NativeCFB::u16(std::uint64_t offset) const {
+  return static_cast<std::uint16_t>(u8(offset) | (u8(offset + 1) << 8));
+}
+
+std::uint32_t NativeCFB::u32(std::uint64_t offset) const {
+  return static_cast<std::uint32_t>(u16(offset)) | (static_cast<std::uint32_t>(u16(offset + 2)) << 16);
+}
+
+void NativeCFB::warn(std::string text) {
+  auto& list = parsing_ ? warnings_ : lateWarnings_;
+  if (list.size() < warningCap) list.push_back(std::move(text));
+}
+
+void NativeCFB::spendStep() {
+  if (--stepBudget_ < 0) throw MailParseError(stepBudgetSentence);
+}
+
+void NativeCFB::spendCopy(std::int64_t length) {
+  copyBudget_ -= length;
+  if (copyBudget_ < 0) throw MailParseError(copyBudgetSentence);
+}
+
+void NativeCFB::readDifat(std::uint32_t firstDifatSector, std::uint32_t headerDifatCount) {
+  if (firstDifatSector > maxRegularSector) {
+    if (headerDifatCount != 0) warn("header claims " + num(headerDifatCount) + " DIFAT sectors, walked 0");
+    return;
+  }
+  std::unordered_set<std::uint32_t> visited;
+  std::uint32_t sector = firstDifatSector;
+  for (std::uint64_t walked = 0; walked < sectorWalkCap; ++walked) {
+    if (!visited.insert(sector).second) {
+      warn("DIFAT chain loops at sector " + num(sector) + "; stopping");
+      break;
+    }
+    if (sector >= sectorCount_) {
+      warn("DIFAT sector " + num(sector) + " is past end of file; stopping");
+      break;
+    }
+    const std::uint64_t base = (static_cast<std::uint64_t>(sector) + 1) * sectorSize_;
+    for (std::uint32_t i = 0; i + 1 < entriesPerSector_; ++i) {
+      std::uint32_t value = u32(base + i * 4);
+      if (value <= maxRegularSector) difat_.push_back(value);
+    }
+    sector = u32(base + (entriesPerSector_ - 1) * 4);
+    if (sector > maxRegularSector) break;
+  }
+  if (headerDifatCount != 0 && headerDifatCount != visited.size())
+    warn("header claims " + num(headerDifatCount) + " DIFAT sectors, walked " + num(visited.size()));
+}
+
+std::uint32_t NativeCFB::fatEntry(std::uint32_t i) const {
+  const std::uint32_t index = i / entriesPerSector_;
+  if (index >= difat_.size()) return noStream;
+  return u32((static_cast<std::uint64_t>(difat_[index]) + 1) * sectorSize_ + (i % entriesPerSector_) * 4);
+}
+
+std::uint32_t NativeCFB::miniFatEntry(std::uint32_t i) const {
+  const std::uint32_t index = i / entriesPerSector_;
+  if (index >= miniFatSectors_.size()) return noStream;
+  return u32((static_cast<std::uint64_t>(miniFatSectors_[index]) + 1) * sectorSize_ + (i % entriesPerSector_) * 4);
+}
+
+template <typename What>
+std::vector<std::uint32_t> NativeCFB::chain(std::uint32_t start, std::uint64_t tableCount, bool mini,
+                                            std::uint64_t maxCount, What what) {
+  std::vector<std::uint32_t> sectors;
+  if (start > maxRegularSector) return sectors;
+  std::unordered_set<std::uint32_t> seen;
+  std::uint32_t current = start;
+  while (sectors.size() < sectorWalkCap) {
+    if (sectors.size() >= maxCount) break;
+    if (seen.count(current)) {
+      warn(what() + " chain loops at sector " + num(current) + "; truncating");
+      break;
+    }
+    if (current >= tableCount) {
+      warn(what() + " chain leaves the allocation table at " + num(current));
+      break;
+    }
+    spendStep();
+    seen.insert(current);
+    sectors.push_back(current);
+    current = mini ? miniFatEntry(current) : fatEntry(current);
+    if (current > maxRegularSector) break;
+  }
+  return sectors;
+}
+
+std::uint64_t NativeCFB::entryOffset(std::uint32_t e) const {
+  const std::uint32_t perSector = static_cast<std::uint32_t>(sectorSize_ / 128);
+  const std::uint64_t sector = dirSectors_[e / perSector];
+  return (sector + 1) * sectorSize_ + static_cast<std::uint64_t>(e % perSector) * 128;
+}
+
+NativeCFB::Links NativeCFB::links(std::uint32_t e) const {
+  const std::uint64_t at = entryOffset(e);
+  return {u8(at + 66), u32(at + 68), u32(at + 72), u32(at + 76)};
+}
+
+double NativeCFB::declaredSize(std::uint32_t e) const {
+  const std::uint64_t at = entryOffset(e);
+  double size = u32(at + 120);
+  if (version_ >= 4) size += static_cast<double>(u32(at + 124)) * 4294967296.0;
+  return size;
+}
+
+NativeCFB::Entry NativeCFB::makeEntry(std::uint32_t e, int parent) const {
+  const std::uint64_t at = entryOffset(e);
+  Entry entry;
+  entry.id = static_cast<int>(e);
+  const std::uint16_t nameBytes = u16(at + 64);
+  if (nameBytes >= 3) {
+    const std::size_t units = std::min<std::size_t>(31, (nameBytes - 1) / 2);
+    for (std::size_t i = 0; i < units; ++i) {
+      char16_t unit = u16(at + i * 2);
+      if (unit == 0) break;
+      entry.name.push_back(unit);
+    }
+  }
+  const std::uint8_t type = u8(at + 66);
+  entry.type = type == 5 ? EntryType::root : type == 1 ? EntryType::storage : EntryType::stream;
+  entry.size = entry.type == EntryType::stream ? declaredSize(e) : 0;
+  entry.startSector = u32(at + 116);
+  entry.parent = parent;
+  return entry;
+}
+
+void NativeCFB::buildTree() {
+  std::vector<bool> entered(entryCount_, false);
+  entered[0] = true;
+  entries_.push_back(makeEntry(0, -1));
+  std::vector<Frame> stack;
+  if (auto frame = frameFor(0, entered)) stack.push_back(std::move(*frame));
+  // Each entry is entered at most once, so the stack and the entries are bounded by the
+  // directory's size.
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next >= top.ids.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const std::uint32_t id = top.ids[top.next++];
+    const int parent = top.entryIndex;
+    entries_.push_back(makeEntry(id, parent));
+    const int index = static_cast<int>(entries_.size() - 1);
+    entries_[parent].children.push_back(index);
+    if (entries_[index].type == EntryType::storage)
+      if (auto frame = frameFor(index, entered)) stack.push_back(std::move(*frame));
+  }
+}
+
+std::optional<NativeCFB::Frame> NativeCFB::frameFor(int entryIndex, std::vector<bool>& entered) {
+  const std::uint32_t child = links(static_cast<std::uint32_t>(entries_[entryIndex].id)).child;
+  if (child == noStream || child >= entryCount_) return std::nullopt;
+  return Frame{entryIndex, collectSiblings(child, entered), 0};
+}
+
+// In-order walk of one storage's sibling tree with an explicit stack, so that no nesting
+// can exhaust the call stack.
+std::vector<std::uint32_t> NativeCFB::collectSiblings(std::uint32_t start, std::vector<bool>& entered) {
+  std::vector<std::uint32_t> order;
+  std::vector<std::uint32_t> pending;
+  auto enter = [&](std::uint32_t n) -> std::optional<std::uint32_t> {
+    if (n == noStream || n >= entryCount_) return std::nullopt;
+    if (entered[n]) {
+      warn("directory entry " + num(n) + " appears twice; ignoring the repeat");
+      return std::nullopt;
+    }
+    spendStep();
+    entered[n] = true;
+    if (links(n).type == 0) return std::nullopt;  // a free entry hides everything below it
+    return n;
+  };
+  std::optional<std::uint32_t> current = enter(start);
+  while (true) {
+    while (current) {
+      pending.push_back(*current);
+      current = enter(links(*current).left);
+    }
+    if (pending.empty()) break;
+    const std::uint32_t n = pending.back();
+    pending.pop_back();
+    order.push_back(n);
+    current = enter(links(n).right);
+  }
+  return order;
+}
+
+std::string NativeCFB::pathString(int index) const {
+  std::vector<const JSString*> names;
+  for (int at = index; at > 0 && names.size() < pathNameCap; at = entries_[at].parent) names.push_back(&entries_[at].name);
+  std::string path;
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    if (it != names.rbegin()) path += '/';
+    path += utf16ToUtf8(**it);
+  }
+  return path;
+}
+
+void NativeCFB::findDuplicatePaths() {
+  std::map<std::pair<int, JSString>, int> nodes;
+  std::vector<int> nodeOfEntry(entries_.size(), 0);
+  std::vector<bool> ended{true};  // node 0 is the root's
+  for (std::size_t i = 1; i < entries_.size(); ++i) {
+    int node = nodeOfEntry[entries_[i].parent];
+    const JSString& name = entries_[i].name;
+    std::size_t from = 0;
+    while (true) {
+      std::size_t slash = name.find(u'/', from);
+      JSString segment = name.substr(from, slash == JSString::npos ? JSString::npos : slash - from);
+      auto [it, inserted] = nodes.try_emplace({node, std::move(segment)}, static_cast<int>(ended.size()));
+      if (inserted) ended.push_back(false);
+      node = it->second;
+      if (slash == JSString::npos) break;
+      from = slash + 1;
+    }
+    nodeOfEntry[i] = node;
+    if (ended[node]) {
+      if (warnings_.size() < warningCap)
+        warn("duplicate path \"" + pathString(static_cast<int>(i)) + "\"; keeping the first");
+    } else {
+      ended[node] = true;
+    }
+  }
+}
+
+const std::vector<std::uint32_t>& NativeCFB::miniStreamChain() {
+  if (!miniStreamSectors_) {
+    auto sectors = chain(entries_[0].startSector, fatCount_, false, UINT64_MAX, [] { return std::string("mini stream"); });
+    const std::uint64_t capacity = static_cast<std::uint64_t>(sectors.size()) * sectorSize_;
+    const double declared = declaredSize(0);
+    miniStreamLength_ = declared > 0 && declared <= static_cast<double>(capacity) ? static_cast<std::uint64_t>(declared)
+                                                                                  : capacity;
+    miniStreamSectors_ = std::move(sectors);
+  }
+  return *miniStreamSectors_;
+}
+
+Bytes NativeCFB::readStream(int index, std::optional<std::int64_t> maxBytes) {
+  if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) throw MailParseError("no such directory entry");
+  const Entry& entry = entries_[index];
+  if (entry.type != EntryType::stream)
+    throw MailParseError("\"" + utf16ToUtf8(entry.name) + "\" is a " +
+                         (entry.type == EntryType::root ? "root" : "storage") + ", not a stream");
+  if (entry.size == 0) return {};
+  const std::int64_t limit = maxBytes ? std::max<std::int64_t>(0, *maxBytes) : 0;
+  const double size = entry.size;
+  const std::uint32_t start = entry.startSector;
+  const JSString name = entry.name;  // entries_ stays put, but keep the read independent of it
+
+  if (size < miniStreamCutoff) {
+    const std::uint64_t maxSectors = maxBytes ? (static_cast<std::uint64_t>(limit) + miniSectorSize - 1) / miniSectorSize
+                                              : UINT64_MAX;
+    auto sectors = chain(start, miniFatCount_, true, maxSectors,
+                         [&] { return "mini stream \"" + utf16ToUtf8(name) + "\""; });
+    std::uint64_t length = std::min<std::uint64_t>(static_cast<std::uint64_t>(size), sectors.size() * miniSectorSize);
+    if (maxBytes) length = std::min<std::uint64_t>(length, static_cast<std::uint64_t>(limit));
+    spendCopy(static_cast<std::int64_t>(length));
+    const auto& container = miniStreamChain();
+    Bytes out(length, 0);
+    for (std::uint64_t k = 0; k < length; ++k) {
+      const std::uint64_t position = static_cast<std::uint64_t>(sectors[k / miniSectorSize]) * miniSectorSize +
+                                     k % miniSectorSize;
+      if (position >= miniStreamLength_) continue;
+      const std::uint64_t hostIndex = position / sectorSize_;
+      if (hostIndex >= container.size()) continue;
+      out[k] = u8((static_cast<std::uint64_t>(container[hostIndex]) + 1) * sectorSize_ + position % sectorSize_);
+    }
+    return out;
+  }
+
+  const std::uint64_t maxSectors = maxBytes ? (static_cast<std::uint64_t>(limit) + sectorSize_ - 1) / sectorSize_
+                                            : UINT64_MAX;
+  auto sectors = chain(start, fatCount_, false, maxSectors, [&] { return "stream \"" + utf16ToUtf8(name) + "\""; });
+  const std::uint64_t chainBytes = static_cast<std::uint64_t>(sectors.size()) * sectorSize_;
+  std::uint64_t length;
+  if (maxBytes && size >= static_cast<double>(limit) && chainBytes >= static_cast<std::uint64_t>(limit)) {
+    length = static_cast<std::uint64_t>(limit);
+  } else if (size > static_cast<double>(chainBytes)) {
+    length = chainBytes;
+    warn("stream \"" + utf16ToUtf8(name) + "\" declares " + NJS::numberString(size) + " bytes but its chain yields " +
+         num(chainBytes));
+  } else {
+    length = static_cast<std::uint64_t>(size);
+  }
+  spendCopy(static_cast<std::int64_t>(length));
+  Bytes out(length, 0);
+  for (std::size_t s = 0; s < sectors.size(); ++s) {
+    const std::uint64_t at = static_cast<std::uint64_t>(s) * sectorSize_;
+    if (at >= length) break;
+    const std::uint64_t take = std::min<std::uint64_t>(sectorSize_, length - at);
+    const std::uint64_t from = (static_cast<std::uint64_t>(sectors[s]) + 1) * sectorSize_;
+    if (from >= bytes_.size()) continue;
+    const std::uint64_t present = std::min<std::uint64_t>(take, bytes_.size() - from);
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(from), present, out.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  return out;
+}
+
+}  // namespace letterwise
