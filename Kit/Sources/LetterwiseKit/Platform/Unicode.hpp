@@ -20,6 +20,15 @@ bool isWhiteSpace(char32_t codePoint);
 bool isWhiteSpaceOrNewline(char32_t codePoint);
 std::string trimWhiteSpaceAndNewlines(std::string_view utf8);
 
+// Character properties of the Unicode Character Database.
+bool isDefaultIgnorable(char32_t codePoint);
+bool isAlphabetic(char32_t codePoint);
+bool isDecimalDigit(char32_t codePoint);  // general category Nd
+bool hasNumericType(char32_t codePoint);  // any Numeric_Type but None
+
+// Compatibility composition (NFKC); text ICU cannot normalise comes back unchanged.
+std::string nfkc(std::string_view utf8);
+
 // User-perceived characters (extended grapheme clusters).
 std::size_t graphemeCount(std::string_view utf8);
 

@@ -99,6 +99,20 @@ std::u16string utf8ToUtf16(std::string_view utf8) {
   return out;
 }
 
+std::u32string utf8ToCodePoints(std::string_view utf8) {
+  std::u32string out;
+  out.reserve(utf8.size());
+  decodeUtf8(utf8, [&](char32_t cp) { out += cp; });
+  return out;
+}
+
+std::string codePointsToUtf8(std::u32string_view codePoints) {
+  std::string out;
+  out.reserve(codePoints.size());
+  for (char32_t cp : codePoints) appendCodePoint(out, cp);
+  return out;
+}
+
 std::u16string utf8ToUtf16(ByteView utf8) { return utf8ToUtf16(asChars(utf8)); }
 
 std::string utf16ToUtf8(std::u16string_view in) {

@@ -19,6 +19,10 @@ std::string utf16ToUtf8(std::u16string_view utf16);
 std::string validUtf8(ByteView bytes);
 std::string validUtf8(std::string_view bytes);
 
+// UTF-8 as a list of scalar values (with the same replacement), and back.
+std::u32string utf8ToCodePoints(std::string_view utf8);
+std::string codePointsToUtf8(std::u32string_view codePoints);
+
 // Appends one scalar value as UTF-8 (a surrogate value becomes U+FFFD).
 void appendCodePoint(std::string& out, char32_t codePoint);
 void appendCodePoint(std::u16string& out, char32_t codePoint);
