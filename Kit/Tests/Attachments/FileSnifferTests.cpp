@@ -92,7 +92,7 @@ TEST(FileSnifferTests, SignatureTable) {
       {"vhd", bytes("conectix"), F::diskImage, "virtual hard disk (VHD)"},
       {"vhdx", bytes("vhdxfile"), F::diskImage, "virtual hard disk (VHDX)"},
       {"iso", at(32769, "CD001", 32774), F::diskImage, "ISO disk image"},
-      {"iso too short", at(32769, "CD001", 32773), F::text, "text", false},
+      {"iso too short", [] { auto b = at(32769, "CD001", 32774); b.pop_back(); return b; }(), F::text, "text", false},
       {"dmg", at(1000 - 512, "koly", 1000), F::diskImage, "Apple disk image (DMG)"},
       {"dmg marker elsewhere", at(1000 - 511, "koly", 1000), F::text, "text", false},
   };
