@@ -2,6 +2,7 @@
 
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Native/NativeCFB.hpp"
+#include "LetterwiseKit/Native/NativeLZFu.hpp"
 #include "Support/TestPaths.hpp"
 
 namespace letterwise {
@@ -32,6 +33,25 @@ TEST(OutlookCorpusTests, EveryCompoundFileOpensOrFailsWithASentence) {
     }
   }
   EXPECT_GT(opened, 0);
+}
+
+Bytes withoutLineBreaks(Bytes bytes) {
+  std::erase_if(bytes, [](std::uint8_t b) { return b == '\r' || b == '\n'; });
+  return bytes;
+}
+
+// Published compressed-RTF samples with their expected output. The expected file shares one
+// text for both samples and has its line breaks as LF CR, so line breaks are left out.
+TEST(OutlookCorpusTests, CompressedRtfSamplesDecompressToTheirPairs) {
+  auto dir = test::corpusDir();
+  if (!dir || !std::filesystem::exists(*dir / "_oracles" / "msgreader-cs" / "LZFu.bin")) GTEST_SKIP() << "no samples";
+  for (std::string name : {"LZFu", "MELA"}) {
+    SCOPED_TRACE(name);
+    auto base = *dir / "_oracles" / "msgreader-cs" / name;
+    Bytes compressed = test::readFixture(base.string() + ".bin");
+    EXPECT_EQ(withoutLineBreaks(NativeLZFu::decompress(compressed)),
+              withoutLineBreaks(test::readFixture(base.string() + ".rtf")));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+#include "LetterwiseKit/Native/NativeLZFu.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <string_view>
+
+#include "LetterwiseKit/Model/MailParseError.hpp"
+
+namespace letterwise::NativeLZFu {
+namespace {
+
+// The dictionary every compressed stream starts from: an RTF prologue both sides know.
+constexpr std::string_view prebuf =
+    "{\\rtf1\\ansi\\mac\\deff0\\deftab720{\\fonttbl;}{\\f0\\fnil \\froman \\fswiss \\fmodern \\fscript "
+    "\\fdecor MS Sans SerifSymbolArialTimes New RomanCourier{\\colortbl\\red0\\green0\\blue0\r\n"
+    "\\par \\pard\\plain\\f0\\fs20\\b\\i\\u\\tab\\tx";
+static_assert(prebuf.size() == 207);
+
+constexpr std::uint32_t magicStored = 0x414C454D;      // "MELA"
+constexpr std::uint32_t magicCompressed = 0x75465A4C;  // "LZFu"
+constexpr std::size_t dictionarySize = 4096;
+
+std::uint32_t u32(ByteView bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+         static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+std::string hex8(std::uint32_t value) {
+  char digits[8];
+  auto [end, ec] = std::to_chars(digits, digits + 8, value, 16);
+  (void)ec;
+  std::string text(digits, end);
+  return std::string(8 - text.size(), '0') + text;
+}
+
+Bytes inflate(ByteView input, std::size_t end, std::uint32_t rawSize) {
+  std::array<std::uint8_t, dictionarySize> dictionary{};
+  std::copy(prebuf.begin(), prebuf.end(), dictionary.begin());
+  std::size_t write = prebuf.size();
+  const bool limited = rawSize > 0;
+  Bytes out;
+  // The reservation trusts the header only as far as the input could possibly expand.
+  out.reserve(limited ? std::min<std::size_t>(9 * input.size(), rawSize) : 0);
+  auto below = [&] { return !limited || out.size() < rawSize; };
+  auto emit = [&](std::uint8_t byte) {
+    out.push_back(byte);
+    dictionary[write] = byte;
+    write = (write + 1) % dictionarySize;
+  };
+  std::size_t at = 16;
+  // Every pass consumes at least one input byte, so the input length bounds the loop.
+  while (at < end && below()) {
+    const std::uint8_t control = input[at++];
+    for (int bit = 0; bit < 8 && at < end && below(); ++bit) {
+      if (!(control & (1 << bit))) {
+        emit(input[at++]);
+        continue;
+      }
+      if (end - at < 2) return out;
+      const std::size_t offset = (static_cast<std::size_t>(input[at]) << 4) | (input[at + 1] >> 4);
+      const std::size_t length = (input[at + 1] & 0x0F) + 2;
+      at += 2;
+      if (offset == write) return out;
+      for (std::size_t k = 0; k < length; ++k) emit(dictionary[(offset + k) % dictionarySize]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Bytes decompress(ByteView stream) {
+  if (stream.size() < 16)
+    throw MailParseError("compressed RTF stream is " + std::to_string(stream.size()) +
+                         " bytes, need at least a 16-byte header");
+  const std::uint32_t compressedSize = u32(stream, 0);
+  const std::uint32_t rawSize = u32(stream, 4);
+  const std::uint32_t magic = u32(stream, 8);
+  if (magic == magicStored) {
+    const std::size_t end = std::min<std::uint64_t>(static_cast<std::uint64_t>(rawSize) + 16, stream.size());
+    return Bytes(stream.begin() + 16, stream.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+  if (magic != magicCompressed) throw MailParseError("unknown compressed-RTF magic 0x" + hex8(magic));
+  const std::uint64_t claimedEnd = static_cast<std::uint64_t>(compressedSize) + 4;
+  const std::size_t end = compressedSize > 12 && claimedEnd < stream.size() ? claimedEnd : stream.size();
+  Bytes out = inflate(stream, end, rawSize);
+  if (rawSize > 0 && out.size() > rawSize) out.resize(rawSize);
+  return out;
+}
+
+}  // namespace letterwise::NativeLZFu

@@ -1,0 +1,68 @@
+#include "LetterwiseKit/Native/NativeLZFu.hpp"
+
+#include <gtest/gtest.h>
+
+#include "LetterwiseKit/Model/MailParseError.hpp"
+#include "Support/CompressedRtfWriter.hpp"
+#include "Support/TestPaths.hpp"
+
+namespace letterwise {
+namespace {
+
+using test::bytesOf;
+
+std::string failure(const Bytes& bytes) {
+  try {
+    NativeLZFu::decompress(bytes);
+  } catch (const MailParseError& error) {
+    return error.description;
+  }
+  return "";
+}
+
+Bytes header(std::uint32_t compressed, std::uint32_t raw, std::string_view magic) {
+  Bytes out;
+  for (std::uint32_t v : {compressed, raw})
+    for (int i = 0; i < 4; ++i) out.push_back((v >> (8 * i)) & 0xFF);
+  out.insert(out.end(), magic.begin(), magic.end());
+  out.insert(out.end(), 4, 0);
+  return out;
+}
+
+TEST(NativeLZFuTests, HeaderFailures) {
+  EXPECT_EQ(failure(Bytes(15, 0)), "compressed RTF stream is 15 bytes, need at least a 16-byte header");
+  EXPECT_EQ(failure(header(12, 0, "ABCD")), "unknown compressed-RTF magic 0x44434241");
+  EXPECT_EQ(failure(header(12, 0, std::string_view("\x01\0\0\0", 4))), "unknown compressed-RTF magic 0x00000001");
+}
+
+TEST(NativeLZFuTests, StoredFormReturnsTheBytesThatExist) {
+  Bytes stream = header(20, 100, "MELA");
+  for (char c : std::string_view("{\\rtf1 hi}")) stream.push_back(static_cast<std::uint8_t>(c));
+  EXPECT_EQ(NativeLZFu::decompress(stream), bytesOf("{\\rtf1 hi}"));
+  Bytes shortRaw = header(20, 3, "MELA");
+  shortRaw.insert(shortRaw.end(), {'a', 'b', 'c', 'd'});
+  EXPECT_EQ(NativeLZFu::decompress(shortRaw), bytesOf("abc"));
+}
+
+// The worked example of the published format: back-references into the prologue and into
+// the output itself.
+TEST(NativeLZFuTests, DecompressesReferences) {
+  Bytes stream{0x2d, 0x00, 0x00, 0x00, 0x2b, 0x00, 0x00, 0x00, 0x4c, 0x5a, 0x46, 0x75, 0xf1, 0xc5, 0xc7, 0xa7,
+               0x03, 0x00, 0x0a, 0x00, 0x72, 0x63, 0x70, 0x67, 0x31, 0x32, 0x35, 0x42, 0x32, 0x0a, 0xf3, 0x20,
+               0x68, 0x65, 0x6c, 0x09, 0x00, 0x20, 0x62, 0x77, 0x05, 0xb0, 0x6c, 0x64, 0x7d, 0x0a, 0x80, 0x0f,
+               0xa0};
+  EXPECT_EQ(NativeLZFu::decompress(stream), bytesOf("{\\rtf1\\ansi\\ansicpg1252\\pard hello world}\r\n"));
+}
+
+TEST(NativeLZFuTests, RawSizeLimitsOrLeavesTheOutput) {
+  Bytes rtf = bytesOf("{\\rtf1 some words}");
+  EXPECT_EQ(NativeLZFu::decompress(test::compressRtfLiterally(rtf)), rtf);
+  EXPECT_EQ(NativeLZFu::decompress(test::compressRtfLiterally(rtf, 0)), rtf);
+  EXPECT_EQ(NativeLZFu::decompress(test::compressRtfLiterally(rtf, 6)), bytesOf("{\\rtf1"));
+  Bytes truncated = test::compressRtfLiterally(rtf);
+  truncated.resize(22);
+  EXPECT_EQ(NativeLZFu::decompress(truncated), bytesOf("{\\rtf"));
+}
+
+}  // namespace
+}  // namespace letterwise
