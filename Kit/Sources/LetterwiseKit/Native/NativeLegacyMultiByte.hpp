@@ -1,0 +1,16 @@
+#pragma once
+
+// The legacy Japanese, Chinese and Korean multi-byte encodings, decoded with the Encoding
+// Standard's indexes and error recovery: one U+FFFD per broken sequence, and an ASCII byte
+// that breaks a sequence is read again on its own. Well-formed text is decoded in one pass;
+// only a damaged line is walked character by character, so damage never changes the rest.
+
+#include "LetterwiseKit/Model/Bytes.hpp"
+#include "LetterwiseKit/Native/NativeJS.hpp"
+#include "LetterwiseKit/Native/NativeTextDecoder.hpp"
+
+namespace letterwise::NativeLegacyMultiByte {
+
+JSString decode(ByteView bytes, NativeTextDecoder::MultiByte encoding);
+
+}  // namespace letterwise::NativeLegacyMultiByte
