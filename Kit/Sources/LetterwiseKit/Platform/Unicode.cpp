@@ -5,8 +5,14 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
 
+#include <climits>
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "LetterwiseKit/Text/Utf8.hpp"
 
@@ -58,19 +64,120 @@ bool isWhiteSpaceOrNewline(char32_t cp) {
   return u_isUWhiteSpace(static_cast<UChar32>(cp)) || u_charType(static_cast<UChar32>(cp)) == U_SPACE_SEPARATOR;
 }
 
-std::string trimWhiteSpaceAndNewlines(std::string_view utf8) {
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+std::string trimWhiteSpaceAndNewlines(std::string_view utf8) { return trimScalars(utf8, isWhiteSpaceOrNewline); }
+
+bool isSpaceOrTab(char32_t cp) { return cp == 0x09 || u_charType(static_cast<UChar32>(cp)) == U_SPACE_SEPARATOR; }
+
+std::string trimSpacesAndTabs(std::string_view utf8) { return trimScalars(utf8, isSpaceOrTab); }
+
+std::string trimScalars(std::string_view utf8, bool (*isTrimmed)(char32_t)) {
+  if (utf8.size() > static_cast<std::size_t>(INT32_MAX)) return std::string(utf8);
+  const char* s = utf8.data();
+  const auto length = static_cast<int32_t>(utf8.size());
   int32_t start = 0;
-  int32_t end = text.length();
-  while (start < end && isWhiteSpaceOrNewline(static_cast<char32_t>(text.char32At(start)))) start = text.moveIndex32(start, 1);
+  while (start < length) {
+    int32_t next = start;
+    UChar32 c;
+    U8_NEXT_OR_FFFD(s, next, length, c);
+    if (!isTrimmed(static_cast<char32_t>(c))) break;
+    start = next;
+  }
+  int32_t end = length;
   while (end > start) {
-    int32_t previous = text.moveIndex32(end, -1);
-    if (!isWhiteSpaceOrNewline(static_cast<char32_t>(text.char32At(previous)))) break;
+    int32_t previous = end;
+    UChar32 c;
+    U8_PREV_OR_FFFD(s, start, previous, c);
+    if (!isTrimmed(static_cast<char32_t>(c))) break;
     end = previous;
   }
-  std::string out;
-  text.tempSubStringBetween(start, end).toUTF8String(out);
-  return out;
+  return std::string(utf8.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+}
+
+namespace {
+
+bool isAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// ICU break iterators keep per-text state and are not thread-safe; each thread gets its own.
+icu::BreakIterator* characterIterator() {
+  thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) made.reset();
+    return made;
+  }();
+  return iterator.get();
+}
+
+// Calls visit(start, end) with the byte range of each user-perceived character in order
+// until it returns false. Pure ASCII needs no break iterator: every byte is a character of
+// its own except CR LF.
+template <typename Visit>
+void forEachCharacter(std::string_view utf8, Visit visit) {
+  if (utf8.empty()) return;
+  if (isAscii(utf8) || utf8.size() > static_cast<std::size_t>(INT32_MAX)) {
+    for (std::size_t i = 0; i < utf8.size();) {
+      std::size_t next = (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') ? i + 2 : i + 1;
+      if (!visit(i, next)) return;
+      i = next;
+    }
+    return;
+  }
+  icu::BreakIterator* iterator = characterIterator();
+  UErrorCode status = U_ZERO_ERROR;
+  UText text = UTEXT_INITIALIZER;
+  utext_openUTF8(&text, utf8.data(), static_cast<int64_t>(utf8.size()), &status);
+  if (iterator) iterator->setText(&text, status);
+  if (!iterator || U_FAILURE(status)) {
+    // Without ICU every code point stands alone.
+    utext_close(&text);
+    const auto length = static_cast<int32_t>(utf8.size());
+    for (int32_t i = 0; i < length;) {
+      int32_t next = i;
+      U8_FWD_1(utf8.data(), next, length);
+      if (!visit(static_cast<std::size_t>(i), static_cast<std::size_t>(next))) return;
+      i = next;
+    }
+    return;
+  }
+  int32_t previous = iterator->first();
+  for (int32_t p = iterator->next(); p != icu::BreakIterator::DONE; p = iterator->next()) {
+    if (!visit(static_cast<std::size_t>(previous), static_cast<std::size_t>(p))) break;
+    previous = p;
+  }
+  // The iterator keeps only a shallow clone of the text; it is reset before its next use.
+  utext_close(&text);
+}
+
+bool isSingleTrimmedCharacter(std::string_view character, bool (*isTrimmed)(char32_t)) {
+  if (character == "\r\n") return isTrimmed(U'\r') && isTrimmed(U'\n');
+  const auto length = static_cast<int32_t>(character.size());
+  int32_t i = 0;
+  UChar32 c;
+  U8_NEXT_OR_FFFD(character.data(), i, length, c);
+  return i == length && isTrimmed(static_cast<char32_t>(c));
+}
+
+}  // namespace
+
+std::string trimCharacters(std::string_view utf8, bool (*isTrimmed)(char32_t)) {
+  std::vector<std::pair<std::size_t, std::size_t>> characters;
+  forEachCharacter(utf8, [&](std::size_t s, std::size_t e) {
+    characters.emplace_back(s, e);
+    return true;
+  });
+  std::size_t first = 0;
+  std::size_t last = characters.size();
+  auto trimmed = [&](std::size_t k) {
+    return isSingleTrimmedCharacter(utf8.substr(characters[k].first, characters[k].second - characters[k].first), isTrimmed);
+  };
+  while (first < last && trimmed(first)) ++first;
+  while (last > first && trimmed(last - 1)) --last;
+  if (first == last) return {};
+  return std::string(utf8.substr(characters[first].first, characters[last - 1].second - characters[first].first));
 }
 
 bool isDefaultIgnorable(char32_t cp) {
@@ -98,15 +205,30 @@ std::string nfkc(std::string_view utf8) {
 }
 
 std::size_t graphemeCount(std::string_view utf8) {
-  if (utf8.empty()) return 0;
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status)) return utf8.size();
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-  it->setText(text);
+  if (isAscii(utf8)) {
+    std::size_t pairs = 0;
+    for (std::size_t i = 0; i + 1 < utf8.size(); ++i)
+      if (utf8[i] == '\r' && utf8[i + 1] == '\n') ++pairs;
+    return utf8.size() - pairs;
+  }
   std::size_t count = 0;
-  for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next()) ++count;
+  forEachCharacter(utf8, [&](std::size_t, std::size_t) {
+    ++count;
+    return true;
+  });
   return count;
+}
+
+std::size_t graphemePrefixLength(std::string_view utf8, std::size_t count) {
+  if (count == 0) return 0;
+  std::size_t taken = 0;
+  std::size_t end = utf8.size();
+  forEachCharacter(utf8, [&](std::size_t, std::size_t e) {
+    if (++taken < count) return true;
+    end = e;
+    return false;
+  });
+  return end;
 }
 
 }  // namespace letterwise::unicode

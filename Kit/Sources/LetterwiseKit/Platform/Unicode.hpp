@@ -29,7 +29,24 @@ bool hasNumericType(char32_t codePoint);  // any Numeric_Type but None
 // Compatibility composition (NFKC); text ICU cannot normalise comes back unchanged.
 std::string nfkc(std::string_view utf8);
 
-// User-perceived characters (extended grapheme clusters).
+// Spaces and tabs without line ends: the Unicode space separators (Zs) and TAB.
+bool isSpaceOrTab(char32_t codePoint);
+std::string trimSpacesAndTabs(std::string_view utf8);
+
+// Removes, at both ends, every code point for which the test holds.
+std::string trimScalars(std::string_view utf8, bool (*isTrimmed)(char32_t));
+
+// Removes, at both ends, whole user-perceived characters: a character goes only when it is
+// one code point for which the test holds (or CR LF when both do), so a space that carries a
+// combining mark stays.
+std::string trimCharacters(std::string_view utf8, bool (*isTrimmed)(char32_t));
+
+// User-perceived characters (extended grapheme clusters). Safe on any thread: the break
+// iterator behind them is one per thread.
 std::size_t graphemeCount(std::string_view utf8);
+
+// The number of bytes that the first `count` user-perceived characters take (the whole
+// length when the text has fewer).
+std::size_t graphemePrefixLength(std::string_view utf8, std::size_t count);
 
 }  // namespace letterwise::unicode

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "LetterwiseKit/Platform/Unicode.hpp"
+
+namespace letterwise {
+namespace {
+
+TEST(UnicodeTests, GraphemeCountAndPrefix) {
+  struct Case {
+    std::string text;
+    std::size_t count;
+    std::size_t prefixOfTwo;  // bytes of the first two characters
+  };
+  std::vector<Case> cases{
+      {"", 0, 0},
+      {"abc", 3, 2},
+      {"a\r\nb", 3, 3},
+      {"e\xCC\x81x", 2, 4},                              // e + combining acute, x
+      {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA!", 2, 9},        // a flag, then "!"
+      {"\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", 1, 11},  // a joined emoji sequence
+      {"\xE4\xB8\xAD\xE6\x96\x87", 2, 6},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(unicode::graphemeCount(c.text), c.count) << c.text;
+    EXPECT_EQ(unicode::graphemePrefixLength(c.text, 2), c.prefixOfTwo) << c.text;
+    EXPECT_EQ(unicode::graphemePrefixLength(c.text, 0), 0u) << c.text;
+  }
+}
+
+TEST(UnicodeTests, CountingWorksOnManyThreads) {
+  std::vector<std::thread> threads;
+  std::vector<std::size_t> counts(8);
+  for (std::size_t t = 0; t < counts.size(); ++t)
+    threads.emplace_back([&counts, t] {
+      for (int i = 0; i < 200; ++i) counts[t] += unicode::graphemeCount("\xC3\xA9t\xC3\xA9 e\xCC\x81");
+    });
+  for (auto& thread : threads) thread.join();
+  for (std::size_t count : counts) EXPECT_EQ(count, 200u * 5u);
+}
+
+TEST(UnicodeTests, Trimming) {
+  EXPECT_EQ(unicode::trimSpacesAndTabs("\t \xC2\xA0x y\xE3\x80\x80 "), "x y");
+  EXPECT_EQ(unicode::trimSpacesAndTabs("\nx\n"), "\nx\n");
+  EXPECT_EQ(unicode::trimWhiteSpaceAndNewlines("\r\n\xE2\x80\xA8 x \xC2\x85"), "x");
+  auto angleOrSpace = [](char32_t c) { return c == '<' || c == '>' || unicode::isWhiteSpaceOrNewline(c); };
+  EXPECT_EQ(unicode::trimCharacters(" <Logo1> ", angleOrSpace), "Logo1");
+  EXPECT_EQ(unicode::trimCharacters("<\r\n>", angleOrSpace), "");
+  // A space carrying a combining mark is one character that is not white space.
+  EXPECT_EQ(unicode::trimCharacters(" \xCC\x81x ", angleOrSpace), " \xCC\x81x");
+  EXPECT_EQ(unicode::trimScalars(" \xCC\x81x ", angleOrSpace), "\xCC\x81x");
+}
+
+}  // namespace
+}  // namespace letterwise

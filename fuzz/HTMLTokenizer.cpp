@@ -1,0 +1,38 @@
+// Any bytes tokenize to completion: no crash, no hang, and every token's text is valid
+// UTF-8 with lower-case tag names.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "LetterwiseKit/HTML/HTMLTokenizer.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+bool isValidUtf8(const std::string& text) { return letterwise::validUtf8(std::string_view(text)) == text; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string html(reinterpret_cast<const char*>(data), size);
+  letterwise::HTMLTokenizer tokenizer(html);
+  std::size_t tokens = 0;
+  for (std::size_t before = 0;; before = tokenizer.position()) {
+    auto token = tokenizer.next();
+    if (!token) break;
+    require(tokenizer.position() > before);
+    require(++tokens <= size);
+    require(isValidUtf8(token->text) && isValidUtf8(token->name));
+    for (char c : token->name) require(!(c >= 'A' && c <= 'Z'));
+    for (const auto& [name, value] : token->attributes) require(!name.empty() && isValidUtf8(name) && isValidUtf8(value));
+    if (token->kind != letterwise::HTMLToken::Kind::text) require(!token->name.empty());
+  }
+  require(tokenizer.position() == size);
+  letterwise::displayableText(letterwise::decodeHTMLEntities(letterwise::validUtf8(std::string_view(html))));
+  return 0;
+}
