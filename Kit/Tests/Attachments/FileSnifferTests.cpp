@@ -2,6 +2,7 @@
 
 #include "LetterwiseKit/Attachments/FileSniffer.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
+#include "Support/TestPaths.hpp"
 #include "Support/ZipWriter.hpp"
 
 namespace letterwise {
@@ -167,6 +168,12 @@ TEST(FileSnifferTests, ZipKinds) {
 TEST(FileSnifferTests, UnreadableCompoundFileIsAnOleCompoundFile) {
   Bytes ole = padded("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 100);
   EXPECT_EQ(FileSniffer::detect(ole), (DetectedType{F::office, "OLE compound file", true}));
+}
+
+TEST(FileSnifferTests, CorpusFilesAllGetALabel) {
+  auto files = test::corpusFiles();
+  if (files.empty()) GTEST_SKIP() << "no corpus";
+  for (const auto& path : files) EXPECT_FALSE(FileSniffer::detect(test::readFixture(path)).label.empty()) << path;
 }
 
 TEST(FileSnifferTests, JsonForm) {

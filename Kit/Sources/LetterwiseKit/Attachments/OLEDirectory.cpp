@@ -1,9 +1,26 @@
 #include "LetterwiseKit/Attachments/OLEDirectory.hpp"
 
+#include <algorithm>
+
+#include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Native/NativeCFB.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
+
 namespace letterwise::OLEDirectory {
 
-// The compound-file reader is not in the library yet; every compound file reads as one
-// that the reader refuses, which callers already handle.
-std::vector<std::string> names(ByteView, std::size_t) { return {}; }
+std::vector<std::string> names(ByteView file, std::size_t limit) {
+  try {
+    NativeCFB reader(file);
+    const auto& entries = reader.entries();
+    std::size_t count = std::min(entries.size(), limit);
+    std::vector<std::string> result;
+    result.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) result.push_back(utf16ToUtf8(entries[i].name));
+    return result;
+  } catch (const MailParseError&) {
+    // A file the reader refuses simply has no names to show.
+    return {};
+  }
+}
 
 }  // namespace letterwise::OLEDirectory
