@@ -137,6 +137,29 @@ Units gb18030Four(const std::uint8_t* s) {
   return cp ? fromCodePoint(*cp) : Units{};
 }
 
+// Every two-byte sequence of an encoding decoded ahead of time, indexed by lead << 8 | trail:
+// its unit when the pair is one well-formed character of one unit, otherwise 0 (not a pair,
+// unmapped, or a result of two units), which sends the caller to the full lookup. Built once;
+// it turns the common case into one load.
+template <MB E>
+const std::vector<char16_t>& pairTable() {
+  static const std::vector<char16_t> table = [] {
+    const Indexes ix;
+    std::vector<char16_t> units(0x10000, 0);
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+      if (!isLead<E>(static_cast<std::uint8_t>(lead))) continue;
+      for (int trail = 0; trail <= 0xFF; ++trail) {
+        auto l = static_cast<std::uint8_t>(lead), t = static_cast<std::uint8_t>(trail);
+        if (!isPair<E>(l, t)) continue;
+        Units result = lookupPair<E>(ix, l, t);
+        if (result.count == 1) units[static_cast<std::size_t>(lead << 8 | trail)] = result.first;
+      }
+    }
+    return units;
+  }();
+  return table;
+}
+
 template <MB E>
 constexpr bool hasFourByteForm() {
   return E == MB::gbk || E == MB::gb18030;
@@ -154,6 +177,7 @@ void put(char16_t* out, std::size_t& o, const Units& units) {
 // they would alone. Each sequence yields no more units than it has bytes, so out needs n.
 template <MB E>
 std::size_t decodeWellFormed(const Indexes& ix, const std::uint8_t* s, std::size_t n, char16_t* out, std::size_t& o) {
+  const char16_t* pairs = pairTable<E>().data();
   std::size_t i = 0, lineStart = 0, lineOut = o;
   while (i < n) {
     std::uint8_t b = s[i];
@@ -175,6 +199,11 @@ std::size_t decodeWellFormed(const Indexes& ix, const std::uint8_t* s, std::size
     }
     if (!isLead<E>(b) || i + 1 >= n) break;
     std::uint8_t t = s[i + 1];
+    if (char16_t unit = pairs[b << 8 | t]) {
+      out[o++] = unit;
+      i += 2;
+      continue;
+    }
     if constexpr (hasFourByteForm<E>()) {
       if (inRange(t, 0x30, 0x39)) {
         if (n - i < 4 || !inRange(s[i + 2], 0x81, 0xFE) || !inRange(s[i + 3], 0x30, 0x39)) break;
@@ -296,10 +325,13 @@ class JISRun {
     pairs_.push_back(static_cast<std::uint8_t>(j2 + ((j1 & 1) ? (j2 < 0x60 ? 0x1F : 0x20) : 0x7E)));
   }
 
-  void flush(const Indexes& ix, JSString& out) {
+  void flush(JSString& out) {
+    if (pairs_.empty()) return;
+    // The Shift_JIS pair table is the converter: a pair without one unit there is unmapped.
+    const char16_t* table = pairTable<MB::shiftJIS>().data();
     for (std::size_t k = 0; k + 1 < pairs_.size(); k += 2) {
-      Units units = shiftJISPair(ix, pairs_[k], pairs_[k + 1]);
-      out += units.count == 1 ? units.first : kReplacement;
+      char16_t unit = table[pairs_[k] << 8 | pairs_[k + 1]];
+      out += unit != 0 ? unit : kReplacement;
     }
     pairs_.clear();
   }
@@ -310,12 +342,11 @@ class JISRun {
 
 // Output of the state machines below: every unit written goes after the pending JIS run.
 struct Emitter {
-  const Indexes& ix;
   JSString& out;
   JISRun run;
 
   void emit(char16_t unit) {
-    run.flush(ix, out);
+    run.flush(out);
     out += unit;
   }
   void error() { emit(kReplacement); }
@@ -327,7 +358,7 @@ JSString decodeEUCJP(ByteView bytes) {
   std::size_t n = bytes.size();
   JSString out;
   out.reserve(n);
-  Emitter e{ix, out, {}};
+  Emitter e{out, {}};
   std::size_t i = 0;
   while (i < n) {
     std::uint8_t b = s[i];
@@ -371,18 +402,17 @@ JSString decodeEUCJP(ByteView bytes) {
       i += t >= 0x80 ? 2 : 1;
     }
   }
-  e.run.flush(ix, out);
+  e.run.flush(out);
   return out;
 }
 
 JSString decodeISO2022JP(ByteView bytes) {
   enum class State { ascii, roman, katakana, leadByte, trailByte, escapeStart, escape };
-  const Indexes ix;
   const std::uint8_t* s = bytes.data();
   std::size_t n = bytes.size();
   JSString out;
   out.reserve(n);
-  Emitter e{ix, out, {}};
+  Emitter e{out, {}};
   State state = State::ascii, outputState = State::ascii;
   std::uint8_t lead = 0;
   bool outputFlag = false;
@@ -399,7 +429,7 @@ JSString decodeISO2022JP(ByteView bytes) {
       case State::katakana:
       case State::leadByte:
         if (atEnd) {
-          e.run.flush(ix, out);
+          e.run.flush(out);
           return out;
         }
         ++i;
@@ -475,7 +505,7 @@ JSString decodeISO2022JP(ByteView bytes) {
       }
     }
   }
-  e.run.flush(ix, out);
+  e.run.flush(out);
   return out;
 }
 
