@@ -3,6 +3,7 @@
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Native/NativeCFB.hpp"
 #include "LetterwiseKit/Native/NativeLZFu.hpp"
+#include "LetterwiseKit/Native/NativeMSG.hpp"
 #include "Support/TestPaths.hpp"
 
 namespace letterwise {
@@ -33,6 +34,25 @@ TEST(OutlookCorpusTests, EveryCompoundFileOpensOrFailsWithASentence) {
     }
   }
   EXPECT_GT(opened, 0);
+}
+
+TEST(OutlookCorpusTests, EveryOutlookFileParsesOrFailsWithASentence) {
+  auto files = test::corpusFiles({".msg", ".oft"});
+  if (files.empty()) GTEST_SKIP() << "no shared corpus";
+  int parsed = 0;
+  for (const auto& path : files) {
+    SCOPED_TRACE(path.string());
+    Bytes bytes = test::readFixture(path);
+    try {
+      ParsedMessage message = NativeMSG::parseCounting(bytes).message;
+      ParsedMessage summary = NativeMSG::summarizeCounting(bytes, 4096).message;
+      EXPECT_EQ(summary.subject, message.subject);
+      ++parsed;
+    } catch (const MailParseError& error) {
+      EXPECT_FALSE(error.description.empty());
+    }
+  }
+  EXPECT_GT(parsed, 0);
 }
 
 Bytes withoutLineBreaks(Bytes bytes) {

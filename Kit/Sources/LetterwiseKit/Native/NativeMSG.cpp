@@ -1,0 +1,303 @@
+#include "LetterwiseKit/Native/NativeMSG.hpp"
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "LetterwiseKit/Native/NativeLZFu.hpp"
+#include "LetterwiseKit/Native/NativeMSGProperties.hpp"
+#include "LetterwiseKit/Native/NativeRTF.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
+
+namespace letterwise::NativeMSG {
+namespace {
+
+constexpr std::u16string_view recipPrefix = u"__recip_version1.0_#";
+constexpr std::u16string_view attachPrefix = u"__attach_version1.0_#";
+const std::set<int> bodyAndDataStreams{0x1000, 0x1013, 0x1009, 0x3701};
+// Embedded messages below this depth are not read.
+constexpr int maxEmbeddingDepth = 16;
+constexpr std::size_t filenameCap = 120;
+
+struct Address {
+  std::optional<JSString> name;
+  JSString email;
+};
+
+struct Attachment {
+  JSString filename;
+  bool inline_ = false;
+};
+
+struct Message {
+  JSString subject;
+  std::optional<Address> from;
+  std::optional<Address> sender;
+  std::vector<Address> to;
+  std::vector<Address> cc;
+  std::optional<double> date;
+  std::optional<JSString> html;
+  std::optional<JSString> text;
+  std::vector<Attachment> attachments;
+};
+
+bool startsWith(JSStringView text, JSStringView prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// Children of a storage that are storages named with the prefix, in directory order.
+std::vector<int> childStorages(const NativeCFB& cfb, int storage, JSStringView prefix) {
+  std::vector<int> found;
+  for (int child : cfb.entries()[storage].children) {
+    const auto& entry = cfb.entries()[child];
+    if (entry.type == NativeCFB::EntryType::storage && startsWith(entry.name, prefix)) found.push_back(child);
+  }
+  return found;
+}
+
+std::optional<Address> resolveAddress(const Bag& bag, int nameId, int emailId, int typeId,
+                                      std::initializer_list<int> candidates) {
+  auto name = bag.getNonEmptyString(nameId);
+  auto email = bag.getNonEmptyString(emailId);
+  auto type = bag.getNonEmptyString(typeId);
+  std::optional<JSString> chosen;
+  if (email && !startsWith(*email, u"/") && (!type || NJS::toUpperCase(*type) == u"SMTP")) chosen = email;
+  for (auto it = candidates.begin(); !chosen && it != candidates.end(); ++it) {
+    const Prop* prop = bag.find(*it);
+    if (!prop) continue;
+    std::optional<JSString> value;
+    if (auto text = std::get_if<JSString>(&prop->value)) value = *text;
+    if (auto bytes = std::get_if<Bytes>(&prop->value)) value = decodeString8(*bytes, bag.codePage);
+    if (value && !NJS::trim(JSStringView(*value)).empty() && value->find(u'@') != JSString::npos &&
+        value->find(u' ') == JSString::npos)
+      chosen = value;
+  }
+  if (!chosen) chosen = email;
+  if (!chosen) {
+    if (!name) return std::nullopt;
+    return Address{name, JSString()};
+  }
+  if (name && *name == *chosen) name.reset();
+  return Address{name, *chosen};
+}
+
+void readParties(Context& context, const Bag& bag, int storage, const std::string& id, double codePage,
+                 Message& message) {
+  message.subject = bag.getString(0x0037).value_or(JSString());
+  auto sender = resolveAddress(bag, 0x0C1A, 0x0C1F, 0x0C1E, {0x5D01, 0x39FE});
+  auto representing = resolveAddress(bag, 0x0042, 0x0065, 0x0064, {0x5D02, 0x39FE});
+  if (representing) {
+    message.from = representing;
+    if (sender && !sender->email.empty() && sender->email != representing->email) message.sender = sender;
+  } else {
+    message.from = sender;
+  }
+  for (int recipient : childStorages(context.cfb, storage, recipPrefix)) {
+    Bag recipBag = readPropertyBag(context, recipient, 8, codePage, id);
+    auto address = resolveAddress(recipBag, 0x3001, 0x3003, 0x3002, {0x39FE});
+    if (!address) continue;
+    std::optional<double> kind;
+    if (const Prop* prop = recipBag.find(0x0C15)) {
+      if (auto number = std::get_if<double>(&prop->value)) kind = *number;
+      if (auto big = std::get_if<std::int64_t>(&prop->value)) kind = static_cast<double>(*big);
+    }
+    if (kind == 3.0) continue;  // blind copies are not listed
+    (kind == 2.0 ? message.cc : message.to).push_back(std::move(*address));
+  }
+  auto timeOf = [&](int propId) -> const Time* {
+    const Prop* prop = bag.find(propId);
+    return prop ? std::get_if<Time>(&prop->value) : nullptr;
+  };
+  if (const Time* submitted = timeOf(0x0039); submitted && submitted->milliseconds)
+    message.date = submitted->milliseconds;
+  else if (const Time* delivered = timeOf(0x0E06))
+    message.date = delivered->milliseconds;
+}
+
+void readBodies(Context& context, const Bag& bag, const std::string& id, double codePage, Message& message) {
+  message.text = bag.getNonEmptyString(0x1000);
+  if (const Prop* html = bag.find(0x1013)) {
+    if (auto bytes = std::get_if<Bytes>(&html->value)) message.html = decodeString8(*bytes, codePage);
+    if (auto text = std::get_if<JSString>(&html->value)) message.html = *text;
+  }
+  const Prop* rtf = bag.find(0x1009);
+  const Bytes* compressed = rtf ? std::get_if<Bytes>(&rtf->value) : nullptr;
+  if (!compressed || compressed->empty()) return;
+  Bytes decompressed;
+  try {
+    decompressed = NativeLZFu::decompress(*compressed);
+  } catch (const std::exception& error) {
+    context.warn(id + ": compressed RTF body could not be decoded: " + errMsg(error));
+    return;
+  }
+  NativeRTF::Result result = NativeRTF::deencapsulate(decompressed);
+  if ((!message.html || message.html->empty()) && result.html && !result.html->empty()) message.html = result.html;
+  if ((!message.text || message.text->empty()) && !result.text.empty()) message.text = result.text;
+}
+
+JSString sanitizeFilename(JSStringView name) {
+  JSString out(name);
+  for (char16_t& unit : out)
+    if (unit < 0x20 || JSStringView(u"\"*/:<>?\\|").find(unit) != JSStringView::npos) unit = u'_';
+  out = NJS::trim(out);
+  if (out.size() > filenameCap) out.resize(filenameCap);
+  return out;
+}
+
+std::optional<Attachment> buildAttachment(Context& context, int storage, double codePage, const std::string& parentId);
+
+std::optional<Attachment> buildEmbedded(Context& context, int storage, double codePage, const std::string& parentId,
+                                        const std::string& attachmentId, const std::optional<JSString>& name) {
+  std::optional<int> messageStorage;
+  for (int child : context.cfb.entries()[storage].children) {
+    const auto& entry = context.cfb.entries()[child];
+    if (entry.type != NativeCFB::EntryType::storage) continue;
+    auto tag = parseSubstgName(entry.name);
+    if (tag && tag->id == 0x3701) {
+      messageStorage = child;
+      break;
+    }
+  }
+  if (!messageStorage) {
+    context.warn(parentId + ": attachment claims an embedded message but has no storage for it");
+    return std::nullopt;
+  }
+  if (context.depth >= maxEmbeddingDepth) {
+    context.warn(parentId + ": embedded messages nested deeper than " + std::to_string(maxEmbeddingDepth) +
+                 "; not recursing");
+    return std::nullopt;
+  }
+  ++context.depth;
+  const std::string id = attachmentId + "-msg";
+  Bag bag = readPropertyBag(context, *messageStorage, 24, codePage, id);
+  Message embedded;
+  readParties(context, bag, *messageStorage, id, bag.codePage, embedded);
+  readBodies(context, bag, id, bag.codePage, embedded);
+  for (int child : childStorages(context.cfb, *messageStorage, attachPrefix))
+    buildAttachment(context, child, bag.codePage, id);
+  --context.depth;
+  if (name) return Attachment{*name, false};
+  JSString stem = sanitizeFilename(embedded.subject);
+  return Attachment{(stem.empty() ? JSString(u"message") : stem) + u".eml", false};
+}
+
+std::optional<Attachment> buildAttachment(Context& context, int storage, double codePage, const std::string& parentId) {
+  Bag bag = readPropertyBag(context, storage, 8, codePage, parentId);
+  const int number = context.nextAttachSeq++;
+  const std::string id = parentId + "-att" + std::to_string(number);
+  const auto method = bag.getInt(0x3705);
+  const auto contentId = bag.getNonEmptyString(0x3712);
+  const std::int32_t flags = NJS::toInt32(bag.getInt(0x3714).value_or(0));
+  auto name = bag.getNonEmptyString(0x3707);
+  if (!name) name = bag.getNonEmptyString(0x3704);
+  if (!name) name = bag.getNonEmptyString(0x3001);
+  const bool isInline = contentId.has_value() || (flags & 4);
+
+  if (method == 5.0) {
+    auto attachment = buildEmbedded(context, storage, codePage, parentId, id, name);
+    if (attachment) attachment->inline_ = isInline;
+    return attachment;
+  }
+  const Prop* data = bag.find(0x3701);
+  if (!data || !std::holds_alternative<Bytes>(data->value)) {
+    const JSString& shown = name ? *name : context.cfb.entries()[storage].name;
+    context.warn(parentId + ": attachment \"" + utf16ToUtf8(shown) + "\" has no data; skipped");
+    return std::nullopt;
+  }
+  return Attachment{name ? *name : utf8ToUtf16("attachment-" + std::to_string(number)), isInline};
+}
+
+std::optional<MailAddress> toMailAddress(const std::optional<Address>& address) {
+  if (!address) return std::nullopt;
+  MailAddress out;
+  if (address->name) out.name = utf16ToUtf8(*address->name);
+  out.email = utf16ToUtf8(address->email);
+  return out;
+}
+
+ParsedMessage assemble(const Message& message, std::vector<std::string> warnings) {
+  ParsedMessage parsed;
+  parsed.subject = utf16ToUtf8(message.subject);
+  parsed.from = toMailAddress(message.from);
+  parsed.sender = toMailAddress(message.sender);
+  for (const Address& address : message.to) parsed.to.push_back(*toMailAddress(address));
+  for (const Address& address : message.cc) parsed.cc.push_back(*toMailAddress(address));
+  if (message.date) parsed.date = Date::fromMilliseconds(*message.date);
+  if (message.html) parsed.html = utf16ToUtf8(*message.html);
+  if (message.text) parsed.text = utf16ToUtf8(*message.text);
+  for (const Attachment& attachment : message.attachments)
+    if (!attachment.inline_) parsed.attachmentNames.push_back(utf16ToUtf8(attachment.filename));
+  parsed.warnings = std::move(warnings);
+  return parsed;
+}
+
+// At most `limit` bytes of the plain body, or else of the HTML body.
+void readBodyPrefix(Context& context, double codePage, std::int64_t limit, Message& message) {
+  std::optional<std::pair<int, PropTag>> plain, html;
+  for (int child : context.cfb.entries()[0].children) {
+    const auto& entry = context.cfb.entries()[child];
+    if (entry.type != NativeCFB::EntryType::stream) continue;
+    auto tag = parseSubstgName(entry.name);
+    if (!tag || tag->index) continue;
+    if (tag->id == 0x1000) plain = {child, *tag};
+    if (tag->id == 0x1013) html = {child, *tag};
+  }
+  auto read = [&](const std::optional<std::pair<int, PropTag>>& stream) -> std::optional<JSString> {
+    if (!stream) return std::nullopt;
+    Bytes bytes;
+    try {
+      bytes = context.cfb.readStream(stream->first, limit);
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+    context.streamBytesRead += static_cast<std::int64_t>(bytes.size());
+    const int type = stream->second.type;
+    JSString text;
+    if (type == 0x001E || type == 0x0102)
+      text = decodeString8(bytes, codePage);
+    else if (type == 0x001F)
+      text = decodeUtf16le(bytes);
+    if (text.empty()) return std::nullopt;
+    return text;
+  };
+  if ((message.text = read(plain))) return;
+  message.html = read(html);
+}
+
+}  // namespace
+
+Counted parseCounting(ByteView file) {
+  Context context(file);
+  for (const std::string& warning : context.cfb.warnings()) context.warn(warning);
+  const std::string id = "msg-0";
+  Bag bag = readPropertyBag(context, 0, 32, std::nullopt, id);
+  Message message;
+  readParties(context, bag, 0, id, bag.codePage, message);
+  readBodies(context, bag, id, bag.codePage, message);
+  for (int child : childStorages(context.cfb, 0, attachPrefix))
+    if (auto attachment = buildAttachment(context, child, bag.codePage, id))
+      message.attachments.push_back(std::move(*attachment));
+  return Counted{assemble(message, std::move(context.warnings)), context.streamBytesRead};
+}
+
+Counted summarizeCounting(ByteView file, std::int64_t bodyPrefix) {
+  Context context(file);
+  const std::string id = "msg-0";
+  Bag bag = readPropertyBag(context, 0, 32, std::nullopt, id, bodyAndDataStreams);
+  Message message;
+  if (bodyPrefix > 0) readBodyPrefix(context, bag.codePage, bodyPrefix, message);
+  readParties(context, bag, 0, id, bag.codePage, message);
+  std::vector<std::string> names;
+  for (int child : childStorages(context.cfb, 0, attachPrefix)) {
+    Bag attachment = readPropertyBag(context, child, 8, bag.codePage, id, bodyAndDataStreams);
+    const std::int32_t flags = NJS::toInt32(attachment.getInt(0x3714).value_or(0));
+    if (attachment.getNonEmptyString(0x3712) || (flags & 4)) continue;
+    auto name = attachment.getNonEmptyString(0x3707);
+    if (!name) name = attachment.getNonEmptyString(0x3704);
+    if (!name) name = attachment.getNonEmptyString(0x3001);
+    message.attachments.push_back(
+        Attachment{name ? *name : utf8ToUtf16("attachment-" + std::to_string(message.attachments.size())), false});
+  }
+  return Counted{assemble(message, std::move(context.warnings)), context.streamBytesRead};
+}
+
+}  // namespace letterwise::NativeMSG

@@ -1,0 +1,282 @@
+#include "LetterwiseKit/Native/NativeMSGProperties.hpp"
+
+#include <cstring>
+
+#include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Native/NativeTextDecoder.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
+
+namespace letterwise::NativeMSG {
+namespace {
+
+constexpr std::u16string_view substgPrefix = u"__substg1.0_";
+constexpr std::u16string_view propertiesStream = u"__properties_version1.0";
+constexpr std::size_t warningCap = 2000;
+constexpr int multiValuedBit = 0x1000;
+constexpr std::int64_t filetimeEpochOffsetMs = 11644473600000;
+
+bool isFixedType(int type) {
+  switch (type) {
+    case 0x0002: case 0x0003: case 0x0004: case 0x0005: case 0x0006:
+    case 0x0007: case 0x000A: case 0x000B: case 0x0014: case 0x0040:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::optional<std::uint32_t> hexRun(JSStringView digits) {
+  std::uint32_t value = 0;
+  for (char16_t u : digits) {
+    int d = u >= '0' && u <= '9' ? u - '0' : u >= 'a' && u <= 'f' ? u - 'a' + 10 : u >= 'A' && u <= 'F' ? u - 'A' + 10 : -1;
+    if (d < 0) return std::nullopt;
+    value = value * 16 + static_cast<std::uint32_t>(d);
+  }
+  return value;
+}
+
+std::uint64_t le(ByteView bytes, std::size_t count) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < count; ++i) value |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+  return value;
+}
+
+std::string guidText(ByteView b) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string out = "{";
+  auto put = [&](std::initializer_list<int> order) {
+    for (int i : order) {
+      out += digits[b[i] >> 4];
+      out += digits[b[i] & 0xF];
+    }
+  };
+  put({3, 2, 1, 0});
+  out += '-';
+  put({5, 4});
+  out += '-';
+  put({7, 6});
+  out += '-';
+  put({8, 9});
+  out += '-';
+  put({10, 11, 12, 13, 14, 15});
+  return out + "}";
+}
+
+struct Kept {
+  PropTag tag;
+  Bytes bytes;
+};
+
+void insert(Bag& bag, Prop prop) {
+  auto it = bag.props.find(prop.id);
+  if (it != bag.props.end()) {
+    if (prop.type == 0x001E && it->second.type == 0x001F) return;
+    it->second = std::move(prop);
+    return;
+  }
+  bag.props.emplace(prop.id, std::move(prop));
+}
+
+}  // namespace
+
+void Context::warn(std::string text) {
+  if (warnings.size() < warningCap) warnings.push_back(std::move(text));
+}
+
+std::optional<PropTag> parseSubstgName(JSStringView name) {
+  if (name.substr(0, substgPrefix.size()) != substgPrefix) return std::nullopt;
+  JSStringView rest = name.substr(substgPrefix.size());
+  if (rest.size() != 8 && rest.size() != 17) return std::nullopt;
+  auto id = hexRun(rest.substr(0, 4));
+  auto type = hexRun(rest.substr(4, 4));
+  if (!id || !type) return std::nullopt;
+  PropTag tag{static_cast<int>(*id), static_cast<int>(*type), std::nullopt};
+  if (rest.size() == 17) {
+    if (rest[8] != u'-') return std::nullopt;
+    auto index = hexRun(rest.substr(9));
+    if (!index) return std::nullopt;
+    tag.index = *index;
+  }
+  return tag;
+}
+
+JSString decodeString8(ByteView bytes, double codePage) {
+  return NativeTextDecoder::decode(bytes, NativeCodepage::encoding(codePage));
+}
+
+JSString decodeUtf16le(ByteView bytes) {
+  JSString out;
+  out.reserve(bytes.size() / 2);
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+    out.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+  return out;
+}
+
+Value decodeScalar(ByteView bytes, int type, double codePage) {
+  const std::size_t n = bytes.size();
+  switch (type & ~multiValuedBit) {
+    case 0x0002:
+      return n < 2 ? 0.0 : static_cast<double>(static_cast<std::int16_t>(le(bytes, 2)));
+    case 0x0003:
+    case 0x000A:
+      return n < 4 ? 0.0 : static_cast<double>(static_cast<std::int32_t>(le(bytes, 4)));
+    case 0x0004: {
+      if (n < 4) return 0.0;
+      std::uint32_t raw = static_cast<std::uint32_t>(le(bytes, 4));
+      float value;
+      std::memcpy(&value, &raw, 4);
+      return static_cast<double>(value);
+    }
+    case 0x0005:
+    case 0x0007: {
+      if (n < 8) return 0.0;
+      std::uint64_t raw = le(bytes, 8);
+      double value;
+      std::memcpy(&value, &raw, 8);
+      return value;
+    }
+    case 0x0006:
+    case 0x0014:
+      return n < 8 ? std::int64_t{0} : static_cast<std::int64_t>(le(bytes, 8));
+    case 0x000B:
+      return n > 0 && bytes[0] != 0;
+    case 0x001E:
+      return decodeString8(bytes, codePage);
+    case 0x001F:
+      return decodeUtf16le(bytes);
+    case 0x0040: {
+      if (n < 8) return Time{};
+      std::uint64_t filetime = le(bytes, 8);
+      if (filetime == 0) return Time{};
+      return Time{static_cast<double>(static_cast<std::int64_t>(filetime / 10000) - filetimeEpochOffsetMs)};
+    }
+    case 0x0048:
+      return n < 16 ? JSString() : utf8ToUtf16(guidText(bytes));
+    default:
+      return Bytes(bytes.begin(), bytes.end());
+  }
+}
+
+std::string errMsg(const std::exception& error) {
+  if (auto parse = dynamic_cast<const MailParseError*>(&error)) return parse->description;
+  return error.what();
+}
+
+const Prop* Bag::find(int id) const {
+  auto it = props.find(id);
+  return it == props.end() ? nullptr : &it->second;
+}
+
+std::optional<JSString> Bag::getString(int id) const {
+  const Prop* prop = find(id);
+  if (!prop) return std::nullopt;
+  if (auto text = std::get_if<JSString>(&prop->value)) return *text;
+  if (auto bytes = std::get_if<Bytes>(&prop->value)) return decodeString8(*bytes, codePage);
+  return std::nullopt;
+}
+
+std::optional<JSString> Bag::getNonEmptyString(int id) const {
+  auto text = getString(id);
+  if (!text || NJS::trim(JSStringView(*text)).empty()) return std::nullopt;
+  return text;
+}
+
+std::optional<double> Bag::getInt(int id) const {
+  const Prop* prop = find(id);
+  if (!prop) return std::nullopt;
+  if (auto number = std::get_if<double>(&prop->value)) return *number;
+  if (auto big = std::get_if<std::int64_t>(&prop->value)) return static_cast<double>(*big);
+  if (auto flag = std::get_if<bool>(&prop->value)) return *flag ? 1.0 : 0.0;
+  return std::nullopt;
+}
+
+Bag readPropertyBag(Context& context, int storage, std::size_t headerSize, std::optional<double> inheritedCodePage,
+                    const std::string& partId, const std::set<int>& skip) {
+  NativeCFB& cfb = context.cfb;
+  const std::vector<int> children = cfb.entries()[storage].children;
+
+  // Variable-length values, one stream each; a later stream of an id replaces the earlier
+  // one but keeps its place.
+  std::vector<Kept> kept;
+  std::map<int, std::size_t> keptAt;
+  std::vector<PropTag> multi;
+  std::set<int> multiIds;
+  auto noteMulti = [&](const PropTag& tag) {
+    if (multiIds.insert(tag.id).second) multi.push_back(tag);
+  };
+  for (int child : children) {
+    const NativeCFB::Entry& entry = cfb.entries()[child];
+    if (entry.type != NativeCFB::EntryType::stream) continue;
+    auto tag = parseSubstgName(entry.name);
+    if (!tag || skip.count(tag->id)) continue;
+    Bytes bytes;
+    try {
+      bytes = cfb.readStream(child);
+    } catch (const std::exception& error) {
+      context.warn(partId + ": could not read property stream \"" + utf16ToUtf8(entry.name) + "\": " + errMsg(error));
+      continue;
+    }
+    context.streamBytesRead += static_cast<std::int64_t>(bytes.size());
+    const int base = tag->type & ~multiValuedBit;
+    const bool multiValued = tag->type & multiValuedBit;
+    if (tag->index || (multiValued && (base == 0x001E || base == 0x001F || base == 0x0102))) {
+      noteMulti(*tag);
+      continue;
+    }
+    auto at = keptAt.find(tag->id);
+    if (at != keptAt.end()) {
+      kept[at->second] = Kept{*tag, std::move(bytes)};
+    } else {
+      keptAt.emplace(tag->id, kept.size());
+      kept.push_back(Kept{*tag, std::move(bytes)});
+    }
+  }
+
+  // Fixed-length values from the property list.
+  std::vector<Prop> fixed;
+  for (int child : children) {
+    const NativeCFB::Entry& entry = cfb.entries()[child];
+    if (entry.type != NativeCFB::EntryType::stream || entry.name != propertiesStream) continue;
+    Bytes list;
+    try {
+      list = cfb.readStream(child);
+    } catch (const std::exception& error) {
+      context.warn(partId + ": could not read __properties_version1.0: " + errMsg(error));
+      break;
+    }
+    for (std::size_t at = headerSize; at + 16 <= list.size(); at += 16) {
+      const ByteView record(list.data() + at, 16);
+      const int type = static_cast<int>(le(record, 2));
+      const int id = static_cast<int>(le(record.subspan(2), 2));
+      if (id == 0 || !isFixedType(type)) continue;
+      fixed.push_back(Prop{id, type, decodeScalar(record.subspan(8), type, 0)});
+    }
+    break;
+  }
+
+  double codePage = 0;
+  if (inheritedCodePage && *inheritedCodePage != 0) {
+    codePage = *inheritedCodePage;
+  } else {
+    auto lastPositive = [&](int id) -> std::optional<double> {
+      std::optional<double> found;
+      for (const Prop& prop : fixed)
+        if (prop.id == id)
+          if (auto number = std::get_if<double>(&prop.value); number && *number > 0) found = *number;
+      return found;
+    };
+    codePage = lastPositive(0x3FDE).value_or(lastPositive(0x3FFD).value_or(0));
+  }
+
+  Bag bag;
+  bag.codePage = codePage;
+  for (Prop& prop : fixed) insert(bag, std::move(prop));
+  for (Kept& item : kept) {
+    Value value = item.tag.type & multiValuedBit ? Value(MultiValued{}) : decodeScalar(item.bytes, item.tag.type, codePage);
+    insert(bag, Prop{item.tag.id, item.tag.type, std::move(value)});
+  }
+  for (const PropTag& tag : multi) insert(bag, Prop{tag.id, tag.type, MultiValued{}});
+  return bag;
+}
+
+}  // namespace letterwise::NativeMSG
