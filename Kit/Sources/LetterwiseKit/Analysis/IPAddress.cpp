@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LetterwiseKit/Json/JsonFields.hpp"
+#include "LetterwiseKit/Text/Tokens.hpp"
 
 namespace letterwise::IPAddress {
 namespace {
@@ -16,13 +17,6 @@ constexpr std::uint64_t lastPieceMaximum[maxShorthandPieces] = {0xFFFFFFFF, 0xFF
 constexpr int pieceShift[maxShorthandPieces - 1] = {24, 16, 8};
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (asciiLower(text[i]) != prefix[i]) return false;
-  return true;
-}
 
 std::string_view trimBracketsAndSpaces(std::string_view text) {
   auto isTrimmed = [](char c) { return c == '[' || c == ']' || c == ' '; };
@@ -95,7 +89,7 @@ std::optional<Canonical> parseV6(const std::string& text) {
 
 std::optional<Canonical> canonical(std::string_view input) {
   std::string_view text = trimBracketsAndSpaces(input);
-  if (startsWithIgnoringCase(text, "ipv6:")) text.remove_prefix(5);
+  if (startsWithIgnoringAsciiCase(text, "ipv6:")) text.remove_prefix(5);
   if (auto zone = text.find('%'); zone != std::string_view::npos) text = text.substr(0, zone);
   // The POSIX parsers read up to a NUL; a NUL inside would hide what follows it.
   if (text.find('\0') != std::string_view::npos) return std::nullopt;

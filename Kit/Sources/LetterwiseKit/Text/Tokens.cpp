@@ -36,6 +36,30 @@ std::string collapseSpacesAndTabs(std::string_view text) {
   return out;
 }
 
+std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  // Bounded by the text: every round consumes a piece and its separator.
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) {
+      pieces.push_back(text.substr(start));
+      return pieces;
+    }
+    pieces.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix) {
+  if (text.size() < lowerPrefix.size()) return false;
+  for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lowerPrefix[i]) return false;
+  }
+  return true;
+}
+
 std::optional<std::int64_t> parseDecimalInteger(std::string_view text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
