@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace letterwise {
+
+// The library's resource folder LetterwiseKit_LetterwiseKit.bundle, where parsers.js lives.
+class ResourceBundle {
+ public:
+  static constexpr std::string_view folderName = "LetterwiseKit_LetterwiseKit.bundle";
+
+  explicit ResourceBundle(std::filesystem::path root) : root_(std::move(root)) {}
+
+  // The bundle of this process, looked up once relative to the running program: beside it,
+  // then the install prefix's share folder, then up the build tree. Absent when none holds it.
+  static const std::optional<ResourceBundle>& module();
+
+  // The places module() tries for a program at `executable`, in order.
+  static std::vector<std::filesystem::path> candidates(const std::filesystem::path& executable);
+
+  // The file `name`.`type` inside the bundle, when it is there.
+  std::optional<std::filesystem::path> pathForResource(std::string_view name, std::string_view type) const;
+
+  const std::filesystem::path& root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// The path of the running program, from /proc/self/exe; empty when the system will not say.
+std::filesystem::path runningExecutable();
+
+}  // namespace letterwise

@@ -1,0 +1,78 @@
+// Internet messages (.eml, .emlx, .mht) through the MIME reader.
+import PostalMime, { unreadableDates } from 'postal-mime';
+import { cleanContentId, mailAddress, mailAddresses } from './headers.js';
+import { isTnefPart, tnefContents } from './tnef.js';
+
+export const unreadableDateWarning =
+  'A forwarded or attached message has a date that could not be read; it is shown as written.';
+
+function bytesOf(content) {
+  if (content instanceof ArrayBuffer) return new Uint8Array(content);
+  if (ArrayBuffer.isView(content)) return new Uint8Array(content.buffer, content.byteOffset, content.byteLength);
+  if (typeof content === 'string') return new TextEncoder().encode(content);
+  return new Uint8Array(0);
+}
+
+// The message inside an Apple Mail .emlx file: the byte count on its first line says how
+// long it is; the property list after it is not part of the message.
+export function emlxMessage(bytes) {
+  const limit = Math.min(bytes.length, 2048);
+  let lineEnd = 0;
+  while (lineEnd < limit && bytes[lineEnd] !== 0x0a) lineEnd++;
+  if (lineEnd >= limit) return bytes;
+  const count = Number(String.fromCharCode(...bytes.subarray(0, lineEnd)).trim());
+  const start = lineEnd + 1;
+  if (!Number.isSafeInteger(count) || count <= 0) return bytes.subarray(start);
+  return bytes.subarray(start, Math.min(bytes.length, start + count));
+}
+
+export async function parseMime(bytes) {
+  unreadableDates.count = 0;
+  const email = await PostalMime.parse(bytes, { attachmentEncoding: 'arraybuffer' });
+  const warnings = [];
+  if (unreadableDates.count > 0) warnings.push(unreadableDateWarning);
+
+  const attachmentNames = [];
+  const attachments = [];
+  (email.attachments || []).forEach((part, index) => {
+    const filename = part.filename || 'attachment-' + (index + 1);
+    const mimeType = part.mimeType || 'application/octet-stream';
+    const inline = part.related === true || part.disposition === 'inline';
+    const content = bytesOf(part.content);
+    if (!inline) attachmentNames.push(filename);
+    attachments.push({ filename, mimeType, size: content.byteLength, inline, contentId: cleanContentId(part.contentId), content });
+    if (isTnefPart(mimeType, filename)) {
+      // A winmail.dat stays downloadable as it is; what it holds is listed after it.
+      const inner = tnefContents(content, filename, warnings);
+      for (const held of inner) {
+        if (!held.inline) attachmentNames.push(held.filename);
+        attachments.push(held);
+      }
+    }
+  });
+
+  let dateMs;
+  if (email.date !== undefined) {
+    const ms = new Date(email.date).getTime();
+    if (!Number.isNaN(ms)) dateMs = ms;
+  }
+
+  return {
+    subject: email.subject ? email.subject : '(no subject)',
+    from: mailAddress(email.from),
+    sender: mailAddress(email.sender),
+    to: mailAddresses(email.to),
+    cc: mailAddresses(email.cc),
+    dateMs,
+    html: email.html,
+    text: email.text,
+    attachmentNames,
+    warnings,
+    evidence: {
+      headers: (email.headers || []).map((h) => ({ key: h.originalKey || h.key, value: h.value })),
+      replyTo: mailAddresses(email.replyTo),
+      messageId: email.messageId,
+      attachments,
+    },
+  };
+}

@@ -1,0 +1,29 @@
+// The entry of parsers.js: the script engine calls __letterwiseParse(bytes, filename, format)
+// and expects a promise of the parsed fields (see JSCMessageParser for the contract).
+import { emlxMessage, parseMime } from './mime.js';
+import { parseOutlook } from './outlook.js';
+import { parseTnef } from './tnef.js';
+import { Unreadable } from './errors.js';
+
+function parse(bytes, format) {
+  switch (format) {
+    case 'msg':
+    case 'oft':
+      return parseOutlook(bytes);
+    case 'tnef':
+      return parseTnef(bytes);
+    case 'emlx':
+      return parseMime(emlxMessage(bytes));
+    default:
+      return parseMime(bytes);
+  }
+}
+
+globalThis.__letterwiseParse = async function (bytes, filename, format) {
+  try {
+    return await parse(bytes, format);
+  } catch (error) {
+    if (error instanceof Unreadable) throw error.message;
+    throw error;
+  }
+};

@@ -1,0 +1,327 @@
+// Outlook's compressed RTF bodies: undoing the LZFu compression, then taking out the HTML
+// or plain text that the RTF encapsulates.
+import { codepageLabel, decoderFor } from './codepages.js';
+
+const prologue =
+  '{\\rtf1\\ansi\\mac\\deff0\\deftab720{\\fonttbl;}{\\f0\\fnil \\froman \\fswiss \\fmodern \\fscript ' +
+  '\\fdecor MS Sans SerifSymbolArialTimes New RomanCourier{\\colortbl\\red0\\green0\\blue0\r\n\\par ' +
+  '\\pard\\plain\\f0\\fs20\\b\\i\\u\\tab\\tx';
+
+function u32(bytes, at) {
+  return (bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (bytes[at + 3] << 24)) >>> 0;
+}
+
+// Throws an Error whose message is the reason when the header is not one we know.
+export function decompressRTF(bytes) {
+  if (bytes.length < 16) {
+    throw new Error('compressed RTF stream is ' + bytes.length + ' bytes, need at least a 16-byte header');
+  }
+  const compressedSize = u32(bytes, 0);
+  const rawSize = u32(bytes, 4);
+  const magic = u32(bytes, 8);
+  if (magic === 0x414c454d) {
+    // "MELA": stored as is.
+    return bytes.subarray(16, Math.min(rawSize + 16, bytes.length));
+  }
+  if (magic !== 0x75465a4c) {
+    throw new Error('unknown compressed-RTF magic 0x' + magic.toString(16).padStart(8, '0'));
+  }
+  const end = compressedSize > 12 && compressedSize + 4 < bytes.length ? compressedSize + 4 : bytes.length;
+  const limit = rawSize > 0 ? rawSize : Infinity;
+  const dictionary = new Uint8Array(4096);
+  for (let i = 0; i < prologue.length; i++) dictionary[i] = prologue.charCodeAt(i);
+  let write = prologue.length;
+  // Each input byte yields at most 17 output bytes; the output grows by doubling up to that.
+  let out = new Uint8Array(Math.min(Math.max(rawSize, 64), 9 * bytes.length + 64));
+  let length = 0;
+  const put = (byte) => {
+    if (length === out.length) {
+      const bigger = new Uint8Array(out.length * 2);
+      bigger.set(out);
+      out = bigger;
+    }
+    out[length++] = byte;
+    dictionary[write] = byte;
+    write = (write + 1) & 4095;
+  };
+  let at = 16;
+  decompress: while (at < end && length < limit) {
+    const control = bytes[at++];
+    for (let bit = 0; bit < 8 && at < end && length < limit; bit++) {
+      if ((control & (1 << bit)) === 0) {
+        put(bytes[at++]);
+        continue;
+      }
+      if (at + 1 >= end) break decompress;
+      const token = (bytes[at] << 8) | bytes[at + 1];
+      at += 2;
+      const offset = token >> 4;
+      if (offset === write) break decompress;
+      const count = (token & 15) + 2;
+      for (let i = 0; i < count; i++) put(dictionary[(offset + i) & 4095]);
+    }
+  }
+  return out.subarray(0, rawSize > 0 ? Math.min(length, rawSize) : length);
+}
+
+const skipDestinations = new Set([
+  'fonttbl', 'colortbl', 'colorschememapping', 'stylesheet', 'listtable', 'listoverridetable', 'revtbl',
+  'rsidtable', 'rsidtbl', 'filetbl', 'info', 'pntext', 'pntxta', 'pntxtb', 'generator', 'themedata',
+  'latentstyles', 'datastore', 'xmlnstbl', 'mmathPr', 'objdata', 'pict',
+]);
+
+const symbolText = new Map([
+  ['par', '\r\n'], ['line', '\r\n'], ['tab', '\t'], ['lquote', '\u2018'], ['rquote', '\u2019'],
+  ['ldblquote', '\u201c'], ['rdblquote', '\u201d'], ['bullet', '\u2022'], ['endash', '\u2013'],
+  ['emdash', '\u2014'], ['emspace', ' '], ['enspace', ' '], ['qmspace', ' '],
+]);
+
+const maxGroups = 65536;
+
+function latin(bytes, from, to) {
+  let text = '';
+  for (let i = from; i < to; i++) text += String.fromCharCode(bytes[i]);
+  return text;
+}
+
+function isLetter(b) {
+  return (b >= 0x41 && b <= 0x5a) || (b >= 0x61 && b <= 0x7a);
+}
+
+function isDigit(b) {
+  return b >= 0x30 && b <= 0x39;
+}
+
+function isWordChar(b) {
+  return isLetter(b) || isDigit(b) || b === 0x5f;
+}
+
+function hexValue(b) {
+  if (isDigit(b)) return b - 0x30;
+  if (b >= 0x41 && b <= 0x46) return b - 0x37;
+  if (b >= 0x61 && b <= 0x66) return b - 0x57;
+  return -1;
+}
+
+function isHtmlEncapsulated(bytes) {
+  const head = latin(bytes, 0, Math.min(bytes.length, 8192));
+  const first = head.slice(0, 4096);
+  for (let at = first.indexOf('\\fromhtml'); at >= 0; at = first.indexOf('\\fromhtml', at + 1)) {
+    let next = at + 9;
+    if (next < first.length && first.charCodeAt(next) === 0x31) next++;
+    if (next >= first.length || !isWordChar(first.charCodeAt(next))) return true;
+  }
+  return head.includes('\\*\\htmltag');
+}
+
+function codepageOf(bytes) {
+  const head = latin(bytes, 0, Math.min(bytes.length, 8192));
+  const match = /\\ansicpg(\d+)/.exec(head);
+  return match ? Number(match[1]) : 0;
+}
+
+// The HTML (HTML-encapsulated RTF) or the text (everything else) that the RTF carries.
+export function deEncapsulate(bytes) {
+  const htmlMode = isHtmlEncapsulated(bytes);
+  const decoder = decoderFor(codepageLabel(codepageOf(bytes)));
+  const stack = [{ htmlrtf: false, ignore: false, htmltag: false, uc: 1 }];
+  let overflow = 0;
+  let starred = false;
+  let skip = 0;
+  const pieces = [];
+  let pending = [];
+  const top = () => stack[stack.length - 1];
+  const emits = () => {
+    const group = top();
+    return !group.ignore && (group.htmltag || !group.htmlrtf);
+  };
+  const flush = () => {
+    if (pending.length === 0) return;
+    pieces.push(decoder.decode(new Uint8Array(pending)));
+    pending = [];
+  };
+  const take = (byte) => {
+    if (skip > 0) {
+      skip--;
+      return;
+    }
+    if (emits()) pending.push(byte);
+  };
+  const append = (text) => {
+    if (!emits()) return;
+    flush();
+    pieces.push(text);
+  };
+
+  let i = 0;
+  scan: while (i < bytes.length) {
+    const b = bytes[i];
+    if (b === 0x0d || b === 0x0a) {
+      i++;
+    } else if (b === 0x7b) {
+      flush();
+      if (stack.length < maxGroups) stack.push({ ...top(), htmltag: false });
+      else overflow++;
+      starred = false;
+      i++;
+    } else if (b === 0x7d) {
+      flush();
+      if (overflow > 0) overflow--;
+      else if (stack.length > 1) stack.pop();
+      i++;
+    } else if (b !== 0x5c) {
+      take(b);
+      i++;
+    } else {
+      if (i + 1 >= bytes.length) break scan;
+      const c = bytes[i + 1];
+      if (c === 0x5c || c === 0x7b || c === 0x7d) {
+        take(c);
+        i += 2;
+      } else if (c === 0x27) {
+        const high = i + 2 < bytes.length ? hexValue(bytes[i + 2]) : -1;
+        const low = i + 3 < bytes.length ? hexValue(bytes[i + 3]) : -1;
+        if (high >= 0 && low >= 0) {
+          take(high * 16 + low);
+          i += 4;
+        } else {
+          i += 2;
+        }
+      } else if (c === 0x2a) {
+        starred = true;
+        i += 2;
+      } else if (c === 0x0d || c === 0x0a) {
+        append('\r\n');
+        i += 2;
+      } else if (c === 0x7e) {
+        append(' ');
+        i += 2;
+      } else if (c === 0x5f) {
+        append('\u2011');
+        i += 2;
+      } else if (!isLetter(c)) {
+        i += 2;
+      } else {
+        let j = i + 1;
+        while (j < bytes.length && isLetter(bytes[j])) j++;
+        const word = latin(bytes, i + 1, j);
+        let negative = false;
+        if (j < bytes.length && bytes[j] === 0x2d) {
+          negative = true;
+          j++;
+        }
+        const digitsStart = j;
+        while (j < bytes.length && isDigit(bytes[j])) j++;
+        let parameter = null;
+        if (j > digitsStart) {
+          parameter = Number(latin(bytes, digitsStart, j));
+          if (negative) parameter = -parameter;
+        }
+        if (j < bytes.length && bytes[j] === 0x20) j++;
+        i = j;
+        if (starred && word !== 'htmltag') {
+          top().ignore = true;
+          starred = false;
+          continue;
+        }
+        starred = false;
+        if (word === 'htmlrtf') {
+          top().htmlrtf = parameter !== 0;
+        } else if (word === 'htmltag') {
+          top().htmltag = true;
+        } else if (word === 'uc') {
+          if (parameter !== null && parameter >= 0) top().uc = Math.min(parameter, Number.MAX_SAFE_INTEGER);
+        } else if (word === 'u') {
+          if (parameter !== null) {
+            const unit = (parameter < 0 ? parameter + 65536 : parameter) & 0xffff;
+            append(String.fromCharCode(unit));
+            skip = top().uc;
+          }
+        } else if (word === 'bin') {
+          if (parameter !== null && parameter > 0) {
+            if (bytes.length - i > parameter) i += parameter;
+            else break scan;
+          }
+        } else if (symbolText.has(word)) {
+          append(symbolText.get(word));
+        } else if (skipDestinations.has(word)) {
+          top().ignore = true;
+        }
+      }
+    }
+  }
+  flush();
+  const output = pieces.join('');
+  if (htmlMode) {
+    const html = output.trim();
+    return { html, text: html === '' ? '' : htmlToRoughText(html) };
+  }
+  return { html: undefined, text: output.replace(/\r\n/g, '\n').trim() };
+}
+
+function asciiLower(text) {
+  return text.replace(/[A-Z]+/g, (run) => run.toLowerCase());
+}
+
+// Drops every element `name` through its closing tag; one forward search for the closing
+// tag serves every opening tag before it, so the pass stays linear.
+function dropElements(text, name) {
+  const folded = asciiLower(text);
+  const open = '<' + name;
+  const close = '</' + name + '>';
+  let out = '';
+  let copied = 0;
+  let searchedFrom = -1;
+  let closeAt = -1;
+  for (let at = folded.indexOf(open); at >= 0; at = folded.indexOf(open, copied)) {
+    const from = at + open.length;
+    const remembered = searchedFrom >= 0 && searchedFrom <= from && (closeAt < 0 || closeAt >= from);
+    if (!remembered) {
+      searchedFrom = from;
+      closeAt = folded.indexOf(close, from);
+    }
+    // No closing tag ahead: no later opening tag can have one either.
+    if (closeAt < 0) break;
+    out += text.slice(copied, at);
+    copied = closeAt + close.length;
+  }
+  return out + text.slice(copied);
+}
+
+// Drops every "<...>" with at least one unit inside; stops searching once no ">" is ahead.
+function dropTags(text) {
+  let out = '';
+  let copied = 0;
+  let at = text.indexOf('<');
+  while (at >= 0) {
+    const end = text.indexOf('>', at + 2);
+    if (end < 0) break;
+    if (text.charCodeAt(at + 1) === 0x3e) {
+      at = text.indexOf('<', at + 1);
+      continue;
+    }
+    out += text.slice(copied, at);
+    copied = end + 1;
+    at = text.indexOf('<', copied);
+  }
+  return out + text.slice(copied);
+}
+
+// A quick plain-text rendering of HTML, for the text body beside RTF-encapsulated HTML.
+export function htmlToRoughText(html) {
+  let text = html;
+  if (text.includes('<')) {
+    text = dropElements(dropElements(text, 'script'), 'style');
+    text = text.replace(/<br[\t\n\v\f\r \u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]*\/?>/gi, '\n');
+    text = text.replace(/<\/(?:p|div|tr|li|h[1-6])>/gi, '\n');
+    text = dropTags(text);
+  }
+  text = text
+    .replace(/&nbsp;/gi, ' ')
+    .replace(/&amp;/gi, '&')
+    .replace(/&lt;/gi, '<')
+    .replace(/&gt;/gi, '>')
+    .replace(/&quot;/gi, '"')
+    .replace(/&#39;/g, "'");
+  return text.replace(/\n{3,}/g, '\n\n').trim();
+}

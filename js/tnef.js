@@ -1,0 +1,496 @@
+// TNEF (winmail.dat): the wrapper in which Outlook sends a message's formatting and
+// attachments. Read from the published format: a signature, then attributes of the
+// message (level 1) and of attachments (level 2); MAPI property blocks carry most of it.
+// Everything is read in place through views of the file's bytes; only the result copies.
+import { codepageLabel, decoderFor } from './codepages.js';
+import { cleanContentId, fieldValue, headerFields, parseAddresses } from './headers.js';
+import { decompressRTF, deEncapsulate } from './rtf.js';
+import { Unreadable } from './errors.js';
+
+const signature = 0x223e9f78;
+
+// Attribute ids (the low word; the high word is the attribute's type).
+const att = {
+  from: 0x8000,
+  subject: 0x8004,
+  dateSent: 0x8005,
+  dateReceived: 0x8006,
+  messageId: 0x8009,
+  body: 0x800c,
+  attachData: 0x800f,
+  attachTitle: 0x8010,
+  attachRenderData: 0x9002,
+  messageProps: 0x9003,
+  recipientTable: 0x9004,
+  attachmentProps: 0x9005,
+  oemCodepage: 0x9007,
+};
+
+// MAPI property ids read here.
+const pr = {
+  subject: 0x0037,
+  clientSubmitTime: 0x0039,
+  sentRepresentingName: 0x0042,
+  sentRepresentingEmail: 0x0065,
+  sentRepresentingType: 0x0064,
+  transportHeaders: 0x007d,
+  recipientType: 0x0c15,
+  senderName: 0x0c1a,
+  senderType: 0x0c1e,
+  senderEmail: 0x0c1f,
+  deliveryTime: 0x0e06,
+  body: 0x1000,
+  rtfCompressed: 0x1009,
+  html: 0x1013,
+  internetMessageId: 0x1035,
+  displayName: 0x3001,
+  addressType: 0x3002,
+  emailAddress: 0x3003,
+  attachData: 0x3701,
+  attachFilename: 0x3704,
+  attachMethod: 0x3705,
+  attachLongFilename: 0x3707,
+  attachMimeTag: 0x370e,
+  attachContentId: 0x3712,
+  attachFlags: 0x3714,
+  smtpAddress: 0x39fe,
+  internetCodepage: 0x3fde,
+  messageCodepage: 0x3ffd,
+  senderSmtpAddress: 0x5d01,
+  sentRepresentingSmtpAddress: 0x5d02,
+};
+
+// Property types.
+const pt = {
+  short: 0x0002,
+  long: 0x0003,
+  float: 0x0004,
+  double: 0x0005,
+  currency: 0x0006,
+  appTime: 0x0007,
+  error: 0x000a,
+  boolean: 0x000b,
+  object: 0x000d,
+  i8: 0x0014,
+  string8: 0x001e,
+  unicode: 0x001f,
+  sysTime: 0x0040,
+  clsid: 0x0048,
+  binary: 0x0102,
+};
+const multiValued = 0x1000;
+
+// Caps on counts the file claims; each is also checked against the bytes that remain.
+const maxAttributes = 1000000;
+const maxValuesPerProperty = 1000000;
+
+class Damaged extends Error {}
+
+class Cursor {
+  constructor(bytes, start = 0, end = bytes.length) {
+    this.bytes = bytes;
+    this.at = start;
+    this.end = end;
+  }
+  remaining() {
+    return this.end - this.at;
+  }
+  need(count) {
+    if (count < 0 || count > this.remaining()) throw new Damaged('the file ends inside a value');
+  }
+  u8() {
+    this.need(1);
+    return this.bytes[this.at++];
+  }
+  u16() {
+    this.need(2);
+    const value = this.bytes[this.at] | (this.bytes[this.at + 1] << 8);
+    this.at += 2;
+    return value;
+  }
+  u32() {
+    this.need(4);
+    const b = this.bytes;
+    const value = (b[this.at] | (b[this.at + 1] << 8) | (b[this.at + 2] << 16) | (b[this.at + 3] << 24)) >>> 0;
+    this.at += 4;
+    return value;
+  }
+  view(count) {
+    this.need(count);
+    const view = this.bytes.subarray(this.at, this.at + count);
+    this.at += count;
+    return view;
+  }
+  skip(count) {
+    this.need(count);
+    this.at += count;
+  }
+  pad4(length) {
+    const padding = (4 - (length % 4)) % 4;
+    this.skip(Math.min(padding, this.remaining()));
+  }
+}
+
+function fileTimeMs(low, high) {
+  const ms = Math.floor((high * 4294967296 + low) / 10000) - 11644473600000;
+  return low === 0 && high === 0 ? undefined : ms;
+}
+
+function withoutTrailingNuls(text) {
+  let end = text.length;
+  while (end > 0 && text.charCodeAt(end - 1) === 0) end--;
+  return text.slice(0, end);
+}
+
+function withoutTrailingZeros(view) {
+  let end = view.length;
+  while (end > 0 && view[end - 1] === 0) end--;
+  return view.subarray(0, end);
+}
+
+// One MAPI property block: count, then each property's tag, name (for named ones) and values.
+function readProperties(cursor, decodeString8) {
+  const properties = new Map();
+  const count = cursor.u32();
+  if (count > cursor.remaining() / 8) throw new Damaged('a property block claims more properties than it holds');
+  for (let i = 0; i < count; i++) {
+    const type = cursor.u16();
+    const id = cursor.u16();
+    if (id >= 0x8000) {
+      cursor.skip(16);
+      const kind = cursor.u32();
+      if (kind === 0) {
+        cursor.skip(4);
+      } else {
+        const length = cursor.u32();
+        cursor.skip(length);
+        cursor.pad4(length);
+      }
+    }
+    const baseType = type & ~multiValued;
+    const isVariable = baseType === pt.string8 || baseType === pt.unicode || baseType === pt.binary || baseType === pt.object;
+    let valueCount = 1;
+    if ((type & multiValued) !== 0 || isVariable) {
+      valueCount = cursor.u32();
+      if (valueCount > maxValuesPerProperty || valueCount > cursor.remaining() / 4 + 1) {
+        throw new Damaged('a property claims more values than the file holds');
+      }
+    }
+    const values = [];
+    for (let v = 0; v < valueCount; v++) values.push(readValue(cursor, baseType, decodeString8));
+    properties.set(id, { type: baseType, value: values[0], values });
+  }
+  return properties;
+}
+
+function readValue(cursor, type, decodeString8) {
+  switch (type) {
+    case pt.short:
+    case pt.boolean: {
+      const value = cursor.u16();
+      cursor.skip(2);
+      return value;
+    }
+    case pt.long:
+    case pt.error:
+      return cursor.u32();
+    case pt.float:
+      cursor.skip(4);
+      return undefined;
+    case pt.double:
+    case pt.currency:
+    case pt.appTime:
+    case pt.i8:
+      cursor.skip(8);
+      return undefined;
+    case pt.sysTime: {
+      const low = cursor.u32();
+      const high = cursor.u32();
+      return fileTimeMs(low, high);
+    }
+    case pt.clsid:
+      cursor.skip(16);
+      return undefined;
+    case pt.string8:
+    case pt.unicode:
+    case pt.binary:
+    case pt.object: {
+      const length = cursor.u32();
+      const view = cursor.view(length);
+      cursor.pad4(length);
+      if (type === pt.string8) return decodeString8(withoutTrailingZeros(view));
+      if (type === pt.unicode) return withoutTrailingNuls(new TextDecoder('utf-16le').decode(view));
+      return view;
+    }
+    default:
+      throw new Damaged('a property has the unknown type 0x' + type.toString(16));
+  }
+}
+
+function text(properties, id) {
+  const property = properties && properties.get(id);
+  return property && typeof property.value === 'string' && property.value !== '' ? property.value : undefined;
+}
+
+function number(properties, id) {
+  const property = properties && properties.get(id);
+  return property && typeof property.value === 'number' ? property.value : undefined;
+}
+
+function bytesOf(properties, id) {
+  const property = properties && properties.get(id);
+  return property && property.value instanceof Uint8Array ? property.value : undefined;
+}
+
+function isSmtpCandidate(value) {
+  return typeof value === 'string' && value.trim() !== '' && value.includes('@') && !value.includes(' ');
+}
+
+function resolveAddress(properties, nameId, emailId, typeId, candidateIds) {
+  const name = text(properties, nameId);
+  const email = text(properties, emailId);
+  const type = text(properties, typeId);
+  let address;
+  if (email && !email.startsWith('/') && (!type || type.toUpperCase() === 'SMTP')) address = email;
+  if (address === undefined) address = candidateIds.map((id) => text(properties, id)).find(isSmtpCandidate);
+  if (address === undefined) address = email;
+  if (address === undefined) return name === undefined ? undefined : { name, email: '' };
+  return name === undefined || name === address ? { email: address } : { name, email: address };
+}
+
+// The legacy From attribute: a name and an "ADDRTYPE:address" text.
+function legacyFrom(view, decodeString8) {
+  const cursor = new Cursor(view);
+  cursor.skip(4);
+  const nameLength = cursor.u16();
+  const addressLength = cursor.u16();
+  const name = decodeString8(withoutTrailingZeros(cursor.view(nameLength)));
+  let address = decodeString8(withoutTrailingZeros(cursor.view(addressLength)));
+  const colon = address.indexOf(':');
+  if (colon > 0 && /^[A-Za-z0-9]+$/.test(address.slice(0, colon))) address = address.slice(colon + 1);
+  if (!address) return name ? { name, email: '' } : undefined;
+  return name && name !== address ? { name, email: address } : { email: address };
+}
+
+function legacyDate(view) {
+  if (view.length < 12) return undefined;
+  const c = new Cursor(view);
+  const [year, month, day, hour, minute, second] = [c.u16(), c.u16(), c.u16(), c.u16(), c.u16(), c.u16()];
+  const ms = Date.UTC(year, month - 1, day, hour, minute, second);
+  return Number.isNaN(ms) ? undefined : ms;
+}
+
+function recipients(view, decodeString8) {
+  const cursor = new Cursor(view);
+  const rows = cursor.u32();
+  if (rows > cursor.remaining() / 4) throw new Damaged('the recipient table claims more rows than it holds');
+  const list = [];
+  for (let i = 0; i < rows; i++) list.push(readProperties(cursor, decodeString8));
+  return list;
+}
+
+// Reads the attributes of a TNEF stream into its message properties and attachments.
+function readStream(bytes, warnings) {
+  const cursor = new Cursor(bytes);
+  if (bytes.length < 6 || cursor.u32() !== signature) throw new Unreadable('This is not a winmail.dat file: its TNEF signature is missing.');
+  cursor.u16();
+  let decodeString8 = (view) => decoderFor('windows-1252').decode(view);
+  const message = { attributes: new Map(), properties: new Map(), recipients: [] };
+  const attachments = [];
+  let current;
+  let badChecksums = 0;
+  let unreadBlocks = 0;
+  let count = 0;
+  for (; cursor.remaining() > 0 && count < maxAttributes; count++) {
+    let level, tag, data, checksum;
+    const start = cursor.at;
+    try {
+      level = cursor.u8();
+      tag = cursor.u32();
+      data = cursor.view(cursor.u32());
+      checksum = cursor.u16();
+    } catch (error) {
+      // Bytes after the last whole attribute: what came before is kept.
+      if (!(error instanceof Damaged) || count === 0) throw error;
+      // A few bytes of padding after the last attribute are common and harmless.
+      if (cursor.end - start < 11) break;
+      warnings.push('winmail.dat: the file ends inside an attribute; what follows the last whole one was not read.');
+      break;
+    }
+    let sum = 0;
+    for (let i = 0; i < data.length; i++) sum = (sum + data[i]) & 0xffff;
+    if (sum !== checksum) badChecksums++;
+    const id = tag & 0xffff;
+    try {
+      if (id === att.oemCodepage && data.length >= 4) {
+        const label = codepageLabel(new Cursor(data).u32());
+        decodeString8 = (view) => decoderFor(label).decode(view);
+      } else if (level === 2 || id === att.attachRenderData) {
+        if (id === att.attachRenderData || !current) {
+          current = { attributes: new Map(), properties: new Map() };
+          attachments.push(current);
+        }
+        if (id === att.attachmentProps) {
+          for (const [key, value] of readProperties(new Cursor(data), decodeString8)) current.properties.set(key, value);
+        } else {
+          current.attributes.set(id, data);
+        }
+      } else if (id === att.messageProps) {
+        for (const [key, value] of readProperties(new Cursor(data), decodeString8)) message.properties.set(key, value);
+      } else if (id === att.recipientTable) {
+        message.recipients = recipients(data, decodeString8);
+      } else {
+        message.attributes.set(id, data);
+      }
+    } catch (error) {
+      if (!(error instanceof Damaged)) throw error;
+      unreadBlocks++;
+    }
+  }
+  if (unreadBlocks > 0) warnings.push('winmail.dat: ' + unreadBlocks + ' damaged property blocks were left out.');
+  if (badChecksums > 0) warnings.push('winmail.dat: ' + badChecksums + ' attributes have a wrong checksum; read as they are.');
+  return { message, attachments, decodeString8 };
+}
+
+function attachmentsOf(stream, warnings) {
+  const list = [];
+  stream.attachments.forEach((attachment, index) => {
+    const props = attachment.properties;
+    const title = attachment.attributes.get(att.attachTitle);
+    const name =
+      text(props, pr.attachLongFilename) ||
+      text(props, pr.attachFilename) ||
+      text(props, pr.displayName) ||
+      (title ? stream.decodeString8(withoutTrailingZeros(title)) : undefined) ||
+      undefined;
+    const method = number(props, pr.attachMethod);
+    let content = attachment.attributes.get(att.attachData) || bytesOf(props, pr.attachData);
+    let mimeType = text(props, pr.attachMimeTag);
+    let filename = name || 'attachment-' + (index + 1);
+    if (method === 5 && content && content.length >= 16 && !attachment.attributes.has(att.attachData)) {
+      // An embedded message: its data object is an interface id followed by its own TNEF.
+      content = content.subarray(16);
+      mimeType = mimeType || 'application/ms-tnef';
+      if (!name) filename = 'message-' + (index + 1) + '.tnef';
+    }
+    if (!content) {
+      warnings.push('winmail.dat: attachment "' + filename + '" has no data; skipped');
+      return;
+    }
+    const contentId = text(props, pr.attachContentId);
+    const flags = number(props, pr.attachFlags) || 0;
+    list.push({
+      filename,
+      mimeType: mimeType || 'application/octet-stream',
+      size: content.length,
+      inline: contentId !== undefined || (flags & 4) !== 0,
+      contentId: cleanContentId(contentId),
+      content,
+    });
+  });
+  return list;
+}
+
+export function parseTnef(bytes) {
+  const warnings = [];
+  let stream;
+  try {
+    stream = readStream(bytes, warnings);
+  } catch (error) {
+    if (error instanceof Damaged) throw new Unreadable('The winmail.dat file is damaged: ' + error.message + '.');
+    throw error;
+  }
+  const props = stream.message.properties;
+  const attributes = stream.message.attributes;
+  const decodeString8 = stream.decodeString8;
+
+  const subjectAttribute = attributes.get(att.subject);
+  const subject = text(props, pr.subject) ?? (subjectAttribute ? decodeString8(withoutTrailingZeros(subjectAttribute)) : '');
+
+  const sender = resolveAddress(props, pr.senderName, pr.senderEmail, pr.senderType, [pr.senderSmtpAddress, pr.smtpAddress]);
+  const representing = resolveAddress(props, pr.sentRepresentingName, pr.sentRepresentingEmail, pr.sentRepresentingType, [
+    pr.sentRepresentingSmtpAddress,
+  ]);
+  let from = representing || sender;
+  let senderField = representing && sender && sender.email !== '' && sender.email !== representing.email ? sender : undefined;
+  if (!from && attributes.has(att.from)) {
+    try {
+      from = legacyFrom(attributes.get(att.from), decodeString8);
+    } catch (error) {
+      from = undefined;
+    }
+  }
+
+  const to = [];
+  const cc = [];
+  for (const row of stream.message.recipients) {
+    const address = resolveAddress(row, pr.displayName, pr.emailAddress, pr.addressType, [pr.smtpAddress]);
+    if (!address) continue;
+    const type = number(row, pr.recipientType);
+    if (type === 2) cc.push(address);
+    else if (type !== 3) to.push(address);
+  }
+
+  let dateMs = number(props, pr.clientSubmitTime) ?? number(props, pr.deliveryTime);
+  if (dateMs === undefined && attributes.has(att.dateSent)) dateMs = legacyDate(attributes.get(att.dateSent));
+
+  let text_ = text(props, pr.body);
+  if (!text_ && attributes.has(att.body)) text_ = decodeString8(withoutTrailingZeros(attributes.get(att.body))) || undefined;
+  let html;
+  const htmlProperty = props.get(pr.html);
+  if (htmlProperty && typeof htmlProperty.value === 'string') html = htmlProperty.value;
+  else if (htmlProperty && htmlProperty.value instanceof Uint8Array) {
+    const codepage = number(props, pr.internetCodepage) || number(props, pr.messageCodepage) || 1252;
+    html = decoderFor(codepageLabel(codepage)).decode(htmlProperty.value);
+  }
+  const rtf = bytesOf(props, pr.rtfCompressed);
+  if (rtf && rtf.length > 0) {
+    try {
+      const body = deEncapsulate(decompressRTF(rtf));
+      if (!html && body.html) html = body.html;
+      if (!text_ && body.text) text_ = body.text;
+    } catch (error) {
+      warnings.push('winmail.dat: compressed RTF body could not be decoded: ' + error.message);
+    }
+  }
+
+  const attachments = attachmentsOf(stream, warnings);
+  const headers = headerFields(text(props, pr.transportHeaders));
+  const legacyId = attributes.get(att.messageId);
+  return {
+    subject,
+    from,
+    sender: senderField,
+    to,
+    cc,
+    dateMs,
+    html,
+    text: text_,
+    attachmentNames: attachments.filter((a) => !a.inline).map((a) => a.filename),
+    warnings,
+    evidence: {
+      headers,
+      replyTo: parseAddresses(fieldValue(headers, 'Reply-To')),
+      messageId:
+        text(props, pr.internetMessageId) || fieldValue(headers, 'Message-ID') || (legacyId ? decodeString8(withoutTrailingZeros(legacyId)) : undefined),
+      attachments,
+    },
+  };
+}
+
+// A TNEF attachment of an Internet message is one of these types or named winmail.dat.
+export function isTnefPart(mimeType, filename) {
+  const type = String(mimeType || '').toLowerCase().split(';')[0].trim();
+  if (type === 'application/ms-tnef' || type === 'application/vnd.ms-tnef') return true;
+  return String(filename || '').toLowerCase() === 'winmail.dat';
+}
+
+// The attachments a TNEF part of an Internet message holds; a damaged one adds a warning.
+export function tnefContents(bytes, name, warnings) {
+  try {
+    return parseTnef(bytes).evidence.attachments;
+  } catch (error) {
+    warnings.push(name + ': the TNEF attachment could not be read: ' + error.message);
+    return [];
+  }
+}
