@@ -18,5 +18,6 @@ struct UsageError {
 using Arguments = std::vector<std::string>;
 
 int runDetect(const Arguments& arguments);
+int runParse(const Arguments& arguments);
 
 }  // namespace letterwise::app

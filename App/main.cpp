@@ -14,6 +14,7 @@ using letterwise::app::Arguments;
 const std::map<std::string, std::function<int(const Arguments&)>>& commands() {
   static const std::map<std::string, std::function<int(const Arguments&)>> table{
       {"detect", letterwise::app::runDetect},
+      {"parse", letterwise::app::runParse},
   };
   return table;
 }
@@ -21,7 +22,9 @@ const std::map<std::string, std::function<int(const Arguments&)>>& commands() {
 void printUsage() {
   std::cerr << "Usage: letterwise COMMAND FILE\n"
                "Commands:\n"
-               "  detect FILE   print the message format of FILE\n";
+               "  detect FILE   print the message format of FILE\n"
+               "  parse [--engine jsc|native] FILE\n"
+               "                print what FILE holds as JSON, read by the given engine\n";
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+#include <iostream>
+
+#include "Commands.hpp"
+#include "LetterwiseKit/Json/JsonFields.hpp"
+#include "LetterwiseKit/Model/MailFormat.hpp"
+#include "LetterwiseKit/Pipeline/Engines.hpp"
+#include "LetterwiseKit/Platform/FileReader.hpp"
+
+namespace letterwise::app {
+
+int runParse(const Arguments& arguments) {
+  std::optional<std::string> engineName;
+  std::optional<std::string> file;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "--engine") {
+      if (i + 1 >= arguments.size()) throw UsageError{"--engine needs a name: jsc or native."};
+      engineName = arguments[++i];
+    } else if (!file) {
+      file = arguments[i];
+    } else {
+      throw UsageError{"parse takes one file."};
+    }
+  }
+  if (!file) throw UsageError{"parse takes one file."};
+  std::filesystem::path path = *file;
+  Bytes data = readWholeFile(path);
+  std::string filename = path.filename().string();
+  MailFormat format = detectMailFormat(data, filename);
+  // An engine named on the command line is made for this run; otherwise the one the
+  // program's Info.plist names, kept as every process keeps its engine.
+  std::unique_ptr<MessageParsing> named;
+  if (engineName) named = Engines::make(engineName);
+  MessageParsing& engine = named ? *named : Engines::ofThisProcess().engine();
+  ParsedMessage message = engine.parse(data, filename, format);
+  std::cout << serializeJson(toJson(message)) << "\n";
+  return exitSuccess;
+}
+
+}  // namespace letterwise::app

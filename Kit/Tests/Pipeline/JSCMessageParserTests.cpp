@@ -1,0 +1,268 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Pipeline/JSCMessageParser.hpp"
+#include "Support/TestPaths.hpp"
+
+namespace letterwise {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using test::bytesOf;
+
+// An engine whose parser script answers every parse with the object `result` evaluates to;
+// `bytes` (the file), `filename` and `format` are in scope.
+JSCMessageParser answering(const std::string& result) {
+  return JSCMessageParser("globalThis.__letterwiseParse = function (bytes, filename, format) { return Promise.resolve(" +
+                          result + "); };");
+}
+
+std::string failureOf(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const MailParseError& error) {
+    return error.description;
+  }
+  return "(no failure)";
+}
+
+ParsedMessage parseWith(JSCMessageParser& engine, std::string_view data = "x") {
+  return engine.parse(bytesOf(data), "message.eml", MailFormat::eml);
+}
+
+TEST(JSCMessageParserTests, HandsOverBytesNameAndFormat) {
+  auto engine = answering(
+      "{ subject: Array.from(bytes).join(',') + '|' + bytes.length + '|' + filename + '|' + format }");
+  EXPECT_EQ(engine.parse(bytesOf("AB"), "a.msg", MailFormat::oft).subject, "65,66|2|a.msg|oft");
+  EXPECT_EQ(engine.parse(Bytes{}, "", MailFormat::tnef).subject, "|0||tnef");
+  EXPECT_EQ(engine.engineName(), "jsc");
+  EXPECT_GT(engine.startupMilliseconds(), 0);
+}
+
+TEST(JSCMessageParserTests, MapsTheResultWithItsDefaults) {
+  auto engine = answering(R"({
+      subject: 42, from: { name: 'Ann', email: 'a@x' }, sender: 'not an object',
+      to: [null, { email: 'b@x' }, undefined, { name: 'NoMail' }], cc: { email: 'single@x' },
+      dateMs: 1500, html: '<p>', text: null,
+      attachmentNames: ['a', null, undefined, 3], warnings: 'not an array',
+      evidence: {
+        headers: [{ key: 'Subject', value: 'Hi' }, { key: 'X-Empty' }, null, 7],
+        replyTo: [{ email: 'r@x' }], messageId: '<id@x>',
+        attachments: [
+          { filename: 'p.png', mimeType: 'image/png', size: 3.9, inline: 1, contentId: 'c1',
+            content: new Uint8Array([9, 1, 2, 3, 9]).subarray(1, 4) },
+          { filename: 'e', contentId: '', content: 'not bytes' },
+          { filename: 'n', size: Infinity, content: new Uint8Array([1, 2]) },
+          null ]
+      } })");
+  ParsedMessage message = parseWith(engine);
+  EXPECT_EQ(message.subject, "42");
+  EXPECT_EQ(message.from, (MailAddress{"Ann", "a@x"}));
+  EXPECT_FALSE(message.sender);
+  EXPECT_EQ(message.to, (std::vector<MailAddress>{{std::nullopt, "b@x"}, {"NoMail", ""}}));
+  EXPECT_TRUE(message.cc.empty());
+  ASSERT_TRUE(message.date);
+  EXPECT_DOUBLE_EQ(message.date->secondsSince1970, 1.5);
+  EXPECT_EQ(message.html, "<p>");
+  EXPECT_FALSE(message.text);
+  EXPECT_EQ(message.attachmentNames, (std::vector<std::string>{"a", "null", "undefined", "3"}));
+  EXPECT_TRUE(message.warnings.empty());
+  ASSERT_TRUE(message.evidence);
+  const MessageEvidence& evidence = *message.evidence;
+  EXPECT_EQ(evidence.headers, (std::vector<MessageEvidence::Header>{{"Subject", "Hi"}, {"X-Empty", ""}}));
+  EXPECT_EQ(evidence.replyTo, (std::vector<MailAddress>{{std::nullopt, "r@x"}}));
+  EXPECT_EQ(evidence.messageId, "<id@x>");
+  ASSERT_EQ(evidence.attachments.size(), 3u);
+  EXPECT_EQ(evidence.attachments[0],
+            (MessageEvidence::Attachment{"p.png", "image/png", 3, true, "c1", Bytes{1, 2, 3}}));
+  EXPECT_EQ(evidence.attachments[1], (MessageEvidence::Attachment{"e", "", 0, false, "", Bytes{}}));
+  EXPECT_EQ(evidence.attachments[2].size, 2) << "a size that is no finite number counts the bytes";
+  ASSERT_EQ(message.inlineParts.size(), 1u) << "an empty content id is no inline part";
+  EXPECT_EQ(message.inlineParts[0].filename, "p.png");
+}
+
+TEST(JSCMessageParserTests, ReadsDatesOnlyFromFiniteNumbers) {
+  struct Case {
+    std::string dateMs;
+    std::optional<double> seconds;
+  };
+  for (const auto& c : std::vector<Case>{{"'1500'", std::nullopt},
+                                         {"0", 0.0},
+                                         {"-1000", -1.0},
+                                         {"NaN", std::nullopt},
+                                         {"Infinity", std::nullopt},
+                                         {"new Date(0)", std::nullopt}}) {
+    auto engine = answering("{ dateMs: " + c.dateMs + " }");
+    auto date = parseWith(engine).date;
+    ASSERT_EQ(date.has_value(), c.seconds.has_value()) << c.dateMs;
+    if (date) {
+      EXPECT_DOUBLE_EQ(date->secondsSince1970, *c.seconds) << c.dateMs;
+    }
+  }
+}
+
+TEST(JSCMessageParserTests, NoEvidenceWithoutAnObject) {
+  auto engine = answering("{ evidence: 'headers' }");
+  ParsedMessage message = parseWith(engine);
+  EXPECT_FALSE(message.evidence);
+  EXPECT_TRUE(message.inlineParts.empty());
+}
+
+TEST(JSCMessageParserTests, APromiseThatNeverSettlesFailsAndTheNextParseWorks) {
+  JSCMessageParser engine(R"(
+      globalThis.__letterwiseParse = function (bytes) {
+        if (bytes.length === 0) return new Promise(() => {});
+        return Promise.resolve({ subject: 'ok' });
+      };)");
+  EXPECT_EQ(failureOf([&] { engine.parse(Bytes{}, "", MailFormat::eml); }),
+            "parser did not settle synchronously: it is waiting on an API JavaScriptCore does not have");
+  EXPECT_EQ(parseWith(engine).subject, "ok");
+}
+
+TEST(JSCMessageParserTests, WorkThatChainsManyPromisesSettlesWithinTheCall) {
+  JSCMessageParser engine(R"(
+      globalThis.__letterwiseParse = async function () {
+        let n = 0;
+        for (let i = 0; i < 10000; i++) n += await Promise.resolve(1);
+        const buffer = await new Blob([new Uint8Array([1, 2]), 'é']).arrayBuffer();
+        return { subject: n + ':' + buffer.byteLength };
+      };)");
+  EXPECT_EQ(parseWith(engine).subject, "10000:4");
+}
+
+TEST(JSCMessageParserTests, RejectionsGiveTheirTextAndStack) {
+  JSCMessageParser engine(R"(
+      globalThis.__letterwiseParse = function (bytes) {
+        if (bytes[0] === 0x45) return Promise.reject(new Error('boom'));
+        return Promise.reject('plain words');
+      };)");
+  std::string withStack = failureOf([&] { parseWith(engine, "E"); });
+  EXPECT_THAT(withStack, StartsWith("Error: boom\n"));
+  EXPECT_GT(withStack.size(), std::string("Error: boom\n").size());
+  EXPECT_EQ(failureOf([&] { parseWith(engine, "s"); }), "plain words");
+}
+
+TEST(JSCMessageParserTests, ASynchronousThrowIsAStageErrorReportedOnce) {
+  JSCMessageParser engine(R"(
+      globalThis.__letterwiseParse = function (bytes) {
+        if (bytes[0] === 0x54) throw new TypeError('bad input');
+        if (bytes[0] === 0x4e) return 5;
+        return Promise.resolve({ subject: 'fine' });
+      };)");
+  EXPECT_THAT(failureOf([&] { parseWith(engine, "T"); }), StartsWith("JavaScript error during parse: TypeError: bad input\n"));
+  EXPECT_EQ(parseWith(engine, "x").subject, "fine");
+  EXPECT_THAT(failureOf([&] { parseWith(engine, "N"); }), StartsWith("JavaScript error during parse: TypeError"))
+      << "a value without a then method";
+}
+
+TEST(JSCMessageParserTests, ConstructionFailuresNameTheirStage) {
+  EXPECT_EQ(failureOf([] { JSCMessageParser engine("var x = 1;"); }), "parser bundle did not define __letterwiseParse");
+  EXPECT_THAT(failureOf([] { JSCMessageParser engine("function ("); }),
+              StartsWith("JavaScript error during parser bundle: SyntaxError"));
+  EXPECT_THAT(failureOf([] { JSCMessageParser engine("globalThis.__letterwiseParse = 1;", "throw new Error('shim');"); }),
+              StartsWith("JavaScript error during extra shims: Error: shim"));
+  EXPECT_EQ(failureOf([] { JSCMessageParser engine("globalThis.__letterwiseParse = 1;"); }), "(no failure)");
+}
+
+TEST(JSCMessageParserTests, AnEntryThatIsNoFunctionCannotBeCalled) {
+  JSCMessageParser engine("globalThis.__letterwiseParse = 1;");
+  EXPECT_EQ(failureOf([&] { parseWith(engine); }), "could not call the parser");
+}
+
+TEST(JSCMessageParserTests, CallbacksKeptByAScriptReachNothingLater) {
+  JSCMessageParser engine(R"(
+      let kept;
+      globalThis.__letterwiseParse = function (bytes) {
+        if (kept) kept.resolve({ subject: 'stale' });
+        return { then(resolve, reject) { kept = { resolve, reject }; if (bytes[0] === 0x79) resolve({ subject: 'yes' }); } };
+      };)");
+  EXPECT_EQ(parseWith(engine, "y").subject, "yes");
+  EXPECT_EQ(failureOf([&] { parseWith(engine, "n"); }),
+            "parser did not settle synchronously: it is waiting on an API JavaScriptCore does not have");
+}
+
+TEST(JSCMessageParserTests, TheExtraShimsRunBetweenThePolyfillAndTheBundle) {
+  JSCMessageParser engine(
+      "globalThis.__letterwiseParse = () => Promise.resolve({ subject: shimmed });",
+      "globalThis.shimmed = typeof TextDecoder + '/' + typeof Blob;");
+  EXPECT_EQ(parseWith(engine).subject, "function/function");
+}
+
+TEST(JSCMessageParserTests, ParsesFromSeveralThreadsOneAtATime) {
+  auto engine = answering("{ subject: String.fromCharCode(...bytes) }");
+  std::vector<std::thread> threads;
+  std::vector<std::string> subjects(4);
+  for (std::size_t t = 0; t < subjects.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) subjects[t] = parseWith(engine, "thread" + std::to_string(t)).subject;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (std::size_t t = 0; t < subjects.size(); ++t) EXPECT_EQ(subjects[t], "thread" + std::to_string(t));
+}
+
+// The polyfill, observed through a parser script that reports what it sees.
+std::string evaluateInPolyfill(const std::string& expression) {
+  JSCMessageParser engine("globalThis.__letterwiseParse = async function () { return { subject: String(" + expression +
+                          ") }; };");
+  return parseWith(engine).subject;
+}
+
+std::string thrownInPolyfill(const std::string& statement) {
+  return evaluateInPolyfill("(() => { try { " + statement + "; return 'no error'; } catch (e) { return e.name + ': ' + e.message; } })()");
+}
+
+TEST(JSCMessageParserTests, TextDecoderResolvesLabelsAndDecodesViews) {
+  EXPECT_EQ(evaluateInPolyfill("new TextDecoder(' LATIN1 ').encoding"), "windows-1252");
+  EXPECT_EQ(evaluateInPolyfill("new TextDecoder().encoding"), "utf-8");
+  EXPECT_EQ(evaluateInPolyfill("new TextDecoder('latin1').decode(new Uint8Array([0x80, 0x41]))"), "\u20AC" "A");
+  EXPECT_EQ(evaluateInPolyfill("new TextDecoder('utf-8').decode(new Uint8Array([0x78, 0xC3, 0xA9, 0x79]).subarray(1, 3))"),
+            "\u00E9");
+  EXPECT_EQ(evaluateInPolyfill("new TextDecoder('utf-16le').decode(new Uint16Array([0x263A]))"), "\u263A");
+  EXPECT_EQ(evaluateInPolyfill("new TextDecoder('utf-8').decode(new Uint8Array([0x41]).buffer)"), "A");
+  EXPECT_EQ(evaluateInPolyfill("new TextDecoder('utf-8').decode(new DataView(new Uint8Array([0x42]).buffer))"), "B");
+  EXPECT_EQ(evaluateInPolyfill("new TextDecoder().decode() + new TextDecoder().decode(new Uint8Array(0))"), "");
+  EXPECT_EQ(evaluateInPolyfill("new TextDecoder('shift_jis').decode(new Uint8Array([0x82, 0xA0]))"), "\u3042");
+}
+
+TEST(JSCMessageParserTests, TextDecoderRefusesWhatItDoesNotDo) {
+  EXPECT_EQ(thrownInPolyfill("new TextDecoder('replacement')"),
+            "RangeError: The encoding label provided ('replacement') is invalid.");
+  EXPECT_EQ(thrownInPolyfill("new TextDecoder('utf-8', { fatal: true })"),
+            "Error: TextDecoder shim: fatal/ignoreBOM are not implemented");
+  EXPECT_EQ(thrownInPolyfill("new TextDecoder('utf-8', { ignoreBOM: true })"),
+            "Error: TextDecoder shim: fatal/ignoreBOM are not implemented");
+  EXPECT_EQ(thrownInPolyfill("new TextDecoder().decode(new Uint8Array(1), { stream: true })"),
+            "Error: TextDecoder shim: streaming decode is not implemented");
+  EXPECT_EQ(thrownInPolyfill("new TextDecoder().decode('text')"),
+            "TypeError: TextDecoder.decode: expected an ArrayBuffer or a view");
+}
+
+TEST(JSCMessageParserTests, TextEncoderWritesUtf8WithReplacedLoneSurrogates) {
+  EXPECT_EQ(evaluateInPolyfill("Array.from(new TextEncoder().encode('a\\u00e9\\u20ac\\ud83d\\ude00\\ud800x')).join(' ')"),
+            "97 195 169 226 130 172 240 159 152 128 239 191 189 120");
+  EXPECT_EQ(evaluateInPolyfill("new TextEncoder().encode().length + new TextEncoder().encoding"), "0utf-8");
+}
+
+TEST(JSCMessageParserTests, BlobSlicesShareTheirParts) {
+  EXPECT_EQ(evaluateInPolyfill("Object.prototype.toString.call(new Blob([]))"), "[object Blob]");
+  EXPECT_EQ(evaluateInPolyfill("new Blob(['ab', new Uint8Array([99])], { type: 'Text/Plain' }).type"), "text/plain");
+  EXPECT_EQ(evaluateInPolyfill("new Blob([], { type: 'bad\\u00e9' }).type + '|' + new Blob([]).type"), "|");
+  EXPECT_EQ(evaluateInPolyfill("new Blob(['abc', new Blob(['de'])]).size"), "5");
+  // Slicing follows the File API: negative bounds count from the end, end is at least start.
+  JSCMessageParser engine(R"(
+      globalThis.__letterwiseParse = async function () {
+        const blob = new Blob(['abc', new Uint8Array([100, 101]).buffer, 'f']);
+        const text = async (b) => new TextDecoder().decode(await b.arrayBuffer());
+        return { subject: [await text(blob.slice(1, 5)), await text(blob.slice(-2)), await text(blob.slice(4, 2)),
+                           await text(blob.slice('x', 2.7)), blob.slice(0, 1, 'A/B').type].join('|') };
+      };)");
+  EXPECT_EQ(parseWith(engine).subject, "bcde|ef||ab|a/b");
+}
+
+}  // namespace
+}  // namespace letterwise
