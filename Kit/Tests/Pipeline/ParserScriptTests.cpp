@@ -9,6 +9,7 @@
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Pipeline/JSCMessageParser.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"
+#include "Support/CompressedRtfWriter.hpp"
 #include "Support/TestPaths.hpp"
 #include "Support/TnefWriter.hpp"
 
@@ -155,7 +156,7 @@ Bytes tnefFixture() {
   message.unicode(0x0C1F, u"ann@example.com");
   message.unicode(0x0C1E, u"SMTP");
   message.unicode(0x1035, u"<tnef-1@example.com>");
-  message.binary(0x1009, test::storedCompressedRtf("{\\rtf1\\ansi\\ansicpg1252\\fromtext Hello\\par world\\'e9}"));
+  message.binary(0x1009, test::compressRtfLiterally(bytesOf("{\\rtf1\\ansi\\ansicpg1252\\fromtext Hello\\par world\\'e9}")));
   message.time(0x0039, 1705312800000);
   tnef.attribute(1, 0x00069003, message.bytes());
   test::MapiProperties to;

@@ -88,16 +88,6 @@ void TnefWriter::attribute(std::uint8_t level, std::uint32_t tag, const Bytes& d
   putU16(bytes_, sum);
 }
 
-Bytes storedCompressedRtf(std::string_view rtf) {
-  Bytes out;
-  putU32(out, static_cast<std::uint32_t>(rtf.size() + 12));
-  putU32(out, static_cast<std::uint32_t>(rtf.size()));
-  out.insert(out.end(), {'M', 'E', 'L', 'A'});
-  putU32(out, 0);
-  out.insert(out.end(), rtf.begin(), rtf.end());
-  return out;
-}
-
 std::string base64(const Bytes& bytes) { return base64Encode(bytes); }
 
 }  // namespace letterwise::test

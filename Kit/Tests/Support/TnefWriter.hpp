@@ -40,9 +40,6 @@ class TnefWriter {
   Bytes bytes_;
 };
 
-// Compressed RTF in its stored ("MELA") form, which holds the RTF as it is.
-Bytes storedCompressedRtf(std::string_view rtf);
-
 std::string base64(const Bytes& bytes);
 
 }  // namespace letterwise::test
