@@ -520,8 +520,7 @@ JSString decode(ByteView bytes, MB encoding) {
       return decodeEUCJP(bytes);
     case MB::shiftJIS:
       return decodeByLines<MB::shiftJIS>(bytes);
-    case MB::gbk:
-      return decodeByLines<MB::gbk>(bytes);
+    case MB::gbk:  // the Standard decodes gbk as gb18030, so the two share one pair table
     case MB::gb18030:
       return decodeByLines<MB::gb18030>(bytes);
     case MB::big5:
