@@ -1,0 +1,368 @@
+#include "LetterwiseKit/Native/NativeAddressParser.hpp"
+
+#include <deque>
+#include <span>
+
+#include "LetterwiseKit/Native/NativeMIMEHeaders.hpp"
+
+namespace letterwise::NativeAddressParser {
+namespace {
+
+// A token is an operator unit or a run of text. A run is a view into the header text
+// itself unless it had to change (LF made a space, control units dropped, escapes
+// resolved); then it lives in the token list's own storage. Group members are parsed again
+// one level deeper, so copying the text at every level would cost a copy per level.
+struct Token {
+  JSStringView value;
+  char16_t op = 0;       // the operator unit; 0 for text
+  bool noBreak = false;  // a closing operator glued to the text after it
+
+  bool isOperator() const { return op != 0; }
+};
+
+struct Tokens {
+  std::vector<Token> list;
+  std::deque<JSString> owned;  // runs that differ from the header text; stable addresses
+};
+
+// No operator expected. U+0000 is never an operator, so it can stand for none.
+constexpr char16_t nothingExpected = 0;
+
+// The operator that closes each opening one; nothing for the separators.
+char16_t closerOf(char16_t u) {
+  switch (u) {
+    case u'"': return u'"';
+    case u'(': return u')';
+    case u'<': return u'>';
+    case u':': return u';';
+    default: return nothingExpected;
+  }
+}
+
+bool isOpener(char16_t u) { return u == u'"' || u == u'(' || u == u'<' || u == u':' || u == u',' || u == u';'; }
+
+bool breaksAfterCloser(char16_t u) {
+  return u == u' ' || u == u'\t' || u == u'\r' || u == u'\n' || u == u',' || u == u';';
+}
+
+Tokens tokenize(JSStringView text) {
+  Tokens tokens;
+  char16_t expected = nothingExpected;
+  bool textOpen = false;
+  JSString* ownedRun = nullptr;  // the open run's own copy, once it differs from the text
+  auto appendText = [&](std::size_t i) {
+    char16_t u = text[i];
+    if (!textOpen) {
+      tokens.list.push_back(Token{text.substr(i, 0), 0, false});
+      textOpen = true;
+      ownedRun = nullptr;
+    }
+    JSStringView& value = tokens.list.back().value;
+    if (u == u'\n') u = u' ';
+    // Control units (CR among them) are dropped; LF has become a space above.
+    bool keep = u >= 0x20 || u == u'\t';
+    bool verbatim = keep && u == text[i] && value.data() + value.size() == text.data() + i;
+    if (!ownedRun && !verbatim) ownedRun = &tokens.owned.emplace_back(value);
+    if (!keep) return;
+    if (ownedRun) {
+      *ownedRun += u;
+      value = *ownedRun;
+    } else {
+      value = JSStringView(value.data(), value.size() + 1);
+    }
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t u = text[i];
+    if (expected == nothingExpected && isOpener(u)) {
+      tokens.list.push_back(Token{JSStringView(), u, false});
+      expected = closerOf(u);
+      textOpen = false;
+    } else if (expected != nothingExpected && u == expected) {
+      bool noBreak = i + 1 < text.size() && !breaksAfterCloser(text[i + 1]);
+      tokens.list.push_back(Token{JSStringView(), u, noBreak});
+      expected = nothingExpected;
+      textOpen = false;
+    } else if (expected == u'"' && u == u'\\') {
+      if (i + 1 >= text.size()) break;
+      appendText(++i);
+    } else {
+      appendText(i);
+    }
+  }
+  std::erase_if(tokens.list, [](Token& token) {
+    if (token.isOperator()) return false;
+    token.value = NJS::trim(token.value);
+    return token.value.empty();
+  });
+  return tokens;
+}
+
+JSString join(const std::vector<JSString>& parts, char16_t separator) {
+  JSString out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += separator;
+    out += parts[i];
+  }
+  return out;
+}
+
+bool isBareAddress(JSStringView text) {
+  std::size_t at = JSStringView::npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (NJS::isWhitespace(text[i])) return false;
+    if (text[i] == u'@') {
+      if (at != JSStringView::npos) return false;
+      at = i;
+    }
+  }
+  return at != JSStringView::npos && at > 0 && at + 1 < text.size();
+}
+
+bool looksLikeSingleEncodedWord(JSStringView text) {
+  if (text.size() < 4 || text.substr(0, 2) != u"=?" || text.back() != u'=') return false;
+  return text.find(u'=', 1) == text.size() - 1;
+}
+
+// "<", something, "@", something, ">" with no angle bracket inside.
+bool containsAngleAddress(JSStringView text) {
+  std::size_t i = text.find(u'<');
+  while (i != JSStringView::npos) {
+    std::size_t j = i + 1;
+    std::size_t at = JSStringView::npos;
+    bool usable = false;
+    while (j < text.size() && text[j] != u'<' && text[j] != u'>') {
+      // Some "@" with a unit before it and, once the ">" is found, a unit after it.
+      if (text[j] == u'@' && j > i + 1) at = at == JSStringView::npos ? j : at;
+      ++j;
+    }
+    if (j < text.size() && text[j] == u'>' && at != JSStringView::npos && at + 1 < j) usable = true;
+    if (usable) return true;
+    i = j < text.size() && text[j] == u'<' ? j : text.find(u'<', j);
+  }
+  return false;
+}
+
+struct TextItem {
+  JSString value;
+  bool quoted = false;
+};
+
+std::vector<NativeAddressEntry> handleAddress(std::span<const Token> tokens, int depth, int reparse) {
+  enum class State { text, address, comment, group };
+  std::vector<TextItem> texts;
+  std::vector<JSString> addresses, comments;
+  // Views into the header text: members are parsed again one level deeper.
+  std::vector<JSStringView> groups;
+  State state = State::text;
+  bool insideQuotes = false;
+  bool isGroup = false;
+
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const Token& token = tokens[i];
+    if (token.isOperator()) {
+      char16_t op = token.op;
+      if (op == u'"') {
+        insideQuotes = !insideQuotes;
+        state = State::text;
+        continue;
+      }
+      insideQuotes = false;
+      state = op == u'<' ? State::address : op == u'(' ? State::comment : op == u':' ? State::group : State::text;
+      if (op == u':') isGroup = true;
+      continue;
+    }
+    JSStringView value = token.value;
+    if (state == State::address) {
+      // A name holding a stray "<" loses everything up to it, as other mail programs do.
+      std::size_t lt = value.find(u'<');
+      if (lt != JSStringView::npos) {
+        std::size_t start = lt + 1;
+        while (start < value.size() && NJS::isWhitespace(value[start])) ++start;
+        value.remove_prefix(start);
+      }
+    }
+    bool glue = i > 0 && tokens[i - 1].noBreak;
+    if (state == State::text) {
+      if (glue && !texts.empty()) {
+        texts.back().value += value;
+        if (insideQuotes) texts.back().quoted = true;
+      } else {
+        texts.push_back(TextItem{JSString(value), insideQuotes});
+      }
+      continue;
+    }
+    // Only a closing operator glues, and every closing operator leads back to the text
+    // state, so the other lists never glue.
+    if (state == State::address) {
+      addresses.emplace_back(value);
+    } else if (state == State::comment) {
+      comments.emplace_back(value);
+    } else {
+      groups.push_back(value);
+    }
+  }
+
+  auto commentsBecomeText = [&] {
+    if (!texts.empty() || comments.empty()) return;
+    for (JSString& comment : comments) texts.push_back(TextItem{std::move(comment), false});
+    comments.clear();
+  };
+  commentsBecomeText();
+
+  auto textValues = [&] {
+    std::vector<JSString> values;
+    values.reserve(texts.size());
+    for (const TextItem& item : texts) values.push_back(item.value);
+    return values;
+  };
+
+  if (isGroup) {
+    NativeAddressEntry entry;
+    entry.name = NativeMIMEHeaders::decodeWords(join(textValues(), u' '));
+    entry.group.emplace();
+    if (!groups.empty()) {
+      // One member list (the usual case) is parsed in place rather than joined first.
+      JSString joined;
+      if (groups.size() > 1) joined = join(std::vector<JSString>(groups.begin(), groups.end()), u',');
+      JSStringView members = groups.size() > 1 ? JSStringView(joined) : groups[0];
+      for (NativeAddressEntry& member : parse(members, depth + 1, reparse)) {
+        if (member.group) {
+          for (NativeAddressEntry& inner : *member.group) entry.group->push_back(std::move(inner));
+        } else {
+          entry.group->push_back(std::move(member));
+        }
+      }
+    }
+    return {std::move(entry)};
+  }
+
+  if (addresses.empty() && !texts.empty()) {
+    for (std::size_t i = texts.size(); i-- > 0;) {
+      if (!texts[i].quoted && isBareAddress(texts[i].value)) {
+        addresses.push_back(std::move(texts[i].value));
+        texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+    }
+    if (addresses.empty()) {
+      for (std::size_t i = texts.size(); i-- > 0;) {
+        if (texts[i].quoted) continue;
+        JSStringView item = texts[i].value;
+        if (auto match = findLooseAddress(item)) {
+          auto [start, end] = *match;
+          addresses.push_back(JSString(NJS::trim(item.substr(start, end - start))));
+          JSString rest(item.substr(0, start));
+          rest += u' ';
+          rest += item.substr(end);
+          texts[i].value = NJS::trim(rest);
+          break;
+        }
+        texts[i].value = NJS::trim(texts[i].value);
+      }
+    }
+  }
+  commentsBecomeText();
+
+  if (addresses.size() > 1) {
+    for (std::size_t i = 1; i < addresses.size(); ++i) texts.push_back(TextItem{std::move(addresses[i]), false});
+    addresses.resize(1);
+  }
+
+  JSString t = join(textValues(), u' ');
+  JSString a = join(addresses, u' ');
+
+  if (a.empty() && looksLikeSingleEncodedWord(NJS::trim(JSStringView(t)))) {
+    JSString decoded = NativeMIMEHeaders::decodeWords(t);
+    if (reparse < maxReparse && containsAngleAddress(decoded)) {
+      std::vector<NativeAddressEntry> reparsed = parse(decoded, 0, reparse + 1);
+      if (!reparsed.empty()) return reparsed;
+    }
+    return {NativeAddressEntry{JSString(), std::move(decoded), std::nullopt}};
+  }
+
+  NativeAddressEntry entry;
+  entry.address = a.empty() ? t : a;
+  entry.name = NativeMIMEHeaders::decodeWords(t.empty() ? a : t);
+  if (*entry.address == entry.name) {
+    if (entry.address->find(u'@') != JSString::npos) {
+      entry.name.clear();
+    } else {
+      entry.address->clear();
+    }
+  }
+  return {std::move(entry)};
+}
+
+bool isWordUnit(char16_t u) {
+  return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+}
+
+}  // namespace
+
+std::vector<NativeAddressEntry> parse(JSStringView text, int depth, int reparse) {
+  if (depth > maxDepth) return {};
+  Tokens tokens = tokenize(text);
+  std::span<const Token> list = tokens.list;
+  std::vector<NativeAddressEntry> entries;
+  std::size_t start = 0;
+  auto flush = [&](std::size_t end) {
+    if (end > start) {
+      for (NativeAddressEntry& entry : handleAddress(list.subspan(start, end - start), depth, reparse))
+        entries.push_back(std::move(entry));
+    }
+    start = end + 1;
+  };
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].op == u',' || list[i].op == u';') flush(i);
+  }
+  flush(list.size());
+  return entries;
+}
+
+// The leftmost match of /\s*\b[^@\s]+@[^\s]+\b\s*/ as a backtracking search finds it. A
+// literal search retries at every start and rescans the same run each time, which is
+// quadratic on a long value without "@"; the forward finder and the per-"@" memo make each
+// scan happen once.
+std::optional<std::pair<std::size_t, std::size_t>> findLooseAddress(JSStringView text) {
+  const std::size_t n = text.size();
+  auto isWord = [&](std::size_t i) { return i < n && isWordUnit(text[i]); };
+  auto isBoundary = [&](std::size_t i) { return (i > 0 && isWord(i - 1)) != isWord(i); };
+  auto firstAtOrSpace = [&](std::size_t from) -> std::optional<std::size_t> {
+    for (std::size_t i = from; i < n; ++i)
+      if (text[i] == u'@' || NJS::isWhitespace(text[i])) return i;
+    return std::nullopt;
+  };
+  NJSForwardFinder atFinder;
+  std::optional<std::size_t> memoAt;
+  std::optional<std::size_t> memoEnd;  // the end of the address part after memoAt
+
+  std::size_t q = 0;
+  for (std::size_t p = 0; p < n; ++p) {
+    if (q < p) q = p;
+    while (q < n && NJS::isWhitespace(text[q])) ++q;
+    if (q >= n) break;
+    if (!isBoundary(q)) continue;
+    std::optional<std::size_t> at = atFinder.next(q, firstAtOrSpace);
+    if (!at || text[*at] != u'@' || *at == q) continue;
+    if (memoAt != at) {
+      memoAt = at;
+      memoEnd.reset();
+      std::size_t k = *at + 1;
+      while (k < n && !NJS::isWhitespace(text[k])) ++k;
+      for (std::size_t e = k; e >= *at + 2; --e) {
+        if (isBoundary(e)) {
+          memoEnd = e;
+          break;
+        }
+      }
+      if (memoEnd && *memoEnd == k) {
+        while (*memoEnd < n && NJS::isWhitespace(text[*memoEnd])) ++*memoEnd;
+      }
+    }
+    if (!memoEnd) continue;
+    return std::pair{p, *memoEnd};
+  }
+  return std::nullopt;
+}
+
+}  // namespace letterwise::NativeAddressParser

@@ -1,0 +1,43 @@
+#pragma once
+
+// What the native engine reads out of one Internet message (or a message nested in one),
+// still in UTF-16 code units; it becomes a ParsedMessage only when it is assembled.
+
+#include <optional>
+#include <vector>
+
+#include "LetterwiseKit/Model/Bytes.hpp"
+#include "LetterwiseKit/Native/NativeAddressParser.hpp"
+#include "LetterwiseKit/Native/NativeJS.hpp"
+
+namespace letterwise {
+
+struct NativeMIMEAttachment {
+  std::optional<JSString> filename;
+  JSString mimeType;  // lower-cased
+  std::optional<JSString> disposition;
+  bool related = false;  // inside a multipart/related and referenced by a Content-ID
+  std::optional<JSString> contentId;
+  std::optional<Bytes> content;  // kept only for parts with a Content-ID
+
+  friend bool operator==(const NativeMIMEAttachment&, const NativeMIMEAttachment&) = default;
+};
+
+struct NativeMIMEMessage {
+  std::optional<NativeAddressEntry> from;
+  std::optional<NativeAddressEntry> sender;
+  std::optional<std::vector<NativeAddressEntry>> to;
+  std::optional<std::vector<NativeAddressEntry>> cc;
+  std::optional<std::vector<NativeAddressEntry>> bcc;
+  std::optional<JSString> subject;
+  // The ISO form of the parsed date, or the Date header as written when it could not be read.
+  std::optional<JSString> date;
+  std::optional<double> dateMs;  // absent when the Date header could not be read
+  std::optional<JSString> html;
+  std::optional<JSString> text;
+  std::vector<NativeMIMEAttachment> attachments;
+
+  friend bool operator==(const NativeMIMEMessage&, const NativeMIMEMessage&) = default;
+};
+
+}  // namespace letterwise

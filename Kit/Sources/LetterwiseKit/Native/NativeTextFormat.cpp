@@ -1,0 +1,364 @@
+#include "LetterwiseKit/Native/NativeTextFormat.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "LetterwiseKit/Native/NativeJSDate.hpp"
+
+namespace letterwise::NativeTextFormat {
+namespace {
+
+constexpr JSStringView undefinedText = u"undefined";
+constexpr std::size_t foldLength = 80;
+
+JSStringView escapeOf(char16_t u) {
+  switch (u) {
+    case u'<': return u"&#x3C;";
+    case u'>': return u"&#x3E;";
+    case u'"': return u"&#x22;";
+    case u'\'': return u"&#x27;";
+    case u'?': return u"&#x3F;";
+    case u'&': return u"&#x26;";
+    default: return {};
+  }
+}
+
+// Values may be as long as a header can be; escaping appends in place instead of making
+// one temporary text per value.
+void appendEscaped(JSStringView text, JSString& out) {
+  JSStringView trimmed = NJS::trim(text);
+  std::size_t length = trimmed.size();
+  for (char16_t u : trimmed) length += escapeOf(u).size() - (escapeOf(u).empty() ? 0 : 1);
+  // Grown geometrically: an exact reserve per value would copy the block once per value.
+  std::size_t start = out.size();
+  if (out.capacity() < start + length) out.reserve(std::max(start + length, 2 * out.capacity()));
+  out.resize(start + length);
+  char16_t* cursor = out.data() + start;
+  for (char16_t u : trimmed) {
+    JSStringView escaped = escapeOf(u);
+    if (escaped.empty()) {
+      *cursor++ = u;
+    } else {
+      cursor = std::copy(escaped.begin(), escaped.end(), cursor);
+    }
+  }
+}
+
+// Splits at LF and CR LF; a lone CR stays inside its line, and a final empty piece is kept.
+std::vector<JSStringView> splitLines(JSStringView text) {
+  std::vector<JSStringView> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'\n') continue;
+    std::size_t end = i > start && text[i - 1] == u'\r' ? i - 1 : i;
+    lines.push_back(text.substr(start, end - start));
+    start = i + 1;
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+JSString ascii(std::string_view text) { return JSString(text.begin(), text.end()); }
+
+JSString decimal(std::int64_t n) { return ascii(std::to_string(n)); }
+
+JSString twoDigits(std::int64_t n) {
+  JSString out = decimal(n);
+  if (out.size() < 2) out.insert(out.begin(), u'0');
+  return out;
+}
+
+JSStringView addressText(const NativeAddressEntry& entry) { return entry.address ? JSStringView(*entry.address) : undefinedText; }
+
+JSString formatTextAddress(const NativeAddressEntry& entry) {
+  if (entry.name.empty()) return entry.address.value_or(JSString());
+  JSString out = entry.name;
+  out += u" <";
+  out += addressText(entry);
+  out += u'>';
+  return out;
+}
+
+void appendTextAddresses(const std::vector<NativeAddressEntry>& entries, JSString& out) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) out += u", ";
+    const NativeAddressEntry& entry = entries[i];
+    if (entry.group) {
+      out += entry.name;
+      out += u':';
+      appendTextAddresses(*entry.group, out);
+      out += u';';
+    } else {
+      out += formatTextAddress(entry);
+    }
+  }
+}
+
+JSString formatTextAddresses(const std::vector<NativeAddressEntry>& entries) {
+  JSString out;
+  appendTextAddresses(entries, out);
+  return out;
+}
+
+void appendHtmlAddress(const NativeAddressEntry& entry, JSString& out) {
+  JSStringView address = addressText(entry);
+  JSString label;
+  if (!entry.name.empty()) {
+    label = entry.name;
+  } else {
+    label = u"<";
+    label += address;
+    label += u'>';
+  }
+  out += u"<a href=\"mailto:";
+  appendEscaped(address, out);
+  out += u"\" class=\"postal-email-address\">";
+  appendEscaped(label, out);
+  out += u"</a>";
+}
+
+// The parts of an address list, one space between neighbours.
+class HtmlParts {
+ public:
+  explicit HtmlParts(JSString& out) : out_(out) {}
+  JSString& next() {
+    if (!first_) out_ += u' ';
+    first_ = false;
+    return out_;
+  }
+
+ private:
+  JSString& out_;
+  bool first_ = true;
+};
+
+void appendHtmlAddresses(const std::vector<NativeAddressEntry>& entries, HtmlParts& parts) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) parts.next() += u"<span class=\"postal-email-address-separator\">, </span>";
+    const NativeAddressEntry& entry = entries[i];
+    if (entry.group) {
+      JSString& out = parts.next();
+      out += u"<span class=\"postal-email-address-group\">";
+      appendEscaped(entry.name, out);
+      out += u":</span>";
+      appendHtmlAddresses(*entry.group, parts);
+      parts.next() += u"<span class=\"postal-email-address-group\">;</span>";
+    } else {
+      appendHtmlAddress(entry, parts.next());
+    }
+  }
+}
+
+void appendHtmlAddresses(const std::vector<NativeAddressEntry>& entries, JSString& out) {
+  HtmlParts parts(out);
+  appendHtmlAddresses(entries, parts);
+}
+
+bool hasEntries(const std::optional<std::vector<NativeAddressEntry>>& list) { return list && !list->empty(); }
+bool hasText(const std::optional<JSString>& text) { return text && !text->empty(); }
+
+// The date of a nested message as a reader sees it: formatted when it was read, and as
+// written in the file when it was not (with a warning, once per message).
+JSString displayDate(const NativeMIMEMessage& message, const icu::TimeZone& zone, std::vector<std::string>& warnings) {
+  if (message.dateMs) return formatDate(*message.dateMs, zone);
+  if (std::find(warnings.begin(), warnings.end(), unreadableDateWarning) == warnings.end())
+    warnings.emplace_back(unreadableDateWarning);
+  return *message.date;
+}
+
+// Rows are written straight into the block: a value may be as long as a header can be.
+class HtmlRows {
+ public:
+  explicit HtmlRows(JSString& block) : block_(block) {}
+
+  // Writes everything up to the value's attributes; the caller adds them, then ">", the
+  // value and closeValue().
+  JSString& open(JSStringView key, JSStringView valueClass) {
+    block_ += rows_ == 0 ? JSStringView(u"<div class=\"postal-email-header-row\">")
+                         : JSStringView(u"</div>\n<div class=\"postal-email-header-row\">");
+    ++rows_;
+    block_ += u"<div class=\"postal-email-header-key\">";
+    block_ += key;
+    block_ += u"</div><div class=\"postal-email-header-value";
+    block_ += valueClass;
+    block_ += u'"';
+    return block_;
+  }
+  void closeValue() { block_ += u"</div>"; }
+  void finish() {
+    if (rows_ > 0) block_ += u"</div>";
+  }
+
+ private:
+  JSString& block_;
+  std::size_t rows_ = 0;
+};
+
+bool isLineBreak(char16_t u) { return u == u'\n' || u == u'\r'; }
+
+}  // namespace
+
+JSString escapeHtml(JSStringView text) {
+  JSString out;
+  appendEscaped(text, out);
+  return out;
+}
+
+JSString textToHtml(JSStringView text) {
+  JSString out = u"<div>";
+  for (char16_t u : escapeHtml(text)) {
+    if (u == u'\n') {
+      out += u"<br />";
+    } else {
+      out += u;
+    }
+  }
+  out += u"</div>";
+  return out;
+}
+
+JSString formatDate(double ms, const icu::TimeZone& zone) {
+  constexpr double msPerDay = 86400000.0;
+  double local = ms + NativeJSDate::offsetAt(ms, zone);
+  double days = std::floor(local / msPerDay);
+  auto secondOfDay = static_cast<std::int64_t>(std::floor((local - days * msPerDay) / 1000.0));
+  NativeJSDate::CivilDate date = NativeJSDate::civilFromDays(static_cast<std::int64_t>(days));
+  JSString out = decimal(date.month);
+  out += u'/';
+  out += decimal(date.day);
+  out += u'/';
+  out += decimal(date.year);
+  out += u", ";
+  out += twoDigits(secondOfDay / 3600);
+  out += u':';
+  out += twoDigits(secondOfDay / 60 % 60);
+  out += u':';
+  out += twoDigits(secondOfDay % 60);
+  return out;
+}
+
+JSString foldLines(JSStringView text, std::size_t lineLength) {
+  JSString out;
+  out.reserve(text.size() + text.size() / 32);
+  std::size_t pos = 0;
+  // Every round moves pos forward by at least one unit.
+  while (pos < text.size()) {
+    JSStringView chunk = text.substr(pos, lineLength);
+    if (chunk.size() < lineLength) {
+      out += chunk;
+      break;
+    }
+    auto lineBreak = std::find_if(chunk.begin(), chunk.end(), isLineBreak);
+    if (lineBreak != chunk.end()) {
+      std::size_t end = static_cast<std::size_t>(lineBreak - chunk.begin()) + 1;
+      if (*lineBreak == u'\r' && end < chunk.size() && chunk[end] == u'\n') ++end;
+      out += chunk.substr(0, end);
+      pos += end;
+      continue;
+    }
+    std::size_t length = chunk.size();
+    auto lastSpace = std::find_if(chunk.rbegin(), chunk.rend(), NJS::isWhitespace);
+    if (lastSpace != chunk.rend()) {
+      length = static_cast<std::size_t>(chunk.rend() - lastSpace);
+    } else {
+      std::size_t end = pos + chunk.size();
+      if (end < text.size() && !NJS::isWhitespace(text[end])) {
+        while (end < text.size() && !NJS::isWhitespace(text[end])) ++end;
+        while (end < text.size() && NJS::isWhitespace(text[end])) ++end;
+        length = end - pos;
+      }
+    }
+    out += text.substr(pos, length);
+    pos += length;
+    if (pos < text.size()) out += u"\r\n";
+  }
+  return out;
+}
+
+JSString formatHtmlHeader(const NativeMIMEMessage& message, const icu::TimeZone& zone, std::vector<std::string>& warnings) {
+  JSString block = u"<div class=\"postal-email-header\">";
+  HtmlRows rows(block);
+  if (message.from) {
+    rows.open(u"From", u"") += u'>';
+    appendHtmlAddress(*message.from, block);
+    rows.closeValue();
+  }
+  if (hasText(message.subject)) {
+    rows.open(u"Subject", u" postal-email-header-subject") += u'>';
+    appendEscaped(*message.subject, block);
+    rows.closeValue();
+  }
+  if (hasText(message.date)) {
+    rows.open(u"Date", u" postal-email-header-date") += u" data-date=\"";
+    appendEscaped(*message.date, block);
+    block += u"\">";
+    appendEscaped(displayDate(message, zone, warnings), block);
+    rows.closeValue();
+  }
+  const std::pair<JSStringView, const std::optional<std::vector<NativeAddressEntry>>*> lists[] = {
+      {u"To", &message.to}, {u"Cc", &message.cc}, {u"Bcc", &message.bcc}};
+  for (const auto& [key, list] : lists) {
+    if (!hasEntries(*list)) continue;
+    rows.open(key, u"") += u'>';
+    appendHtmlAddresses(**list, block);
+    rows.closeValue();
+  }
+  rows.finish();
+  block += u"</div>";
+  return block;
+}
+
+JSString formatTextHeader(const NativeMIMEMessage& message, const icu::TimeZone& zone, std::vector<std::string>& warnings) {
+  struct Row {
+    JSStringView key;
+    JSString folded;
+  };
+  std::vector<Row> rows;
+  auto add = [&](JSStringView key, JSStringView value) { rows.push_back({key, foldLines(value, foldLength)}); };
+  if (message.from) add(u"From", formatTextAddress(*message.from));
+  if (hasText(message.subject)) add(u"Subject", *message.subject);
+  if (hasText(message.date)) add(u"Date", displayDate(message, zone, warnings));
+  if (hasEntries(message.to)) add(u"To", formatTextAddresses(*message.to));
+  if (hasEntries(message.cc)) add(u"Cc", formatTextAddresses(*message.cc));
+  if (hasEntries(message.bcc)) add(u"Bcc", formatTextAddresses(*message.bcc));
+
+  std::size_t keyWidth = 0;
+  for (const Row& row : rows) keyWidth = std::max(keyWidth, row.key.size());
+  struct Line {
+    const Row* row;  // the row whose key starts this line; none for a continuation
+    JSStringView text;
+  };
+  std::vector<Line> lines;
+  std::size_t width = 0;
+  std::size_t total = 0;
+  for (const Row& row : rows) {
+    std::vector<JSStringView> pieces = splitLines(row.folded);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      lines.push_back(Line{i == 0 ? &row : nullptr, NJS::trim(pieces[i])});
+      width = std::max(width, keyWidth + 2 + lines.back().text.size());
+      total += keyWidth + 3 + lines.back().text.size();
+    }
+  }
+  JSString block;
+  block.reserve(total + 2 * width + 4);
+  block += u'\n';
+  block.append(width, u'-');
+  block += u'\n';
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) block += u'\n';
+    if (lines[i].row) {
+      block += lines[i].row->key;
+      block += u": ";
+      block.append(keyWidth - lines[i].row->key.size(), u' ');
+    } else {
+      block.append(keyWidth + 2, u' ');
+    }
+    block += lines[i].text;
+  }
+  block += u'\n';
+  block.append(width, u'-');
+  block += u'\n';
+  return block;
+}
+
+}  // namespace letterwise::NativeTextFormat
