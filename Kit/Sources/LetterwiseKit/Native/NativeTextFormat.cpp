@@ -25,16 +25,15 @@ JSStringView escapeOf(char16_t u) {
 
 // Values may be as long as a header can be; escaping appends in place instead of making
 // one temporary text per value.
-void appendEscaped(JSStringView text, JSString& out) {
-  JSStringView trimmed = NJS::trim(text);
-  std::size_t length = trimmed.size();
-  for (char16_t u : trimmed) length += escapeOf(u).size() - (escapeOf(u).empty() ? 0 : 1);
+void appendEscapedUntrimmed(JSStringView text, JSString& out) {
+  std::size_t length = text.size();
+  for (char16_t u : text) if (!escapeOf(u).empty()) length += escapeOf(u).size() - 1;
   // Grown geometrically: an exact reserve per value would copy the block once per value.
   std::size_t start = out.size();
   if (out.capacity() < start + length) out.reserve(std::max(start + length, 2 * out.capacity()));
   out.resize(start + length);
   char16_t* cursor = out.data() + start;
-  for (char16_t u : trimmed) {
+  for (char16_t u : text) {
     JSStringView escaped = escapeOf(u);
     if (escaped.empty()) {
       *cursor++ = u;
@@ -43,6 +42,8 @@ void appendEscaped(JSStringView text, JSString& out) {
     }
   }
 }
+
+void appendEscaped(JSStringView text, JSString& out) { appendEscapedUntrimmed(NJS::trim(text), out); }
 
 // Splits at LF and CR LF; a lone CR stays inside its line, and a final empty piece is kept.
 std::vector<JSStringView> splitLines(JSStringView text) {
@@ -102,18 +103,18 @@ JSString formatTextAddresses(const std::vector<NativeAddressEntry>& entries) {
 
 void appendHtmlAddress(const NativeAddressEntry& entry, JSString& out) {
   JSStringView address = addressText(entry);
-  JSString label;
-  if (!entry.name.empty()) {
-    label = entry.name;
-  } else {
-    label = u"<";
-    label += address;
-    label += u'>';
-  }
   out += u"<a href=\"mailto:";
   appendEscaped(address, out);
   out += u"\" class=\"postal-email-address\">";
-  appendEscaped(label, out);
+  if (!entry.name.empty()) {
+    appendEscaped(entry.name, out);
+  } else {
+    // The label "<" + address + ">": nothing to trim at its ends, so the address is
+    // escaped as it stands.
+    out += u"&#x3C;";
+    appendEscapedUntrimmed(address, out);
+    out += u"&#x3E;";
+  }
   out += u"</a>";
 }
 
