@@ -2,21 +2,14 @@
 // UTF-8 with lower-case tag names.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "LetterwiseKit/HTML/HTMLTokenizer.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
+#include "FuzzCheck.hpp"
 
-namespace {
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
-
-bool isValidUtf8(const std::string& text) { return letterwise::validUtf8(std::string_view(text)) == text; }
-
-}  // namespace
+using fuzzcheck::isValidUtf8;
+using fuzzcheck::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string html(reinterpret_cast<const char*>(data), size);

@@ -21,10 +21,6 @@ constexpr std::size_t membersShown = 200;
 // Member names are untrusted; the macro sentence shows them the way quoted names are shown.
 constexpr std::int64_t memberNameShownLength = 120;
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-bool endsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
 bool isOneOf(Family family, std::initializer_list<Family> families) {
   return std::find(families.begin(), families.end(), family) != families.end();
 }
@@ -34,11 +30,11 @@ std::string_view trimmed(std::string_view text, std::initializer_list<std::strin
   for (bool changed = true; changed;) {
     changed = false;
     for (std::string_view pad : pads) {
-      if (startsWith(text, pad)) {
+      if (text.starts_with(pad)) {
         text.remove_prefix(pad.size());
         changed = true;
       }
-      if (endsWith(text, pad) && !text.empty()) {
+      if (text.ends_with(pad)) {
         text.remove_suffix(pad.size());
         changed = true;
       }
@@ -138,7 +134,7 @@ std::string hashNoteTooLarge(std::int64_t limit, bool fullHashingHint) {
 void inspectZip(ByteView content, const DetectedType& detected, AttachmentReport& report) {
   auto listing = ZipDirectory::read(content, zipEntryLimit);
   for (const auto& entry : listing.entries) {
-    if (endsWith(unicode::toLowerFull(entry.name), "vbaproject.bin")) {
+    if (unicode::toLowerFull(entry.name).ends_with("vbaproject.bin")) {
       report.macroEvidence = "contains a VBA macro project (" +
                              VisibleText::make(entry.name, VisibleText::Strictness::identifier,
                                                memberNameShownLength) +
@@ -190,11 +186,11 @@ AttachmentReport inspect(const MessageEvidence::Attachment& attachment, bool has
   const auto& detected = report.detected;
   bool container = isOneOf(detected.family, {Family::wordDocument, Family::spreadsheet, Family::presentation,
                                              Family::office, Family::zip}) ||
-                   startsWith(detected.label, "ZIP");
+                   detected.label.starts_with("ZIP");
   if (container) {
-    if (startsWith(asChars(content), "PK"))
+    if (asChars(content).starts_with("PK"))
       inspectZip(content, detected, report);
-    else if (startsWith(asChars(content), "\xD0\xCF\x11\xE0"))
+    else if (asChars(content).starts_with("\xD0\xCF\x11\xE0"))
       inspectCompoundFile(content, report);
   }
 
@@ -231,7 +227,7 @@ std::optional<Family> familyOfMIME(std::string_view declaredType) {
   if (auto family = lookUp(mimeRows(), essence)) return family;
   for (const auto& row : mimePrefixRows())
     for (std::string_view prefix : row.keys)
-      if (startsWith(essence, prefix)) return row.family;
+      if (essence.starts_with(prefix)) return row.family;
   return std::nullopt;
 }
 

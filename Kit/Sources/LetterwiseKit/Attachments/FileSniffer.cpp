@@ -24,10 +24,6 @@ constexpr std::size_t textSniffBytes = 4096;
 
 DetectedType signature(Family family, std::string label) { return {family, std::move(label), true}; }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-bool endsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
 
 // Compares a signature with the bytes at an offset, failing when the bytes are too few.
 bool matchesAt(ByteView bytes, std::string_view expected, std::size_t offset) {
@@ -66,7 +62,7 @@ DetectedType zipKind(ByteView data) {
   for (const auto& entry : listing.entries) names.push_back(unicode::toLowerFull(entry.name));
   auto any = [&](auto test) { return std::any_of(names.begin(), names.end(), test); };
   auto anyStartsWith = [&](std::string_view prefix) {
-    return any([&](const std::string& n) { return startsWith(n, prefix); });
+    return any([&](const std::string& n) { return n.starts_with(prefix); });
   };
 
   if (any([](const std::string& n) { return n == "[content_types].xml"; })) {
@@ -77,7 +73,7 @@ DetectedType zipKind(ByteView data) {
   }
   // OpenDocument requires its mimetype entry to come first; elsewhere it proves nothing.
   if (!names.empty() && names.front() == "mimetype") return signature(Family::office, "OpenDocument file");
-  if (any([](const std::string& n) { return endsWith(n, ".app/contents/info.plist"); }))
+  if (any([](const std::string& n) { return n.ends_with(".app/contents/info.plist"); }))
     return signature(Family::executable, "ZIP containing a macOS application");
   return signature(Family::zip, "ZIP archive");
 }
@@ -87,7 +83,7 @@ DetectedType oleKind(ByteView data) {
   for (const auto& name : OLEDirectory::names(data, oleNameLimit)) names.insert(unicode::toLowerFull(name));
   auto has = [&](std::string_view name) { return names.count(std::string(name)) > 0; };
   auto anyStartsWith = [&](std::string_view prefix) {
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return startsWith(n, prefix); });
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n.starts_with(prefix); });
   };
 
   if (has("worddocument")) return signature(Family::wordDocument, "Word 97\u20132003 document");
@@ -106,14 +102,14 @@ DetectedType textKind(ByteView data) {
     return {Family::unknown, "binary data (no known signature)", false};
 
   std::string text = unicode::toLowerFull(validUtf8(head));
-  if (startsWith(text, "\uFEFF")) text.erase(0, 3);
+  if (text.starts_with("\uFEFF")) text.erase(0, 3);
   text = unicode::trimWhiteSpaceAndNewlines(text);
 
   for (std::string_view tag : {"<!doctype html", "<html", "<head", "<body"})
-    if (startsWith(text, tag)) return signature(Family::web, "HTML document");
+    if (text.starts_with(tag)) return signature(Family::web, "HTML document");
   const DetectedType svg = signature(Family::web, "SVG image (can contain script)");
-  if (startsWith(text, "<svg")) return svg;
-  if (startsWith(text, "<?xml") && text.find("<svg") != std::string::npos) return svg;
+  if (text.starts_with("<svg")) return svg;
+  if (text.starts_with("<?xml") && text.find("<svg") != std::string::npos) return svg;
   return {Family::text, "text", false};
 }
 
