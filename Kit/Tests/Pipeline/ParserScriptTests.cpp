@@ -10,6 +10,7 @@
 #include "LetterwiseKit/Pipeline/JSCMessageParser.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"
 #include "Support/CompressedRtfWriter.hpp"
+#include "Support/MsgBuilder.hpp"
 #include "Support/TestPaths.hpp"
 #include "Support/TnefWriter.hpp"
 
@@ -256,6 +257,75 @@ TEST(ParserScriptTests, KeepsWhatComesBeforeDamageInAWinmailDatFile) {
   EXPECT_EQ(message.subject, "Quarterly figures");
   EXPECT_THAT(message.warnings,
               ElementsAre("winmail.dat: the file ends inside an attribute; what follows the last whole one was not read."));
+}
+
+Bytes outlookFixture() {
+  test::MsgPart message;
+  message.unicode(0x0037, "Budget review")
+      .unicode(0x0C1A, "Ann Example")
+      .unicode(0x0C1F, "ann@example.com")
+      .unicode(0x0C1E, "SMTP")
+      .unicode(0x1000, "Plain body")
+      .binary(0x1013, bytesOf("<p>HTML body</p>"))
+      .unicode(0x007D,
+               "Received: from mx.example.com\r\nReply-To: r@example.org\r\n"
+               "Message-ID: <msg-1@example.com>\r\nX-Mailer: Test\r\n\r\n")
+      .time(0x0039, test::filetimeOf(1705312800000));
+  test::MsgPart to;
+  to.unicode(0x3001, "Bob").unicode(0x3003, "bob@example.com").unicode(0x3002, "SMTP").int32(0x0C15, 1);
+  test::MsgPart cc;
+  cc.unicode(0x3001, "Cy").unicode(0x3003, "/o=Example/cn=Cy").unicode(0x3002, "EX");
+  cc.unicode(0x39FE, "cy@example.com").int32(0x0C15, 2);
+  test::MsgPart bcc;
+  bcc.unicode(0x3001, "Hidden").unicode(0x3003, "h@example.com").int32(0x0C15, 3);
+  message.recipients = {to, cc, bcc};
+  test::MsgPart report;
+  report.unicode(0x3707, "report.pdf").unicode(0x370E, "application/pdf").binary(0x3701, bytesOf("%PDF-1.4"));
+  report.int32(0x3705, 1);
+  test::MsgPart logo;
+  logo.unicode(0x3707, "logo.png").unicode(0x3712, "<logo@x>").binary(0x3701, Bytes{0x89, 'P', 'N', 'G'});
+  logo.int32(0x3705, 1);
+  message.attachments = {report, logo};
+  return test::buildMsg(message);
+}
+
+TEST(ParserScriptTests, ReadsAnOutlookMessageWithEvidence) {
+  Bytes file = outlookFixture();
+  ASSERT_EQ(detectMailFormat(file, "budget.msg"), MailFormat::msg);
+  ParsedMessage message = engine().parse(file, "budget.msg", MailFormat::msg);
+  EXPECT_EQ(message.subject, "Budget review");
+  EXPECT_EQ(message.from, (MailAddress{"Ann Example", "ann@example.com"}));
+  EXPECT_EQ(message.to, (std::vector<MailAddress>{{"Bob", "bob@example.com"}}));
+  EXPECT_EQ(message.cc, (std::vector<MailAddress>{{"Cy", "cy@example.com"}})) << "the SMTP address beats X.500";
+  ASSERT_TRUE(message.date);
+  EXPECT_EQ(message.date->secondsSince1970, 1705312800);
+  EXPECT_EQ(message.text, "Plain body");
+  EXPECT_EQ(message.html, "<p>HTML body</p>");
+  EXPECT_THAT(message.attachmentNames, ElementsAre("report.pdf"));
+  ASSERT_TRUE(message.evidence);
+  std::vector<std::string> keys;
+  for (const auto& header : message.evidence->headers) keys.push_back(header.key);
+  EXPECT_THAT(keys, ElementsAre("Received", "Reply-To", "Message-ID", "X-Mailer"));
+  EXPECT_EQ(message.evidence->replyTo, (std::vector<MailAddress>{{std::nullopt, "r@example.org"}}));
+  EXPECT_EQ(message.evidence->messageId, "<msg-1@example.com>");
+  ASSERT_EQ(message.evidence->attachments.size(), 2u);
+  EXPECT_EQ(message.evidence->attachments[0],
+            (MessageEvidence::Attachment{"report.pdf", "application/pdf", 8, false, std::nullopt, bytesOf("%PDF-1.4")}));
+  ASSERT_EQ(message.inlineParts.size(), 1u);
+  EXPECT_EQ(message.inlineParts[0].filename, "logo.png");
+  EXPECT_EQ(message.inlineParts[0].contentId, "logo@x");
+  EXPECT_EQ(message.inlineParts[0].content, (Bytes{0x89, 'P', 'N', 'G'}));
+}
+
+TEST(ParserScriptTests, AnOutlookBodyKeptOnlyAsCompressedRtfIsTakenOut) {
+  test::MsgPart message;
+  message.unicode(0x0037, "RTF only");
+  message.binary(0x1009, test::compressRtfLiterally(bytesOf(
+                             "{\\rtf1\\ansi\\ansicpg1251\\fromhtml1 {\\*\\htmltag <p>}\\htmlrtf x\\htmlrtf0 "
+                             "\\'e9{\\*\\htmltag </p>}}")));
+  ParsedMessage parsed = engine().parse(test::buildMsg(message), "rtf.msg", MailFormat::msg);
+  EXPECT_EQ(parsed.html, "<p>\u0439</p>");
+  EXPECT_EQ(parsed.text, "\u0439");
 }
 
 // The corpus publishes the file names its TNEF files hold (bodies saved as files aside).

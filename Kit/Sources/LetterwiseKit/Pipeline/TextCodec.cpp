@@ -18,11 +18,49 @@ std::optional<std::string> canonicalName(std::string_view label) {
 
 std::size_t labelCount() { return NativeTextDecoder::labelMap().size(); }
 
+namespace {
+
+using NativeTextDecoder::Encoding;
+
+// Only a canonical name selects its decoder; any other text, a label included, is UTF-8.
+Encoding encodingNamed(std::string_view name) {
+  auto named = NativeTextDecoder::encodingForLabel(utf8ToUtf16(name));
+  if (!named || NativeTextDecoder::encodingName(*named) != name) return Encoding::utf8();
+  return *named;
+}
+
+bool isAsciiCompatible(const Encoding& encoding) {
+  switch (encoding.kind) {
+    case Encoding::Kind::utf16le:
+    case Encoding::Kind::utf16be:
+      return false;
+    case Encoding::Kind::multiByte:
+      return encoding.multiByteKind != NativeTextDecoder::MultiByte::iso2022JP;
+    default:
+      return true;
+  }
+}
+
+bool isAscii(ByteView bytes) {
+  for (std::uint8_t byte : bytes)
+    if (byte >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
 JSString decode(ByteView bytes, std::string_view encoding) {
-  // Only a canonical name selects its decoder; any other text, a label included, is UTF-8.
-  auto named = NativeTextDecoder::encodingForLabel(utf8ToUtf16(encoding));
-  if (!named || NativeTextDecoder::encodingName(*named) != encoding) named = NativeTextDecoder::Encoding::utf8();
-  return NativeTextDecoder::decode(bytes, *named);
+  // The script's MIME reader decodes line by line, always with the same name: the last
+  // name's encoding is kept, and an ASCII line in an encoding whose lower half is ASCII is
+  // its own text.
+  thread_local std::string lastName;
+  thread_local Encoding lastEncoding = Encoding::utf8();
+  if (encoding != lastName) {
+    lastEncoding = encodingNamed(encoding);
+    lastName = encoding;
+  }
+  if (isAsciiCompatible(lastEncoding) && isAscii(bytes)) return JSString(bytes.begin(), bytes.end());
+  return NativeTextDecoder::decode(bytes, lastEncoding);
 }
 
 }  // namespace letterwise::TextCodec
