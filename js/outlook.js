@@ -3,6 +3,7 @@
 import MsgReader from '@kenjiuno/msgreader';
 import { codepageLabel, decoderFor } from './codepages.js';
 import { cleanContentId, fieldValue, headerFields, parseAddresses } from './headers.js';
+import { fromAndSender, resolveAddress } from './parties.js';
 import { decompressRTF, deEncapsulate } from './rtf.js';
 import { Unreadable } from './errors.js';
 
@@ -18,24 +19,6 @@ function rawProperty(fields, id) {
 
 function nonEmpty(value) {
   return typeof value === 'string' && value !== '' ? value : undefined;
-}
-
-function isSmtpCandidate(value) {
-  return typeof value === 'string' && value.trim() !== '' && value.includes('@') && !value.includes(' ');
-}
-
-// The address Outlook shows for a party: an SMTP address when there is one, else whatever
-// address the file has (an X.500 form included), else only the name.
-function resolveAddress(name, email, type, candidates) {
-  name = nonEmpty(name);
-  email = nonEmpty(email);
-  type = nonEmpty(type);
-  let address;
-  if (email && !email.startsWith('/') && (!type || type.toUpperCase() === 'SMTP')) address = email;
-  if (address === undefined) address = candidates.find(isSmtpCandidate);
-  if (address === undefined) address = email;
-  if (address === undefined) return name === undefined ? undefined : { name, email: '' };
-  return name === undefined || name === address ? { email: address } : { name, email: address };
 }
 
 function dateOf(value) {
@@ -81,12 +64,7 @@ export function parseOutlook(bytes) {
     info.sentRepresentingSmtpAddress,
     rawProperty(info, '39fe'),
   ]);
-  let from = sender;
-  let senderField;
-  if (representing) {
-    from = representing;
-    if (sender && sender.email !== '' && sender.email !== representing.email) senderField = sender;
-  }
+  const { from, sender: senderField } = fromAndSender(sender, representing);
 
   const to = [];
   const cc = [];

@@ -5,6 +5,7 @@
 import { codepageLabel, decoderFor } from './codepages.js';
 import { cleanContentId, fieldValue, headerFields, parseAddresses } from './headers.js';
 import { decompressRTF, deEncapsulate } from './rtf.js';
+import { fromAndSender, resolveAddress } from './parties.js';
 import { Unreadable } from './errors.js';
 
 const signature = 0x223e9f78;
@@ -242,20 +243,14 @@ function bytesOf(properties, id) {
   return property && property.value instanceof Uint8Array ? property.value : undefined;
 }
 
-function isSmtpCandidate(value) {
-  return typeof value === 'string' && value.trim() !== '' && value.includes('@') && !value.includes(' ');
-}
-
-function resolveAddress(properties, nameId, emailId, typeId, candidateIds) {
-  const name = text(properties, nameId);
-  const email = text(properties, emailId);
-  const type = text(properties, typeId);
-  let address;
-  if (email && !email.startsWith('/') && (!type || type.toUpperCase() === 'SMTP')) address = email;
-  if (address === undefined) address = candidateIds.map((id) => text(properties, id)).find(isSmtpCandidate);
-  if (address === undefined) address = email;
-  if (address === undefined) return name === undefined ? undefined : { name, email: '' };
-  return name === undefined || name === address ? { email: address } : { name, email: address };
+// The address of a party from its name, address, address type and SMTP candidates.
+function partyOf(properties, nameId, emailId, typeId, candidateIds) {
+  return resolveAddress(
+    text(properties, nameId),
+    text(properties, emailId),
+    text(properties, typeId),
+    candidateIds.map((id) => text(properties, id)),
+  );
 }
 
 // The legacy From attribute: a name and an "ADDRTYPE:address" text.
@@ -407,12 +402,11 @@ export function parseTnef(bytes) {
   const subjectAttribute = attributes.get(att.subject);
   const subject = text(props, pr.subject) ?? (subjectAttribute ? decodeString8(withoutTrailingZeros(subjectAttribute)) : '');
 
-  const sender = resolveAddress(props, pr.senderName, pr.senderEmail, pr.senderType, [pr.senderSmtpAddress, pr.smtpAddress]);
-  const representing = resolveAddress(props, pr.sentRepresentingName, pr.sentRepresentingEmail, pr.sentRepresentingType, [
+  const sender = partyOf(props, pr.senderName, pr.senderEmail, pr.senderType, [pr.senderSmtpAddress, pr.smtpAddress]);
+  const representing = partyOf(props, pr.sentRepresentingName, pr.sentRepresentingEmail, pr.sentRepresentingType, [
     pr.sentRepresentingSmtpAddress,
   ]);
-  let from = representing || sender;
-  let senderField = representing && sender && sender.email !== '' && sender.email !== representing.email ? sender : undefined;
+  let { from, sender: senderField } = fromAndSender(sender, representing);
   if (!from && attributes.has(att.from)) {
     try {
       from = legacyFrom(attributes.get(att.from), decodeString8);
@@ -424,7 +418,7 @@ export function parseTnef(bytes) {
   const to = [];
   const cc = [];
   for (const row of stream.message.recipients) {
-    const address = resolveAddress(row, pr.displayName, pr.emailAddress, pr.addressType, [pr.smtpAddress]);
+    const address = partyOf(row, pr.displayName, pr.emailAddress, pr.addressType, [pr.smtpAddress]);
     if (!address) continue;
     const type = number(row, pr.recipientType);
     if (type === 2) cc.push(address);
