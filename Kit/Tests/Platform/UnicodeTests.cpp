@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "LetterwiseKit/Platform/Regex.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 
 namespace letterwise {
@@ -51,6 +54,23 @@ TEST(UnicodeTests, Trimming) {
   // A space carrying a combining mark is one character that is not white space.
   EXPECT_EQ(unicode::trimCharacters(" \xCC\x81x ", angleOrSpace), " \xCC\x81x");
   EXPECT_EQ(unicode::trimScalars(" \xCC\x81x ", angleOrSpace), "\xCC\x81x");
+}
+
+TEST(UnicodeTests, GraphemeRanges) {
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  unicode::forEachGrapheme("e\xCC\x81\r\nx", [&](std::size_t s, std::size_t e) { ranges.emplace_back(s, e); });
+  EXPECT_EQ(ranges, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 3}, {3, 5}, {5, 6}}));
+  ranges.clear();
+  unicode::forEachGrapheme("", [&](std::size_t s, std::size_t e) { ranges.emplace_back(s, e); });
+  EXPECT_TRUE(ranges.empty());
+}
+
+TEST(UnicodeTests, AllMatchesOfARegularExpression) {
+  const Regex words("\\b[a-z]+", Regex::caseInsensitive);
+  std::vector<std::pair<std::size_t, std::size_t>> found;
+  for (const auto& m : words.allMatches(u"Ab, cd.\u00E9f")) found.emplace_back(m.start, m.end);
+  EXPECT_EQ(found, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 2}, {4, 6}}));
+  EXPECT_TRUE(Regex("x*").allMatches(u"").size() <= 1);
 }
 
 }  // namespace

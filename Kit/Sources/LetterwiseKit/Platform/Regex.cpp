@@ -38,6 +38,23 @@ std::optional<Regex::Match> Regex::firstMatch(std::u16string_view text, std::siz
   return match;
 }
 
+std::vector<Regex::Match> Regex::allMatches(std::u16string_view text) const {
+  std::vector<Match> matches;
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString alias(false, text.data(), static_cast<int32_t>(text.size()));
+  std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(alias, status));
+  if (U_FAILURE(status)) return matches;
+  // find() resumes after the previous match and steps past empty ones by itself, so the
+  // loop ends after at most one pass over the text.
+  while (matcher->find(status) && U_SUCCESS(status)) {
+    const auto start = static_cast<std::size_t>(matcher->start(status));
+    const auto end = static_cast<std::size_t>(matcher->end(status));
+    if (U_FAILURE(status)) break;
+    matches.push_back({start, end});
+  }
+  return matches;
+}
+
 bool Regex::search(std::u16string_view text) const { return firstMatch(text).has_value(); }
 
 bool Regex::search(std::string_view utf8) const { return search(utf8ToUtf16(utf8)); }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <unicode/uversion.h>
 
@@ -35,6 +36,9 @@ class Regex {
   bool search(std::u16string_view text) const;
   bool search(std::string_view utf8) const;
   std::optional<Match> firstMatch(std::u16string_view text, std::size_t from = 0) const;
+  // Every non-overlapping match, left to right, with one matcher for the whole text (an
+  // empty match moves the search on by one unit).
+  std::vector<Match> allMatches(std::u16string_view text) const;
 
  private:
   std::unique_ptr<icu::RegexPattern> pattern_;

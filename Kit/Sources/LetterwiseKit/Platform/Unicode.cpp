@@ -231,4 +231,11 @@ std::size_t graphemePrefixLength(std::string_view utf8, std::size_t count) {
   return end;
 }
 
+void forEachGrapheme(std::string_view utf8, const std::function<void(std::size_t, std::size_t)>& visit) {
+  forEachCharacter(utf8, [&](std::size_t s, std::size_t e) {
+    visit(s, e);
+    return true;
+  });
+}
+
 }  // namespace letterwise::unicode

@@ -4,6 +4,7 @@
 // mapping: the process locale never changes a result.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -48,5 +49,9 @@ std::size_t graphemeCount(std::string_view utf8);
 // The number of bytes that the first `count` user-perceived characters take (the whole
 // length when the text has fewer).
 std::size_t graphemePrefixLength(std::string_view utf8, std::size_t count);
+
+// Calls visit(start, end) with the byte range of each user-perceived character, in order,
+// in one pass.
+void forEachGrapheme(std::string_view utf8, const std::function<void(std::size_t, std::size_t)>& visit);
 
 }  // namespace letterwise::unicode

@@ -1,0 +1,41 @@
+#pragma once
+
+// Judging one found link from the text of its address and anchor alone: the gateways that
+// rewrote it are peeled off (three deep at most), and the real destination is checked for
+// shorteners, click trackers, bare IP hosts, look-alike letters and an anchor text that
+// names another site. Nothing is fetched or resolved.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "LetterwiseKit/Analysis/LinkReport.hpp"
+#include "LetterwiseKit/Analysis/LinkURL.hpp"
+#include "LetterwiseKit/Analysis/Links.hpp"
+
+namespace letterwise::LinkInspector {
+
+// Always a report, with one occurrence.
+LinkReport inspect(const LinkExtractor::Raw& raw);
+
+// The parts below are what inspect is made of; they are open for tests and other judges.
+
+struct Unwrapped {
+  std::string gateway;                  // the service name
+  std::optional<std::string> original;  // the wrapped address, when it can be read
+
+  friend bool operator==(const Unwrapped&, const Unwrapped&) = default;
+};
+
+// The gateway an address goes through, or nothing when it goes through none listed.
+std::optional<Unwrapped> unwrap(std::string_view address);
+
+// A sentence about the first host label (Unicode form) that mixes scripts or is written
+// wholly in letters that look Latin.
+std::optional<std::string> lookalikeNote(std::string_view host);
+
+// The host an anchor text presents as the destination: a lone domain-like token, or
+// addresses written with a scheme or "www." that all belong to one registrable domain.
+std::optional<std::string> shownHostIn(std::string_view anchorText);
+
+}  // namespace letterwise::LinkInspector

@@ -1,0 +1,60 @@
+#pragma once
+
+// What the message inspector shows for one link: where it was found, where it really
+// leads once rewriting gateways are peeled off, and what about it deserves a second look.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <boost/json/value.hpp>
+
+#include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Model/Enum.hpp"
+
+namespace letterwise {
+
+struct LinkReport {
+  // Where a link was found. The raw values are the words shown to the user.
+  enum class Source { htmlLink, htmlText, plainText };
+
+  std::string url;  // exactly as found
+  Source source = Source::htmlLink;
+  std::optional<std::string> text;  // the anchor text; absent when there was none or it was empty
+  std::string scheme;               // lower-case scheme of the inspected target; empty when it has none
+  std::optional<std::string> host;  // the target's host, Punycode labels decoded
+  std::optional<std::string> asciiHost;    // only when it differs from `host`
+  std::optional<std::string> rewrittenBy;  // gateway names, outermost first, joined with ", then "
+  std::optional<std::string> originalURL;  // the address inside the innermost unwrapped gateway
+  std::optional<std::string> trackedBy;    // click-tracking service
+  std::optional<std::string> shortener;    // registrable domain of the URL shortener
+  std::optional<std::string> ipHost;       // canonical text of an IP-literal host
+  std::optional<std::string> lookalike;    // a sentence about look-alike characters
+  std::optional<std::string> mismatchedTextHost;  // the other domain the anchor text shows
+  std::int64_t occurrences = 1;
+
+  friend bool operator==(const LinkReport&, const LinkReport&) = default;
+};
+
+template <>
+struct EnumNames<LinkReport::Source> {
+  using S = LinkReport::Source;
+  static constexpr std::array<std::pair<S, std::string_view>, 3> table{{
+      {S::htmlLink, "HTML link"},
+      {S::htmlText, "HTML text"},
+      {S::plainText, "plain text"},
+  }};
+};
+
+boost::json::value toJson(LinkReport::Source source);
+template <>
+LinkReport::Source fromJson<LinkReport::Source>(const boost::json::value& json);
+
+boost::json::value toJson(const LinkReport& report);
+template <>
+LinkReport fromJson<LinkReport>(const boost::json::value& json);
+
+}  // namespace letterwise

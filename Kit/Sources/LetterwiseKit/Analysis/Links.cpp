@@ -1,0 +1,243 @@
+#include "LetterwiseKit/Analysis/Links.hpp"
+
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LetterwiseKit/HTML/HTMLTokenizer.hpp"
+#include "LetterwiseKit/Platform/Regex.hpp"
+#include "LetterwiseKit/Platform/Unicode.hpp"
+#include "LetterwiseKit/Text/Tokens.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
+
+namespace letterwise::LinkExtractor {
+namespace {
+
+using Source = LinkReport::Source;
+
+// An anchor's text stops growing once it holds this many user-perceived characters.
+constexpr std::size_t maxAnchorCharacters = 2000;
+
+// Enough code points before a join to decide whether the characters on both sides belong
+// together; no real character sequence needs more.
+constexpr std::size_t joinContextCodePoints = 32;
+
+const Regex& urlPattern() {
+  static const Regex pattern(R"re((?i)\b(?:https?://|www\.)[^\s<>"'`{}|\\^\[\]]+)re");
+  return pattern;
+}
+
+constexpr std::string_view asciiTrailingPunctuation = ".,;:!?)'\"";
+constexpr std::array<std::string_view, 3> otherTrailingPunctuation{"\u00BB", "\u201D", "\u2019"};
+
+bool isTrailingPunctuation(std::string_view character) {
+  if (character.size() == 1) return asciiTrailingPunctuation.find(character[0]) != std::string_view::npos;
+  return std::find(otherTrailingPunctuation.begin(), otherTrailingPunctuation.end(), character) !=
+         otherTrailingPunctuation.end();
+}
+
+bool endsWithTrailingPunctuation(std::string_view text) {
+  if (text.empty()) return false;
+  if (isTrailingPunctuation(text.substr(text.size() - 1))) return true;
+  return std::any_of(otherTrailingPunctuation.begin(), otherTrailingPunctuation.end(),
+                     [&](std::string_view p) { return text.ends_with(p); });
+}
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Only text holding "://" or "www." can hold an address, and most text (above all the
+// many small text tokens of HTML) holds neither; it is spared the regular expression.
+bool mayHoldAddress(std::string_view text) {
+  if (text.find("://") != std::string_view::npos) return true;
+  for (std::size_t at = text.find('.', 3); at != std::string_view::npos; at = text.find('.', at + 1))
+    if (startsWithIgnoringAsciiCase(text.substr(at - 3), "www.")) return true;
+  return false;
+}
+
+// Removes trailing punctuation one character at a time; a closing parenthesis stays when
+// the match opens at least as many as it closes. The parentheses are counted once, so a
+// match ending in a long run of them is still trimmed in one pass.
+std::string trimTrailing(std::string match) {
+  // Most addresses end in a letter, a digit or a slash: nothing to look at.
+  if (!endsWithTrailingPunctuation(match)) return match;
+  std::size_t opening = 0;
+  std::size_t closing = 0;
+  // Where the run of trailing punctuation at the end begins. Each character of the run is
+  // one code point, so the run can be walked back code point by code point.
+  std::size_t runStart = match.size();
+  bool inRun = false;
+  const auto visit = [&](std::size_t start, std::size_t end) {
+    const std::string_view character = std::string_view(match).substr(start, end - start);
+    if (character == "(") ++opening;
+    if (character == ")") ++closing;
+    const bool punctuation = isTrailingPunctuation(character);
+    if (punctuation && !inRun) runStart = start;
+    inRun = punctuation;
+  };
+  // The pattern admits no line breaks, so in ASCII every byte is a character of its own.
+  if (isAscii(match)) {
+    for (std::size_t i = 0; i < match.size(); ++i) visit(i, i + 1);
+  } else {
+    unicode::forEachGrapheme(match, visit);
+  }
+  if (!inRun) return match;
+  std::size_t keep = match.size();
+  while (keep > runStart) {
+    std::size_t start = keep - 1;
+    while (start > runStart && (static_cast<unsigned char>(match[start]) & 0xC0) == 0x80) --start;
+    if (std::string_view(match).substr(start, keep - start) == ")") {
+      if (opening >= closing) break;
+      --closing;
+    }
+    keep = start;
+  }
+  match.resize(keep);
+  return match;
+}
+
+// The text collected for an open anchor, with its length in user-perceived characters
+// kept up to date as pieces arrive, so that checking the limit never rescans the text.
+class AnchorText {
+ public:
+  void clear() {
+    text_.clear();
+    characters_ = 0;
+  }
+
+  bool isFull() const { return characters_ >= maxAnchorCharacters; }
+
+  void append(std::string_view piece) {
+    if (piece.empty()) return;
+    // After an ASCII character, a printable ASCII one always begins a new character, and
+    // what follows it no longer depends on what came before.
+    const auto first = static_cast<unsigned char>(piece.front());
+    if ((text_.empty() || static_cast<unsigned char>(text_.back()) < 0x80) && first >= 0x20 && first < 0x7F) {
+      characters_ += unicode::graphemeCount(piece);
+      text_ += piece;
+      return;
+    }
+    // Otherwise a character may begin before the join; count anew from a little before it.
+    const std::size_t context = contextStart();
+    std::string joined = text_.substr(context);
+    const std::size_t join = joined.size();
+    joined += piece;
+    bool breakAtJoin = join == 0;
+    std::size_t endsAfterJoin = 0;
+    unicode::forEachGrapheme(joined, [&](std::size_t, std::size_t end) {
+      if (end == join) breakAtJoin = true;
+      if (end > join) ++endsAfterJoin;
+    });
+    characters_ += endsAfterJoin - (breakAtJoin ? 0 : 1);
+    text_ += piece;
+  }
+
+  const std::string& text() const { return text_; }
+
+ private:
+  std::size_t contextStart() const {
+    if (text_.size() > static_cast<std::size_t>(INT32_MAX)) return text_.size();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text_.data());
+    auto offset = static_cast<int32_t>(text_.size());
+    for (std::size_t n = 0; n < joinContextCodePoints && offset > 0; ++n) U8_BACK_1(bytes, 0, offset);
+    return static_cast<std::size_t>(offset);
+  }
+
+  std::string text_;
+  std::size_t characters_ = 0;
+};
+
+void appendAddresses(std::vector<Raw>& out, std::string_view text, Source source) {
+  for (std::string& url : urlsInText(text)) out.push_back({std::move(url), std::nullopt, source});
+}
+
+void extractFromHTML(std::vector<Raw>& out, std::string_view html) {
+  HTMLTokenizer tokenizer{std::string(html)};
+  std::optional<std::string> openHref;
+  AnchorText buffer;
+  auto emit = [&] {
+    if (openHref) out.push_back({std::move(*openHref), unicode::trimWhiteSpaceAndNewlines(buffer.text()), Source::htmlLink});
+    openHref.reset();
+    buffer.clear();
+  };
+  // Every token consumes at least one byte, so the tokens are bounded by the body.
+  while (auto token = tokenizer.next()) {
+    switch (token->kind) {
+      case HTMLToken::Kind::text:
+        if (!openHref) {
+          appendAddresses(out, token->text, Source::htmlText);
+        } else if (!buffer.isFull()) {
+          buffer.append(token->text);
+        }
+        break;
+      case HTMLToken::Kind::startTag: {
+        const std::string& name = token->name;
+        if (name == "a" || name == "area") {
+          emit();
+          const std::string* href = token->attribute("href");
+          std::string target = href ? unicode::trimWhiteSpaceAndNewlines(*href) : std::string();
+          if (target.empty()) break;
+          if (name == "area")
+            out.push_back({std::move(target), std::string(), Source::htmlLink});
+          else
+            openHref = std::move(target);
+        } else if (name == "img" && openHref) {
+          if (const std::string* alt = token->attribute("alt")) {
+            buffer.append(" ");
+            buffer.append(*alt);
+          }
+        } else if ((name == "br" || name == "p" || name == "div") && openHref) {
+          // Outside an anchor the space would be thrown away when the next one opens.
+          buffer.append(" ");
+        }
+        break;
+      }
+      case HTMLToken::Kind::endTag:
+        if (token->name == "a") emit();
+        break;
+    }
+  }
+  emit();
+}
+
+}  // namespace
+
+std::vector<std::string> urlsInText(std::string_view text) {
+  std::vector<std::string> urls;
+  if (!mayHoldAddress(text)) return urls;
+  const std::u16string utf16 = utf8ToUtf16(text);
+  for (const Regex::Match& match : urlPattern().allMatches(utf16))
+    urls.push_back(trimTrailing(utf16ToUtf8(std::u16string_view(utf16).substr(match.start, match.end - match.start))));
+  return urls;
+}
+
+std::vector<Raw> extract(const std::optional<std::string>& html, const std::optional<std::string>& text,
+                         std::optional<std::int64_t> maxChars) {
+  std::vector<Raw> out;
+  const auto limit = [&](std::size_t whole) {
+    if (!maxChars) return whole;
+    return std::min(whole, static_cast<std::size_t>(std::max<std::int64_t>(*maxChars, 0)));
+  };
+  if (html && !html->empty()) extractFromHTML(out, std::string_view(*html).substr(0, limit(html->size())));
+  if (text && !text->empty()) {
+    const std::size_t length = maxChars ? unicode::graphemePrefixLength(*text, limit(text->size())) : text->size();
+    appendAddresses(out, std::string_view(*text).substr(0, length), Source::plainText);
+  }
+  return out;
+}
+
+std::string identity(const Raw& raw) {
+  std::string key = raw.url;
+  key += '\0';
+  if (raw.text) key += *raw.text;
+  return key;
+}
+
+}  // namespace letterwise::LinkExtractor
