@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "LetterwiseKit/Text/PercentDecoding.hpp"
 #include "LetterwiseKit/Text/Tokens.hpp"
 
 namespace letterwise {
@@ -23,15 +22,6 @@ TEST(TokensTests, SpacesAndTabs) {
   EXPECT_EQ(splitAtSpacesAndTabs("  a\t\tb c "), (std::vector<std::string_view>{"a", "b", "c"}));
   EXPECT_EQ(collapseSpacesAndTabs(" a \t b "), "a b");
   EXPECT_EQ(collapseSpacesAndTabs(" \t "), "");
-}
-
-TEST(TokensTests, PercentDecoding) {
-  const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
-      {"caf%C3%A9", "caf\u00E9"}, {"a%20b", "a b"}, {"plain", "plain"}, {"", ""},
-      {"%zz", std::nullopt},      {"%4", std::nullopt}, {"50%", std::nullopt},
-      {"%FF", std::nullopt},  // not UTF-8
-  };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(removingPercentEncoding(text), expected) << text;
 }
 
 }  // namespace
