@@ -97,13 +97,22 @@ Tokens tokenize(JSStringView text) {
   return tokens;
 }
 
-JSString join(const std::vector<JSString>& parts, char16_t separator) {
+template <typename Items, typename Text>
+JSString join(const Items& parts, char16_t separator, Text text) {
+  std::size_t length = parts.empty() ? 0 : parts.size() - 1;
+  for (const auto& part : parts) length += text(part).size();
   JSString out;
+  out.reserve(length);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) out += separator;
-    out += parts[i];
+    out += text(parts[i]);
   }
   return out;
+}
+
+template <typename Items>
+JSString join(const Items& parts, char16_t separator) {
+  return join(parts, separator, [](const auto& part) -> JSStringView { return part; });
 }
 
 bool isBareAddress(JSStringView text) {
@@ -209,21 +218,16 @@ std::vector<NativeAddressEntry> handleAddress(std::span<const Token> tokens, int
   };
   commentsBecomeText();
 
-  auto textValues = [&] {
-    std::vector<JSString> values;
-    values.reserve(texts.size());
-    for (const TextItem& item : texts) values.push_back(item.value);
-    return values;
-  };
+  auto joinedText = [&] { return join(texts, u' ', [](const TextItem& item) -> JSStringView { return item.value; }); };
 
   if (isGroup) {
     NativeAddressEntry entry;
-    entry.name = NativeMIMEHeaders::decodeWords(join(textValues(), u' '));
+    entry.name = NativeMIMEHeaders::decodeWords(joinedText());
     entry.group.emplace();
     if (!groups.empty()) {
       // One member list (the usual case) is parsed in place rather than joined first.
       JSString joined;
-      if (groups.size() > 1) joined = join(std::vector<JSString>(groups.begin(), groups.end()), u',');
+      if (groups.size() > 1) joined = join(groups, u',');
       JSStringView members = groups.size() > 1 ? JSStringView(joined) : groups[0];
       for (NativeAddressEntry& member : parse(members, depth + 1, reparse)) {
         if (member.group) {
@@ -257,7 +261,8 @@ std::vector<NativeAddressEntry> handleAddress(std::span<const Token> tokens, int
           texts[i].value = NJS::trim(rest);
           break;
         }
-        texts[i].value = NJS::trim(texts[i].value);
+        JSStringView trimmed = NJS::trim(item);
+        if (trimmed.size() != item.size()) texts[i].value = JSString(trimmed);
       }
     }
   }
@@ -268,7 +273,7 @@ std::vector<NativeAddressEntry> handleAddress(std::span<const Token> tokens, int
     addresses.resize(1);
   }
 
-  JSString t = join(textValues(), u' ');
+  JSString t = joinedText();
   JSString a = join(addresses, u' ');
 
   if (a.empty() && looksLikeSingleEncodedWord(NJS::trim(JSStringView(t)))) {
@@ -281,8 +286,8 @@ std::vector<NativeAddressEntry> handleAddress(std::span<const Token> tokens, int
   }
 
   NativeAddressEntry entry;
-  entry.address = a.empty() ? t : a;
   entry.name = NativeMIMEHeaders::decodeWords(t.empty() ? a : t);
+  entry.address = a.empty() ? std::move(t) : std::move(a);
   if (*entry.address == entry.name) {
     if (entry.address->find(u'@') != JSString::npos) {
       entry.name.clear();
