@@ -1,0 +1,286 @@
+// The second stage of the MIME reader: the finished part tree to a NativeMIMEMessage.
+
+#include <unicode/timezone.h>
+
+#include "LetterwiseKit/Native/NativeAddressParser.hpp"
+#include "LetterwiseKit/Native/NativeHTMLToText.hpp"
+#include "LetterwiseKit/Native/NativeJSDate.hpp"
+#include "LetterwiseKit/Native/NativeMIMEHeaders.hpp"
+#include "LetterwiseKit/Native/NativeMIMEParser.hpp"
+#include "LetterwiseKit/Native/NativeTextFormat.hpp"
+
+namespace letterwise {
+namespace {
+
+bool isRfc822(const NativeMIMENode& node) { return node.contentType.value == u"message/rfc822"; }
+
+bool dispositionAllowsReading(const NativeMIMENode& node) {
+  return node.disposition.value.empty() || node.disposition.value == u"inline";
+}
+
+bool isInlineText(const NativeMIMENode& node) {
+  return node.disposition.value != u"attachment" && (node.contentType.value == u"text/html" || node.contentType.value == u"text/plain");
+}
+
+std::optional<JSString> nonEmpty(std::optional<JSString> value) {
+  if (value && value->empty()) return std::nullopt;
+  return value;
+}
+
+// Every part of the tree, parents before children, without recursion.
+template <typename Visit>
+void eachPart(NativeMIMENode& root, Visit visit) {
+  std::vector<NativeMIMENode*> stack{&root};
+  while (!stack.empty()) {
+    NativeMIMENode* node = stack.back();
+    stack.pop_back();
+    if (visit(*node)) return;
+    for (auto child = node->children.rbegin(); child != node->children.rend(); ++child) stack.push_back(child->get());
+  }
+}
+
+void appendPadded(std::int64_t value, int width, JSString& out) {
+  std::string digits = std::to_string(value);
+  if (digits.size() < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - digits.size(), u'0');
+  out.append(digits.begin(), digits.end());
+}
+
+}  // namespace
+
+NativeMIMEMessage NativeMIMEParser::extract() {
+  walk(forceRfc822Attachments());
+  NativeMIMEMessage message;
+  readHeaderFields(message);
+  if (sawHtml_) {
+    JSString html = joinedText(true);
+    if (!html.empty()) message.html = std::move(html);
+  }
+  if (sawPlain_) {
+    JSString text = joinedText(false);
+    if (!text.empty()) message.text = std::move(text);
+  }
+  message.attachments = std::move(attachments_);
+  return message;
+}
+
+// A delivery or feedback report carries the returned message for reference, not for
+// reading: it is listed, not shown.
+bool NativeMIMEParser::forceRfc822Attachments() const {
+  bool found = false;
+  eachPart(*root_, [&](const NativeMIMENode& node) {
+    found = !node.isMultipart() && node.headersProcessed &&
+            (node.contentType.value == u"message/delivery-status" || node.contentType.value == u"message/feedback-report");
+    return found;
+  });
+  return found;
+}
+
+void NativeMIMEParser::walk(bool forceRfc822) {
+  struct Frame {
+    NativeMIMENode* node;
+    Context context;  // for the node's children
+    std::size_t nextChild = 0;
+  };
+  std::vector<Frame> stack;
+  stack.push_back({root_.get(), visit(*root_, Context{}, forceRfc822)});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.nextChild >= top.node->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    NativeMIMENode& child = *top.node->children[top.nextChild++];
+    Context childContext = visit(child, top.context, forceRfc822);
+    stack.push_back({&child, childContext});
+  }
+}
+
+NativeMIMEParser::Context NativeMIMEParser::visit(NativeMIMENode& node, Context context, bool forceRfc822) {
+  if (node.isMultipart()) {
+    if (*node.multipart == u"alternative") return {&node, context.related};
+    if (*node.multipart == u"related") return {context.alternative, &node};
+    return context;
+  }
+  if (!node.headersProcessed) return context;
+  bool readable = isRfc822(node) && !forceRfc822 && dispositionAllowsReading(node);
+  if (readable && messageDepth_ < maxMessageDepth) {
+    readNested(node);
+    return context;
+  }
+  if (isInlineText(node)) {
+    bool html = node.contentType.value == u"text/html";
+    withEntry(context.alternative ? context.alternative : &node, html, TextEntry{node.textContent()});
+    // Nothing reads the bytes of a body part again.
+    node.decodedContent = Bytes();
+    (html ? sawHtml_ : sawPlain_) = true;
+    return context;
+  }
+  if (readable) {
+    warnings_.push_back("message/rfc822 parts nested deeper than " + std::to_string(maxMessageDepth) +
+                        "; the innermost is listed as an attachment.");
+  }
+  addAttachment(node, context);
+  return context;
+}
+
+void NativeMIMEParser::readNested(NativeMIMENode& node) {
+  auto nested = std::make_unique<NativeMIMEParser>(messageDepth_ + 1, zone_);
+  NativeMIMEMessage message = nested->parse(node.content());
+  // The nested parser has its own copy of these bytes by now.
+  node.decodedContent = Bytes();
+  warnings_.insert(warnings_.end(), nested->warnings_.begin(), nested->warnings_.end());
+
+  bool hasText = message.text.has_value();
+  bool hasHtml = message.html.has_value();
+  // Only the header block of the nested message is shown from here; its bodies are merged
+  // below from the nested text map.
+  auto headerOnly = std::make_shared<NativeMIMEMessage>(std::move(message));
+  std::vector<NativeMIMEAttachment> nestedAttachments = std::move(headerOnly->attachments);
+  headerOnly->attachments.clear();
+  headerOnly->html.reset();
+  headerOnly->text.reset();
+  if (hasText || !hasHtml) withEntry(&node, false, TextEntry{headerOnly});
+  if (hasHtml) withEntry(&node, true, TextEntry{headerOnly});
+  if (hasText || !hasHtml) sawPlain_ = true;
+  if (hasHtml) sawHtml_ = true;
+
+  for (const NativeMIMENode* key : nested->textMapOrder_) {
+    if (!textMap_.contains(key)) textMapOrder_.push_back(key);
+    textMap_[key] = std::move(nested->textMap_[key]);
+  }
+  attachments_.insert(attachments_.end(), std::make_move_iterator(nestedAttachments.begin()),
+                      std::make_move_iterator(nestedAttachments.end()));
+  retained_.push_back(std::move(nested));
+}
+
+void NativeMIMEParser::addAttachment(NativeMIMENode& node, Context context) {
+  NativeMIMEAttachment attachment;
+  std::optional<JSString> name = nonEmpty(node.disposition.params.get(u"filename"));
+  if (!name) name = nonEmpty(node.contentType.params.get(u"name"));
+  if (name) attachment.filename = NativeMIMEHeaders::decodeWords(*name);
+  attachment.mimeType = node.contentType.value;
+  if (!node.disposition.value.empty()) attachment.disposition = node.disposition.value;
+  attachment.contentId = nonEmpty(node.contentId);
+  if (attachment.contentId) {
+    node.content();
+    attachment.content = std::move(*node.decodedContent);
+    node.decodedContent = Bytes();
+  } else {
+    // Listed by its description alone: its bytes are never asked for.
+    node.buffer = Bytes();
+  }
+  attachment.related = context.related != nullptr && attachment.contentId.has_value();
+  attachments_.push_back(std::move(attachment));
+}
+
+void NativeMIMEParser::withEntry(const NativeMIMENode* key, bool html, TextEntry entry) {
+  auto found = textMap_.find(key);
+  if (found == textMap_.end()) {
+    found = textMap_.emplace(key, MapEntry{}).first;
+    textMapOrder_.push_back(key);
+  }
+  std::optional<std::vector<TextEntry>>& list = html ? found->second.html : found->second.plain;
+  if (!list) list.emplace();
+  list->push_back(std::move(entry));
+}
+
+std::optional<JSString> NativeMIMEParser::header(JSStringView key) const {
+  for (const auto& [name, value] : root_->headers)
+    if (name == key) return value;
+  return std::nullopt;
+}
+
+std::optional<std::vector<NativeAddressEntry>> NativeMIMEParser::list(JSStringView key) const {
+  std::vector<NativeAddressEntry> entries;
+  for (const auto& [name, value] : root_->headers) {
+    if (name != key || value.empty()) continue;
+    std::vector<NativeAddressEntry> parsed = NativeAddressParser::parse(value, 0, 0);
+    entries.insert(entries.end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
+  }
+  if (entries.empty()) return std::nullopt;
+  return entries;
+}
+
+void NativeMIMEParser::readHeaderFields(NativeMIMEMessage& message) const {
+  auto firstEntry = [&](JSStringView key) -> std::optional<NativeAddressEntry> {
+    std::optional<JSString> value = header(key);
+    if (!value || value->empty()) return std::nullopt;
+    std::vector<NativeAddressEntry> entries = NativeAddressParser::parse(*value, 0, 0);
+    if (entries.empty()) return std::nullopt;
+    return std::move(entries.front());
+  };
+  message.from = firstEntry(u"from");
+  message.sender = firstEntry(u"sender");
+  message.to = list(u"to");
+  message.cc = list(u"cc");
+  message.bcc = list(u"bcc");
+  if (std::optional<JSString> subject = header(u"subject"); subject && !subject->empty())
+    message.subject = NativeMIMEHeaders::decodeWords(*subject);
+  if (std::optional<JSString> date = header(u"date")) {
+    if (std::optional<double> ms = NativeJSDate::parse(*date, zone_)) {
+      message.dateMs = *ms;
+      message.date = isoString(*ms);
+    } else {
+      message.date = std::move(*date);
+    }
+  }
+}
+
+JSString NativeMIMEParser::joinedText(bool html) {
+  JSString joined;
+  bool first = true;
+  auto add = [&](JSStringView piece) {
+    if (!first) joined += u'\n';
+    joined.append(piece);
+    first = false;
+  };
+  for (const NativeMIMENode* key : textMapOrder_) {
+    const MapEntry& entry = textMap_.at(key);
+    const auto& wanted = html ? entry.html : entry.plain;
+    const auto& items = wanted ? *wanted : *(html ? entry.plain : entry.html);
+    for (const TextEntry& item : items) {
+      if (const auto* text = std::get_if<JSString>(&item.item)) {
+        if (wanted) add(*text);
+        else add(html ? NativeTextFormat::textToHtml(*text) : NativeTextFormat::htmlToText(*text));
+      } else {
+        const NativeMIMEMessage& nested = *std::get<std::shared_ptr<const NativeMIMEMessage>>(item.item);
+        add(html ? NativeTextFormat::formatHtmlHeader(nested, zone_, warnings_)
+                 : NativeTextFormat::formatTextHeader(nested, zone_, warnings_));
+      }
+    }
+  }
+  return joined;
+}
+
+JSString NativeMIMEParser::isoString(double ms) {
+  constexpr std::int64_t msPerDay = 86400000;
+  auto total = static_cast<std::int64_t>(ms);
+  std::int64_t days = total / msPerDay;
+  std::int64_t time = total % msPerDay;
+  if (time < 0) {
+    time += msPerDay;
+    --days;
+  }
+  NativeJSDate::CivilDate civil = NativeJSDate::civilFromDays(days);
+  JSString out;
+  if (civil.year >= 0 && civil.year <= 9999) {
+    appendPadded(civil.year, 4, out);
+  } else {
+    out += civil.year < 0 ? u'-' : u'+';
+    appendPadded(civil.year < 0 ? -civil.year : civil.year, 6, out);
+  }
+  auto part = [&](char16_t separator, std::int64_t value, int width) {
+    out += separator;
+    appendPadded(value, width, out);
+  };
+  part(u'-', civil.month, 2);
+  part(u'-', civil.day, 2);
+  part(u'T', time / 3600000, 2);
+  part(u':', time / 60000 % 60, 2);
+  part(u':', time / 1000 % 60, 2);
+  part(u'.', time % 1000, 3);
+  out += u'Z';
+  return out;
+}
+
+}  // namespace letterwise

@@ -1,0 +1,87 @@
+#pragma once
+
+// One part of an Internet message as the streaming MIME reader builds it: its raw header
+// lines, the fields that decide how its body is read, and the body decoded line by line as
+// it arrives. The part tree owns its children; a part is known by its identity.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "LetterwiseKit/Model/Bytes.hpp"
+#include "LetterwiseKit/Native/NativeJS.hpp"
+#include "LetterwiseKit/Native/NativeMIMEHeaders.hpp"
+#include "LetterwiseKit/Native/NativeTextDecoder.hpp"
+
+namespace letterwise {
+
+class NativeMIMENode {
+ public:
+  enum class State : std::uint8_t { header, body, finished };
+  enum class Decoder : std::uint8_t { passThrough, base64, quotedPrintable };
+
+  // Header bytes per part, and the quoted-printable text kept before it is decoded.
+  static constexpr std::size_t maxHeaderBytes = 2097152;
+  static constexpr std::size_t qpChunkUnits = 100 * 1024;
+
+  // Makes a part and appends it to its parent's children; fails past the depth limit.
+  static NativeMIMENode& make(NativeMIMENode& parent, const std::optional<JSString>& parentMultipartType, int maxNestingDepth);
+  // The root of a message: depth 0, no parent, the default type text/plain.
+  static std::unique_ptr<NativeMIMENode> makeRoot();
+
+  NativeMIMENode(const NativeMIMENode&) = delete;
+  NativeMIMENode& operator=(const NativeMIMENode&) = delete;
+
+  // A non-empty header line (line end removed); fails past the header-size limit.
+  void addHeaderLine(ByteView line);
+  // Unfolds and reads the header lines and chooses the body decoding.
+  void processHeaders();
+  // One body line (line end removed) through the part's decoder.
+  void update(ByteView line);
+  // The remaining quoted-printable text decoded; the part's body is complete.
+  void finalizeContent();
+
+  // The decoded body, made on first use; the raw buffer is released then.
+  const Bytes& content();
+  // The body read in its charset, format=flowed unwrapped.
+  JSString textContent();
+
+  bool isMultipart() const { return multipart.has_value() && !multipart->empty(); }
+
+  static JSString decodeFlowedText(JSStringView text, bool delSp);
+  // The value equals the lower-case ASCII word, with A-Z of the value folded.
+  static bool isWord(const std::optional<JSString>& value, std::u16string_view word);
+
+  NativeMIMENode* parent = nullptr;
+  std::vector<std::unique_ptr<NativeMIMENode>> children;
+  int depth = 0;
+  State state = State::header;
+  std::vector<JSString> headerLines;
+  std::size_t headerSize = 0;
+  // In reverse file order with lower-case keys: the first match is the last in the file.
+  std::vector<std::pair<JSString, JSString>> headers;
+  bool headersProcessed = false;
+  JSString contentTypeValue = u"text/plain";
+  bool contentTypeIsDefault = true;
+  NativeStructuredHeader contentType;
+  std::optional<JSString> multipart;
+  JSString transferEncodingValue = u"8bit";
+  JSString dispositionValue;
+  NativeStructuredHeader disposition;
+  std::optional<JSString> contentId;
+  std::optional<Decoder> decoder;
+  Bytes buffer;
+  JSString qpRemainder;
+  NativeTextDecoder::Encoding qpCharset = NativeTextDecoder::Encoding::utf8();
+  std::optional<Bytes> decodedContent;
+  bool hasContent = false;
+
+ private:
+  NativeMIMENode() = default;
+  void decodeQPChunk(JSStringView text);
+};
+
+}  // namespace letterwise

@@ -1,0 +1,110 @@
+#include "LetterwiseKit/Native/NativeMIMEParser.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "LetterwiseKit/Model/MailParseError.hpp"
+
+namespace letterwise {
+namespace {
+
+bool onlySpacesAndTabs(ByteView bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == ' ' || b == '\t'; });
+}
+
+bool startsWith(ByteView bytes, ByteView prefix) {
+  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+}  // namespace
+
+NativeMIMEParser::NativeMIMEParser(int messageDepth, const icu::TimeZone& zone)
+    : messageDepth_(messageDepth), zone_(zone), root_(NativeMIMENode::makeRoot()), current_(root_.get()) {}
+
+NativeMIMEParser::~NativeMIMEParser() = default;
+
+NativeMIMEMessage NativeMIMEParser::parse(ByteView data) {
+  // Every pass of this loop consumes at least one byte.
+  for (std::size_t start = 0; start < data.size();) {
+    const auto* lineFeed = static_cast<const std::uint8_t*>(std::memchr(data.data() + start, '\n', data.size() - start));
+    std::size_t end = lineFeed ? static_cast<std::size_t>(lineFeed - data.data()) : data.size();
+    std::size_t next = lineFeed ? end + 1 : data.size();
+    ByteView line = data.subspan(start, end - start);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line = line.first(line.size() - 1);
+    processLine(line, next >= data.size());
+    start = next;
+  }
+  return extract();
+}
+
+void NativeMIMEParser::processLine(ByteView line, bool final) {
+  bool boundaryLine = false;
+  if (!boundaries_.empty() && line.size() > 2 && line[0] == '-' && line[1] == '-') {
+    ByteView rest = line.subspan(2);
+    // Innermost first; a line that is no boundary of an inner part may still be one of an
+    // outer part, which then ends the inner parts that were left open.
+    for (auto boundary = boundaries_.rbegin(); boundary != boundaries_.rend(); ++boundary) {
+      if (!startsWith(rest, boundary->value)) continue;
+      ByteView after = rest.subspan(boundary->value.size());
+      NativeMIMENode* owner = boundary->node;
+      if (onlySpacesAndTabs(after)) {
+        if (!owner->children.empty()) finalize(*owner->children.back());
+        if (++partCount_ > maxParts) throw MailParseError("Maximum number of MIME parts (" + std::to_string(maxParts) + ") exceeded");
+        current_ = &NativeMIMENode::make(*owner, owner->multipart, maxNestingDepth);
+        boundaryLine = true;
+        break;
+      }
+      if (after.size() >= 2 && after[0] == '-' && after[1] == '-' && onlySpacesAndTabs(after.subspan(2))) {
+        finalize(*owner);
+        current_ = owner->parent ? owner->parent : root_.get();
+        boundaryLine = true;
+        break;
+      }
+    }
+  }
+  if (!boundaryLine) feed(*current_, line);
+  if (final) finalize(*root_);
+}
+
+void NativeMIMEParser::feed(NativeMIMENode& node, ByteView line) {
+  switch (node.state) {
+    case NativeMIMENode::State::header:
+      if (line.empty()) {
+        node.state = NativeMIMENode::State::body;
+        processHeadersAndRegister(node);
+      } else {
+        node.addHeaderLine(line);
+      }
+      break;
+    case NativeMIMENode::State::body:
+      node.update(line);
+      break;
+    case NativeMIMENode::State::finished:
+      break;
+  }
+}
+
+void NativeMIMEParser::processHeadersAndRegister(NativeMIMENode& node) {
+  node.processHeaders();
+  if (!node.isMultipart()) return;
+  std::optional<JSString> boundary = node.contentType.params.get(u"boundary");
+  if (!boundary || boundary->empty()) return;
+  Bytes value;
+  NJS::appendUTF8(*boundary, value);
+  boundaries_.push_back({std::move(value), &node});
+}
+
+void NativeMIMEParser::finalize(NativeMIMENode& node) {
+  if (node.state == NativeMIMENode::State::finished) return;
+  if (node.state == NativeMIMENode::State::header) processHeadersAndRegister(node);
+  auto own = std::find_if(boundaries_.rbegin(), boundaries_.rend(), [&](const Boundary& b) { return b.node == &node; });
+  if (own != boundaries_.rend()) boundaries_.erase(std::next(own).base());
+  // Earlier children were finished at the boundary lines that followed them. The depth of
+  // this recursion is bounded by the nesting limit.
+  if (!node.children.empty()) finalize(*node.children.back());
+  node.finalizeContent();
+  node.state = NativeMIMENode::State::finished;
+}
+
+}  // namespace letterwise

@@ -1,0 +1,105 @@
+#pragma once
+
+// Reads an Internet message in one streaming pass: the bytes are cut into lines and each
+// line goes to the part that is open at that moment, so the body of a part is decoded as it
+// arrives. Once the last line is in, the finished tree is walked for the top-level headers,
+// one joined HTML body and one joined text body (nested messages' header blocks in between)
+// and the attachments. Text stays in UTF-16 code units throughout.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include <unicode/uversion.h>
+
+#include "LetterwiseKit/Model/Bytes.hpp"
+#include "LetterwiseKit/Native/NativeJS.hpp"
+#include "LetterwiseKit/Native/NativeMIMEMessage.hpp"
+#include "LetterwiseKit/Native/NativeMIMENode.hpp"
+
+U_NAMESPACE_BEGIN
+class TimeZone;
+U_NAMESPACE_END
+
+namespace letterwise {
+
+class NativeMIMEParser {
+ public:
+  // Parts created at boundary lines, part depth (the root is 0), and nested messages.
+  static constexpr int maxParts = 50000;
+  static constexpr int maxNestingDepth = 256;
+  static constexpr int maxMessageDepth = 32;
+
+  // Dates without a zone, and the dates of nested messages' header blocks, are read in `zone`.
+  NativeMIMEParser(int messageDepth, const icu::TimeZone& zone);
+  ~NativeMIMEParser();
+  NativeMIMEParser(const NativeMIMEParser&) = delete;
+  NativeMIMEParser& operator=(const NativeMIMEParser&) = delete;
+
+  // One parse per parser. Fails with MailParseError at the limits, or when a nested
+  // message fails.
+  NativeMIMEMessage parse(ByteView data);
+
+  // The sentences for tolerable faults, nested messages' included, in the order met.
+  const std::vector<std::string>& warnings() const { return warnings_; }
+
+  // Milliseconds since 1970 in the form of the script engine's Date.prototype.toISOString.
+  static JSString isoString(double ms);
+
+ private:
+  struct TextEntry {
+    std::variant<JSString, std::shared_ptr<const NativeMIMEMessage>> item;  // text or a nested message
+  };
+  struct MapEntry {
+    std::optional<std::vector<TextEntry>> plain;
+    std::optional<std::vector<TextEntry>> html;
+  };
+  struct Boundary {
+    Bytes value;
+    NativeMIMENode* node;
+  };
+  struct Context {
+    NativeMIMENode* alternative = nullptr;
+    NativeMIMENode* related = nullptr;
+  };
+
+  // The line loop.
+  void processLine(ByteView line, bool final);
+  void feed(NativeMIMENode& node, ByteView line);
+  void processHeadersAndRegister(NativeMIMENode& node);
+  void finalize(NativeMIMENode& node);
+
+  // The extraction.
+  NativeMIMEMessage extract();
+  bool forceRfc822Attachments() const;
+  void walk(bool forceRfc822);
+  Context visit(NativeMIMENode& node, Context context, bool forceRfc822);
+  void readNested(NativeMIMENode& node);
+  void addAttachment(NativeMIMENode& node, Context context);
+  void withEntry(const NativeMIMENode* key, bool html, TextEntry entry);
+  std::optional<JSString> header(JSStringView key) const;
+  std::optional<std::vector<NativeAddressEntry>> list(JSStringView key) const;
+  void readHeaderFields(NativeMIMEMessage& message) const;
+  JSString joinedText(bool html);
+
+  int messageDepth_;
+  const icu::TimeZone& zone_;
+  int partCount_ = 0;
+  std::unique_ptr<NativeMIMENode> root_;
+  NativeMIMENode* current_;
+  std::vector<Boundary> boundaries_;
+
+  std::vector<NativeMIMEAttachment> attachments_;
+  std::vector<std::string> warnings_;
+  std::vector<const NativeMIMENode*> textMapOrder_;
+  std::unordered_map<const NativeMIMENode*, MapEntry> textMap_;
+  // Nested parsers own the parts whose identities key their entries in the text map.
+  std::vector<std::unique_ptr<NativeMIMEParser>> retained_;
+  bool sawPlain_ = false;
+  bool sawHtml_ = false;
+};
+
+}  // namespace letterwise

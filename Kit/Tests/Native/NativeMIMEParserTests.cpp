@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <unicode/timezone.h>
+
+#include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Native/NativeMIMENode.hpp"
+#include "LetterwiseKit/Native/NativeMIMEParser.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
+#include "Support/TestPaths.hpp"
+
+namespace letterwise {
+namespace {
+
+NativeMIMEMessage parseMime(std::string_view text) {
+  NativeMIMEParser parser(0, *icu::TimeZone::getGMT());
+  return parser.parse(test::bytesOf(text));
+}
+
+std::string textOf(const NativeMIMEMessage& message) { return message.text ? utf16ToUtf8(*message.text) : "<none>"; }
+std::string htmlOf(const NativeMIMEMessage& message) { return message.html ? utf16ToUtf8(*message.html) : "<none>"; }
+
+std::string failureOf(std::string_view text) {
+  try {
+    parseMime(text);
+  } catch (const MailParseError& error) {
+    return error.description;
+  }
+  return "";
+}
+
+std::string withCRLF(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+constexpr std::string_view alternative =
+    "From: Ann <ann@example.org>\n"
+    "Subject: Hello\n"
+    "Content-Type: multipart/alternative; boundary=\"b1\"\n"
+    "\n"
+    "preamble\n"
+    "--b1\n"
+    "Content-Type: text/plain; charset=utf-8\n"
+    "\n"
+    "plain text\n"
+    "--b1\n"
+    "Content-Type: text/html\n"
+    "\n"
+    "<p>html</p>\n"
+    "--b1--\n"
+    "epilogue\n";
+
+TEST(NativeMIMEParserTests, AlternativePartsAndLineEnds) {
+  NativeMIMEMessage lf = parseMime(alternative);
+  EXPECT_EQ(textOf(lf), "plain text\n");
+  EXPECT_EQ(htmlOf(lf), "<p>html</p>\n");
+  EXPECT_EQ(parseMime(withCRLF(alternative)), lf);
+  // A line that ends in two carriage returns loses both.
+  EXPECT_EQ(textOf(parseMime("\nline\r\r\n")), "line\n");
+  // One body line without a line feed still ends with one.
+  EXPECT_EQ(textOf(parseMime("Subject: x\n\nonly")), "only\n");
+}
+
+TEST(NativeMIMEParserTests, BoundaryLines) {
+  auto body = [](std::string_view delimiter, std::string_view closing) {
+    return textOf(parseMime(std::string("Content-Type: multipart/mixed; boundary=b\n\n") + std::string(delimiter) + "\n\none\n" +
+                            std::string(closing) + "\nafter\n"));
+  };
+  EXPECT_EQ(body("--b \t", "--b-- \t"), "one\n");
+  // Any other character after the boundary: no boundary line, the line stays in the body.
+  EXPECT_EQ(body("--b", "--bx"), "one\n--bx\nafter\n");
+  EXPECT_EQ(body("--b", "--b--x"), "one\n--b--x\nafter\n");
+  // The outer delimiter ends the inner multipart even without its closing line.
+  NativeMIMEMessage nested = parseMime(
+      "Content-Type: multipart/mixed; boundary=outer\n\n"
+      "--outer\nContent-Type: multipart/mixed; boundary=inner\n\n"
+      "--inner\n\nfirst\n"
+      "--outer\n\nsecond\n"
+      "--outer--\n");
+  EXPECT_EQ(textOf(nested), "first\n\nsecond\n");
+}
+
+TEST(NativeMIMEParserTests, HeaderStorageAndByteOrderMarks) {
+  NativeMIMEMessage message = parseMime(
+      "\xEF\xBB\xBFSubject: marked\n"
+      "Content-Type: text/html\n"
+      "Content-Type: text/plain\n"
+      "Content-Transfer-Encoding: base64\n"
+      "Content-Transfer-Encoding: 8bit\n"
+      "\n"
+      "\xEF\xBB\xBFYWJj\n");
+  EXPECT_EQ(utf16ToUtf8(message.subject.value_or(u"")), "marked");
+  // The later Content-Type and the earlier transfer encoding win; a body's mark stays.
+  EXPECT_EQ(textOf(message), "abc");
+  EXPECT_EQ(textOf(parseMime("Subject: x\n\nfirst\n\xEF\xBB\xBFsecond\n")), "first\n\xEF\xBB\xBFsecond\n");
+}
+
+TEST(NativeMIMEParserTests, TransferEncodings) {
+  struct Case {
+    std::string encoding;
+    std::string body;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {"BASE64", "aGVs\nbG8=\n", "hello"},
+      {"x-base64-ish", "aGVsbG8=", "hello"},
+      {"quoted-printable; foo", "caf=C3=A9=\nnext\n", "caf\xC3\xA9next\n"},
+      {"quoted-printable", "ab=4", "ab=4\n"},
+      {"7bit", "a=41\n", "a=41\n"},
+      {"binary", "a\n", "a\n"},
+      {"unknown", "a\n", "a\n"},
+  };
+  for (const auto& [encoding, body, text] : cases) {
+    std::string message = "Content-Transfer-Encoding: " + encoding + "\n\n" + body;
+    EXPECT_EQ(textOf(parseMime(message)), text) << encoding;
+    EXPECT_EQ(textOf(parseMime(withCRLF(message))), text) << encoding << " with CR LF";
+  }
+  // Escaped bytes stay raw in a body of another charset, and are read in it.
+  EXPECT_EQ(textOf(parseMime("Content-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: quoted-printable\n\n"
+                             "=E9t=C3=A9\n")),
+            "\xC3\xA9t\xC3\x83\xC2\xA9\n");
+}
+
+TEST(NativeMIMEParserTests, FlowedText) {
+  struct Case {
+    JSString text;
+    bool delSp;
+    JSString expected;
+  };
+  const std::vector<Case> cases{
+      {u"one \ntwo\n", true, u"onetwo\n"},
+      {u"one \ntwo\n", false, u"one two\n"},
+      {u"-- \nsig\n", false, u"-- \nsig\n"},
+      {u"text\n-- \nsig", false, u"text\n-- \nsig"},
+      {u" stuffed\r\n  twice", false, u"stuffed\n twice"},
+      {u"a \n b", false, u"a  b"},
+  };
+  for (const auto& [text, delSp, expected] : cases)
+    EXPECT_EQ(utf16ToUtf8(NativeMIMENode::decodeFlowedText(text, delSp)), utf16ToUtf8(expected)) << utf16ToUtf8(text);
+  EXPECT_EQ(textOf(parseMime("Content-Type: text/plain; format=Flowed; delsp=YES\n\nsoft \nbreak\n")), "softbreak\n");
+  EXPECT_TRUE(NativeMIMENode::isWord(JSString(u"FLOWED"), u"flowed"));
+  EXPECT_FALSE(NativeMIMENode::isWord(std::nullopt, u"flowed"));
+}
+
+TEST(NativeMIMEParserTests, DigestPartsAreMessages) {
+  NativeMIMEMessage message = parseMime(
+      "Content-Type: multipart/digest; boundary=d\n\n"
+      "--d\nContent-Disposition: attachment\n\nSubject: inner\n\nbody\n"
+      "--d--\n");
+  ASSERT_EQ(message.attachments.size(), 1u);
+  EXPECT_EQ(utf16ToUtf8(message.attachments[0].mimeType), "message/rfc822");
+}
+
+std::string manyParts(int count) {
+  std::string text = "Content-Type: multipart/mixed; boundary=b\n\n";
+  for (int i = 0; i < count; ++i) text += "--b\nContent-Disposition: attachment\n\n";
+  return text;
+}
+
+std::string deepParts(int levels) {
+  std::string text = "Content-Type: multipart/mixed; boundary=x0y\n\n";
+  for (int i = 0; i < levels; ++i)
+    text += "--x" + std::to_string(i) + "y\nContent-Type: multipart/mixed; boundary=x" + std::to_string(i + 1) + "y\n\n";
+  return text;
+}
+
+std::string bigHeader(std::size_t bytes) {
+  std::string name = "X-Big: ";
+  return name + std::string(bytes - name.size(), 'a') + "\r\n\r\nbody\r\n";
+}
+
+TEST(NativeMIMEParserTests, Limits) {
+  EXPECT_EQ(failureOf(manyParts(50000)), "");
+  EXPECT_EQ(failureOf(manyParts(50001)), "Maximum number of MIME parts (50000) exceeded");
+  EXPECT_EQ(failureOf(deepParts(256)), "");
+  EXPECT_EQ(failureOf(deepParts(257)), "Maximum MIME nesting depth of 256 levels exceeded");
+  EXPECT_EQ(failureOf(bigHeader(2097152)), "");
+  EXPECT_EQ(failureOf(bigHeader(2097153)), "Maximum header size of 2097152 bytes exceeded");
+}
+
+TEST(NativeMIMEParserTests, IsoStrings) {
+  EXPECT_EQ(utf16ToUtf8(NativeMIMEParser::isoString(0)), "1970-01-01T00:00:00.000Z");
+  EXPECT_EQ(utf16ToUtf8(NativeMIMEParser::isoString(1709802303042)), "2024-03-07T09:05:03.042Z");
+  EXPECT_EQ(utf16ToUtf8(NativeMIMEParser::isoString(-1)), "1969-12-31T23:59:59.999Z");
+  EXPECT_EQ(utf16ToUtf8(NativeMIMEParser::isoString(253402300800000)), "+010000-01-01T00:00:00.000Z");
+  EXPECT_EQ(utf16ToUtf8(NativeMIMEParser::isoString(-62198755200000)), "-000001-01-01T00:00:00.000Z");
+}
+
+}  // namespace
+}  // namespace letterwise
