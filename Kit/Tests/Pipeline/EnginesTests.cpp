@@ -23,6 +23,7 @@ TEST(EnginesTests, NamesTheTwoEnginesScriptFirst) {
 TEST(EnginesTests, MakesTheScriptEngineByDefault) {
   EXPECT_EQ(Engines::make(std::nullopt)->engineName(), "jsc");
   EXPECT_EQ(Engines::make("jsc")->engineName(), "jsc");
+  EXPECT_EQ(Engines::make("native")->engineName(), "native");
 }
 
 TEST(EnginesTests, NamesCompareExactly) {

@@ -1,6 +1,7 @@
 #include "LetterwiseKit/Pipeline/Engines.hpp"
 
 #include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Native/NativeMessageParser.hpp"
 #include "LetterwiseKit/Pipeline/JSCMessageParser.hpp"
 #include "LetterwiseKit/Platform/InfoPlist.hpp"
 
@@ -13,7 +14,7 @@ MailParseError unknownEngine(const std::string& name) {
 
 std::unique_ptr<MessageParsing> makeNamed(const std::string& name) {
   if (name == "jsc") return std::make_unique<JSCMessageParser>();
-  // The native engine joins here when it is built.
+  if (name == NativeMessageParser::name) return std::make_unique<NativeMessageParser>();
   throw unknownEngine(name);
 }
 

@@ -1,0 +1,96 @@
+#include "LetterwiseKit/Native/NativeEML.hpp"
+
+#include <memory>
+#include <string>
+
+#include <unicode/timezone.h>
+
+#include "LetterwiseKit/Native/NativeMIMEParser.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
+
+namespace letterwise::NativeEML {
+namespace {
+
+std::optional<MailAddress> addressOf(const NativeAddressEntry& entry) {
+  if (!entry.address || entry.address->empty()) return std::nullopt;
+  MailAddress address;
+  address.email = utf16ToUtf8(*entry.address);
+  if (!entry.name.empty()) address.name = utf16ToUtf8(entry.name);
+  return address;
+}
+
+// Groups are left out together with their members.
+std::vector<MailAddress> addressesOf(const std::optional<std::vector<NativeAddressEntry>>& entries) {
+  std::vector<MailAddress> addresses;
+  if (!entries) return addresses;
+  for (const NativeAddressEntry& entry : *entries)
+    if (std::optional<MailAddress> address = addressOf(entry)) addresses.push_back(std::move(*address));
+  return addresses;
+}
+
+JSString trimContentId(const JSString& id) {
+  auto strip = [](char16_t u) { return u == u'<' || u == u'>' || u == u' ' || u == u'\t'; };
+  std::size_t start = 0, end = id.size();
+  while (start < end && strip(id[start])) ++start;
+  while (end > start && strip(id[end - 1])) --end;
+  return id.substr(start, end - start);
+}
+
+}  // namespace
+
+ParsedMessage parse(ByteView message) {
+  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+  return parse(message, *zone);
+}
+
+ParsedMessage parse(ByteView bytes, const icu::TimeZone& zone) {
+  NativeMIMEParser parser(0, zone);
+  NativeMIMEMessage message = parser.parse(bytes);
+
+  ParsedMessage parsed;
+  std::vector<std::string> tnefWarnings;
+  for (std::size_t i = 0; i < message.attachments.size(); ++i) {
+    NativeMIMEAttachment& attachment = message.attachments[i];
+    JSString name = attachment.filename && !attachment.filename->empty() ? *attachment.filename
+                                                                         : u"attachment-" + utf8ToUtf16(std::to_string(i + 1));
+    bool isInline = attachment.related || attachment.disposition == JSString(u"inline");
+    JSString type = attachment.mimeType.empty() ? JSString(u"application/octet-stream") : attachment.mimeType;
+    std::string nameText = utf16ToUtf8(name);
+    if (isTnef(type, name)) {
+      tnefWarnings.push_back(nameText +
+                             ": TNEF attachment was not expanded (the native parser has no TNEF reader); it is still available as a download.");
+    }
+    if (!isInline) parsed.attachmentNames.push_back(nameText);
+    if (attachment.contentId && attachment.content) {
+      MessageEvidence::Attachment part;
+      part.filename = nameText;
+      part.declaredType = utf16ToUtf8(type);
+      part.size = static_cast<std::int64_t>(attachment.content->size());
+      part.inline_ = isInline;
+      part.contentId = utf16ToUtf8(trimContentId(*attachment.contentId));
+      part.content = std::move(*attachment.content);
+      parsed.inlineParts.push_back(std::move(part));
+    }
+  }
+
+  parsed.subject = message.subject && !message.subject->empty() ? utf16ToUtf8(*message.subject) : "(no subject)";
+  if (message.from) parsed.from = addressOf(*message.from);
+  if (message.sender) parsed.sender = addressOf(*message.sender);
+  parsed.to = addressesOf(message.to);
+  parsed.cc = addressesOf(message.cc);
+  if (message.dateMs) parsed.date = Date::fromMilliseconds(*message.dateMs);
+  if (message.html) parsed.html = utf16ToUtf8(*message.html);
+  if (message.text) parsed.text = utf16ToUtf8(*message.text);
+  parsed.warnings = parser.warnings();
+  parsed.warnings.insert(parsed.warnings.end(), tnefWarnings.begin(), tnefWarnings.end());
+  return parsed;
+}
+
+bool isTnef(JSStringView mimeType, JSStringView filename) {
+  JSString type = NJS::toLowerCase(mimeType);
+  JSStringView base = NJS::trim(JSStringView(type).substr(0, type.find(u';')));
+  if (base == u"application/ms-tnef" || base == u"application/vnd.ms-tnef") return true;
+  return NJS::toLowerCase(filename) == u"winmail.dat";
+}
+
+}  // namespace letterwise::NativeEML

@@ -1,0 +1,25 @@
+#pragma once
+
+// The native parse engine: every supported format read with the system's own readers, no
+// script runtime. Outlook files go to the Outlook reader, Internet messages to the MIME
+// reader; TNEF files are left to the script engine.
+
+#include <string>
+#include <string_view>
+
+#include "LetterwiseKit/Model/MessageParsing.hpp"
+
+namespace letterwise {
+
+class NativeMessageParser : public MessageParsing {
+ public:
+  static constexpr std::string_view name = "native";
+  static constexpr std::string_view tnefRefusal =
+      "The native engine does not read winmail.dat files; the JavaScriptCore engine does.";
+
+  std::string engineName() const override { return std::string(name); }
+  // The file name plays no part.
+  ParsedMessage parse(ByteView data, const std::string& filename, MailFormat format) override;
+};
+
+}  // namespace letterwise

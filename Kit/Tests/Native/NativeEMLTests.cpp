@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <unicode/timezone.h>
+
+#include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Native/NativeEML.hpp"
+#include "LetterwiseKit/Native/NativeMessageParser.hpp"
+#include "Support/TestPaths.hpp"
+
+namespace letterwise {
+namespace {
+
+ParsedMessage parseEml(std::string_view text) { return NativeEML::parse(test::bytesOf(text), *icu::TimeZone::getGMT()); }
+
+std::string mixed(const std::vector<std::string>& parts, std::string_view headers = "") {
+  std::string text = std::string(headers) + "Content-Type: multipart/mixed; boundary=sep\n\n";
+  for (const auto& part : parts) text += "--sep\n" + part + "\n";
+  return text + "--sep--\n";
+}
+
+TEST(NativeEMLTests, SubjectAndParties) {
+  EXPECT_EQ(parseEml("From: a@b.c\n\nbody\n").subject, "(no subject)");
+  EXPECT_EQ(parseEml("Subject:   \n\nbody\n").subject, "(no subject)");
+
+  ParsedMessage message = parseEml(
+      "From: Team: x@y.z, w@y.z;\n"
+      "Sender: \"Desk\" <desk@y.z>\n"
+      "To: Group: one@y.z, two@y.z;, Solo <solo@y.z>\n"
+      "Cc: c@y.z\nBcc: hidden@y.z\n"
+      "Date: Thu, 07 Mar 2024 10:05:03 +0100\n\nbody\n");
+  EXPECT_FALSE(message.from);
+  EXPECT_EQ(message.sender, (MailAddress{"Desk", "desk@y.z"}));
+  EXPECT_EQ(message.to, std::vector<MailAddress>{(MailAddress{"Solo", "solo@y.z"})});
+  EXPECT_EQ(message.cc, std::vector<MailAddress>{(MailAddress{std::nullopt, "c@y.z"})});
+  EXPECT_EQ(message.date, Date::fromMilliseconds(1709802303000.0));
+  EXPECT_EQ(message.text, "body\n");
+  EXPECT_FALSE(message.html);
+  EXPECT_FALSE(message.evidence);
+}
+
+TEST(NativeEMLTests, LineEndsDoNotChangeTheJson) {
+  std::string lf = mixed({"Content-Type: multipart/alternative; boundary=alt\n\n--alt\nContent-Type: text/plain\n\nplain\n"
+                          "--alt\nContent-Type: text/html\n\n<p>html</p>\n--alt--",
+                          "Content-Type: image/png\nContent-ID: <a@b>\nContent-Transfer-Encoding: base64\n\niVBORw=="},
+                         "Subject: lines\nFrom: a@b.c\n");
+  std::string crlf;
+  for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  ParsedMessage message = parseEml(lf);
+  EXPECT_EQ(message.text, "plain\n");
+  EXPECT_EQ(message.html, "<p>html</p>\n");
+  EXPECT_EQ(toJson(parseEml(crlf)), toJson(message));
+}
+
+TEST(NativeEMLTests, AttachmentsAndInlineParts) {
+  ParsedMessage message = parseEml(mixed({
+      "Content-Type: text/plain\n\nhello",
+      "Content-Type: application/octet-stream\nContent-Disposition: attachment; filename=winmail.dat\n\nxx",
+      "Content-Type: application/ms-tnef\n\nxx",
+      "Content-Type: image/png\nContent-Disposition: inline\nContent-ID:  <logo@x> \nContent-Transfer-Encoding: base64\n\niVBORw==",
+      "Content-Type: application/pdf; name=doc.pdf\nContent-ID: <doc@x>\n\n%PDF",
+      "Content-Type: image/gif\nContent-Disposition: inline\n\nGIF",
+      "Content-Type: multipart/related; boundary=rel\n\n--rel\nContent-Type: image/jpeg\nContent-Disposition: attachment\n"
+      "Content-ID: <rel@x>\n\nJPG\n--rel--",
+      "Content-Type: \n\nbare",
+  }));
+  EXPECT_EQ(message.attachmentNames, (std::vector<std::string>{"winmail.dat", "attachment-2", "doc.pdf", "attachment-7"}));
+  EXPECT_EQ(message.warnings,
+            (std::vector<std::string>{
+                "winmail.dat: TNEF attachment was not expanded (the native parser has no TNEF reader); it is still available as a download.",
+                "attachment-2: TNEF attachment was not expanded (the native parser has no TNEF reader); it is still available as a download.",
+            }));
+  ASSERT_EQ(message.inlineParts.size(), 3u);
+  EXPECT_EQ(message.inlineParts[0].filename, "attachment-3");
+  EXPECT_EQ(message.inlineParts[0].declaredType, "image/png");
+  EXPECT_EQ(message.inlineParts[0].contentId, "logo@x");
+  EXPECT_TRUE(message.inlineParts[0].inline_);
+  EXPECT_EQ(message.inlineParts[0].size, 4);
+  EXPECT_EQ(message.inlineParts[1].filename, "doc.pdf");
+  EXPECT_FALSE(message.inlineParts[1].inline_);
+  EXPECT_EQ(message.inlineParts[2].contentId, "rel@x");
+  EXPECT_TRUE(message.inlineParts[2].inline_);
+}
+
+TEST(NativeEMLTests, TnefTypes) {
+  EXPECT_TRUE(NativeEML::isTnef(u" Application/MS-TNEF ; name=x", u""));
+  EXPECT_TRUE(NativeEML::isTnef(u"application/vnd.ms-tnef", u"a.bin"));
+  EXPECT_TRUE(NativeEML::isTnef(u"application/octet-stream", u"WINMAIL.DAT"));
+  EXPECT_FALSE(NativeEML::isTnef(u"application/octet-stream", u"winmail.dat.txt"));
+}
+
+TEST(NativeEMLTests, EngineDispatch) {
+  NativeMessageParser engine;
+  EXPECT_EQ(engine.engineName(), "native");
+  Bytes emlx = test::bytesOf(
+      "24\nSubject: cut\n\nbody text\n<?xml version=\"1.0\"?>\n<plist><dict><key>flags</key></dict></plist>\n");
+  ParsedMessage fromEmlx = engine.parse(emlx, "any.name", MailFormat::emlx);
+  EXPECT_EQ(fromEmlx.subject, "cut");
+  EXPECT_EQ(fromEmlx.text, "body text\n");
+
+  Bytes eml = test::bytesOf("Subject: plain\n\nhi\n");
+  EXPECT_EQ(engine.parse(eml, "", MailFormat::eml), engine.parse(eml, "x.mht", MailFormat::mht));
+
+  try {
+    engine.parse(eml, "winmail.dat", MailFormat::tnef);
+    FAIL() << "TNEF was read";
+  } catch (const MailParseError& error) {
+    EXPECT_EQ(error.description, "The native engine does not read winmail.dat files; the JavaScriptCore engine does.");
+  }
+  EXPECT_THROW(engine.parse(eml, "a.msg", MailFormat::msg), MailParseError);
+}
+
+}  // namespace
+}  // namespace letterwise
