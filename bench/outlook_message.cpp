@@ -3,48 +3,11 @@
 // peak on top of the file itself.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "HeapCount.hpp"
 #include "LetterwiseKit/Native/NativeMSG.hpp"
 #include "Support/CompressedRtfWriter.hpp"
 #include "Support/MsgBuilder.hpp"
-
-// Every allocation of the program is counted, so the peak heap of one read can be taken
-// apart from the memory that building the input left behind. GCC cannot see that the
-// replaced operators pair malloc with free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-
-std::atomic<std::int64_t> heapNow{0};
-std::atomic<std::int64_t> heapPeak{0};
-
-void noteAllocation(void* pointer) {
-  std::int64_t now = heapNow += static_cast<std::int64_t>(malloc_usable_size(pointer));
-  std::int64_t peak = heapPeak.load();
-  while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
-  }
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  void* pointer = std::malloc(size ? size : 1);
-  if (!pointer) throw std::bad_alloc();
-  noteAllocation(pointer);
-  return pointer;
-}
-
-void operator delete(void* pointer) noexcept {
-  if (pointer) heapNow -= static_cast<std::int64_t>(malloc_usable_size(pointer));
-  std::free(pointer);
-}
-
-void operator delete(void* pointer, std::size_t) noexcept { operator delete(pointer); }
 
 namespace letterwise {
 namespace {
@@ -102,10 +65,8 @@ void measure(benchmark::State& state, auto read) {
   std::int64_t added = 0;
   std::size_t attachments = 0;
   for (auto _ : state) {
-    const std::int64_t before = heapNow.load();
-    heapPeak = before;
-    auto counted = read(file);
-    added = std::max(added, heapPeak.load() - before);
+    NativeMSG::Counted counted;
+    added = std::max(added, bench::peakHeapOf([&] { counted = read(file); }));
     attachments = counted.message.attachmentNames.size();
     benchmark::DoNotOptimize(counted);
   }
