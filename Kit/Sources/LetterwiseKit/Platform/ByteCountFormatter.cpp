@@ -53,7 +53,11 @@ std::string formatMagnitude(std::uint64_t bytes) {
 }  // namespace
 
 std::string formatFileSize(std::int64_t bytes) {
-  if (bytes < 0) return "-" + formatMagnitude(static_cast<std::uint64_t>(-(bytes + 1)) + 1);
+  if (bytes < 0) {
+    std::string text = "-";
+    text += formatMagnitude(static_cast<std::uint64_t>(-(bytes + 1)) + 1);
+    return text;
+  }
   return formatMagnitude(static_cast<std::uint64_t>(bytes));
 }
 
