@@ -93,6 +93,20 @@ std::string trimScalars(std::string_view utf8, bool (*isTrimmed)(char32_t)) {
   return std::string(utf8.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }
 
+std::string removeScalars(std::string_view utf8, bool (*isRemoved)(char32_t)) {
+  if (utf8.size() > static_cast<std::size_t>(INT32_MAX)) return std::string(utf8);
+  std::string out;
+  out.reserve(utf8.size());
+  const auto length = static_cast<int32_t>(utf8.size());
+  for (int32_t i = 0; i < length;) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT_OR_FFFD(utf8.data(), i, length, c);
+    if (!isRemoved(static_cast<char32_t>(c))) out.append(utf8.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+  }
+  return out;
+}
+
 namespace {
 
 bool isAscii(std::string_view text) {

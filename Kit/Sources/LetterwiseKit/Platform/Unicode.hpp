@@ -37,6 +37,9 @@ std::string trimSpacesAndTabs(std::string_view utf8);
 // Removes, at both ends, every code point for which the test holds.
 std::string trimScalars(std::string_view utf8, bool (*isTrimmed)(char32_t));
 
+// Removes every code point for which the test holds.
+std::string removeScalars(std::string_view utf8, bool (*isRemoved)(char32_t));
+
 // Removes, at both ends, whole user-perceived characters: a character goes only when it is
 // one code point for which the test holds (or CR LF when both do), so a space that carries a
 // combining mark stays.

@@ -1,0 +1,787 @@
+#include "LetterwiseKit/HTML/HTMLReducer.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "LetterwiseKit/Platform/Unicode.hpp"
+#include "LetterwiseKit/Text/PercentEncoding.hpp"
+
+namespace letterwise {
+namespace {
+
+using Run = HTMLReducer::Run;
+using Role = Run::Role;
+using Paragraph = HTMLReducer::Paragraph;
+using Attributes = HTMLAttributes;
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& set, std::string_view name) {
+  return std::find(set.begin(), set.end(), name) != set.end();
+}
+
+// Content that is dropped with everything inside it.
+constexpr std::array<std::string_view, 15> dropSubtree{
+    "head", "svg", "math", "object", "embed", "applet", "select", "template",
+    "audio", "video", "canvas", "map", "frameset", "datalist", "button"};
+
+// Elements without content; they never open a dropped subtree.
+constexpr std::array<std::string_view, 14> voidElements{
+    "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source", "track", "wbr"};
+
+// Blocks with a blank line before and after.
+constexpr std::array<std::string_view, 16> spacedBlocks{
+    "p", "blockquote", "table", "ul", "ol", "dl", "pre", "h1", "h2", "h3", "h4", "h5", "h6", "hr", "figure", "fieldset"};
+
+// Blocks with a line break before and after.
+constexpr std::array<std::string_view, 30> tightBlocks{
+    "div",    "li",     "tr",   "dt",     "dd",     "address", "article", "aside",    "center", "details",
+    "dialog", "figcaption", "footer", "form", "header", "hgroup", "main", "menu", "nav", "section",
+    "summary", "caption", "tbody", "thead", "tfoot", "body", "html", "dir", "legend", "optgroup"};
+
+constexpr std::string_view cellSeparator = " | ";
+constexpr std::string_view objectReplacement = "\xEF\xBF\xBC";  // U+FFFC
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix) {
+  if (text.size() < lowerPrefix.size()) return false;
+  for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    if (c != lowerPrefix[i]) return false;
+  }
+  return true;
+}
+
+// No non-ASCII character lower-cases to one of these letters, so an ASCII comparison is the
+// full Unicode one here.
+bool hasClickableScheme(std::string_view href) {
+  return startsWithIgnoringAsciiCase(href, "http://") || startsWithIgnoringAsciiCase(href, "https://") ||
+         startsWithIgnoringAsciiCase(href, "mailto:");
+}
+
+// Lower-case with every white-space character removed: how style values are matched.
+std::string withoutWhiteSpace(std::string_view utf8) {
+  return unicode::removeScalars(unicode::toLowerFull(utf8), unicode::isWhiteSpace);
+}
+
+// A number the way style-free mail writes sizes: an optional sign, decimal or hexadecimal
+// digits with an exponent, or "inf" and "nan"; nothing around it.
+std::optional<double> parseDouble(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
+  auto format = std::chars_format::general;
+  if (startsWithIgnoringAsciiCase(text, "0x")) {
+    text.remove_prefix(2);
+    format = std::chars_format::hex;
+    if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
+  }
+  double value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, format);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return negative ? -value : value;
+}
+
+// Saturates instead of overflowing on absurd list numbers such as start="9223372036854775807".
+std::int64_t plusOne(std::int64_t value) {
+  return value == std::numeric_limits<std::int64_t>::max() ? value : value + 1;
+}
+
+std::optional<std::int64_t> parseInteger(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
+  std::uint64_t magnitude = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  const auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (negative) {
+    if (magnitude > max + 1) return std::nullopt;
+    return magnitude == max + 1 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
+  }
+  if (magnitude > max) return std::nullopt;
+  return static_cast<std::int64_t>(magnitude);
+}
+
+// A size attribute as written: spaces and tabs around it and every "px" ignored.
+std::optional<double> dimension(const std::string* value) {
+  if (!value) return std::nullopt;
+  std::string text = unicode::trimSpacesAndTabs(*value);
+  for (std::size_t at = text.find("px"); at != std::string::npos; at = text.find("px", at)) text.erase(at, 2);
+  return parseDouble(text);
+}
+
+std::string truncatedDisplay(std::string display) {
+  if (unicode::graphemeCount(display) < 121) return display;
+  display.resize(unicode::graphemePrefixLength(display, 120));
+  return display + "\xE2\x80\xA6";
+}
+
+// Lower-case, without scheme and trailing slashes: the form in which a link's text and its
+// destination are compared.
+std::string bare(std::string_view text) {
+  std::string out = unicode::toLowerFull(text);
+  for (std::string_view scheme : {"https://", "http://", "mailto:"})
+    if (startsWith(out, scheme)) out.erase(0, scheme.size());
+  while (!out.empty() && out.back() == '/') out.pop_back();
+  return out;
+}
+
+std::string withoutWWW(std::string text) {
+  if (startsWith(text, "www.")) text.erase(0, 4);
+  return text;
+}
+
+Run plainRun(std::string text) {
+  Run run;
+  run.text = std::move(text);
+  return run;
+}
+
+Paragraph blankParagraph(int quoteDepth) {
+  Paragraph paragraph;
+  paragraph.quoteDepth = quoteDepth;
+  return paragraph;
+}
+
+// Keeps an empty paragraph only after one with text, and none at the end.
+std::vector<Paragraph> trimmed(std::vector<Paragraph> paragraphs) {
+  std::vector<Paragraph> kept;
+  kept.reserve(paragraphs.size());
+  for (auto& paragraph : paragraphs) {
+    if (!paragraph.isEmpty() || (!kept.empty() && !kept.back().isEmpty())) kept.push_back(std::move(paragraph));
+  }
+  while (!kept.empty() && kept.back().isEmpty()) kept.pop_back();
+  return kept;
+}
+
+class Builder {
+ public:
+  explicit Builder(std::int64_t maxCharacters) : maxCharacters_(maxCharacters) {}
+
+  void take(const HTMLToken& token);
+  bool truncated() const { return truncated_; }
+  HTMLReducer::Result finish();
+
+ private:
+  struct Scope {
+    std::string name;
+    std::size_t boldDepth = 0;
+    int italic = 0;
+    int underline = 0;
+    int strike = 0;
+    int mono = 0;
+  };
+  struct ListContext {
+    bool ordered = false;
+    std::int64_t next = 1;
+  };
+  struct Skip {
+    std::string name;
+    std::int64_t depth = 1;
+  };
+
+  void start(const std::string& name, const Attributes& attributes);
+  void end(const std::string& name);
+  void appendText(std::string_view text);
+  void appendWord(std::string_view word) { appendRun(std::string(word), Role::body); }
+  void appendRun(std::string text, Role role, std::optional<std::string> href = std::nullopt,
+                 std::optional<Run::InlineImage> image = std::nullopt);
+  void addToCurrent(Run run);
+  void endLine(bool keepEmpty);
+  void closeScope(std::initializer_list<std::string_view> names);
+  void popScopesTo(std::size_t index);
+  void pushScope(const std::string& name);
+  void closeLink();
+  void resetLink();
+  void image(const Attributes& attributes);
+  void popBold();
+  void appendBlankAfterText();
+  int innermostSaved(int Scope::*field) const { return scopes_.empty() ? 0 : scopes_.back().*field; }
+  bool innermostScopeIs(std::initializer_list<std::string_view> names) const;
+  std::vector<std::size_t>* scopeIndex(std::string_view name);
+
+  std::vector<Paragraph> paragraphs_;
+  Paragraph current_;
+  bool pendingSpace_ = false;
+  std::int64_t characters_ = 0;
+  std::int64_t maxCharacters_;
+  bool truncated_ = false;
+  std::int64_t omittedImages_ = 0;
+  std::vector<bool> boldStack_;
+  std::int64_t boldCount_ = 0;
+  int italic_ = 0;
+  int underline_ = 0;
+  int strike_ = 0;
+  int mono_ = 0;
+  int pre_ = 0;
+  std::vector<Scope> scopes_;
+  // Where the open scopes of each name stand in scopes_, innermost last, so that closing a
+  // cell or a table finds its scope without walking a long list of open scopes.
+  std::vector<std::size_t> tableScopes_, captionScopes_, tdScopes_, thScopes_;
+  int quoteDepth_ = 0;
+  std::optional<int> headingLevel_;
+  std::vector<ListContext> lists_;
+  std::optional<std::string> pendingMarker_;
+  std::optional<Skip> skip_;
+  std::optional<std::string> linkHref_;
+  std::optional<std::string> linkURL_;
+  std::string linkText_;
+};
+
+void Builder::take(const HTMLToken& token) {
+  switch (token.kind) {
+    case HTMLToken::Kind::endTag:
+      if (!skip_) {
+        end(token.name);
+      } else if (token.name == skip_->name) {
+        if (skip_->depth < 2) skip_.reset();
+        else --skip_->depth;
+      }
+      return;
+    case HTMLToken::Kind::startTag:
+      if (!skip_) {
+        start(token.name, token.attributes);
+        return;
+      }
+      if (token.name == skip_->name && !contains(voidElements, token.name)) ++skip_->depth;
+      // A head that was never closed ends where the body begins.
+      if (skip_->name == "head" && token.name == "body") {
+        skip_.reset();
+        start(token.name, token.attributes);
+      }
+      return;
+    case HTMLToken::Kind::text:
+      if (!skip_) appendText(token.text);
+      return;
+  }
+}
+
+HTMLReducer::Result Builder::finish() {
+  endLine(false);
+  HTMLReducer::Result result;
+  result.paragraphs = trimmed(std::move(paragraphs_));
+  result.omittedImages = omittedImages_;
+  result.truncated = truncated_;
+  return result;
+}
+
+void Builder::appendBlankAfterText() {
+  if (!paragraphs_.empty() && !paragraphs_.back().isEmpty()) paragraphs_.push_back(blankParagraph(quoteDepth_));
+}
+
+void Builder::start(const std::string& name, const Attributes& attributes) {
+  if (!contains(voidElements, name) && (contains(dropSubtree, name) || HTMLReducer::isHidden(attributes))) {
+    skip_ = Skip{name, 1};
+    return;
+  }
+  if (contains(spacedBlocks, name)) {
+    endLine(false);
+    appendBlankAfterText();
+  } else if (contains(tightBlocks, name)) {
+    endLine(false);
+  }
+
+  if (name == "br") {
+    endLine(true);
+  } else if (name == "hr") {
+    Paragraph rule;
+    rule.kind = Paragraph::Kind::rule;
+    rule.quoteDepth = quoteDepth_;
+    paragraphs_.push_back(std::move(rule));
+    endLine(false);
+    paragraphs_.push_back(blankParagraph(quoteDepth_));
+  } else if (name == "b" || name == "strong") {
+    bool bold = HTMLReducer::emboldens(attributes);
+    boldStack_.push_back(bold);
+    if (bold) ++boldCount_;
+  } else if (name == "i" || name == "em" || name == "cite" || name == "var" || name == "dfn") {
+    ++italic_;
+  } else if (name == "u" || name == "ins") {
+    ++underline_;
+  } else if (name == "s" || name == "strike" || name == "del") {
+    ++strike_;
+  } else if (name == "code" || name == "tt" || name == "kbd" || name == "samp") {
+    ++mono_;
+  } else if (name == "pre") {
+    ++pre_;
+  } else if (name == "blockquote") {
+    ++quoteDepth_;
+  } else if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
+    headingLevel_ = name[1] - '0';
+  } else if (name == "ul" || name == "menu" || name == "dir") {
+    lists_.push_back({false, 1});
+  } else if (name == "ol") {
+    const std::string* start = attributes.count("start") ? &attributes.at("start") : nullptr;
+    std::optional<std::int64_t> first = start ? parseInteger(*start) : std::nullopt;
+    lists_.push_back({true, first.value_or(1)});
+  } else if (name == "li") {
+    if (!lists_.empty() && lists_.back().ordered) {
+      pendingMarker_ = std::to_string(lists_.back().next) + ".";
+      lists_.back().next = plusOne(lists_.back().next);
+    } else {
+      pendingMarker_ = "\xE2\x80\xA2";  // •
+    }
+  } else if (name == "td" || name == "th") {
+    if (innermostScopeIs({"td", "th"})) closeScope({"td", "th"});
+    pushScope(name);
+    if (!current_.isEmpty()) {
+      pendingSpace_ = false;
+      appendRun(std::string(cellSeparator), Role::placeholder);
+    }
+  } else if (name == "table" || name == "caption") {
+    pushScope(name);
+  } else if (name == "a") {
+    auto href = attributes.find("href");
+    linkHref_ = href == attributes.end() ? std::nullopt : std::optional<std::string>(href->second);
+    linkText_.clear();
+    linkURL_ = HTMLReducer::clickableHref(linkHref_);
+  } else if (name == "img") {
+    image(attributes);
+  } else if (name == "q") {
+    appendText("\xE2\x80\x9C");  // “
+  }
+}
+
+void Builder::end(const std::string& name) {
+  if (name == "b" || name == "strong") {
+    bool pop = scopes_.empty() ? !boldStack_.empty() : scopes_.back().boldDepth < boldStack_.size();
+    if (pop) popBold();
+  } else if (name == "i" || name == "em" || name == "cite" || name == "var" || name == "dfn") {
+    italic_ = std::max(italic_ - 1, innermostSaved(&Scope::italic));
+  } else if (name == "u" || name == "ins") {
+    underline_ = std::max(underline_ - 1, innermostSaved(&Scope::underline));
+  } else if (name == "s" || name == "strike" || name == "del") {
+    strike_ = std::max(strike_ - 1, innermostSaved(&Scope::strike));
+  } else if (name == "code" || name == "tt" || name == "kbd" || name == "samp") {
+    mono_ = std::max(mono_ - 1, innermostSaved(&Scope::mono));
+  } else if (name == "td" || name == "th") {
+    closeScope({"td", "th"});
+  } else if (name == "tr") {
+    if (innermostScopeIs({"td", "th"})) closeScope({"td", "th"});
+  } else if (name == "caption") {
+    closeScope({"caption"});
+  } else if (name == "table") {
+    if (innermostScopeIs({"td"})) closeScope({"td"});
+    else if (innermostScopeIs({"th"})) closeScope({"th"});
+    else if (innermostScopeIs({"caption"})) closeScope({"caption"});
+    closeScope({"table"});
+  } else if (name == "a") {
+    closeLink();
+  } else if (name == "q") {
+    appendText("\xE2\x80\x9D");  // ”
+  }
+
+  if (contains(spacedBlocks, name)) {
+    endLine(false);
+    appendBlankAfterText();  // before the quote depth drops: the blank line belongs to the quote
+  } else if (contains(tightBlocks, name)) {
+    endLine(false);
+  }
+
+  if (name == "pre") {
+    pre_ = std::max(pre_ - 1, 0);
+  } else if (name == "blockquote") {
+    quoteDepth_ = std::max(quoteDepth_ - 1, 0);
+  } else if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
+    headingLevel_.reset();
+  } else if (name == "ul" || name == "ol" || name == "menu" || name == "dir") {
+    if (!lists_.empty()) lists_.pop_back();
+  } else if (name == "li") {
+    pendingMarker_.reset();
+  }
+}
+
+void Builder::popBold() {
+  if (boldStack_.empty()) return;
+  if (boldStack_.back()) --boldCount_;
+  boldStack_.pop_back();
+}
+
+bool Builder::innermostScopeIs(std::initializer_list<std::string_view> names) const {
+  if (scopes_.empty()) return false;
+  for (std::string_view n : names)
+    if (scopes_.back().name == n) return true;
+  return false;
+}
+
+std::vector<std::size_t>* Builder::scopeIndex(std::string_view name) {
+  if (name == "table") return &tableScopes_;
+  if (name == "caption") return &captionScopes_;
+  if (name == "td") return &tdScopes_;
+  if (name == "th") return &thScopes_;
+  return nullptr;
+}
+
+void Builder::pushScope(const std::string& name) {
+  if (auto* index = scopeIndex(name)) index->push_back(scopes_.size());
+  scopes_.push_back({name, boldStack_.size(), italic_, underline_, strike_, mono_});
+}
+
+// Closes the innermost open scope named in `names`, with everything opened inside it. A
+// table shields the cells outside it: a table that is not itself named stops the search.
+void Builder::closeScope(std::initializer_list<std::string_view> names) {
+  std::optional<std::size_t> found;
+  auto consider = [&](const std::vector<std::size_t>& index) {
+    if (!index.empty() && (!found || index.back() > *found)) found = index.back();
+  };
+  consider(tableScopes_);
+  for (std::string_view name : names)
+    if (auto* index = scopeIndex(name)) consider(*index);
+  if (!found) return;
+  const Scope& scope = scopes_[*found];
+  if (scope.name == "table" && std::find(names.begin(), names.end(), "table") == names.end()) return;
+  while (boldStack_.size() > scope.boldDepth) popBold();
+  italic_ = scope.italic;
+  underline_ = scope.underline;
+  strike_ = scope.strike;
+  mono_ = scope.mono;
+  popScopesTo(*found);
+}
+
+void Builder::popScopesTo(std::size_t index) {
+  scopes_.resize(index);
+  for (auto* list : {&tableScopes_, &captionScopes_, &tdScopes_, &thScopes_})
+    while (!list->empty() && list->back() >= index) list->pop_back();
+}
+
+void Builder::appendText(std::string_view text) {
+  const std::string s = HTMLReducer::displayable(text);
+  if (pre_ < 1) {
+    std::size_t wordStart = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      char c = s[i];
+      if (c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != ' ') continue;
+      if (i > wordStart) appendWord(std::string_view(s).substr(wordStart, i - wordStart));
+      pendingSpace_ = true;
+      wordStart = i + 1;
+    }
+    if (wordStart < s.size()) appendWord(std::string_view(s).substr(wordStart));
+    return;
+  }
+  std::string unified;
+  unified.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+    unified += s[i];
+  }
+  std::size_t pieceStart = 0;
+  for (bool first = true;; first = false) {
+    std::size_t lf = unified.find('\n', pieceStart);
+    std::string_view piece = std::string_view(unified).substr(pieceStart, lf == std::string::npos ? std::string::npos : lf - pieceStart);
+    if (!first) endLine(true);
+    if (!piece.empty()) appendWord(piece);
+    if (lf == std::string::npos) break;
+    pieceStart = lf + 1;
+  }
+}
+
+void Builder::appendRun(std::string text, Role role, std::optional<std::string> href,
+                        std::optional<Run::InlineImage> image) {
+  if (truncated_ || text.empty()) return;
+  const auto length = static_cast<std::int64_t>(unicode::graphemeCount(text));
+  if (characters_ + length > maxCharacters_) {
+    truncated_ = true;
+    const std::int64_t room = maxCharacters_ - characters_;
+    if (room < 1) return;
+    text.resize(unicode::graphemePrefixLength(text, static_cast<std::size_t>(room)));
+  }
+  const bool first = current_.runs.empty();
+  if (first) {
+    current_.quoteDepth = quoteDepth_;
+    current_.listDepth = static_cast<int>(std::min<std::size_t>(lists_.size(), std::numeric_limits<int>::max()));
+    current_.listMarker = std::move(pendingMarker_);
+    pendingMarker_.reset();
+    if (pre_ > 0) {
+      current_.kind = Paragraph::Kind::preformatted;
+    } else if (headingLevel_) {
+      current_.kind = Paragraph::Kind::heading;
+      current_.headingLevel = *headingLevel_;
+    }
+  }
+  const bool spaced = !first && pendingSpace_;
+  pendingSpace_ = false;
+  if (!href) href = linkURL_;
+
+  Run run;
+  run.role = role;
+  run.href = std::move(href);
+  if (role == Role::body) {
+    run.bold = boldCount_ > 0;
+    run.italic = italic_ > 0;
+    run.underline = underline_ > 0;
+    run.strikethrough = strike_ > 0;
+    run.monospace = mono_ > 0 || pre_ > 0;
+  }
+  characters_ += static_cast<std::int64_t>(unicode::graphemeCount(spaced ? " " + text : text));
+  if (role == Role::body && linkHref_) linkText_ += (spaced ? " " : "") + text;
+
+  if (role == Role::inlineImage) {
+    // A picture's run holds only its object character; the space before it goes into a
+    // body run of its own, styled like the text around it.
+    if (spaced) {
+      Run space = run;
+      space.role = Role::body;
+      space.bold = boldCount_ > 0;
+      space.italic = italic_ > 0;
+      space.underline = underline_ > 0;
+      space.strikethrough = strike_ > 0;
+      space.monospace = mono_ > 0 || pre_ > 0;
+      space.text = " ";
+      addToCurrent(std::move(space));
+    }
+    run.text = std::move(text);
+    run.image = std::move(image);
+    current_.runs.push_back(std::move(run));
+    return;
+  }
+  run.text = spaced ? " " + text : std::move(text);
+  addToCurrent(std::move(run));
+}
+
+// Adjacent runs that look alike merge, so the renderers draw few runs.
+void Builder::addToCurrent(Run run) {
+  if (!current_.runs.empty()) {
+    Run& last = current_.runs.back();
+    if (last.role == run.role && last.role != Role::inlineImage && last.href == run.href && last.bold == run.bold &&
+        last.italic == run.italic && last.underline == run.underline && last.strikethrough == run.strikethrough &&
+        last.monospace == run.monospace) {
+      last.text += run.text;
+      return;
+    }
+  }
+  current_.runs.push_back(std::move(run));
+}
+
+void Builder::endLine(bool keepEmpty) {
+  // No cell separator ends a line, also when several merged into one run.
+  while (!current_.runs.empty() && current_.runs.back().role == Role::placeholder) {
+    std::string& text = current_.runs.back().text;
+    if (text.size() < cellSeparator.size() || text.compare(text.size() - cellSeparator.size(), std::string::npos, cellSeparator) != 0)
+      break;
+    text.erase(text.size() - cellSeparator.size());
+    if (text.empty()) current_.runs.pop_back();
+  }
+  if (!current_.isEmpty()) {
+    paragraphs_.push_back(std::move(current_));
+  } else if (keepEmpty && !paragraphs_.empty() && !paragraphs_.back().isEmpty()) {
+    paragraphs_.push_back(blankParagraph(quoteDepth_));
+  }
+  current_ = Paragraph();
+  pendingSpace_ = false;
+}
+
+void Builder::resetLink() {
+  linkHref_.reset();
+  linkURL_.reset();
+  linkText_.clear();
+}
+
+void Builder::closeLink() {
+  if (!linkHref_) return resetLink();
+  const std::string h = unicode::trimWhiteSpaceAndNewlines(*linkHref_);
+  if (h.empty() || !hasClickableScheme(h)) return resetLink();
+  const bool mailto = startsWithIgnoringAsciiCase(h, "mailto:");
+  const std::string shown = mailto ? h.substr(unicode::graphemePrefixLength(h, 7)) : h;
+  const std::string t = unicode::trimWhiteSpaceAndNewlines(linkText_);
+  if (bare(t) == bare(shown)) return resetLink();
+
+  std::string display = shown;
+  std::optional<std::string> linkHost = mailto ? std::nullopt : HTMLReducer::host(h);
+  if (linkHost) {
+    const std::string textForm = withoutWWW(bare(t));
+    const std::string hostForm = withoutWWW(*linkHost);
+    if (textForm == hostForm) return resetLink();
+    if (startsWith(textForm, hostForm)) {
+      char next = textForm.size() > hostForm.size() ? textForm[hostForm.size()] : '\0';
+      if (next == '/' || next == '?' || next == '#') return resetLink();
+    }
+    display = *linkHost;
+  }
+  // The destination is shown as text, so it loses what must never reach the screen, as
+  // every other text does; the href itself stays as written.
+  display = truncatedDisplay(HTMLReducer::displayable(display));
+  pendingSpace_ = false;
+  std::string text = t.empty() ? "" : " ";
+  text += mailto ? "<" + display + ">" : "(" + display + ")";
+  appendRun(std::move(text), Role::linkTarget, h);
+  resetLink();
+}
+
+void Builder::image(const Attributes& attributes) {
+  auto attribute = [&](std::string_view name) -> const std::string* {
+    auto it = attributes.find(name);
+    return it == attributes.end() ? nullptr : &it->second;
+  };
+  std::optional<double> width = dimension(attribute("width"));
+  std::optional<double> height = dimension(attribute("height"));
+  // Tracking pixels vanish without a trace, whatever their source.
+  if (width && *width <= 2 && height && *height <= 2) return;
+
+  const std::string* altAttribute = attribute("alt");
+  std::string alt = altAttribute ? unicode::trimSpacesAndTabs(HTMLReducer::displayable(*altAttribute)) : std::string();
+  const std::string* src = attribute("src");
+  std::optional<std::string> id = HTMLReducer::contentID(src ? std::optional<std::string>(*src) : std::nullopt);
+  if (id) {
+    auto finite = [](std::optional<double> v) { return v && std::isfinite(*v) ? v : std::nullopt; };
+    appendRun(std::string(objectReplacement), Role::inlineImage, std::nullopt,
+              Run::InlineImage{std::move(*id), finite(width), finite(height), std::move(alt)});
+    return;
+  }
+  ++omittedImages_;
+  if (!alt.empty()) appendRun("[image: " + alt + "]", Role::placeholder);
+}
+
+}  // namespace
+
+std::string HTMLReducer::Paragraph::text() const {
+  std::string out;
+  for (const auto& run : runs) out += run.text;
+  return out;
+}
+
+bool HTMLReducer::Paragraph::isEmpty() const {
+  if (kind == Kind::rule) return false;
+  return std::all_of(runs.begin(), runs.end(), [](const Run& run) { return run.text.empty(); });
+}
+
+bool HTMLReducer::Result::hasVisibleText() const {
+  return std::any_of(paragraphs.begin(), paragraphs.end(), [](const Paragraph& p) { return !p.isEmpty(); });
+}
+
+std::vector<HTMLReducer::Run::InlineImage> HTMLReducer::Result::inlineImages() const {
+  std::vector<Run::InlineImage> images;
+  for (const auto& paragraph : paragraphs)
+    for (const auto& run : paragraph.runs)
+      if (run.image) images.push_back(*run.image);
+  return images;
+}
+
+HTMLReducer::Result HTMLReducer::reduce(std::string_view html) const {
+  Builder builder(maxCharacters);
+  HTMLTokenizer tokenizer{std::string(html)};
+  // The tokenizer consumes input with every token, so this ends; the budget ends it early.
+  while (auto token = tokenizer.next()) {
+    builder.take(*token);
+    if (builder.truncated()) break;
+  }
+  return builder.finish();
+}
+
+HTMLReducer::Result HTMLReducer::reduceText(std::string_view text) const {
+  std::string unified;
+  unified.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') continue;
+      unified += '\n';
+    } else {
+      unified += text[i];
+    }
+  }
+  Result result;
+  std::vector<Paragraph> paragraphs;
+  std::int64_t total = 0;
+  std::size_t lineStart = 0;
+  // One paragraph per line; each pass consumes one line.
+  while (lineStart <= unified.size()) {
+    std::size_t lf = unified.find('\n', lineStart);
+    std::size_t lineEnd = lf == std::string::npos ? unified.size() : lf;
+    std::string_view line = std::string_view(unified).substr(lineStart, lineEnd - lineStart);
+    const auto length = static_cast<std::int64_t>(unicode::graphemeCount(line));
+    Paragraph paragraph;
+    if (total + length > maxCharacters) {
+      result.truncated = true;
+      const std::int64_t room = maxCharacters - total;
+      if (room >= 1) {
+        std::string cut = displayable(line.substr(0, unicode::graphemePrefixLength(line, static_cast<std::size_t>(room))));
+        if (!cut.empty()) {
+          paragraph.runs.push_back(plainRun(std::move(cut)));
+          paragraphs.push_back(std::move(paragraph));
+        }
+      }
+      break;
+    }
+    total += length + 1;
+    std::string shown = displayable(line);
+    if (!shown.empty()) paragraph.runs.push_back(plainRun(std::move(shown)));
+    paragraphs.push_back(std::move(paragraph));
+    if (lf == std::string::npos) break;
+    lineStart = lf + 1;
+  }
+  result.paragraphs = trimmed(std::move(paragraphs));
+  return result;
+}
+
+std::optional<std::string> HTMLReducer::contentID(const std::optional<std::string>& source) {
+  if (!source) return std::nullopt;
+  const std::string text = unicode::trimWhiteSpaceAndNewlines(*source);
+  if (unicode::graphemeCount(text) <= 4) return std::nullopt;
+  const std::size_t schemeLength = unicode::graphemePrefixLength(text, 4);
+  if (unicode::toLowerFull(std::string_view(text).substr(0, schemeLength)) != "cid:") return std::nullopt;
+  std::string rest = text.substr(schemeLength);
+  if (auto decoded = removingPercentEncoding(rest)) rest = std::move(*decoded);
+  std::string id = unicode::trimScalars(rest, [](char32_t c) { return c == '<' || c == '>' || unicode::isWhiteSpaceOrNewline(c); });
+  if (id.empty() || unicode::graphemeCount(id) > 998) return std::nullopt;
+  return id;
+}
+
+std::optional<std::string> HTMLReducer::clickableHref(const std::optional<std::string>& href) {
+  if (!href) return std::nullopt;
+  std::string trimmedHref = unicode::trimWhiteSpaceAndNewlines(*href);
+  if (trimmedHref.empty() || !hasClickableScheme(trimmedHref)) return std::nullopt;
+  return trimmedHref;
+}
+
+std::optional<std::string> HTMLReducer::host(std::string_view url) {
+  std::size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return std::nullopt;
+  std::string_view rest = url.substr(scheme + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#\\"));
+  if (std::size_t at = rest.rfind('@'); at != std::string_view::npos) rest = rest.substr(at + 1);
+  if (!rest.empty() && rest.front() == '[') {
+    std::size_t close = rest.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    rest = rest.substr(0, close + 1);
+  } else {
+    rest = rest.substr(0, rest.find(':'));
+  }
+  std::string host = unicode::toLowerFull(unicode::trimWhiteSpaceAndNewlines(displayable(rest)));
+  if (host.empty()) return std::nullopt;
+  return host;
+}
+
+bool HTMLReducer::isHidden(const Attributes& attributes) {
+  if (attributes.count("hidden")) return true;
+  auto style = attributes.find("style");
+  if (style == attributes.end()) return false;
+  const std::string compact = withoutWhiteSpace(style->second);
+  return compact.find("display:none") != std::string::npos || compact.find("visibility:hidden") != std::string::npos ||
+         compact.find("mso-hide:all") != std::string::npos;
+}
+
+bool HTMLReducer::emboldens(const Attributes& attributes) {
+  auto style = attributes.find("style");
+  if (style == attributes.end()) return true;
+  const std::string compact = withoutWhiteSpace(style->second);
+  constexpr std::string_view property = "font-weight:";
+  std::size_t at = compact.find(property);
+  if (at == std::string::npos) return true;
+  std::string_view value = std::string_view(compact).substr(at + property.size());
+  value = value.substr(0, value.find_first_of(";!"));
+  if (value == "normal" || value == "lighter") return false;
+  if (value.empty()) return true;
+  if (auto weight = parseInteger(value)) return *weight >= 501;
+  return true;
+}
+
+}  // namespace letterwise

@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "LetterwiseKit/HTML/HTMLReducer.hpp"
+
+namespace letterwise {
+namespace {
+
+// Not "Run": inside a test body that names the fixture's own Run().
+using TextRun = HTMLReducer::Run;
+using Role = TextRun::Role;
+using InlineImage = TextRun::InlineImage;
+using Paragraph = HTMLReducer::Paragraph;
+using Kind = Paragraph::Kind;
+
+const std::string rule = "<rule>";
+
+// Each paragraph's text, "<rule>" for a rule and "" for a blank paragraph.
+std::vector<std::string> texts(const HTMLReducer::Result& result) {
+  std::vector<std::string> out;
+  for (const auto& p : result.paragraphs) out.push_back(p.kind == Kind::rule ? rule : p.text());
+  return out;
+}
+
+HTMLReducer::Result reduce(std::string_view html, std::int64_t budget = 400000) {
+  return HTMLReducer{budget}.reduce(html);
+}
+
+TextRun makeRun(std::string text, Role role = Role::body, std::optional<std::string> href = std::nullopt) {
+  TextRun run;
+  run.text = std::move(text);
+  run.role = role;
+  run.href = std::move(href);
+  return run;
+}
+TextRun body(std::string text) { return makeRun(std::move(text)); }
+TextRun bold(std::string text) {
+  TextRun run = body(std::move(text));
+  run.bold = true;
+  return run;
+}
+TextRun italic(std::string text) {
+  TextRun run = body(std::move(text));
+  run.italic = true;
+  return run;
+}
+TextRun placeholder(std::string text) { return makeRun(std::move(text), Role::placeholder); }
+TextRun link(std::string text, std::string href) { return makeRun(std::move(text), Role::body, std::move(href)); }
+TextRun target(std::string text, std::string href) { return makeRun(std::move(text), Role::linkTarget, std::move(href)); }
+TextRun imageRun(InlineImage image) {
+  TextRun run = makeRun("\xEF\xBF\xBC", Role::inlineImage);
+  run.image = std::move(image);
+  return run;
+}
+
+TEST(HTMLReducerTests, ParagraphTexts) {
+  struct Case {
+    std::string html;
+    std::vector<std::string> paragraphs;
+  };
+  const std::string nbsp = "\xC2\xA0";
+  std::vector<Case> cases{
+      {"", {}},
+      {"<p>a</p><p>b</p>", {"a", "", "b"}},
+      {"<div>a</div><div>b</div>", {"a", "b"}},
+      {"a<br>b", {"a", "b"}},
+      {"a<br><br><br>b", {"a", "", "b"}},
+      {"<br>a", {"a"}},
+      {"  x \n\t y  ", {"x y"}},
+      {"x&nbsp; y", {"x" + nbsp + " y"}},
+      {"<p>a<hr>b</p>", {"a", "", rule, "", "b"}},
+      {"<hr>", {rule}},
+      {"<div style=\"display: none\">a<div>b</div>c</div>d", {"d"}},
+      {"<div hidden><div></div>x</div>y", {"y"}},
+      {"<span style='VISIBILITY : Hidden'>x</span>y", {"y"}},
+      {"<p style='mso-hide:all'>x</p>y", {"y"}},
+      {"<head><title>T</title><body>x", {"x"}},
+      {"<button>Press</button><select><option>o</select>z", {"z"}},
+      {"a<textarea>t</textarea>b<title>x</title>c", {"abc"}},
+      {"<svg><svg></svg>in</svg>out", {"out"}},
+      {"<embed>x", {"x"}},
+      {"<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td></td></tr></table>", {"a | b", "c"}},
+      {"<table><tr><td>c</td><td></td><td></td></tr></table>", {"c"}},
+      {"<td><b>x</td><td>y", {"x | y"}},
+      {"<blockquote>q</blockquote>", {"q"}},
+      {"<pre>a  b\n\nc</pre>", {"a  b", "", "c"}},
+      {"<pre>a\r\nb\rc</pre>", {"a", "b\rc"}},
+      {"<q>x</q>", {"\xE2\x80\x9Cx\xE2\x80\x9D"}},
+      {"<h2>T</h2>", {"T"}},
+      {"a\vb\x01" "c", {"abc"}},
+      {"<img src=\"http://x/t.gif\" alt=\"Logo\">", {"[image: Logo]"}},
+      {"<img src=x width=1 height=1px alt=Logo>", {}},
+      {"<img src='cid:a' width=' 2 ' height='0.5'>", {}},
+      {"<script>alert(1)</script>ok", {"ok"}},
+      {"a<!-- hidden -->b", {"ab"}},
+      {"<p>a</p><br><br><p>b</p>", {"a", "", "b"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(texts(reduce(c.html)), c.paragraphs) << c.html;
+}
+
+TEST(HTMLReducerTests, EmptyInput) {
+  auto result = reduce("");
+  EXPECT_TRUE(result.paragraphs.empty());
+  EXPECT_EQ(result.omittedImages, 0);
+  EXPECT_FALSE(result.truncated);
+  EXPECT_FALSE(result.hasVisibleText());
+}
+
+TEST(HTMLReducerTests, Styles) {
+  EXPECT_EQ(reduce("<b>bold</b> text").paragraphs[0].runs, (std::vector<TextRun>{bold("bold"), body(" text")}));
+  EXPECT_EQ(reduce("<b>a</b><b>b</b>").paragraphs[0].runs, (std::vector<TextRun>{bold("ab")}));
+  EXPECT_EQ(reduce("<b style='font-weight: normal'>a</b>").paragraphs[0].runs, (std::vector<TextRun>{body("a")}));
+  EXPECT_EQ(reduce("<span style='font-weight:bold'>a</span>").paragraphs[0].runs, (std::vector<TextRun>{body("a")}));
+  EXPECT_EQ(reduce("<td><b>x</td><td>y").paragraphs[0].runs,
+            (std::vector<TextRun>{bold("x"), placeholder(" | "), body("y")}));
+  auto styled = reduce("<i>i</i><u>u</u><s>s</s><code>c</code><em><em>e</em></em>f").paragraphs[0].runs;
+  ASSERT_EQ(styled.size(), 6u);
+  EXPECT_TRUE(styled[0].italic);
+  EXPECT_TRUE(styled[1].underline);
+  EXPECT_TRUE(styled[2].strikethrough);
+  EXPECT_TRUE(styled[3].monospace);
+  EXPECT_TRUE(styled[4].italic);
+  EXPECT_EQ(styled[5], body("f"));
+  // End tags of elements never opened change nothing and no counter goes below zero.
+  EXPECT_EQ(reduce("</b></i></em>x<i>y</i>").paragraphs[0].runs,
+            (std::vector<TextRun>{body("x"), italic("y")}));
+}
+
+TEST(HTMLReducerTests, FontWeights) {
+  std::vector<std::pair<std::string, bool>> cases{
+      {"", true},
+      {"color: red", true},
+      {"font-weight: normal", false},
+      {"FONT-WEIGHT : lighter !important", false},
+      {"font-weight:600", true},
+      {"font-weight:500", false},
+      {"font-weight:501;", true},
+      {"font-weight: bolder", true},
+      {"font-weight:", true},
+  };
+  for (const auto& [style, bold] : cases) EXPECT_EQ(HTMLReducer::emboldens({{"style", style}}), bold) << style;
+  EXPECT_TRUE(HTMLReducer::emboldens({}));
+}
+
+TEST(HTMLReducerTests, ParagraphKindsAndDepths) {
+  auto heading = reduce("<h2>T</h2>").paragraphs.at(0);
+  EXPECT_EQ(heading.kind, Kind::heading);
+  EXPECT_EQ(heading.headingLevel, 2);
+
+  auto pre = reduce("<pre><h1>x</h1></pre>").paragraphs.at(0);
+  EXPECT_EQ(pre.kind, Kind::preformatted);
+  EXPECT_TRUE(pre.runs.at(0).monospace);
+
+  auto quote = reduce("<blockquote>q</blockquote>");
+  ASSERT_EQ(quote.paragraphs.size(), 1u);
+  EXPECT_EQ(quote.paragraphs[0].quoteDepth, 1);
+
+  auto quoted = reduce("<blockquote><p>a</p><p>b</p></blockquote>c");
+  ASSERT_EQ(texts(quoted), (std::vector<std::string>{"a", "", "b", "", "c"}));
+  EXPECT_EQ(quoted.paragraphs[1].quoteDepth, 1);
+  EXPECT_EQ(quoted.paragraphs[3].quoteDepth, 1);  // the blank after the quote belongs to it
+  EXPECT_EQ(quoted.paragraphs[4].quoteDepth, 0);
+
+  auto lists = reduce("<ol start=3><li>a</li><li>b<ul><li>c</li></ul></li></ol><li>d</li>").paragraphs;
+  ASSERT_EQ(texts(reduce("<ol start=3><li>a</li><li>b<ul><li>c</li></ul></li></ol><li>d</li>")),
+            (std::vector<std::string>{"a", "b", "", "c", "", "d"}));
+  EXPECT_EQ(lists[0].listMarker, "3.");
+  EXPECT_EQ(lists[0].listDepth, 1);
+  EXPECT_EQ(lists[1].listMarker, "4.");
+  EXPECT_EQ(lists[3].listMarker, "\xE2\x80\xA2");
+  EXPECT_EQ(lists[3].listDepth, 2);
+  EXPECT_EQ(lists[5].listMarker, "\xE2\x80\xA2");
+  EXPECT_EQ(lists[5].listDepth, 0);
+
+  EXPECT_EQ(reduce("<ol start=' 2'><li>x").paragraphs.at(0).listMarker, "1.");
+  EXPECT_EQ(reduce("<ol start=-2><li>x").paragraphs.at(0).listMarker, "-2.");
+  EXPECT_EQ(reduce("<ol start=9223372036854775807><li>x<li>y").paragraphs.at(1).listMarker, "9223372036854775807.");
+}
+
+TEST(HTMLReducerTests, Links) {
+  struct Case {
+    std::string html;
+    std::vector<TextRun> runs;
+  };
+  const std::string url = "https://www.example.com/x";
+  const std::string longAddress = std::string(193, 'a') + "@b.test";
+  std::vector<Case> cases{
+      {"<a href='" + url + "'>Click</a>", {link("Click", url), target(" (www.example.com)", url)}},
+      {"<a href='" + url + "'>" + url + "</a>", {link(url, url)}},
+      {"<a href='" + url + "'>www.example.com</a>", {link("www.example.com", url)}},
+      {"<a href='" + url + "'>example.com</a>", {link("example.com", url)}},
+      {"<a href='" + url + "'>EXAMPLE.com/other</a>", {link("EXAMPLE.com/other", url)}},
+      {"<a href='https://example.com/'>www.example.com?q</a>", {link("www.example.com?q", "https://example.com/")}},
+      {"<a href='" + url + "'>example.community</a>",
+       {link("example.community", url), target(" (www.example.com)", url)}},
+      {"<a href=' mailto:Someone@Example.com '>Write</a>",
+       {link("Write", "mailto:Someone@Example.com"), target(" <Someone@Example.com>", "mailto:Someone@Example.com")}},
+      {"<a href='mailto:someone@example.com'>someone@example.com</a>",
+       {link("someone@example.com", "mailto:someone@example.com")}},
+      {"<a href='" + url + "'></a>", {target("(www.example.com)", url)}},
+      {"<a href='javascript:alert(1)'>x</a>", {body("x")}},
+      {"<a href='data:text/html,x'>x</a>", {body("x")}},
+      {"<a href='/relative'>x</a>", {body("x")}},
+      {"<a>x</a>", {body("x")}},
+      {"<a href='" + url + "'>open", {link("open", url)}},
+      {"<a href='http://a.test/'>one<a href='http://b.test/'>two</a>",
+       {link("one", "http://a.test/"), link("two", "http://b.test/"), target(" (b.test)", "http://b.test/")}},
+      {"<a href='mailto:a&#1;b@c.test'>x</a>", {link("x", "mailto:a\x01" "b@c.test"), target(" <ab@c.test>", "mailto:a\x01" "b@c.test")}},
+      {"<a href='http://user@[::1]:80/x'>x</a>",
+       {link("x", "http://user@[::1]:80/x"), target(" ([::1])", "http://user@[::1]:80/x")}},
+      {"<a href='mailto:" + longAddress + "'>x</a>",
+       {link("x", "mailto:" + longAddress),
+        target(" <" + std::string(120, 'a') + "\xE2\x80\xA6>", "mailto:" + longAddress)}},
+  };
+  for (const auto& c : cases) {
+    auto result = reduce(c.html);
+    ASSERT_EQ(result.paragraphs.size(), 1u) << c.html;
+    EXPECT_EQ(result.paragraphs[0].runs, c.runs) << c.html;
+  }
+}
+
+TEST(HTMLReducerTests, Hosts) {
+  std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+      {"https://WWW.Example.com/x", "www.example.com"},
+      {"http://user:pw@host.test:8080/p?q#f", "host.test"},
+      {"http://h.test\\evil", "h.test"},
+      {"http://[2001:db8::1]:443/", "[2001:db8::1]"},
+      {"http://[2001:db8::1", std::nullopt},
+      {"mailto:a@b.test", std::nullopt},
+      {"https:///path", std::nullopt},
+  };
+  for (const auto& [url, host] : cases) EXPECT_EQ(HTMLReducer::host(url), host) << url;
+  EXPECT_EQ(HTMLReducer::clickableHref(std::string(" HTTPS://x.test \n")), "HTTPS://x.test");
+  EXPECT_EQ(HTMLReducer::clickableHref(std::string("ftp://x.test")), std::nullopt);
+  EXPECT_EQ(HTMLReducer::clickableHref(std::nullopt), std::nullopt);
+}
+
+TEST(HTMLReducerTests, Images) {
+  auto remote = reduce("<img src='https://tracker.test/logo.png' alt=' Logo '>");
+  EXPECT_EQ(remote.omittedImages, 1);
+  EXPECT_EQ(remote.paragraphs.at(0).runs, (std::vector<TextRun>{placeholder("[image: Logo]")}));
+
+  auto silent = reduce("<img src='https://tracker.test/x.png'>");
+  EXPECT_EQ(silent.omittedImages, 1);
+  EXPECT_TRUE(silent.paragraphs.empty());
+
+  EXPECT_EQ(reduce("<img src='https://t.test/p.gif' width='1' height='1'>").omittedImages, 0);
+  EXPECT_EQ(reduce("<img src='https://t.test/p.gif' width='1px' height='1px'>").omittedImages, 0);
+  EXPECT_EQ(reduce("<img src='https://t.test/p.gif' width='1'>").omittedImages, 1);
+  EXPECT_EQ(reduce("<img hidden src='https://t.test/p.gif'>").omittedImages, 1);
+
+  auto inlined = reduce("<img src=\"cid:%3Cpart1%3E\" width=\"100\">");
+  EXPECT_EQ(inlined.omittedImages, 0);
+  InlineImage image{"part1", 100.0, std::nullopt, ""};
+  EXPECT_EQ(inlined.paragraphs.at(0).runs, std::vector<TextRun>{imageRun(image)});
+  EXPECT_EQ(inlined.inlineImages(), std::vector<InlineImage>{image});
+
+  // Inside a clickable link the picture takes the link's destination; the space before it
+  // is body text.
+  auto linked = reduce("<a href='https://x.test/'>see <img src='cid:a' alt='A'></a>");
+  auto& runs = linked.paragraphs.at(0).runs;
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0], link("see ", "https://x.test/"));
+  EXPECT_EQ(runs[1].text, "\xEF\xBF\xBC");
+  EXPECT_EQ(runs[1].href, "https://x.test/");
+  EXPECT_EQ(runs[2].role, Role::linkTarget);
+}
+
+TEST(HTMLReducerTests, ContentIDs) {
+  std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> cases{
+      {" CID:%3Cpart1%3E ", "part1"},
+      {"cid:<Logo@Example>", "Logo@Example"},
+      {"cid:a%ZZ", "a%ZZ"},
+      {"cid:", std::nullopt},
+      {"cid:<>", std::nullopt},
+      {"image.png", std::nullopt},
+      {std::nullopt, std::nullopt},
+      {"cid:" + std::string(998, 'x'), std::string(998, 'x')},
+      {"cid:" + std::string(999, 'x'), std::nullopt},
+  };
+  for (const auto& [source, id] : cases) EXPECT_EQ(HTMLReducer::contentID(source), id) << source.value_or("(none)");
+}
+
+TEST(HTMLReducerTests, Budget) {
+  auto cut = reduce("<p>abcdefgh</p>", 5);
+  EXPECT_EQ(texts(cut), std::vector<std::string>{"abcde"});
+  EXPECT_TRUE(cut.truncated);
+
+  auto none = reduce("<p>a</p>", 0);
+  EXPECT_TRUE(none.paragraphs.empty());
+  EXPECT_TRUE(none.truncated);
+
+  auto exact = reduce("abcde", 5);
+  EXPECT_FALSE(exact.truncated);
+
+  // Characters are user-perceived ones: a flag and an accented letter count one each.
+  auto clusters = reduce("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA" "e\xCC\x81xyz", 2);
+  EXPECT_EQ(texts(clusters), std::vector<std::string>{"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA" "e\xCC\x81"});
+
+  // The rest of the input is not read once the budget is used up.
+  auto stopped = reduce("abc<img src=x>", 2);
+  EXPECT_EQ(stopped.omittedImages, 0);
+}
+
+TEST(HTMLReducerTests, DeepNestingNeedsNoStack) {
+  std::string divs;
+  for (int i = 0; i < 100000; ++i) divs += "<div>";
+  divs += "x";
+  EXPECT_EQ(texts(reduce(divs)), std::vector<std::string>{"x"});
+
+  std::string bolds;
+  for (int i = 0; i < 100000; ++i) bolds += "<b>";
+  bolds += "y";
+  EXPECT_TRUE(reduce(bolds).paragraphs.at(0).runs.at(0).bold);
+
+  std::string cells;
+  for (int i = 0; i < 20000; ++i) cells += "<table><caption>";
+  for (int i = 0; i < 20000; ++i) cells += "</td></table>";
+  EXPECT_TRUE(reduce(cells).paragraphs.empty());
+}
+
+TEST(HTMLReducerTests, Invariants) {
+  auto result = reduce(
+      "<p>a<b>b</b><i>c</i></p><br><br><a href='https://x.test'>link</a> <img src='cid:x'> <td>1<td>2"
+      "<hr><img src='https://y.test/p.png' alt='p'><a href='javascript:x'>j</a>");
+  ASSERT_FALSE(result.paragraphs.empty());
+  EXPECT_FALSE(result.paragraphs.front().isEmpty());
+  EXPECT_FALSE(result.paragraphs.back().isEmpty());
+  for (std::size_t i = 0; i < result.paragraphs.size(); ++i) {
+    const auto& p = result.paragraphs[i];
+    if (i > 0) {
+      EXPECT_FALSE(p.isEmpty() && result.paragraphs[i - 1].isEmpty());
+    }
+    if (p.kind == Kind::rule) {
+      EXPECT_TRUE(p.runs.empty());
+    }
+    for (const TextRun& run : p.runs) {
+      if (run.role != Role::body) {
+        EXPECT_FALSE(run.bold || run.italic || run.underline || run.strikethrough || run.monospace);
+      }
+      if (run.role == Role::inlineImage) {
+        EXPECT_TRUE(run.image && run.text == "\xEF\xBF\xBC");
+      }
+      if (run.href) {
+        EXPECT_TRUE(run.href->rfind("https://", 0) == 0 || run.href->rfind("mailto:", 0) == 0);
+      }
+    }
+  }
+}
+
+TEST(HTMLReducerTests, PlainText) {
+  HTMLReducer reducer;
+  EXPECT_EQ(texts(reducer.reduceText("a\r\n\r\nb")), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(texts(reducer.reduceText("\n\na\n\n")), std::vector<std::string>{"a"});
+  EXPECT_EQ(texts(reducer.reduceText("  x\ty \r")), std::vector<std::string>{"  x\ty "});
+  EXPECT_EQ(texts(reducer.reduceText("a\vb")), std::vector<std::string>{"ab"});
+  EXPECT_TRUE(reducer.reduceText("").paragraphs.empty());
+
+  HTMLReducer small{3};
+  auto cut = small.reduceText("abc\nd");
+  EXPECT_EQ(texts(cut), std::vector<std::string>{"abc"});
+  EXPECT_TRUE(cut.truncated);
+  auto whole = small.reduceText("abc");
+  EXPECT_EQ(texts(whole), std::vector<std::string>{"abc"});
+  EXPECT_FALSE(whole.truncated);
+  EXPECT_EQ(texts(HTMLReducer{4}.reduceText("ab\ncdef")), (std::vector<std::string>{"ab", "c"}));
+  EXPECT_EQ(reducer.reduceText("x").paragraphs.at(0).runs, std::vector<TextRun>{body("x")});
+}
+
+}  // namespace
+}  // namespace letterwise

@@ -1,0 +1,74 @@
+// Any bytes reduce without crash or hang, and the result keeps the reducer's promises:
+// valid UTF-8, no remote destination but http, https and mailto, style only on body text,
+// pictures only as object characters, the budget kept, no stray blank paragraphs. The
+// plain-text forms are made from every result too.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "LetterwiseKit/HTML/HTMLReducer.hpp"
+#include "LetterwiseKit/HTML/PlainTextBody.hpp"
+#include "LetterwiseKit/Platform/Unicode.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
+
+namespace {
+
+using letterwise::HTMLReducer;
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+bool isValidUtf8(const std::string& text) { return letterwise::validUtf8(std::string_view(text)) == text; }
+
+bool startsWithIgnoringCase(const std::string& text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+void check(const HTMLReducer::Result& result, std::int64_t budget) {
+  const auto& paragraphs = result.paragraphs;
+  if (!paragraphs.empty()) require(!paragraphs.front().isEmpty() && !paragraphs.back().isEmpty());
+  std::int64_t characters = 0;
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+    const auto& p = paragraphs[i];
+    if (i > 0) require(!(p.isEmpty() && paragraphs[i - 1].isEmpty()));
+    if (p.kind == HTMLReducer::Paragraph::Kind::rule) require(p.runs.empty());
+    for (const auto& run : p.runs) {
+      require(!run.text.empty() && isValidUtf8(run.text));
+      characters += static_cast<std::int64_t>(letterwise::unicode::graphemeCount(run.text));
+      if (run.role != HTMLReducer::Run::Role::body)
+        require(!run.bold && !run.italic && !run.underline && !run.strikethrough && !run.monospace);
+      require((run.role == HTMLReducer::Run::Role::inlineImage) == run.image.has_value());
+      if (run.image) require(run.text == "\xEF\xBF\xBC" && !run.image->contentID.empty());
+      if (run.href)
+        require(startsWithIgnoringCase(*run.href, "http://") || startsWithIgnoringCase(*run.href, "https://") ||
+                startsWithIgnoringCase(*run.href, "mailto:"));
+      for (char c : run.text) require(static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r');
+    }
+  }
+  // Each run may carry one space more than the budget counted for its own text.
+  std::int64_t runs = 0;
+  for (const auto& p : paragraphs) runs += static_cast<std::int64_t>(p.runs.size());
+  require(characters <= budget + runs);
+  letterwise::PlainTextBody::textFrom(result);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  // The first byte picks the budget: small ones reach the truncation paths.
+  const std::int64_t budget = data[0] < 200 ? data[0] : HTMLReducer::standardMaxCharacters;
+  std::string html(reinterpret_cast<const char*>(data + 1), size - 1);
+  HTMLReducer reducer{budget};
+  check(reducer.reduce(html), budget);
+  check(reducer.reduceText(letterwise::validUtf8(std::string_view(html))), budget);
+  return 0;
+}
