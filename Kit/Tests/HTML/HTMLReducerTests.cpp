@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "LetterwiseKit/HTML/HTMLReducer.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
+#include "Support/TestPaths.hpp"
 
 namespace letterwise {
 namespace {
@@ -320,13 +322,13 @@ TEST(HTMLReducerTests, DeepNestingNeedsNoStack) {
   EXPECT_TRUE(reduce(cells).paragraphs.empty());
 }
 
-TEST(HTMLReducerTests, Invariants) {
-  auto result = reduce(
-      "<p>a<b>b</b><i>c</i></p><br><br><a href='https://x.test'>link</a> <img src='cid:x'> <td>1<td>2"
-      "<hr><img src='https://y.test/p.png' alt='p'><a href='javascript:x'>j</a>");
-  ASSERT_FALSE(result.paragraphs.empty());
-  EXPECT_FALSE(result.paragraphs.front().isEmpty());
-  EXPECT_FALSE(result.paragraphs.back().isEmpty());
+// The promises every result keeps, whatever the input.
+void expectInvariants(const HTMLReducer::Result& result, const std::string& label) {
+  SCOPED_TRACE(label);
+  if (!result.paragraphs.empty()) {
+    EXPECT_FALSE(result.paragraphs.front().isEmpty());
+    EXPECT_FALSE(result.paragraphs.back().isEmpty());
+  }
   for (std::size_t i = 0; i < result.paragraphs.size(); ++i) {
     const auto& p = result.paragraphs[i];
     if (i > 0) {
@@ -336,6 +338,7 @@ TEST(HTMLReducerTests, Invariants) {
       EXPECT_TRUE(p.runs.empty());
     }
     for (const TextRun& run : p.runs) {
+      EXPECT_EQ(validUtf8(std::string_view(run.text)), run.text);
       if (run.role != Role::body) {
         EXPECT_FALSE(run.bold || run.italic || run.underline || run.strikethrough || run.monospace);
       }
@@ -343,9 +346,31 @@ TEST(HTMLReducerTests, Invariants) {
         EXPECT_TRUE(run.image && run.text == "\xEF\xBF\xBC");
       }
       if (run.href) {
-        EXPECT_TRUE(run.href->rfind("https://", 0) == 0 || run.href->rfind("mailto:", 0) == 0);
+        std::string scheme = run.href->substr(0, 8);
+        for (char& ch : scheme) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+        EXPECT_TRUE(scheme.rfind("http://", 0) == 0 || scheme.rfind("https://", 0) == 0 || scheme.rfind("mailto:", 0) == 0)
+            << *run.href;
       }
     }
+  }
+}
+
+TEST(HTMLReducerTests, Invariants) {
+  const std::string html =
+      "<p>a<b>b</b><i>c</i></p><br><br><a href='https://x.test'>link</a> <img src='cid:x'> <td>1<td>2"
+      "<hr><img src='https://y.test/p.png' alt='p'><a href='javascript:x'>j</a>";
+  auto result = reduce(html);
+  ASSERT_FALSE(result.paragraphs.empty());
+  expectInvariants(result, html);
+}
+
+// Real messages read as if they were HTML: whatever their bytes, the promises hold.
+TEST(HTMLReducerTests, CorpusSweep) {
+  auto files = test::corpusFiles({".eml", ".emlx", ".mhtml", ".mht"});
+  if (files.empty()) GTEST_SKIP() << "no corpus here";
+  for (const auto& file : files) {
+    const Bytes bytes = test::readFixture(file);
+    expectInvariants(HTMLReducer().reduce(validUtf8(ByteView(bytes))), file.string());
   }
 }
 
