@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "HTML/Runs.hpp"
 #include "LetterwiseKit/HTML/HTMLReducer.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 #include "Support/TestPaths.hpp"
@@ -9,9 +10,9 @@
 namespace letterwise {
 namespace {
 
-// Not "Run": inside a test body that names the fixture's own Run().
-using TextRun = HTMLReducer::Run;
-using Role = TextRun::Role;
+using test::makeRun;
+using test::Role;
+using test::TextRun;
 using InlineImage = TextRun::InlineImage;
 using Paragraph = HTMLReducer::Paragraph;
 using Kind = Paragraph::Kind;
@@ -29,13 +30,6 @@ HTMLReducer::Result reduce(std::string_view html, std::int64_t budget = 400000) 
   return HTMLReducer{budget}.reduce(html);
 }
 
-TextRun makeRun(std::string text, Role role = Role::body, std::optional<std::string> href = std::nullopt) {
-  TextRun run;
-  run.text = std::move(text);
-  run.role = role;
-  run.href = std::move(href);
-  return run;
-}
 TextRun body(std::string text) { return makeRun(std::move(text)); }
 TextRun bold(std::string text) {
   TextRun run = body(std::move(text));

@@ -1,23 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "HTML/Runs.hpp"
 #include "LetterwiseKit/HTML/PlainTextBody.hpp"
 
 namespace letterwise {
 namespace {
 
-using TextRun = HTMLReducer::Run;
-using Role = TextRun::Role;
+using test::makeRun;
+using test::Role;
+using test::TextRun;
 using Paragraph = HTMLReducer::Paragraph;
 
 const std::string dashes = "\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94";
-
-TextRun makeRun(std::string text, Role role = Role::body, std::optional<std::string> href = std::nullopt) {
-  TextRun run;
-  run.text = std::move(text);
-  run.role = role;
-  run.href = std::move(href);
-  return run;
-}
 
 Paragraph paragraph(std::vector<TextRun> runs) {
   Paragraph p;

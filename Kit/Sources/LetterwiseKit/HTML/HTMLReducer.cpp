@@ -6,7 +6,8 @@
 #include <limits>
 
 #include "LetterwiseKit/Platform/Unicode.hpp"
-#include "LetterwiseKit/Text/PercentEncoding.hpp"
+#include "LetterwiseKit/Text/PercentDecoding.hpp"
+#include "LetterwiseKit/Text/Tokens.hpp"
 
 namespace letterwise {
 namespace {
@@ -45,16 +46,6 @@ constexpr std::string_view objectReplacement = "\xEF\xBF\xBC";  // U+FFFC
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix) {
-  if (text.size() < lowerPrefix.size()) return false;
-  for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    if (c != lowerPrefix[i]) return false;
-  }
-  return true;
-}
-
 // No non-ASCII character lower-cases to one of these letters, so an ASCII comparison is the
 // full Unicode one here.
 bool hasClickableScheme(std::string_view href) {
@@ -91,25 +82,6 @@ std::optional<double> parseDouble(std::string_view text) {
 // Saturates instead of overflowing on absurd list numbers such as start="9223372036854775807".
 std::int64_t plusOne(std::int64_t value) {
   return value == std::numeric_limits<std::int64_t>::max() ? value : value + 1;
-}
-
-std::optional<std::int64_t> parseInteger(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
-  std::uint64_t magnitude = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  const auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  if (negative) {
-    if (magnitude > max + 1) return std::nullopt;
-    return magnitude == max + 1 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
-  }
-  if (magnitude > max) return std::nullopt;
-  return static_cast<std::int64_t>(magnitude);
 }
 
 // A size attribute as written: spaces and tabs around it and every "px" ignored.
@@ -322,7 +294,7 @@ void Builder::start(const std::string& name, const Attributes& attributes) {
     lists_.push_back({false, 1});
   } else if (name == "ol") {
     const std::string* start = attributes.count("start") ? &attributes.at("start") : nullptr;
-    std::optional<std::int64_t> first = start ? parseInteger(*start) : std::nullopt;
+    std::optional<std::int64_t> first = start ? parseDecimalInteger(*start) : std::nullopt;
     lists_.push_back({true, first.value_or(1)});
   } else if (name == "li") {
     if (!lists_.empty() && lists_.back().ordered) {
@@ -780,7 +752,7 @@ bool HTMLReducer::emboldens(const Attributes& attributes) {
   value = value.substr(0, value.find_first_of(";!"));
   if (value == "normal" || value == "lighter") return false;
   if (value.empty()) return true;
-  if (auto weight = parseInteger(value)) return *weight >= 501;
+  if (auto weight = parseDecimalInteger(value)) return *weight >= 501;
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "LetterwiseKit/Platform/Unicode.hpp"
+#include "LetterwiseKit/Text/Tokens.hpp"
 
 namespace letterwise {
 namespace {
@@ -18,17 +19,6 @@ bool hasOnlyWhiteSpace(std::string_view text) {
   return unicode::trimWhiteSpaceAndNewlines(text).empty();
 }
 
-bool isMailto(std::string_view href) {
-  constexpr std::string_view scheme = "mailto:";
-  if (href.size() < scheme.size()) return false;
-  for (std::size_t i = 0; i < scheme.size(); ++i) {
-    char c = href[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    if (c != scheme[i]) return false;
-  }
-  return true;
-}
-
 std::string runText(const Run& run) {
   switch (run.role) {
     case Run::Role::body:
@@ -36,7 +26,7 @@ std::string runText(const Run& run) {
       return run.text;
     case Run::Role::linkTarget:
       // The full destination, not the shortened host the run shows.
-      if (!run.href || isMailto(*run.href)) return run.text;
+      if (!run.href || startsWithIgnoringAsciiCase(*run.href, "mailto:")) return run.text;
       return " (" + *run.href + ")";
     case Run::Role::inlineImage:
       if (!run.image || run.image->alt.empty()) return "[image]";
