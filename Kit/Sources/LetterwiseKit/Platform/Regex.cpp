@@ -55,6 +55,19 @@ std::vector<Regex::Match> Regex::allMatches(std::u16string_view text) const {
   return matches;
 }
 
+std::u16string Regex::replaceAll(std::u16string_view text, std::u16string_view replacement) const {
+  std::u16string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  for (const Match& match : allMatches(text)) {
+    out.append(text.substr(copied, match.start - copied));
+    out.append(replacement);
+    copied = match.end;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
 bool Regex::search(std::u16string_view text) const { return firstMatch(text).has_value(); }
 
 bool Regex::search(std::string_view utf8) const { return search(utf8ToUtf16(utf8)); }

@@ -39,6 +39,8 @@ class Regex {
   // Every non-overlapping match, left to right, with one matcher for the whole text (an
   // empty match moves the search on by one unit).
   std::vector<Match> allMatches(std::u16string_view text) const;
+  // Every match replaced by the replacement taken literally (no group references).
+  std::u16string replaceAll(std::u16string_view text, std::u16string_view replacement) const;
 
  private:
   std::unique_ptr<icu::RegexPattern> pattern_;
