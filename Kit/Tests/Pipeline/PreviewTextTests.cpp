@@ -38,6 +38,14 @@ TEST(PreviewTextTests, LineDropsPlaceholdersLinksAndInvisibleSpaces) {
   EXPECT_EQ(PreviewText::line("one\r\n\ttwo\n\nthree", limits), "one two three");
 }
 
+TEST(PreviewTextTests, TextOfAMessageBeginningUsesPlainTextThenHTML) {
+  const auto limits = MailboxLimits::standard();
+  EXPECT_EQ(PreviewText::text(bytesOf("Subject: x\r\n\r\nFirst line\r\nsecond"), limits), "First line second");
+  EXPECT_EQ(PreviewText::text(bytesOf("Content-Type: text/html\n\n<p>Hi <b>th</b>ere</p><script>x"), limits),
+            "Hi there");
+  EXPECT_EQ(PreviewText::text(bytesOf("Subject: x\n\n"), limits), std::nullopt);
+}
+
 TEST(PreviewTextTests, LineKeepsAtMostThePreviewCharacters) {
   std::string body;
   for (int i = 0; i < 100; ++i) body += "abcd ";

@@ -56,6 +56,29 @@ TEST(SummarizerTests, BytesThatAreNotACompoundFileGiveADamagedRow) {
   EXPECT_EQ(row, MessageSummary::failed(*row.failure));
 }
 
+TEST(SummarizerTests, InternetMessageRowComesFromTheHeaderBlock) {
+  MessageSummary row = Summarizer::summarizeRFC822(
+      bytesOf("From: Ann <ann@x.org>\r\nTo: bo@y.org, cy@z.org\r\nCc: di@w.org\r\nSubject: Hello\r\n"
+              "Date: Tue, 1 Dec 2026 09:00:00 +0000\r\nContent-Type: MULTIPART/Mixed; boundary=x\r\n\r\n--x\r\nbody"));
+  EXPECT_EQ(row.subject, "Hello");
+  EXPECT_EQ(row.from, (MailAddress{"Ann", "ann@x.org"}));
+  EXPECT_EQ(row.to.size(), 2u);
+  EXPECT_EQ(row.cc.size(), 1u);
+  EXPECT_EQ(row.date, Date::fromUnixSeconds(1796115600));
+  EXPECT_TRUE(row.hasAttachments);
+  EXPECT_FALSE(row.preview);
+  EXPECT_FALSE(row.failure);
+
+  row = Summarizer::summarizeRFC822(bytesOf("From: ann@x.org\nContent-Type: multipart/alternative; boundary=y\n\n"));
+  EXPECT_EQ(row.subject, "(no subject)");
+  EXPECT_FALSE(row.hasAttachments);
+
+  // Cut inside the fields: the complete lines are read, the cut one is dropped.
+  row = Summarizer::summarizeRFC822(bytesOf("Subject: Whole\nFrom: ann@x.org\nTo: bo@y.o"));
+  EXPECT_EQ(row.subject, "Whole");
+  EXPECT_TRUE(row.to.empty());
+}
+
 TEST(SummarizerTests, HeaderBlockEndsAtTheEmptyLine) {
   struct Case {
     std::string input;

@@ -1,6 +1,7 @@
 #include "LetterwiseKit/Pipeline/PreviewText.hpp"
 
 #include "LetterwiseKit/HTML/HTMLTokenizer.hpp"
+#include "LetterwiseKit/Native/NativeEML.hpp"
 #include "LetterwiseKit/Platform/Graphemes.hpp"
 #include "LetterwiseKit/Platform/Regex.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
@@ -59,6 +60,22 @@ std::optional<std::size_t> headerEnd(ByteView bytes, std::size_t from) {
     if (q < n && bytes[q] == '\n') return q + 1;
     at = p;
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> text(ByteView rfc822, const MailboxLimits& limits) {
+  ParsedMessage message;
+  try {
+    message = NativeEML::parse(rfc822);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return ofMessage(message, limits);
+}
+
+std::optional<std::string> ofMessage(const ParsedMessage& message, const MailboxLimits& limits) {
+  if (message.text && !message.text->empty()) return line(*message.text, limits);
+  if (message.html) return line(crudeText(*message.html), limits);
   return std::nullopt;
 }
 

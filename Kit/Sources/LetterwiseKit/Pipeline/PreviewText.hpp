@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "LetterwiseKit/Model/Bytes.hpp"
+#include "LetterwiseKit/Model/Model.hpp"
 #include "LetterwiseKit/Pipeline/MailboxLimits.hpp"
 
 namespace letterwise::PreviewText {
@@ -16,6 +17,13 @@ namespace letterwise::PreviewText {
 // The offset just past the empty line that ends the header block starting at `from`, or
 // none when the bytes hold no empty line.
 std::optional<std::size_t> headerEnd(ByteView bytes, std::size_t from);
+
+// The line of a message's beginning (header block and a body prefix), read natively.
+std::optional<std::string> text(ByteView rfc822, const MailboxLimits& limits);
+
+// The line of a parsed message: its plain text when not empty, else the crude text of its
+// HTML, else none.
+std::optional<std::string> ofMessage(const ParsedMessage& message, const MailboxLimits& limits);
 
 // HTML to text by pattern, cheaply: comments and invisible elements go, inline tags vanish
 // so that words split by markup stay whole, other tags become spaces, references decoded.

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "LetterwiseKit/Native/NativeEML.hpp"
 #include "LetterwiseKit/Native/NativeMSG.hpp"
 #include "LetterwiseKit/Pipeline/PreviewText.hpp"
 #include "LetterwiseKit/Text/Tokens.hpp"
@@ -24,12 +25,6 @@ MessageSummary fromMessage(ParsedMessage message) {
   return summary;
 }
 
-std::optional<std::string> previewOf(const ParsedMessage& message, const MailboxLimits& limits) {
-  if (message.text && !message.text->empty()) return PreviewText::line(*message.text, limits);
-  if (message.html) return PreviewText::line(PreviewText::crudeText(*message.html), limits);
-  return std::nullopt;
-}
-
 }  // namespace
 
 MessageSummary summarizeMSG(ByteView msg, const MailboxLimits& limits) {
@@ -39,12 +34,30 @@ MessageSummary summarizeMSG(ByteView msg, const MailboxLimits& limits) {
   } catch (const std::exception& error) {
     return damaged("The .msg could not be read: ", error);
   }
-  std::optional<std::string> preview = previewOf(read.message, limits);
+  std::optional<std::string> preview = PreviewText::ofMessage(read.message, limits);
   bool hasAttachments = !read.message.attachmentNames.empty();
   MessageSummary summary = fromMessage(std::move(read.message));
   if (summary.subject.empty()) summary.subject = "(no subject)";
   summary.hasAttachments = hasAttachments;
   summary.preview = std::move(preview);
+  return summary;
+}
+
+MessageSummary summarizeRFC822(ByteView rfc822) {
+  ByteView block = headerBlock(rfc822);
+  // Two line feeds after the block: the parser then sees the header fields and an empty
+  // body, whatever the caller's cut left at the end.
+  letterwise::Bytes headers(block.begin(), block.end());
+  headers.push_back('\n');
+  headers.push_back('\n');
+  ParsedMessage message;
+  try {
+    message = NativeEML::parse(headers);
+  } catch (const std::exception& error) {
+    return damaged("The headers could not be read: ", error);
+  }
+  MessageSummary summary = fromMessage(std::move(message));
+  summary.hasAttachments = isMultipartMixed(block);
   return summary;
 }
 
