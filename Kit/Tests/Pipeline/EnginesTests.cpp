@@ -26,6 +26,17 @@ TEST(EnginesTests, MakesTheScriptEngineByDefault) {
   EXPECT_EQ(Engines::make("native")->engineName(), "native");
 }
 
+#if __has_include("LetterwiseKit/Native/NativeMessageParser.hpp")
+TEST(EnginesTests, MakesTheNativeEngineByName) { EXPECT_EQ(Engines::make("native")->engineName(), "native"); }
+
+TEST(EnginesTests, AvailableGivesOneEngineOfEachNameScriptFirst) {
+  auto engines = Engines::available();
+  ASSERT_EQ(engines.size(), 2u);
+  EXPECT_EQ(engines[0]->engineName(), "jsc");
+  EXPECT_EQ(engines[1]->engineName(), "native");
+}
+#endif
+
 TEST(EnginesTests, NamesCompareExactly) {
   EXPECT_EQ(failureOf([] { Engines::make("JSC"); }), "unknown parsing engine \"JSC\"");
   EXPECT_EQ(failureOf([] { Engines::make(""); }), "unknown parsing engine \"\"");

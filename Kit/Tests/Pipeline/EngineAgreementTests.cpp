@@ -1,0 +1,146 @@
+// The native engine mirrors the script engine for Internet messages: both must read the
+// subject, parties, date, bodies and attachment names of a message alike.
+// Built once the native engine is part of the library.
+#if __has_include("LetterwiseKit/Native/NativeMessageParser.hpp")
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+
+#include "LetterwiseKit/Model/MailFormat.hpp"
+#include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Native/NativeMessageParser.hpp"
+#include "LetterwiseKit/Pipeline/JSCMessageParser.hpp"
+#include "LetterwiseKit/Platform/FileReader.hpp"
+#include "Support/TestPaths.hpp"
+
+namespace letterwise {
+namespace {
+
+using test::bytesOf;
+
+JSCMessageParser& scriptEngine() {
+  static JSCMessageParser parser;
+  return parser;
+}
+
+std::string addressText(const MailAddress& address) { return address.name.value_or("-") + " <" + address.email + ">"; }
+
+std::string listText(const std::vector<MailAddress>& list) {
+  std::string text;
+  for (const auto& address : list) text += addressText(address) + "; ";
+  return text;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) text += name + "|";
+  return text;
+}
+
+// The fields both engines fill, as comparable text.
+const std::vector<std::pair<std::string, std::function<std::string(const ParsedMessage&)>>>& fields() {
+  static const std::vector<std::pair<std::string, std::function<std::string(const ParsedMessage&)>>> list{
+      {"subject", [](const ParsedMessage& m) { return m.subject; }},
+      {"from", [](const ParsedMessage& m) { return m.from ? addressText(*m.from) : "none"; }},
+      {"sender", [](const ParsedMessage& m) { return m.sender ? addressText(*m.sender) : "none"; }},
+      {"to", [](const ParsedMessage& m) { return listText(m.to); }},
+      {"cc", [](const ParsedMessage& m) { return listText(m.cc); }},
+      {"date", [](const ParsedMessage& m) { return m.date ? std::to_string(m.date->milliseconds()) : "none"; }},
+      {"text", [](const ParsedMessage& m) { return m.text.value_or("(none)"); }},
+      {"html", [](const ParsedMessage& m) { return m.html.value_or("(none)"); }},
+      {"attachmentNames", [](const ParsedMessage& m) { return joined(m.attachmentNames); }},
+  };
+  return list;
+}
+
+// The fields in which the two readings of one message differ; "outcome" when one engine
+// fails and the other does not.
+std::vector<std::string> differences(ByteView data, const std::string& name, MailFormat format) {
+  std::optional<ParsedMessage> script;
+  std::optional<ParsedMessage> native;
+  try {
+    script = scriptEngine().parse(data, name, format);
+  } catch (const MailParseError&) {
+  }
+  try {
+    native = NativeMessageParser().parse(data, name, format);
+  } catch (const MailParseError&) {
+  }
+  if (script.has_value() != native.has_value()) return {"outcome"};
+  std::vector<std::string> differing;
+  if (!script) return differing;
+  for (const auto& [field, text] : fields())
+    if (text(*script) != text(*native)) differing.push_back(field);
+  return differing;
+}
+
+TEST(EngineAgreementTests, BothEnginesReadOurMessagesAlike) {
+  const std::vector<std::string> messages{
+      "Subject: =?iso-8859-1?Q?Gr=FC=DFe?=\r\nFrom: \"Ann\" <ann@example.com>\r\n"
+      "To: bob@example.com, Team: c@example.com, d@example.com;\r\nCc: Cy <cy@example.com>\r\n"
+      "Date: Mon, 15 Jan 2024 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+      "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+      "Gr=FC=DFe\r\n--b\r\nContent-Type: application/pdf; name=\"r.pdf\"\r\n"
+      "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0=\r\n--b--\r\n",
+      "From: a@example.com\r\n\r\nNo subject, no date.\r\n",
+      // A nested message whose date cannot be read: shown as written by both.
+      "Subject: outer\r\nDate: Thu, 07 Mar 2024 09:05:03 +0000\r\n"
+      "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nsee below\r\n"
+      "--b\r\nContent-Type: message/rfc822\r\n\r\nSubject: inner\r\nDate: the day after tomorrow\r\n"
+      "\r\ninner body\r\n--b--\r\n",
+  };
+  for (const auto& message : messages)
+    EXPECT_THAT(differences(bytesOf(message), "m.eml", MailFormat::eml), ::testing::IsEmpty()) << message;
+
+  ParsedMessage script = scriptEngine().parse(bytesOf(messages[2]), "m.eml", MailFormat::eml);
+  ParsedMessage native = NativeMessageParser().parse(bytesOf(messages[2]), "m.eml", MailFormat::eml);
+  EXPECT_EQ(script.warnings, native.warnings);
+  EXPECT_THAT(script.text.value_or(""), ::testing::HasSubstr("the day after tomorrow"));
+}
+
+// Differences that come from the script engine's MIME library, not from our code, by field
+// and file (relative to the corpus). Each has its reason.
+const std::map<std::string, std::set<std::string>>& knownDifferences() {
+  static const std::map<std::string, std::set<std::string>> known{
+      // The script engine reads the winmail.dat part and lists the files it holds after it;
+      // the native engine has no TNEF reader and lists the part alone, with its warning.
+      {"attachmentNames", {"mimekit/tnef/rich-text.eml"}},
+      // Dates read by Debian's JavaScriptCore Date.parse, which the MIME library calls:
+      // it refuses a zone glued to the minutes ("00:01+0000") and fractional seconds before
+      // a bare zone ("22:23:35.882 0000"), and accepts "at" before the time with "GMT+1".
+      {"date",
+       {"cpython-email/msg_47.eml", "mime4j/mime4j-219-new-date-time-format.eml", "tika/testRFC822_date_utf8.eml"}},
+  };
+  return known;
+}
+
+TEST(EngineAgreementTests, BothEnginesReadTheCorpusAlike) {
+  auto files = test::corpusFiles({".eml"});
+  if (files.empty()) GTEST_SKIP() << "no shared corpus";
+  std::map<std::string, std::vector<std::string>> unexplained;
+  for (const auto& path : files) {
+    Bytes data = readWholeFile(path);
+    MailFormat format = detectMailFormat(data, path.filename().string());
+    if (isCompoundFile(format) || format == MailFormat::tnef) continue;
+    std::string relative = std::filesystem::relative(path, *test::corpusDir()).string();
+    for (const auto& field : differences(data, path.filename().string(), format)) {
+      auto known = knownDifferences().find(field);
+      if (known == knownDifferences().end() || !known->second.contains(relative)) unexplained[field].push_back(relative);
+    }
+  }
+  for (const auto& [field, paths] : unexplained) {
+    std::string list;
+    for (const auto& path : paths) list += "\n  " + path;
+    ADD_FAILURE() << field << " differs in " << paths.size() << " files:" << list;
+  }
+}
+
+}  // namespace
+}  // namespace letterwise
+
+#endif
