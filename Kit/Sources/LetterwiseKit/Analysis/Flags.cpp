@@ -1,0 +1,219 @@
+#include "LetterwiseKit/Analysis/Flags.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "LetterwiseKit/Analysis/DomainMentions.hpp"
+#include "LetterwiseKit/Analysis/Domains.hpp"
+#include "LetterwiseKit/Analysis/IPAddress.hpp"
+#include "LetterwiseKit/Analysis/VisibleText.hpp"
+#include "LetterwiseKit/Attachments/AttachmentInspector.hpp"
+#include "LetterwiseKit/Platform/Unicode.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
+
+namespace letterwise::MessageAnalyzer {
+namespace {
+
+using Family = DetectedType::Family;
+using Kind = Flag::Kind;
+
+std::string shown(std::string_view text, std::optional<std::int64_t> maxLength = std::nullopt) {
+  return VisibleText::make(text, VisibleText::Strictness::identifier, maxLength);
+}
+
+std::string quoted(std::string_view text) { return "\u201C" + shown(text, 120) + "\u201D"; }
+
+std::string reg(std::string_view host) { return Domains::registrable(host); }
+
+std::optional<std::string> fromDomain(const ParsedMessage& message) {
+  if (!message.from) return std::nullopt;
+  return Domains::domainOfAddress(message.from->email);
+}
+
+std::optional<Flag> displayNameImpersonation(const ParsedMessage& message) {
+  if (!message.from || !message.from->name || message.from->name->empty()) return std::nullopt;
+  const auto domain = fromDomain(message);
+  if (!domain) return std::nullopt;
+  const std::string own = reg(*domain);
+  for (const auto& mention : Domains::mentions(*message.from->name, 20)) {
+    if (reg(mention.host) == own) continue;
+    return Flag{Kind::displayNameImpersonation,
+                "The sender\u2019s display name shows " + quoted(mention.text) +
+                    ", but the message is from an address at " + shown(own) +
+                    "; a display name is free text and can claim to be anyone."};
+  }
+  return std::nullopt;
+}
+
+// Mailing lists put their own address in Reply-To as a matter of course.
+std::optional<Flag> replyToOtherDomain(const MessageAnalysis& analysis, const ParsedMessage& message,
+                                       const HeaderLookup& values) {
+  if (values.has("list-id") || values.has("list-post")) return std::nullopt;
+  const auto domain = fromDomain(message);
+  if (!domain) return std::nullopt;
+  const std::string own = reg(*domain);
+  for (const auto& address : analysis.sender.replyTo) {
+    const auto replyDomain = Domains::domainOfAddress(address.email);
+    if (!replyDomain || reg(*replyDomain) == own) continue;
+    return Flag{Kind::replyToOtherDomain,
+                "Replies go to " + quoted(address.email) + " at " + shown(reg(*replyDomain)) +
+                    ", not to the sender\u2019s domain " + shown(own) +
+                    ", so answering would reach someone other than the apparent sender."};
+  }
+  return std::nullopt;
+}
+
+// The distinct embedding, override and isolate controls of a text, labelled and sorted.
+std::vector<std::string> reorderingControls(std::string_view text) {
+  std::vector<std::string> labels;
+  for (char32_t scalar : utf8ToCodePoints(text)) {
+    if (!VisibleText::isReorderingControl(scalar)) continue;
+    // A reordering control on its own is shown as nothing but its label, "⟨U+202E⟩".
+    auto label = shown(codePointsToUtf8(std::u32string(1, scalar)));
+    if (std::find(labels.begin(), labels.end(), label) == labels.end()) labels.push_back(std::move(label));
+  }
+  std::sort(labels.begin(), labels.end());
+  return labels;
+}
+
+bool hasReorderingControl(std::string_view text) {
+  for (char32_t scalar : utf8ToCodePoints(text))
+    if (VisibleText::isReorderingControl(scalar)) return true;
+  return false;
+}
+
+std::string joined(const std::vector<std::string>& items, std::string_view separator) {
+  std::string out;
+  for (const auto& item : items) {
+    if (!out.empty()) out += separator;
+    out += item;
+  }
+  return out;
+}
+
+bool runsCode(Family family) { return family == Family::executable || family == Family::script || family == Family::shortcut; }
+
+bool isRiskyExtension(std::string_view extension) {
+  return AttachmentInspector::executableExtensions().contains(extension) ||
+         AttachmentInspector::diskImageExtensions().contains(extension);
+}
+
+bool isRiskyMember(std::string_view member) {
+  std::string_view path = member;
+  if (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  const auto slash = path.rfind('/');
+  const std::string_view lastComponent = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const auto extensions = AttachmentInspector::extensions(lastComponent);
+  if (!extensions.empty() && isRiskyExtension(extensions.back())) return true;
+  if (unicode::toLowerFull(member).find(".app/") != std::string::npos) return true;
+  return hasReorderingControl(member);
+}
+
+}  // namespace
+
+std::string_view article(std::string_view label) {
+  if (label.empty()) return "a";
+  for (std::string_view prefix : {"HTML", "MPEG", "RTF", "OLE", "SVG"})
+    if (label.starts_with(prefix)) return "an";
+  const auto first = unicode::toLowerFull(label.substr(0, unicode::graphemePrefixLength(label, 1)));
+  return (first == "a" || first == "e" || first == "i" || first == "o") ? "an" : "a";
+}
+
+std::vector<Flag> attachmentFlags(const AttachmentReport& report) {
+  std::vector<Flag> flags;
+  const std::string name = quoted(report.filename);
+  const auto extensions = AttachmentInspector::extensions(report.filename);
+  const std::string ext = extensions.empty() ? std::string() : extensions.back();
+  const auto extensionFamily = AttachmentInspector::familyOfExtension(ext);
+  const DetectedType& detected = report.detected;
+
+  if (const auto controls = reorderingControls(report.filename); !controls.empty()) {
+    flags.push_back({Kind::attachmentBidiControl,
+                     "The attachment name " + name + " contains " + joined(controls, ", ") +
+                         ", a character that reverses how text is drawn, so the name can look like a different "
+                         "file type than it is."});
+  }
+
+  std::optional<std::string> programReason;
+  if (runsCode(detected.family)) {
+    programReason = "its content is " + std::string(article(detected.label)) + " " + detected.label;
+  } else if (extensionFamily == Family::executable) {
+    const auto& table = AttachmentInspector::executableExtensions();
+    const auto description = table.find(ext);
+    programReason = "its extension ." + ext + " makes it " + (description == table.end() ? "a program" : description->second);
+  }
+  if (programReason) {
+    flags.push_back({Kind::attachmentExecutable, "The attachment " + name + " is a program or script \u2014 " +
+                                                     *programReason + "; opening it can run code on the computer."});
+  } else if (detected.family == Family::diskImage || extensionFamily == Family::diskImage) {
+    const std::string what = detected.family == Family::diskImage ? detected.label : "." + ext;
+    flags.push_back({Kind::attachmentDiskImage,
+                     "The attachment " + name + " is a disk image (" + what +
+                         "); disk images are a common way to deliver programs past download protections."});
+  }
+
+  if (extensions.size() >= 2) {
+    const auto& last = extensions.back();
+    const auto& first = extensions[extensions.size() - 2];
+    if (isRiskyExtension(last) && AttachmentInspector::decoyExtensions().contains(first)) {
+      flags.push_back({Kind::attachmentDoubleExtension,
+                       "The attachment " + name + " has two extensions; only the last (." + last +
+                           ") decides what opening it does, while the first (." + first +
+                           ") is the one a reader tends to notice."});
+    }
+  }
+
+  std::vector<std::string> reasons;
+  if (extensionFamily && *extensionFamily != Family::executable && *extensionFamily != Family::diskImage &&
+      !AttachmentInspector::compatible(*extensionFamily, detected))
+    reasons.push_back("named ." + ext);
+  if (const auto declared = AttachmentInspector::familyOfMIME(report.declaredType);
+      declared && !(runsCode(detected.family) && *declared == Family::executable) &&
+      !AttachmentInspector::compatible(*declared, detected))
+    reasons.push_back("declared as " + shown(report.declaredType, 80));
+  if (!reasons.empty()) {
+    flags.push_back({Kind::attachmentTypeMismatch,
+                     "The attachment " + name + " is " + joined(reasons, " and ") + ", but its content is " +
+                         std::string(article(detected.label)) + " " + detected.label +
+                         "; what it is called does not describe what it is."});
+  }
+
+  if (report.macroEvidence) {
+    flags.push_back({Kind::attachmentMacros, "The attachment " + name + " " + *report.macroEvidence +
+                                                 "; macros are code that runs inside Office if the reader enables it."});
+  }
+
+  const std::string* firstRisky = nullptr;
+  std::size_t risky = 0;
+  for (const auto& member : report.archiveMembers) {
+    if (!isRiskyMember(member)) continue;
+    if (!firstRisky) firstRisky = &member;
+    ++risky;
+  }
+  if (firstRisky) {
+    flags.push_back({Kind::archiveContainsExecutable,
+                     "The archive " + name + " contains " + quoted(*firstRisky) +
+                         (risky == 1 ? "" : " and " + std::to_string(risky - 1) + " more") +
+                         ", a program, script or disk image; extracting and opening it can run code on the "
+                         "computer."});
+  }
+  return flags;
+}
+
+const std::set<Flag::Kind>& disabledForTesting() {
+  static const std::set<Flag::Kind> kinds;
+  return kinds;
+}
+
+std::vector<Flag> flags(const MessageAnalysis& analysis, const ParsedMessage& message, const HeaderLookup& values) {
+  std::vector<Flag> out;
+  if (auto flag = displayNameImpersonation(message)) out.push_back(std::move(*flag));
+  if (auto flag = replyToOtherDomain(analysis, message, values)) out.push_back(std::move(*flag));
+  for (const auto& report : analysis.attachments)
+    for (auto& flag : attachmentFlags(report)) out.push_back(std::move(flag));
+  const auto& disabled = disabledForTesting();
+  std::erase_if(out, [&](const Flag& flag) { return disabled.contains(flag.kind); });
+  return out;
+}
+
+}  // namespace letterwise::MessageAnalyzer

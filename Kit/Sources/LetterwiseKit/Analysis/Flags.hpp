@@ -1,0 +1,32 @@
+#pragma once
+
+// The rules that raise flags, each with its ready-made sentence. Every text taken from the
+// message is made visible (VisibleText) before it goes into a sentence.
+
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
+#include "LetterwiseKit/Analysis/Flag.hpp"
+#include "LetterwiseKit/Analysis/HeaderLookup.hpp"
+#include "LetterwiseKit/Analysis/MessageAnalysis.hpp"
+#include "LetterwiseKit/Attachments/AttachmentReport.hpp"
+#include "LetterwiseKit/Model/Model.hpp"
+
+namespace letterwise::MessageAnalyzer {
+
+// The flags of an analysis built up to its flags: sender rules, then each attachment's.
+std::vector<Flag> flags(const MessageAnalysis& analysis, const ParsedMessage& message, const HeaderLookup& values);
+
+// Zero to six flags for one attachment; the inspector also shows them beside it.
+std::vector<Flag> attachmentFlags(const AttachmentReport& report);
+
+// "a" or "an" before a type label.
+std::string_view article(std::string_view label);
+
+// Kinds dropped from every result; empty, and nothing in the program adds to it.
+const std::set<Flag::Kind>& disabledForTesting();
+
+}  // namespace letterwise::MessageAnalyzer

@@ -1,0 +1,207 @@
+#include "LetterwiseKit/Analysis/MessageAnalyzer.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "LetterwiseKit/Analysis/Domains.hpp"
+#include "LetterwiseKit/Analysis/Flags.hpp"
+#include "LetterwiseKit/Analysis/HeaderText.hpp"
+#include "LetterwiseKit/Analysis/IPAddress.hpp"
+#include "LetterwiseKit/Analysis/MSGOutline.hpp"
+#include "LetterwiseKit/Analysis/MailDate.hpp"
+#include "LetterwiseKit/Analysis/VisibleText.hpp"
+#include "LetterwiseKit/Attachments/AttachmentInspector.hpp"
+#include "LetterwiseKit/Platform/Unicode.hpp"
+
+namespace letterwise::MessageAnalyzer {
+namespace {
+
+std::size_t capped(std::size_t count, std::optional<std::int64_t> limit) {
+  if (!limit) return count;
+  return std::min(count, static_cast<std::size_t>(std::max<std::int64_t>(*limit, 0)));
+}
+
+std::string shownDomain(std::string_view domain) {
+  return VisibleText::make(Domains::registrable(domain), VisibleText::Strictness::identifier);
+}
+
+std::vector<std::string> senderNotes(const SenderIdentity& identity) {
+  std::vector<std::string> notes;
+  std::optional<std::string> fromDomain;
+  if (identity.from) fromDomain = Domains::domainOfAddress(identity.from->email);
+  std::optional<std::string> bounceDomain;
+  if (identity.returnPath) bounceDomain = Domains::domainOfAddress(*identity.returnPath);
+
+  if (fromDomain && bounceDomain && Domains::registrable(*fromDomain) != Domains::registrable(*bounceDomain)) {
+    notes.push_back("Bounces (Return-Path) go to " + shownDomain(*bounceDomain) + ", not the From domain " +
+                    shownDomain(*fromDomain) +
+                    ". Mailing services normally do this; it is shown for completeness, not flagged.");
+  } else if (identity.returnPath == "<>") {
+    notes.push_back("The Return-Path is empty (<>), as it is for bounces and automatic replies.");
+  }
+  if (identity.from && !identity.from->email.empty() && !fromDomain) {
+    notes.push_back("The sender address is not an Internet address (" +
+                    VisibleText::make(identity.from->email, VisibleText::Strictness::identifier, 80) +
+                    ") -- typically an Exchange-internal one -- so its domain cannot be compared.");
+  }
+  return notes;
+}
+
+std::optional<bool> topmostAppearsInRoute(const AuthenticationReport& report, const RouteReport& route) {
+  const AuthRecord* topmost = report.topmost();
+  if (!topmost || !topmost->authservID || route.hops.empty()) return std::nullopt;
+  const std::string server = Domains::registrable(*topmost->authservID);
+  for (const auto& hop : route.hops)
+    if (hop.by && Domains::registrable(*hop.by) == server) return true;
+  return false;
+}
+
+bool bodyScanCut(const ParsedMessage& message, std::optional<std::int64_t> maxChars) {
+  if (!maxChars) return false;
+  const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(*maxChars, 0));
+  if (message.html && message.html->size() > limit) return true;
+  // A text of no more bytes than the limit cannot have more characters than it.
+  return message.text && message.text->size() > limit && unicode::graphemeCount(*message.text) > limit;
+}
+
+StructureOutline outline(ByteView source, MailFormat format, std::optional<std::int64_t> maxLines) {
+  switch (format) {
+    case MailFormat::msg:
+    case MailFormat::oft:
+      return MSGOutline::lines(source, maxLines);
+    case MailFormat::tnef:
+      return {};
+    case MailFormat::eml:
+    case MailFormat::emlx:
+    case MailFormat::mht:
+      return MIMESkeleton::lines(source, maxLines);
+  }
+  return {};
+}
+
+}  // namespace
+
+Bytes source(ByteView file, MailFormat format) {
+  if (format == MailFormat::emlx) {
+    auto message = emlxMessage(file);
+    return Bytes(message.begin(), message.end());
+  }
+  return Bytes(file.begin(), file.end());
+}
+
+SenderIdentity sender(const ParsedMessage& message, const MessageEvidence& evidence, const HeaderLookup& values) {
+  SenderIdentity identity;
+  identity.from = message.from;
+  identity.sender = message.sender;
+  identity.replyTo = evidence.replyTo;
+  if (auto returnPath = values.first("return-path")) {
+    auto address = HeaderText::angleAddress(*returnPath);
+    identity.returnPath = address.empty() ? "<>" : address;
+  }
+  identity.notes = senderNotes(identity);
+  return identity;
+}
+
+RouteReport route(const HeaderLookup& values, std::optional<Date> fallbackDate, const AnalysisLimits& limits) {
+  RouteReport report;
+  const auto received = values.values("received");
+  const std::size_t kept = capped(received.size(), limits.maxReceivedHops);
+  report.hopsOmitted = static_cast<std::int64_t>(received.size() - kept);
+
+  // The topmost headers are the latest; hop 1 is the bottom-most one kept.
+  report.hops.reserve(kept);
+  for (std::size_t i = kept; i-- > 0;) {
+    const auto parsed = ReceivedParser::parse(received[i]);
+    Hop hop;
+    hop.number = static_cast<std::int64_t>(report.hops.size()) + 1;
+    hop.from = parsed.from;
+    hop.by = parsed.by;
+    hop.with = parsed.with;
+    hop.ip = parsed.ip;
+    if (parsed.ip) hop.ipKind = IPAddress::classify(*parsed.ip);
+    hop.timestamp = parsed.date;
+    hop.rawTimestamp = parsed.rawDate;
+    if (!report.hops.empty() && report.hops.back().timestamp && hop.timestamp)
+      hop.delay = hop.timestamp->secondsSince1970 - report.hops.back().timestamp->secondsSince1970;
+    report.hops.push_back(std::move(hop));
+  }
+
+  if (auto dateHeader = values.first("date")) report.dateHeader = std::string(*dateHeader);
+  for (const auto& hop : report.hops) {
+    if (hop.ipKind == IPAddress::Kind::publicAddress && hop.ip) {
+      report.originatingIP = RouteReport::Origin{*hop.ip, hop.number};
+      break;
+    }
+  }
+  std::optional<Date> parsedDate;
+  if (report.dateHeader) parsedDate = MailDate::parse(*report.dateHeader);
+  report.date = parsedDate ? parsedDate : fallbackDate;
+  if (report.date) {
+    for (const auto& hop : report.hops) {
+      if (!hop.timestamp) continue;
+      report.firstHopAfterDate = hop.timestamp->secondsSince1970 - report.date->secondsSince1970;
+      break;
+    }
+  }
+  return report;
+}
+
+std::optional<MessageAnalysis> analyze(const ParsedMessage& message, std::optional<ByteView> source,
+                                       MailFormat format, const AnalysisLimits& limits) {
+  if (!message.evidence) return std::nullopt;
+  const MessageEvidence& evidence = *message.evidence;
+  const HeaderLookup values(evidence.headers, limits.maxHeaders);
+
+  MessageAnalysis analysis;
+  analysis.format = format;
+  analysis.limits = limits;
+  analysis.headersTotal = static_cast<std::int64_t>(evidence.headers.size());
+  analysis.hasTransportHeaders = analysis.headersTotal != 0;
+  analysis.headers.assign(values.examined().begin(), values.examined().end());
+  analysis.sender = sender(message, evidence, values);
+  for (auto spf : values.values("received-spf")) analysis.authentication.receivedSPF.emplace_back(spf);
+  analysis.route = route(values, message.date, limits);
+
+  if (evidence.messageId) {
+    analysis.messageID = evidence.messageId;
+  } else if (auto id = values.first("message-id")) {
+    analysis.messageID = std::string(*id);
+  }
+  for (std::string_view name : {"x-mailer", "user-agent", "x-mimeole"}) {
+    if (auto client = values.first(name)) {
+      analysis.client = std::string(*client);
+      break;
+    }
+  }
+
+  // The index points into the examined headers, which is what the analysis keeps.
+  const auto examined = values.examined();
+  for (std::size_t i = 0; i < examined.size(); ++i) {
+    const auto& names = AuthenticationParser::headerNames;
+    if (std::find(names.begin(), names.end(), values.lowerKey(i)) == names.end()) continue;
+    analysis.authentication.records.push_back(
+        AuthenticationParser::parse(examined[i].key, examined[i].value, static_cast<std::int64_t>(i)));
+  }
+  analysis.authentication.topmostAppearsInRoute = topmostAppearsInRoute(analysis.authentication, analysis.route);
+
+  const bool fullHashingHint = limits != AnalysisLimits::full;
+  analysis.attachments.reserve(evidence.attachments.size());
+  for (std::size_t i = 0; i < evidence.attachments.size(); ++i) {
+    const bool hash = !limits.maxAttachmentsHashed || static_cast<std::int64_t>(i) < *limits.maxAttachmentsHashed;
+    analysis.attachments.push_back(AttachmentInspector::inspect(evidence.attachments[i], hash,
+                                                                limits.maxBytesHashedPerAttachment, fullHashingHint));
+  }
+
+  analysis.linksScanTruncated = bodyScanCut(message, limits.maxBodyCharactersScanned);
+
+  if (source) {
+    auto structure = outline(*source, format, limits.maxStructureLines);
+    analysis.structure = std::move(structure.lines);
+    analysis.structureTruncated = structure.truncated;
+  }
+
+  analysis.flags = flags(analysis, message, values);
+  return analysis;
+}
+
+}  // namespace letterwise::MessageAnalyzer

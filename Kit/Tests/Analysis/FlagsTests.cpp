@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "LetterwiseKit/Analysis/Flags.hpp"
+#include "LetterwiseKit/Analysis/MessageAnalyzer.hpp"
+#include "LetterwiseKit/Attachments/AttachmentInspector.hpp"
+
+namespace letterwise {
+namespace {
+
+using Kind = Flag::Kind;
+using Family = DetectedType::Family;
+
+std::vector<Kind> kindsOf(const std::vector<Flag>& flags) {
+  std::vector<Kind> kinds;
+  for (const auto& flag : flags) kinds.push_back(flag.kind);
+  return kinds;
+}
+
+std::vector<Flag> analysedFlags(const ParsedMessage& message, const AnalysisLimits& limits = AnalysisLimits::full) {
+  return MessageAnalyzer::analyze(message, std::nullopt, MailFormat::eml, limits)->flags;
+}
+
+ParsedMessage from(std::optional<std::string> name, std::string email) {
+  ParsedMessage message;
+  message.from = MailAddress{std::move(name), std::move(email)};
+  message.evidence = MessageEvidence{};
+  return message;
+}
+
+TEST(FlagsTests, DisplayNameThatNamesAnotherOrganisation) {
+  EXPECT_TRUE(analysedFlags(from("support@mail.shop.com", "billing@shop.com")).empty());
+  EXPECT_TRUE(analysedFlags(from("paypal.com", "Exchange-Ann")).empty());
+
+  const auto flags = analysedFlags(from("Service paypal.com and amazon.com", "x@evil-shop.com"));
+  ASSERT_EQ(flags.size(), 1u);
+  EXPECT_EQ(flags[0], (Flag{Kind::displayNameImpersonation,
+                            "The sender\u2019s display name shows \u201Cpaypal.com\u201D, but the message is from an "
+                            "address at evil-shop.com; a display name is free text and can claim to be anyone."}));
+}
+
+TEST(FlagsTests, ReplyToAnotherOrganisation) {
+  auto message = from(std::nullopt, "ann@shop.com");
+  message.evidence->replyTo = {{std::nullopt, "local-only"}, {std::nullopt, "desk@help.shop.com"},
+                               {std::nullopt, "desk@other.org"}};
+  const auto flags = analysedFlags(message);
+  ASSERT_EQ(flags.size(), 1u);
+  EXPECT_EQ(flags[0].sentence,
+            "Replies go to \u201Cdesk@other.org\u201D at other.org, not to the sender\u2019s domain shop.com, so "
+            "answering would reach someone other than the apparent sender.");
+
+  auto list = message;
+  list.evidence->headers = {{"LIST-ID", "<news.shop.com>"}};
+  EXPECT_TRUE(analysedFlags(list).empty());
+  auto post = message;
+  post.evidence->headers = {{"List-Post", "<mailto:x@shop.com>"}};
+  EXPECT_TRUE(analysedFlags(post).empty());
+  auto internal = message;
+  internal.from->email = "/O=EXCHANGE/CN=ANN";
+  EXPECT_TRUE(analysedFlags(internal).empty());
+}
+
+AttachmentReport report(std::string filename, DetectedType detected, std::string declaredType = "") {
+  AttachmentReport r;
+  r.filename = std::move(filename);
+  r.declaredType = std::move(declaredType);
+  r.detected = std::move(detected);
+  return r;
+}
+
+const DetectedType sniffedText{Family::text, "plain text", false};
+const DetectedType dosProgram{Family::executable, "DOS/Windows executable (MZ)", true};
+const DetectedType isoImage{Family::diskImage, "ISO disk image", true};
+
+TEST(FlagsTests, ProgramBehindADecoyExtension) {
+  MessageEvidence::Attachment attachment{"invoice.pdf.exe", "application/octet-stream", 5, false, std::nullopt,
+                                         {'h', 'e', 'l', 'l', 'o'}};
+  const auto flags = MessageAnalyzer::attachmentFlags(AttachmentInspector::inspect(attachment, true, std::nullopt, false));
+  EXPECT_EQ(flags, (std::vector<Flag>{
+                       {Kind::attachmentExecutable,
+                        "The attachment \u201Cinvoice.pdf.exe\u201D is a program or script \u2014 its extension .exe "
+                        "makes it a Windows program; opening it can run code on the computer."},
+                       {Kind::attachmentDoubleExtension,
+                        "The attachment \u201Cinvoice.pdf.exe\u201D has two extensions; only the last (.exe) decides "
+                        "what opening it does, while the first (.pdf) is the one a reader tends to notice."},
+                   }));
+}
+
+TEST(FlagsTests, ProgramContentUnderADocumentName) {
+  const auto flags = MessageAnalyzer::attachmentFlags(report("report.pdf", dosProgram, "application/pdf"));
+  ASSERT_EQ(kindsOf(flags), (std::vector{Kind::attachmentExecutable, Kind::attachmentTypeMismatch}));
+  EXPECT_EQ(flags[0].sentence,
+            "The attachment \u201Creport.pdf\u201D is a program or script \u2014 its content is a DOS/Windows "
+            "executable (MZ); opening it can run code on the computer.");
+  EXPECT_EQ(flags[1].sentence,
+            "The attachment \u201Creport.pdf\u201D is named .pdf and declared as application/pdf, but its content is "
+            "a DOS/Windows executable (MZ); what it is called does not describe what it is.");
+
+  const auto declaredProgram =
+      MessageAnalyzer::attachmentFlags(report("report.pdf", dosProgram, "application/x-msdownload"));
+  ASSERT_EQ(declaredProgram.size(), 2u);
+  EXPECT_EQ(declaredProgram[1].sentence.find("declared as"), std::string::npos);
+}
+
+TEST(FlagsTests, DiskImages) {
+  const auto both = MessageAnalyzer::attachmentFlags(report("setup.iso", isoImage));
+  ASSERT_EQ(both.size(), 1u);
+  EXPECT_EQ(both[0], (Flag{Kind::attachmentDiskImage,
+                           "The attachment \u201Csetup.iso\u201D is a disk image (ISO disk image); disk images are a "
+                           "common way to deliver programs past download protections."}));
+  const auto byName = MessageAnalyzer::attachmentFlags(report("setup.dmg", sniffedText));
+  ASSERT_EQ(byName.size(), 1u);
+  EXPECT_NE(byName[0].sentence.find("disk image (.dmg);"), std::string::npos);
+  EXPECT_EQ(kindsOf(MessageAnalyzer::attachmentFlags(report("setup.exe", isoImage))),
+            (std::vector{Kind::attachmentExecutable}));
+}
+
+TEST(FlagsTests, DirectionControlsInNames) {
+  struct Case {
+    std::string name;
+    std::string controls;
+  };
+  const std::vector<Case> cases{
+      {"abc\u202Efdp.txt", "\u27E8U+202E\u27E9"},
+      {"a\u2067b\u202Ac\u2067.txt", "\u27E8U+202A\u27E9, \u27E8U+2067\u27E9"},
+      {"a\u200Fb.txt", ""},
+  };
+  for (const auto& c : cases) {
+    const auto flags = MessageAnalyzer::attachmentFlags(report(c.name, sniffedText));
+    if (c.controls.empty()) {
+      EXPECT_TRUE(flags.empty());
+      continue;
+    }
+    ASSERT_EQ(flags.size(), 1u);
+    EXPECT_EQ(flags[0].kind, Kind::attachmentBidiControl);
+    EXPECT_NE(flags[0].sentence.find(" contains " + c.controls + ", a character that reverses how text is drawn"),
+              std::string::npos)
+        << flags[0].sentence;
+  }
+}
+
+TEST(FlagsTests, MacrosAndRiskyArchiveMembers) {
+  auto office = report("sheet.xlsm", DetectedType{Family::spreadsheet, "Excel workbook", true});
+  office.macroEvidence = "contains a VBA macro project";
+  EXPECT_EQ(MessageAnalyzer::attachmentFlags(office),
+            (std::vector<Flag>{{Kind::attachmentMacros,
+                                "The attachment \u201Csheet.xlsm\u201D contains a VBA macro project; macros are code "
+                                "that runs inside Office if the reader enables it."}}));
+
+  auto zip = report("files.zip", DetectedType{Family::zip, "ZIP archive", true});
+  zip.archiveMembers = {"docs/", "docs/readme.txt", "a/setup.EXE", "Tool.app/Contents/Info.plist", "c/disk.iso/"};
+  EXPECT_EQ(MessageAnalyzer::attachmentFlags(zip),
+            (std::vector<Flag>{{Kind::archiveContainsExecutable,
+                                "The archive \u201Cfiles.zip\u201D contains \u201Ca/setup.EXE\u201D and 2 more, a "
+                                "program, script or disk image; extracting and opening it can run code on the "
+                                "computer."}}));
+  zip.archiveMembers = {"x/\u202Etxt.js", "readme.txt"};
+  const auto one = MessageAnalyzer::attachmentFlags(zip);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_NE(one[0].sentence.find("\u27E8U+202E\u27E9txt.js\u201D, a program"), std::string::npos) << one[0].sentence;
+}
+
+TEST(FlagsTests, Articles) {
+  struct Case {
+    std::string_view label;
+    std::string_view article;
+  };
+  for (const auto& c : std::vector<Case>{{"ISO disk image", "an"},
+                                         {"Excel workbook", "an"},
+                                         {"HTML document", "an"},
+                                         {"RTF document", "an"},
+                                         {"OLE compound file", "an"},
+                                         {"unknown data", "a"},
+                                         {"PDF document", "a"},
+                                         {"html page", "a"},
+                                         {"", "a"}})
+    EXPECT_EQ(MessageAnalyzer::article(c.label), c.article) << c.label;
+}
+
+}  // namespace
+}  // namespace letterwise
