@@ -159,6 +159,76 @@ TEST(FlagsTests, MacrosAndRiskyArchiveMembers) {
   EXPECT_NE(one[0].sentence.find("\u27E8U+202E\u27E9txt.js\u201D, a program"), std::string::npos) << one[0].sentence;
 }
 
+LinkReport link(std::string host) {
+  LinkReport r;
+  r.url = "https://" + host + "/";
+  r.scheme = "https";
+  r.host = std::move(host);
+  return r;
+}
+
+TEST(FlagsTests, LinkGroupsCountTheirLinks) {
+  auto shown = link("evil.example.net");
+  shown.mismatchedTextHost = "bank.com";
+  std::vector<LinkReport> links{link("a.com"), shown};
+  EXPECT_EQ(MessageAnalyzer::linkFlags(links)[0].sentence,
+            "A link shows \u201Cbank.com\u201D but goes to evil.example.net; the text of a link does not have to "
+            "match where it leads.");
+  links.push_back(shown);
+  EXPECT_NE(MessageAnalyzer::linkFlags(links)[0].sentence.find("evil.example.net (and 1 more link like it);"),
+            std::string::npos);
+  links.push_back(shown);
+  EXPECT_NE(MessageAnalyzer::linkFlags(links)[0].sentence.find("evil.example.net (and 2 more links like it);"),
+            std::string::npos);
+
+  auto lookalike = link("p\u0430ypal.com");
+  lookalike.asciiHost = "xn--pypal-4ve.com";
+  lookalike.lookalike = "It mixes Latin and Cyrillic";
+  EXPECT_EQ(MessageAnalyzer::linkFlags({lookalike}),
+            (std::vector<Flag>{{Kind::linkLookalikeDomain,
+                                "A link goes to \u201Cp\u0430ypal.com\u201D (on the wire: xn--pypal-4ve.com): It mixes "
+                                "Latin and Cyrillic, which is how look-alike domains are made."}}));
+}
+
+TEST(FlagsTests, BareAddressLinks) {
+  auto publicHost = link("81.2.69.160");
+  publicHost.ipHost = "81.2.69.160";
+  auto privateHost = link("10.1.2.3");
+  privateHost.ipHost = "10.1.2.3";
+  EXPECT_EQ(MessageAnalyzer::linkFlags({publicHost})[0].sentence,
+            "A link goes to the bare IP address 81.2.69.160 instead of a domain name; legitimate senders rarely link "
+            "that way.");
+  EXPECT_EQ(MessageAnalyzer::linkFlags({privateHost, publicHost})[0].sentence,
+            "A link goes to the bare IP address 10.1.2.3 (private network) instead of a domain name (and 1 more link "
+            "like it); legitimate senders rarely link that way.");
+}
+
+TEST(FlagsTests, ShortenersInOneSentence) {
+  auto viaA = link("bit.ly");
+  viaA.shortener = "bit.ly";
+  auto viaB = link("t.co");
+  viaB.shortener = "t.co";
+  auto viaA2 = viaA;
+  viaA2.url += "2";
+  EXPECT_EQ(MessageAnalyzer::linkFlags({viaB, viaA, viaA2}),
+            (std::vector<Flag>{{Kind::linkShortener,
+                                "3 links go through the URL shorteners bit.ly, t.co, which hide the destination until "
+                                "the link is followed; the preview does not follow it."}}));
+  EXPECT_EQ(MessageAnalyzer::linkFlags({viaA})[0].sentence,
+            "A link goes through the URL shortener bit.ly, which hides the destination until the link is followed; "
+            "the preview does not follow it.");
+}
+
+TEST(FlagsTests, LinkFlagsComeInGroupOrder) {
+  auto all = link("1.2.3.4");
+  all.ipHost = "1.2.3.4";
+  all.shortener = "bit.ly";
+  all.lookalike = "x";
+  all.mismatchedTextHost = "y.com";
+  EXPECT_EQ(kindsOf(MessageAnalyzer::linkFlags({all})),
+            (std::vector{Kind::linkTextMismatch, Kind::linkLookalikeDomain, Kind::linkIPAddress, Kind::linkShortener}));
+}
+
 TEST(FlagsTests, Articles) {
   struct Case {
     std::string_view label;

@@ -98,6 +98,10 @@ TEST(MessageAnalysisTests, WholeAnalysisRoundTrips) {
   hop.number = 1;
   hop.by = "mx.example.com";
   hop.ip = "203.0.113.9";
+  LinkReport link;
+  link.url = "https://example.com/";
+  link.scheme = "https";
+  link.host = "example.com";
   analysis.authentication = {{authentication},
                              {"pass (sender SPF authorized)"},
                              true};
@@ -107,6 +111,7 @@ TEST(MessageAnalysisTests, WholeAnalysisRoundTrips) {
                     "Tue, 1 Dec 2026 10:00:00 +0000",
                     Date::fromUnixSeconds(1796119200),
                     -12.5};
+  analysis.links = {link};
   analysis.linksOmitted = 2;
   analysis.messageID = "<id@example.com>";
   analysis.structure = {StructureLine{0, "multipart/mixed"}};
@@ -117,7 +122,7 @@ TEST(MessageAnalysisTests, WholeAnalysisRoundTrips) {
   const auto json = toJson(analysis);
   const auto& o = json.as_object();
   for (std::string_view key : {"format", "limits", "hasTransportHeaders", "sender", "authentication", "route",
-                               "attachments", "linksOmitted", "linksScanTruncated", "messageID",
+                               "attachments", "links", "linksOmitted", "linksScanTruncated", "messageID",
                                "structure", "structureTruncated", "headers", "headersTotal", "flags"})
     EXPECT_TRUE(o.contains(key)) << key;
   EXPECT_FALSE(o.contains("client"));

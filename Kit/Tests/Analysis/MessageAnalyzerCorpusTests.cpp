@@ -17,6 +17,9 @@ void expectInvariants(const MessageAnalysis& analysis, const std::filesystem::pa
   }
   EXPECT_GE(analysis.headersTotal, static_cast<std::int64_t>(analysis.headers.size())) << path;
   EXPECT_EQ(analysis.hasTransportHeaders, analysis.headersTotal != 0) << path;
+  if (limits.maxLinks) {
+    EXPECT_LE(static_cast<std::int64_t>(analysis.links.size()), *limits.maxLinks) << path;
+  }
   for (std::size_t i = 0; i < analysis.route.hops.size(); ++i)
     EXPECT_EQ(analysis.route.hops[i].number, static_cast<std::int64_t>(i) + 1) << path;
   for (const auto& record : analysis.authentication.records)

@@ -90,6 +90,8 @@ TEST(MessageAnalyzerTests, AnalysesAFixtureWithEvidenceAndBytes) {
   EXPECT_EQ(analysis->client, "Mailer 2");
   ASSERT_EQ(analysis->attachments.size(), 1u);
   EXPECT_TRUE(analysis->attachments[0].sha256);
+  ASSERT_EQ(analysis->links.size(), 1u);
+  EXPECT_EQ(analysis->links[0].host, "pay.example.net");
   EXPECT_FALSE(analysis->structure.empty());
   EXPECT_FALSE(analysis->structureTruncated);
 
@@ -240,6 +242,28 @@ TEST(MessageAnalyzerTests, IdentifierAndClientPrecedence) {
   analysis = MessageAnalyzer::analyze(message, std::nullopt, MailFormat::eml, AnalysisLimits::full);
   EXPECT_EQ(analysis->messageID, "<h@x>");
   EXPECT_EQ(analysis->client, "Ole");
+}
+
+TEST(MessageAnalyzerTests, LinksAreCountedOnceEachAndCapped) {
+  auto message = withHeaders({});
+  message.text = "http://a.example/ http://b.example/ http://c.example/ http://c.example/ http://a.example/";
+  AnalysisLimits limits;
+  limits.maxLinks = 2;
+  const auto analysis = MessageAnalyzer::analyze(message, std::nullopt, MailFormat::eml, limits);
+  ASSERT_EQ(analysis->links.size(), 2u);
+  EXPECT_EQ(analysis->links[0].url, "http://a.example/");
+  EXPECT_EQ(analysis->links[0].occurrences, 2);
+  EXPECT_EQ(analysis->links[1].url, "http://b.example/");
+  EXPECT_EQ(analysis->links[1].occurrences, 1);
+  EXPECT_EQ(analysis->linksOmitted, 1);
+
+  message.text.reset();
+  message.html = R"(<a href="http://a.example/">one</a><a href="http://a.example/">two</a>)"
+                 R"(<a href="http://a.example/">one</a>)";
+  const auto texts = MessageAnalyzer::analyze(message, std::nullopt, MailFormat::eml, AnalysisLimits::full);
+  ASSERT_EQ(texts->links.size(), 2u);
+  EXPECT_EQ(texts->links[0].occurrences, 2);
+  EXPECT_EQ(texts->links[1].text, "two");
 }
 
 TEST(MessageAnalyzerTests, ScanTruncationMeasures) {

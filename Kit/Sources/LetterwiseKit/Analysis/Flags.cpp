@@ -109,6 +109,20 @@ bool isRiskyMember(std::string_view member) {
   return hasReorderingControl(member);
 }
 
+// "" for n below 2, else how many more links share the finding.
+std::string more(std::size_t n) {
+  if (n < 2) return "";
+  return " (and " + std::to_string(n - 1) + " more link" + (n == 2 ? "" : "s") + " like it)";
+}
+
+template <typename Has>
+std::vector<const LinkReport*> linksWith(const std::vector<LinkReport>& links, Has has) {
+  std::vector<const LinkReport*> found;
+  for (const auto& link : links)
+    if (has(link)) found.push_back(&link);
+  return found;
+}
+
 }  // namespace
 
 std::string_view article(std::string_view label) {
@@ -200,6 +214,57 @@ std::vector<Flag> attachmentFlags(const AttachmentReport& report) {
   return flags;
 }
 
+std::vector<Flag> linkFlags(const std::vector<LinkReport>& links) {
+  std::vector<Flag> flags;
+
+  const auto mismatched = linksWith(links, [](const LinkReport& l) { return l.mismatchedTextHost.has_value(); });
+  if (!mismatched.empty() && mismatched.front()->host) {
+    const auto& f = *mismatched.front();
+    flags.push_back({Kind::linkTextMismatch, "A link shows " + quoted(*f.mismatchedTextHost) + " but goes to " +
+                                                 shown(*f.host, 120) + more(mismatched.size()) +
+                                                 "; the text of a link does not have to match where it leads."});
+  }
+
+  const auto lookalikes = linksWith(links, [](const LinkReport& l) { return l.lookalike.has_value(); });
+  if (!lookalikes.empty()) {
+    const auto& f = *lookalikes.front();
+    const std::string wire = f.asciiHost ? " (on the wire: " + shown(*f.asciiHost, 120) + ")" : "";
+    flags.push_back({Kind::linkLookalikeDomain,
+                     "A link goes to " + quoted(f.host.value_or("")) + wire + ": " +
+                         VisibleText::make(*f.lookalike, VisibleText::Strictness::prose, 200) +
+                         ", which is how look-alike domains are made" + more(lookalikes.size()) + "."});
+  }
+
+  const auto ipLinks = linksWith(links, [](const LinkReport& l) { return l.ipHost.has_value(); });
+  if (!ipLinks.empty()) {
+    const auto& f = *ipLinks.front();
+    const auto kind = IPAddress::classify(*f.ipHost);
+    const std::string note =
+        kind && *kind != IPAddress::Kind::publicAddress ? " (" + std::string(toString(*kind)) + ")" : "";
+    flags.push_back({Kind::linkIPAddress, "A link goes to the bare IP address " + shown(*f.ipHost) + note +
+                                              " instead of a domain name" + more(ipLinks.size()) +
+                                              "; legitimate senders rarely link that way."});
+  }
+
+  const auto shortened = linksWith(links, [](const LinkReport& l) { return l.shortener.has_value(); });
+  if (!shortened.empty()) {
+    std::vector<std::string> names;
+    for (const auto* link : shortened)
+      if (std::find(names.begin(), names.end(), *link->shortener) == names.end()) names.push_back(*link->shortener);
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> shownNames;
+    for (const auto& n : names) shownNames.push_back(shown(n));
+    const std::size_t n = shortened.size();
+    flags.push_back({Kind::linkShortener, (n == 1 ? std::string("A link goes") : std::to_string(n) + " links go") +
+                                              " through the URL shortener" + (names.size() >= 2 ? "s" : "") + " " +
+                                              joined(shownNames, ", ") + ", which hide" +
+                                              (names.size() == 1 ? "s" : "") +
+                                              " the destination until the link is followed; the preview does not "
+                                              "follow it."});
+  }
+  return flags;
+}
+
 const std::set<Flag::Kind>& disabledForTesting() {
   static const std::set<Flag::Kind> kinds;
   return kinds;
@@ -211,6 +276,7 @@ std::vector<Flag> flags(const MessageAnalysis& analysis, const ParsedMessage& me
   if (auto flag = replyToOtherDomain(analysis, message, values)) out.push_back(std::move(*flag));
   for (const auto& report : analysis.attachments)
     for (auto& flag : attachmentFlags(report)) out.push_back(std::move(flag));
+  for (auto& flag : linkFlags(analysis.links)) out.push_back(std::move(flag));
   const auto& disabled = disabledForTesting();
   std::erase_if(out, [&](const Flag& flag) { return disabled.contains(flag.kind); });
   return out;

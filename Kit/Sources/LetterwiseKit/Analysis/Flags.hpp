@@ -11,17 +11,22 @@
 #include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
 #include "LetterwiseKit/Analysis/Flag.hpp"
 #include "LetterwiseKit/Analysis/HeaderLookup.hpp"
+#include "LetterwiseKit/Analysis/LinkReport.hpp"
 #include "LetterwiseKit/Analysis/MessageAnalysis.hpp"
 #include "LetterwiseKit/Attachments/AttachmentReport.hpp"
 #include "LetterwiseKit/Model/Model.hpp"
 
 namespace letterwise::MessageAnalyzer {
 
-// The flags of an analysis built up to its flags: sender rules, then each attachment's.
+// The flags of an analysis built up to its flags: sender rules, then each attachment's,
+// then the links'.
 std::vector<Flag> flags(const MessageAnalysis& analysis, const ParsedMessage& message, const HeaderLookup& values);
 
 // Zero to six flags for one attachment; the inspector also shows them beside it.
 std::vector<Flag> attachmentFlags(const AttachmentReport& report);
+
+// At most one flag per group: text mismatch, look-alike, bare IP, shortener.
+std::vector<Flag> linkFlags(const std::vector<LinkReport>& links);
 
 // "a" or "an" before a type label.
 std::string_view article(std::string_view label);

@@ -96,6 +96,7 @@ boost::json::value toJson(const MessageAnalysis& a) {
   o["authentication"] = toJson(a.authentication);
   o["route"] = toJson(a.route);
   o["attachments"] = json::list(a.attachments);
+  o["links"] = json::list(a.links);
   o["linksOmitted"] = a.linksOmitted;
   o["linksScanTruncated"] = a.linksScanTruncated;
   json::putOptional(o, "messageID", a.messageID);
@@ -120,6 +121,7 @@ MessageAnalysis fromJson<MessageAnalysis>(const boost::json::value& v) {
   a.authentication = fromJson<AuthenticationReport>(json::requiredField(o, "authentication", r));
   a.route = fromJson<RouteReport>(json::requiredField(o, "route", r));
   a.attachments = json::requireList<AttachmentReport>(o, "attachments", r);
+  a.links = json::requireList<LinkReport>(o, "links", r);
   a.linksOmitted = json::requireInt64(o, "linksOmitted", r);
   a.linksScanTruncated = json::requireBool(o, "linksScanTruncated", r);
   a.messageID = json::optionalString(o, "messageID", r);

@@ -14,6 +14,7 @@
 #include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
 #include "LetterwiseKit/Analysis/AuthenticationResults.hpp"
 #include "LetterwiseKit/Analysis/Flag.hpp"
+#include "LetterwiseKit/Analysis/LinkReport.hpp"
 #include "LetterwiseKit/Analysis/ReceivedHeaders.hpp"
 #include "LetterwiseKit/Analysis/Structure.hpp"
 #include "LetterwiseKit/Attachments/AttachmentReport.hpp"
@@ -73,6 +74,7 @@ struct MessageAnalysis {
   AuthenticationReport authentication;
   RouteReport route;
   std::vector<AttachmentReport> attachments;
+  std::vector<LinkReport> links;
   std::int64_t linksOmitted = 0;
   bool linksScanTruncated = false;
   std::optional<std::string> messageID;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "LetterwiseKit/Analysis/Domains.hpp"
 #include "LetterwiseKit/Analysis/Flags.hpp"
 #include "LetterwiseKit/Analysis/HeaderText.hpp"
 #include "LetterwiseKit/Analysis/IPAddress.hpp"
+#include "LetterwiseKit/Analysis/LinkAnalysis.hpp"
+#include "LetterwiseKit/Analysis/Links.hpp"
 #include "LetterwiseKit/Analysis/MSGOutline.hpp"
 #include "LetterwiseKit/Analysis/MailDate.hpp"
 #include "LetterwiseKit/Analysis/VisibleText.hpp"
@@ -62,6 +65,28 @@ bool bodyScanCut(const ParsedMessage& message, std::optional<std::int64_t> maxCh
   if (message.html && message.html->size() > limit) return true;
   // A text of no more bytes than the limit cannot have more characters than it.
   return message.text && message.text->size() > limit && unicode::graphemeCount(*message.text) > limit;
+}
+
+// Repeats of a kept link count as occurrences; repeats of one left out at the cap are
+// ignored, so each distinct link is omitted once.
+void collectLinks(const ParsedMessage& message, const AnalysisLimits& limits, MessageAnalysis& analysis) {
+  const auto raw = LinkExtractor::extract(message.html, message.text, limits.maxBodyCharactersScanned);
+  constexpr std::size_t leftOut = static_cast<std::size_t>(-1);
+  std::unordered_map<std::string, std::size_t> seen;
+  seen.reserve(raw.size());
+  for (const auto& link : raw) {
+    auto [it, isNew] = seen.try_emplace(LinkExtractor::identity(link), leftOut);
+    if (!isNew) {
+      if (it->second != leftOut) ++analysis.links[it->second].occurrences;
+      continue;
+    }
+    if (limits.maxLinks && static_cast<std::int64_t>(analysis.links.size()) >= *limits.maxLinks) {
+      ++analysis.linksOmitted;
+      continue;
+    }
+    it->second = analysis.links.size();
+    analysis.links.push_back(LinkInspector::inspect(link));
+  }
 }
 
 StructureOutline outline(ByteView source, MailFormat format, std::optional<std::int64_t> maxLines) {
@@ -192,6 +217,7 @@ std::optional<MessageAnalysis> analyze(const ParsedMessage& message, std::option
                                                                 limits.maxBytesHashedPerAttachment, fullHashingHint));
   }
 
+  collectLinks(message, limits, analysis);
   analysis.linksScanTruncated = bodyScanCut(message, limits.maxBodyCharactersScanned);
 
   if (source) {
