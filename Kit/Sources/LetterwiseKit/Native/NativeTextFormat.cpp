@@ -155,6 +155,31 @@ void appendHtmlAddresses(const std::vector<NativeAddressEntry>& entries, JSStrin
   appendHtmlAddresses(entries, parts);
 }
 
+// Room for a value once escaped; trimming only makes it shorter.
+std::size_t escapedLength(JSStringView text) {
+  std::size_t length = text.size();
+  for (char16_t u : text) if (!escapeOf(u).empty()) length += escapeOf(u).size() - 1;
+  return length;
+}
+
+// Room for the markup of an address list. The block is sized once up front: a list may
+// hold a hundred thousand entries, and growing the block as it goes copies it again and
+// again. The markup's fixed texts are over-counted generously; the figure only reserves.
+std::size_t htmlAddressesLength(const std::vector<NativeAddressEntry>& entries);
+
+std::size_t htmlAddressLength(const NativeAddressEntry& entry) {
+  constexpr std::size_t markupPerEntry = 160;
+  std::size_t length = markupPerEntry + escapedLength(entry.name) + 2 * escapedLength(addressText(entry));
+  if (entry.group) length += htmlAddressesLength(*entry.group);
+  return length;
+}
+
+std::size_t htmlAddressesLength(const std::vector<NativeAddressEntry>& entries) {
+  std::size_t length = 0;
+  for (const NativeAddressEntry& entry : entries) length += htmlAddressLength(entry);
+  return length;
+}
+
 bool hasEntries(const std::optional<std::vector<NativeAddressEntry>>& list) { return list && !list->empty(); }
 bool hasText(const std::optional<JSString>& text) { return text && !text->empty(); }
 
@@ -277,7 +302,16 @@ JSString foldLines(JSStringView text, std::size_t lineLength) {
 }
 
 JSString formatHtmlHeader(const NativeMIMEMessage& message, const icu::TimeZone& zone, std::vector<std::string>& warnings) {
-  JSString block = u"<div class=\"postal-email-header\">";
+  constexpr std::size_t markupPerRow = 200;
+  std::size_t room = 6 * markupPerRow;
+  if (message.from) room += htmlAddressLength(*message.from);
+  if (message.subject) room += escapedLength(*message.subject);
+  if (message.date) room += 2 * escapedLength(*message.date);
+  for (const auto* list : {&message.to, &message.cc, &message.bcc})
+    if (*list) room += htmlAddressesLength(**list);
+  JSString block;
+  block.reserve(room);
+  block += u"<div class=\"postal-email-header\">";
   HtmlRows rows(block);
   if (message.from) {
     rows.open(u"From", u"") += u'>';
