@@ -15,6 +15,7 @@ const std::map<std::string, std::function<int(const Arguments&)>>& commands() {
   static const std::map<std::string, std::function<int(const Arguments&)>> table{
       {"detect", letterwise::app::runDetect},
       {"parse", letterwise::app::runParse},
+      {"load", letterwise::app::runLoad},
   };
   return table;
 }
@@ -24,7 +25,10 @@ void printUsage() {
                "Commands:\n"
                "  detect FILE   print the message format of FILE\n"
                "  parse [--engine jsc|native] FILE\n"
-               "                print what FILE holds as JSON, read by the given engine\n";
+               "                print what FILE holds as JSON, read by the given engine\n"
+               "  load [--preview] FILE\n"
+               "                print FILE's message and its analysis as JSON; --preview keeps\n"
+               "                to the preview's size limit and analysis caps\n";
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#include <iostream>
+
+#include "Commands.hpp"
+#include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
+#include "LetterwiseKit/Json/JsonFields.hpp"
+#include "LetterwiseKit/Pipeline/Engines.hpp"
+#include "LetterwiseKit/Pipeline/MessageLoader.hpp"
+
+namespace letterwise::app {
+
+int runLoad(const Arguments& arguments) {
+  bool preview = false;
+  std::optional<std::string> file;
+  for (const auto& argument : arguments) {
+    if (argument == "--preview") {
+      preview = true;
+    } else if (!file) {
+      file = argument;
+    } else {
+      throw UsageError{"load takes one file."};
+    }
+  }
+  if (!file) throw UsageError{"load takes one file."};
+  // --preview loads as the in-process preview does: its byte limit and its analysis caps.
+  auto limit = preview ? MessageLoader::Limit::preview() : MessageLoader::Limit::none();
+  const AnalysisLimits& analysis = preview ? AnalysisLimits::preview : AnalysisLimits::full;
+  LoadedMessage loaded = MessageLoader::load(*file, Engines::ofThisProcess().engine(), limit, analysis);
+  std::cout << serializeJson(toJson(loaded)) << "\n";
+  return exitSuccess;
+}
+
+}  // namespace letterwise::app

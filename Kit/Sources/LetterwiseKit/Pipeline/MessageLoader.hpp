@@ -1,0 +1,45 @@
+#pragma once
+
+// One message file to a LoadedMessage: read, recognised, refused when over the caller's
+// size limit (before any parsing), parsed with the caller's engine, analysed.
+
+#include <cstdint>
+#include <filesystem>
+#include <variant>
+
+#include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
+#include "LetterwiseKit/Model/MailFormat.hpp"
+#include "LetterwiseKit/Model/MessageParsing.hpp"
+#include "LetterwiseKit/Pipeline/LoadedMessage.hpp"
+
+namespace letterwise::MessageLoader {
+
+// How large a file may be: a byte count of the caller's, the per-format preview limit, or
+// no limit at all.
+struct Limit {
+  struct Bytes {
+    std::int64_t count;
+  };
+  struct Preview {};
+  struct None {};
+  std::variant<Bytes, Preview, None> value;
+
+  static Limit bytes(std::int64_t count) { return {Bytes{count}}; }
+  static Limit preview() { return {Preview{}}; }
+  static Limit none() { return {None{}}; }
+};
+
+// 32 MiB, and twice that for Outlook compound files, which carry their bodies several
+// times over and so run larger for the same message.
+std::int64_t previewByteLimit(MailFormat format);
+
+// Fails with MessageProblem fileGone or cannotOpen when the file cannot be read, with
+// tooLargeToPreview when it is over the limit (one exactly at the limit passes); the
+// engine's own errors pass unchanged.
+LoadedMessage load(const std::filesystem::path& path, MessageParsing& parser, const Limit& limit,
+                   const AnalysisLimits& analysis);
+
+// The same without the analysis.
+ParsedMessage load(const std::filesystem::path& path, MessageParsing& parser, const Limit& limit);
+
+}  // namespace letterwise::MessageLoader
