@@ -229,6 +229,69 @@ TEST(FlagsTests, LinkFlagsComeInGroupOrder) {
             (std::vector{Kind::linkTextMismatch, Kind::linkLookalikeDomain, Kind::linkIPAddress, Kind::linkShortener}));
 }
 
+std::string words(const std::vector<std::string>& list, std::size_t repeat = 1) {
+  std::string out;
+  for (std::size_t i = 0; i < repeat; ++i)
+    for (const auto& w : list) out += w + " ";
+  return out;
+}
+
+const std::vector<std::string> fruit{"apple",  "banana",    "cherry", "damson", "elderberry", "figs",  "grape",
+                                     "honeydew", "kiwifruit", "lemon",  "mango",  "nectarine",  "olive", "papaya"};
+const std::vector<std::string> furniture{"table",  "chair", "sofa",  "lamp",   "desk",    "shelf",  "carpet",
+                                         "curtain", "mirror", "clock", "vase", "pillow", "blanket", "drawer"};
+
+ParsedMessage bodies(std::string html, std::string text) {
+  ParsedMessage message;
+  message.html = std::move(html);
+  message.text = std::move(text);
+  return message;
+}
+
+TEST(FlagsTests, VersionsThatSayDifferentThings) {
+  const auto differ = MessageAnalyzer::bodyVersionFlags(bodies("<p>" + words(furniture) + "</p>", words(fruit)), {},
+                                                        AnalysisLimits::full);
+  ASSERT_TRUE(differ);
+  EXPECT_EQ(differ->sentence,
+            "This email has a formatted version and a plain-text version that say different things: few of the words "
+            "in one are in the other. A reader sees only one version; compare them with Formatted and Plain Text.");
+
+  const std::vector<std::string> eleven(fruit.begin(), fruit.begin() + 11);
+  EXPECT_FALSE(MessageAnalyzer::bodyVersionFlags(bodies("<p>" + words(furniture) + "</p>", words(eleven)), {},
+                                                 AnalysisLimits::full));
+  EXPECT_FALSE(MessageAnalyzer::bodyVersionFlags(bodies("<p>" + words(fruit) + "</p>", words(fruit)), {},
+                                                 AnalysisLimits::full));
+  EXPECT_FALSE(MessageAnalyzer::bodyVersionFlags(bodies("<p>" + words(furniture) + "</p>", " \r\n "), {},
+                                                 AnalysisLimits::full));
+}
+
+TEST(FlagsTests, LongVersionsAreComparedByTheirStart) {
+  std::string text = words(fruit, 3000);
+  text.resize(250'000, 'x');
+  const auto flag = MessageAnalyzer::bodyVersionFlags(bodies("<p>" + words(furniture) + "</p>", text), {},
+                                                      AnalysisLimits::preview);
+  ASSERT_TRUE(flag);
+  EXPECT_TRUE(flag->sentence.ends_with(". (Only the start of each version was compared.)")) << flag->sentence;
+}
+
+TEST(FlagsTests, VersionsWhoseLinksGoElsewhere) {
+  auto formatted = link("www.shop.com");
+  auto plain = link("login.evil.net");
+  plain.source = LinkReport::Source::plainText;
+  auto mail = link("x");
+  mail.scheme = "mailto";
+  const auto message = bodies("<p>" + words(fruit) + "</p>", words(fruit));
+  const auto flag = MessageAnalyzer::bodyVersionFlags(message, {mail, formatted, plain}, AnalysisLimits::full);
+  ASSERT_TRUE(flag);
+  EXPECT_EQ(flag->sentence,
+            "This email has a formatted version and a plain-text version, and their links go to different places: "
+            "shop.com in the formatted one, evil.net in the plain-text one. A reader sees only one version; compare "
+            "them with Formatted and Plain Text.");
+  auto same = link("shop.com");
+  same.source = LinkReport::Source::plainText;
+  EXPECT_FALSE(MessageAnalyzer::bodyVersionFlags(message, {formatted, plain, same}, AnalysisLimits::full));
+}
+
 TEST(FlagsTests, Articles) {
   struct Case {
     std::string_view label;

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 
 #include "LetterwiseKit/Analysis/DomainMentions.hpp"
 #include "LetterwiseKit/Analysis/Domains.hpp"
 #include "LetterwiseKit/Analysis/IPAddress.hpp"
 #include "LetterwiseKit/Analysis/VisibleText.hpp"
 #include "LetterwiseKit/Attachments/AttachmentInspector.hpp"
+#include "LetterwiseKit/HTML/HTMLReducer.hpp"
+#include "LetterwiseKit/HTML/PlainTextBody.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
@@ -121,6 +124,57 @@ std::vector<const LinkReport*> linksWith(const std::vector<LinkReport>& links, H
   for (const auto& link : links)
     if (has(link)) found.push_back(&link);
   return found;
+}
+
+std::vector<std::string> linkDomains(const std::vector<LinkReport>& links, bool formatted) {
+  std::vector<std::string> domains;
+  std::unordered_set<std::string> seen;
+  for (const auto& link : links) {
+    if ((link.source == LinkReport::Source::plainText) == formatted) continue;
+    if (link.scheme != "http" && link.scheme != "https") continue;
+    if (!link.host || link.host->empty()) continue;
+    auto domain = reg(*link.host);
+    if (seen.insert(domain).second) domains.push_back(std::move(domain));
+  }
+  return domains;
+}
+
+bool isWordCharacter(std::string_view character) {
+  const auto scalars = utf8ToCodePoints(character);
+  return !scalars.empty() && (unicode::isAlphabetic(scalars.front()) || unicode::hasNumericType(scalars.front()));
+}
+
+constexpr std::size_t maxWords = 4000;
+
+// The distinct words of at least four characters of the first `cap` characters; addresses
+// written out ("http…") are left to the link comparison.
+std::unordered_set<std::string> wordSet(std::string_view text, std::size_t cap) {
+  const std::string lowered = unicode::toLowerFull(text.substr(0, unicode::graphemePrefixLength(text, cap)));
+  std::unordered_set<std::string> words;
+  std::size_t start = 0;
+  std::size_t characters = 0;
+  auto finishWord = [&](std::size_t end) {
+    if (characters >= 4) {
+      std::string_view word(lowered.data() + start, end - start);
+      if (!word.starts_with("http") && words.size() < maxWords) words.emplace(word);
+    }
+    characters = 0;
+  };
+  unicode::forEachGrapheme(lowered, [&](std::size_t begin, std::size_t end) {
+    if (words.size() >= maxWords) return;
+    if (isWordCharacter(std::string_view(lowered).substr(begin, end - begin))) {
+      if (characters == 0) start = begin;
+      ++characters;
+    } else {
+      finishWord(begin);
+    }
+  });
+  finishWord(lowered.size());
+  return words;
+}
+
+bool longerThan(std::string_view text, std::size_t characters) {
+  return text.size() > characters && unicode::graphemeCount(text) > characters;
 }
 
 }  // namespace
@@ -265,6 +319,50 @@ std::vector<Flag> linkFlags(const std::vector<LinkReport>& links) {
   return flags;
 }
 
+std::optional<Flag> bodyVersionFlags(const ParsedMessage& message, const std::vector<LinkReport>& links,
+                                     const AnalysisLimits& limits) {
+  if (!message.html || message.html->empty() || !message.text) return std::nullopt;
+  if (unicode::trimWhiteSpaceAndNewlines(*message.text).empty()) return std::nullopt;
+
+  const auto formatted = linkDomains(links, true);
+  const auto plain = linkDomains(links, false);
+  if (!formatted.empty() && !plain.empty() &&
+      std::none_of(formatted.begin(), formatted.end(), [&](const std::string& domain) {
+        return std::find(plain.begin(), plain.end(), domain) != plain.end();
+      })) {
+    return Flag{Kind::bodyVersionsDiffer,
+                "This email has a formatted version and a plain-text version, and their links go to different "
+                "places: " +
+                    shown(formatted.front(), 120) + " in the formatted one, " + shown(plain.front(), 120) +
+                    " in the plain-text one. A reader sees only one version; compare them with Formatted and Plain "
+                    "Text."};
+  }
+
+  // However large the limit, the comparison reads only the start of each body.
+  constexpr std::int64_t ceiling = 200'000;
+  const auto cap = static_cast<std::size_t>(std::clamp<std::int64_t>(limits.maxBodyCharactersScanned.value_or(ceiling), 0, ceiling));
+  const std::string_view html = *message.html;
+  const bool cut = longerThan(*message.text, cap) || longerThan(html, 4 * cap);
+
+  HTMLReducer reducer;
+  reducer.maxCharacters = static_cast<std::int64_t>(cap);
+  const std::string formattedText =
+      PlainTextBody::textFrom(reducer.reduce(html.substr(0, unicode::graphemePrefixLength(html, 4 * cap))));
+
+  const auto a = wordSet(formattedText, cap);
+  const auto b = wordSet(*message.text, cap);
+  const std::size_t smaller = std::min(a.size(), b.size());
+  if (smaller < 12) return std::nullopt;
+  const auto& [fewer, others] = a.size() <= b.size() ? std::tie(a, b) : std::tie(b, a);
+  const auto shared = std::count_if(fewer.begin(), fewer.end(), [&](const std::string& w) { return others.contains(w); });
+  if (!(static_cast<double>(shared) < 0.2 * static_cast<double>(smaller))) return std::nullopt;
+  return Flag{Kind::bodyVersionsDiffer,
+              std::string("This email has a formatted version and a plain-text version that say different things: few "
+                          "of the words in one are in the other. A reader sees only one version; compare them with "
+                          "Formatted and Plain Text.") +
+                  (cut ? " (Only the start of each version was compared.)" : "")};
+}
+
 const std::set<Flag::Kind>& disabledForTesting() {
   static const std::set<Flag::Kind> kinds;
   return kinds;
@@ -277,6 +375,7 @@ std::vector<Flag> flags(const MessageAnalysis& analysis, const ParsedMessage& me
   for (const auto& report : analysis.attachments)
     for (auto& flag : attachmentFlags(report)) out.push_back(std::move(flag));
   for (auto& flag : linkFlags(analysis.links)) out.push_back(std::move(flag));
+  if (auto flag = bodyVersionFlags(message, analysis.links, analysis.limits)) out.push_back(std::move(*flag));
   const auto& disabled = disabledForTesting();
   std::erase_if(out, [&](const Flag& flag) { return disabled.contains(flag.kind); });
   return out;

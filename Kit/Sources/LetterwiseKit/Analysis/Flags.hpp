@@ -19,7 +19,7 @@
 namespace letterwise::MessageAnalyzer {
 
 // The flags of an analysis built up to its flags: sender rules, then each attachment's,
-// then the links'.
+// then the links', then the body versions'.
 std::vector<Flag> flags(const MessageAnalysis& analysis, const ParsedMessage& message, const HeaderLookup& values);
 
 // Zero to six flags for one attachment; the inspector also shows them beside it.
@@ -27,6 +27,9 @@ std::vector<Flag> attachmentFlags(const AttachmentReport& report);
 
 // At most one flag per group: text mismatch, look-alike, bare IP, shortener.
 std::vector<Flag> linkFlags(const std::vector<LinkReport>& links);
+
+std::optional<Flag> bodyVersionFlags(const ParsedMessage& message, const std::vector<LinkReport>& links,
+                                    const AnalysisLimits& limits);
 
 // "a" or "an" before a type label.
 std::string_view article(std::string_view label);
