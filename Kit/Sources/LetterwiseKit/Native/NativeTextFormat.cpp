@@ -12,6 +12,8 @@ constexpr JSStringView undefinedText = u"undefined";
 constexpr std::size_t foldLength = 80;
 
 JSStringView escapeOf(char16_t u) {
+  // Every escaped unit sorts at or below "?"; most text never reaches the switch.
+  if (u > u'?') return {};
   switch (u) {
     case u'<': return u"&#x3C;";
     case u'>': return u"&#x3E;";
