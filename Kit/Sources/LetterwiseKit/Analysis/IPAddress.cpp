@@ -183,12 +183,7 @@ boost::json::value toJson(IPAddress::Kind kind) { return json::enumValue(kind); 
 
 template <>
 IPAddress::Kind fromJson<IPAddress::Kind>(const boost::json::value& v) {
-  constexpr std::string_view record = "IPAddress.Kind";
-  if (!v.is_string()) json::fail(record, "", "is not a string");
-  std::string_view raw = v.get_string();
-  auto kind = fromString<IPAddress::Kind>(raw);
-  if (!kind) json::fail(record, "", "has the unknown value \"" + std::string(raw) + "\"");
-  return *kind;
+  return json::enumFromValue<IPAddress::Kind>(v, "IPAddress.Kind");
 }
 
 }  // namespace letterwise

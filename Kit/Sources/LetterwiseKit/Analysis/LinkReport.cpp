@@ -8,12 +8,7 @@ boost::json::value toJson(LinkReport::Source source) { return json::enumValue(so
 
 template <>
 LinkReport::Source fromJson<LinkReport::Source>(const boost::json::value& v) {
-  constexpr std::string_view record = "LinkReport.Source";
-  if (!v.is_string()) json::fail(record, "", "is not a string");
-  const std::string_view raw = v.get_string();
-  auto source = fromString<LinkReport::Source>(raw);
-  if (!source) json::fail(record, "", "has the unknown value \"" + std::string(raw) + "\"");
-  return *source;
+  return json::enumFromValue<LinkReport::Source>(v, "LinkReport.Source");
 }
 
 boost::json::value toJson(const LinkReport& r) {

@@ -70,6 +70,16 @@ std::optional<T> optionalRecord(const boost::json::object& o, std::string_view k
 
 std::vector<std::string> requireStrings(const boost::json::object& o, std::string_view key, std::string_view record);
 
+// A bare JSON string read as a case of E, for enums that stand alone as a JSON value.
+template <typename E>
+E enumFromValue(const boost::json::value& v, std::string_view record) {
+  if (!v.is_string()) fail(record, "", "is not a string");
+  std::string_view raw = v.get_string();
+  auto value = fromString<E>(raw);
+  if (!value) fail(record, "", "has the unknown value \"" + std::string(raw) + "\"");
+  return *value;
+}
+
 template <typename E>
 E requireEnum(const boost::json::object& o, std::string_view key, std::string_view record) {
   std::string raw = requireString(o, key, record);
