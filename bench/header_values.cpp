@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include <unicode/timezone.h>
 
@@ -90,6 +91,37 @@ void HeaderBlocksOfALongSubject(benchmark::State& state) {
   countBytes(state, *message.subject);
 }
 BENCHMARK(HeaderBlocksOfALongSubject)->Unit(benchmark::kMillisecond);
+
+// The shapes of the hostile-header test, each through every routine as the test runs
+// them; the sum over the shapes is the test's own work.
+constexpr JSStringView hostilePieces[] = {
+    u"a",    u"a.",   u"a ",   u"<",    u"(",    u")",    u"\"",   u"\\",  u"g:",  u"=?",
+    u"=?a?", u"=?utf-8?B?QUFB?= ", u"=?utf-8?B?w6k?= =?UTF-8?B?w6k?= ", u"=?utf-8?Q?=C3?= ",
+    u"=?utf-8?Q?a?=", u"a*0=x; ", u"a=\"x;", u"1", u"-",
+};
+
+void HostileValueThroughEveryRoutine(benchmark::State& state) {
+  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("Europe/Berlin"));
+  const JSString value = repeated(hostilePieces[state.range(0)]);
+  std::vector<std::string> warnings;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(NativeMIMEHeaders::decodeWords(value));
+    benchmark::DoNotOptimize(NativeMIMEHeaders::stripComments(value));
+    benchmark::DoNotOptimize(NativeMIMEHeaders::parseStructuredHeader(value));
+    std::vector<NativeAddressEntry> entries = NativeAddressParser::parse(value);
+    benchmark::DoNotOptimize(NativeAddressParser::findLooseAddress(value));
+    benchmark::DoNotOptimize(NativeJSDate::parse(value, *zone));
+    NativeMIMEMessage message;
+    message.subject = value;
+    message.to = std::move(entries);
+    benchmark::DoNotOptimize(NativeTextFormat::formatHtmlHeader(message, *zone, warnings));
+    benchmark::DoNotOptimize(NativeTextFormat::formatTextHeader(message, *zone, warnings));
+  }
+  countBytes(state, value);
+}
+BENCHMARK(HostileValueThroughEveryRoutine)
+    ->DenseRange(0, std::size(hostilePieces) - 1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace letterwise

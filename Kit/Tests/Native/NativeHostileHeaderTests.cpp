@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include <unicode/timezone.h>
 
@@ -22,38 +23,37 @@ JSString repeated(JSStringView piece, std::size_t length = mebibyte) {
   return out;
 }
 
-// Header values up to the MIME parser's limit, in the shapes that make a literal reading
-// of the rules retry at every position. Every routine must get through all of them; the
-// speed itself is measured in bench/header_values.
-std::vector<JSString> hostileValues() {
-  return {
-      repeated(u"a"),
-      repeated(u"a."),
-      repeated(u"a "),
-      repeated(u"<"),
-      repeated(u"("),
-      repeated(u")"),
-      repeated(u"\""),
-      repeated(u"\\"),
-      repeated(u"g:"),
-      repeated(u"=?"),
-      repeated(u"=?a?"),
-      repeated(u"=?utf-8?B?QUFB?= "),
-      repeated(u"=?utf-8?B?w6k?= =?UTF-8?B?w6k?= "),
-      repeated(u"=?utf-8?Q?=C3?= "),
-      repeated(u"=?utf-8?Q?a?="),
-      repeated(u"a*0=x; "),
-      repeated(u"a=\"x;"),
-      repeated(u"1"),
-      repeated(u"-"),
-  };
-}
+// Header values up to the MIME parser's limit are made by repeating these pieces: the
+// shapes that make a literal reading of the rules retry at every position. Every routine
+// must get through all of them; the speed itself is measured in bench/header_values.
+constexpr JSStringView hostilePieces[] = {
+    u"a",
+    u"a.",
+    u"a ",
+    u"<",
+    u"(",
+    u")",
+    u"\"",
+    u"\\",
+    u"g:",
+    u"=?",
+    u"=?a?",
+    u"=?utf-8?B?QUFB?= ",
+    u"=?utf-8?B?w6k?= =?UTF-8?B?w6k?= ",
+    u"=?utf-8?Q?=C3?= ",
+    u"=?utf-8?Q?a?=",
+    u"a*0=x; ",
+    u"a=\"x;",
+    u"1",
+    u"-",
+};
 
 TEST(NativeHostileHeaderTests, EveryRoutineGetsThroughLongHostileValues) {
   std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("Europe/Berlin"));
   std::vector<std::string> warnings;
-  for (const JSString& value : hostileValues()) {
-    SCOPED_TRACE(utf16ToUtf8(JSStringView(value).substr(0, 20)));
+  for (JSStringView piece : hostilePieces) {
+    SCOPED_TRACE(utf16ToUtf8(piece));
+    const JSString value = repeated(piece);
     JSString decoded = NativeMIMEHeaders::decodeWords(value);
     EXPECT_LE(decoded.size(), value.size());
     NativeMIMEHeaders::stripComments(value);
@@ -64,7 +64,7 @@ TEST(NativeHostileHeaderTests, EveryRoutineGetsThroughLongHostileValues) {
 
     NativeMIMEMessage message;
     message.subject = value;
-    message.to = entries;
+    message.to = std::move(entries);
     NativeTextFormat::formatHtmlHeader(message, *zone, warnings);
     NativeTextFormat::formatTextHeader(message, *zone, warnings);
   }

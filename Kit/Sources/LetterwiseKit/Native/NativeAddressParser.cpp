@@ -1,7 +1,9 @@
 #include "LetterwiseKit/Native/NativeAddressParser.hpp"
 
+#include <algorithm>
+#include <array>
 #include <deque>
-#include <span>
+#include <iterator>
 
 #include "LetterwiseKit/Native/NativeMIMEHeaders.hpp"
 
@@ -21,7 +23,9 @@ struct Token {
 };
 
 struct Tokens {
-  std::vector<Token> list;
+  // A deque: a mebibyte of quotes is a million tokens, and a vector would copy them all
+  // at every doubling, into memory touched for the first time.
+  std::deque<Token> list;
   std::deque<JSString> owned;  // runs that differ from the header text; stable addresses
 };
 
@@ -45,18 +49,67 @@ bool breaksAfterCloser(char16_t u) {
   return u == u' ' || u == u'\t' || u == u'\r' || u == u'\n' || u == u',' || u == u';';
 }
 
+// A unit that only extends the open run as it stands: no operator, no escape, nothing
+// that the run has to change.
+bool isPlainText(char16_t u, char16_t expected) {
+  if (u < 0x20) return u == u'\t';
+  if (expected == nothingExpected) return !isOpener(u);
+  return u != expected && !(expected == u'"' && u == u'\\');
+}
+
+// The ASCII answers of isPlainText for one expected operator, looked up while a run is
+// scanned: a value can be a mebibyte of plain text, parsed again at every group level.
+class PlainTextTable {
+ public:
+  explicit PlainTextTable(char16_t expected) {
+    for (char16_t u = 0; u < 128; ++u) plain_[u] = isPlainText(u, expected);
+  }
+  std::size_t endOfRun(JSStringView text, std::size_t from) const {
+    while (from < text.size() && (text[from] >= 128 || plain_[text[from]])) ++from;
+    return from;
+  }
+
+ private:
+  std::array<bool, 128> plain_{};
+};
+
+const PlainTextTable& plainTextTable(char16_t expected) {
+  static const PlainTextTable none(nothingExpected), quote(u'"'), comment(u')'), angle(u'>'), group(u';');
+  switch (expected) {
+    case u'"': return quote;
+    case u')': return comment;
+    case u'>': return angle;
+    case u';': return group;
+    default: return none;
+  }
+}
+
 Tokens tokenize(JSStringView text) {
   Tokens tokens;
   char16_t expected = nothingExpected;
   bool textOpen = false;
   JSString* ownedRun = nullptr;  // the open run's own copy, once it differs from the text
+  auto openRun = [&](std::size_t i) {
+    if (textOpen) return;
+    tokens.list.push_back(Token{text.substr(i, 0), 0, false});
+    textOpen = true;
+    ownedRun = nullptr;
+  };
+  // Units [from, to) join the open run unchanged, a stretch at a time.
+  auto appendStretch = [&](std::size_t from, std::size_t to) {
+    openRun(from);
+    JSStringView& value = tokens.list.back().value;
+    if (!ownedRun && value.data() + value.size() != text.data() + from) ownedRun = &tokens.owned.emplace_back(value);
+    if (ownedRun) {
+      ownedRun->append(text.substr(from, to - from));
+      value = *ownedRun;
+    } else {
+      value = JSStringView(value.data(), value.size() + (to - from));
+    }
+  };
   auto appendText = [&](std::size_t i) {
     char16_t u = text[i];
-    if (!textOpen) {
-      tokens.list.push_back(Token{text.substr(i, 0), 0, false});
-      textOpen = true;
-      ownedRun = nullptr;
-    }
+    openRun(i);
     JSStringView& value = tokens.list.back().value;
     if (u == u'\n') u = u' ';
     // Control units (CR among them) are dropped; LF has become a space above.
@@ -73,7 +126,11 @@ Tokens tokenize(JSStringView text) {
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     char16_t u = text[i];
-    if (expected == nothingExpected && isOpener(u)) {
+    if (isPlainText(u, expected)) {
+      std::size_t end = plainTextTable(expected).endOfRun(text, i + 1);
+      appendStretch(i, end);
+      i = end - 1;
+    } else if (expected == nothingExpected && isOpener(u)) {
       tokens.list.push_back(Token{JSStringView(), u, false});
       expected = closerOf(u);
       textOpen = false;
@@ -156,7 +213,21 @@ struct TextItem {
   bool quoted = false;
 };
 
-std::vector<NativeAddressEntry> handleAddress(std::span<const Token> tokens, int depth, int reparse) {
+// The tokens of one piece of the list.
+class TokenRange {
+ public:
+  TokenRange(const std::deque<Token>& list, std::size_t begin, std::size_t end) : list_(list), begin_(begin), end_(end) {}
+  std::size_t size() const { return end_ - begin_; }
+  const Token& operator[](std::size_t i) const { return list_[begin_ + i]; }
+
+ private:
+  const std::deque<Token>& list_;
+  std::size_t begin_;
+  std::size_t end_;
+};
+
+// Appends the entries of one comma- or semicolon-separated piece to `out`.
+void handleAddress(const TokenRange& tokens, int depth, int reparse, std::vector<NativeAddressEntry>& out) {
   enum class State { text, address, comment, group };
   std::vector<TextItem> texts;
   std::vector<JSString> addresses, comments;
@@ -237,7 +308,8 @@ std::vector<NativeAddressEntry> handleAddress(std::span<const Token> tokens, int
         }
       }
     }
-    return {std::move(entry)};
+    out.push_back(std::move(entry));
+    return;
   }
 
   if (addresses.empty() && !texts.empty()) {
@@ -280,9 +352,13 @@ std::vector<NativeAddressEntry> handleAddress(std::span<const Token> tokens, int
     JSString decoded = NativeMIMEHeaders::decodeWords(t);
     if (reparse < maxReparse && containsAngleAddress(decoded)) {
       std::vector<NativeAddressEntry> reparsed = parse(decoded, 0, reparse + 1);
-      if (!reparsed.empty()) return reparsed;
+      if (!reparsed.empty()) {
+        std::move(reparsed.begin(), reparsed.end(), std::back_inserter(out));
+        return;
+      }
     }
-    return {NativeAddressEntry{JSString(), std::move(decoded), std::nullopt}};
+    out.push_back(NativeAddressEntry{JSString(), std::move(decoded), std::nullopt});
+    return;
   }
 
   NativeAddressEntry entry;
@@ -295,7 +371,7 @@ std::vector<NativeAddressEntry> handleAddress(std::span<const Token> tokens, int
       entry.address->clear();
     }
   }
-  return {std::move(entry)};
+  out.push_back(std::move(entry));
 }
 
 bool isWordUnit(char16_t u) {
@@ -307,18 +383,19 @@ bool isWordUnit(char16_t u) {
 std::vector<NativeAddressEntry> parse(JSStringView text, int depth, int reparse) {
   if (depth > maxDepth) return {};
   Tokens tokens = tokenize(text);
-  std::span<const Token> list = tokens.list;
+  const std::deque<Token>& list = tokens.list;
+  auto isSeparator = [](const Token& token) { return token.op == u',' || token.op == u';'; };
   std::vector<NativeAddressEntry> entries;
+  // A value can hold a hundred thousand pieces; growing the list as it goes would move
+  // every entry again at each doubling.
+  entries.reserve(static_cast<std::size_t>(std::count_if(list.begin(), list.end(), isSeparator)) + 1);
   std::size_t start = 0;
   auto flush = [&](std::size_t end) {
-    if (end > start) {
-      for (NativeAddressEntry& entry : handleAddress(list.subspan(start, end - start), depth, reparse))
-        entries.push_back(std::move(entry));
-    }
+    if (end > start) handleAddress(TokenRange(list, start, end), depth, reparse, entries);
     start = end + 1;
   };
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (list[i].op == u',' || list[i].op == u';') flush(i);
+    if (isSeparator(list[i])) flush(i);
   }
   flush(list.size());
   return entries;
@@ -329,6 +406,8 @@ std::vector<NativeAddressEntry> parse(JSStringView text, int depth, int reparse)
 // quadratic on a long value without "@"; the forward finder and the per-"@" memo make each
 // scan happen once.
 std::optional<std::pair<std::size_t, std::size_t>> findLooseAddress(JSStringView text) {
+  // Every match holds an "@"; most text has none.
+  if (NJS::findUnit(text, u'@') == text.size()) return std::nullopt;
   const std::size_t n = text.size();
   auto isWord = [&](std::size_t i) { return i < n && isWordUnit(text[i]); };
   auto isBoundary = [&](std::size_t i) { return (i > 0 && isWord(i - 1)) != isWord(i); };

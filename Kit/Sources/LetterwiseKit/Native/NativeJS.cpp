@@ -1,7 +1,9 @@
 #include "LetterwiseKit/Native/NativeJS.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "LetterwiseKit/Platform/Unicode.hpp"
@@ -60,10 +62,9 @@ void encodeUTF8(JSStringView slice, Sink put) {
 
 }  // namespace
 
-bool isWhitespace(char16_t u) {
+bool isNonAsciiWhitespace(char16_t u) {
   switch (u) {
-    case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D: case 0x0020: case 0x00A0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+    case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
       return true;
     default:
       return u >= 0x2000 && u <= 0x200A;
@@ -201,20 +202,47 @@ std::int64_t clampToInt(double x) {
   return static_cast<std::int64_t>(std::trunc(x));
 }
 
+std::size_t findUnit(JSStringView text, char16_t unit, std::size_t from) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return std::min(text.find(unit, from), text.size());
+  }
+  // memchr looks for the unit's low byte many bytes at a time; a hit that is a high byte,
+  // or whose high byte differs, is stepped over. Header values of a mebibyte are searched
+  // whole several times over, and most searches find nothing.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t byteCount = text.size() * 2;
+  const auto low = static_cast<unsigned char>(unit & 0xFF);
+  std::size_t at = from * 2;
+  while (at < byteCount) {
+    const void* hit = std::memchr(bytes + at, low, byteCount - at);
+    if (hit == nullptr) break;
+    std::size_t offset = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - bytes);
+    if (offset % 2 == 0 && text[offset / 2] == unit) return offset / 2;
+    at = offset + 1;
+  }
+  return text.size();
+}
+
 std::optional<std::size_t> indexOf(JSStringView haystack, JSStringView needle, std::ptrdiff_t from, bool ci) {
   std::size_t start = from < 0 ? 0 : static_cast<std::size_t>(from);
   if (needle.empty()) return std::min(start, haystack.size());
   if (haystack.size() < needle.size() || start > haystack.size() - needle.size()) return std::nullopt;
   std::size_t last = haystack.size() - needle.size();
   char16_t first = needle[0];
+  if (!ci) {
+    for (std::size_t i = findUnit(haystack, first, start); i <= last; i = findUnit(haystack, first, i + 1)) {
+      if (haystack.substr(i + 1, needle.size() - 1) == needle.substr(1)) return i;
+    }
+    return std::nullopt;
+  }
   for (std::size_t i = start; i <= last; ++i) {
     char16_t h = haystack[i];
-    if (ci && h >= 'A' && h <= 'Z') h = static_cast<char16_t>(h | 0x20);
+    if (h >= 'A' && h <= 'Z') h = static_cast<char16_t>(h | 0x20);
     if (h != first) continue;
     std::size_t j = 1;
     for (; j < needle.size(); ++j) {
       char16_t hj = haystack[i + j];
-      if (ci && hj >= 'A' && hj <= 'Z') hj = static_cast<char16_t>(hj | 0x20);
+      if (hj >= 'A' && hj <= 'Z') hj = static_cast<char16_t>(hj | 0x20);
       if (hj != needle[j]) break;
     }
     if (j == needle.size()) return i;
@@ -225,8 +253,8 @@ std::optional<std::size_t> indexOf(JSStringView haystack, JSStringView needle, s
 std::optional<std::size_t> indexOf(JSStringView haystack, char16_t unit, std::ptrdiff_t from) {
   std::size_t start = from < 0 ? 0 : static_cast<std::size_t>(from);
   if (start >= haystack.size()) return std::nullopt;
-  auto pos = haystack.find(unit, start);
-  if (pos == JSStringView::npos) return std::nullopt;
+  std::size_t pos = findUnit(haystack, unit, start);
+  if (pos == haystack.size()) return std::nullopt;
   return pos;
 }
 

@@ -19,7 +19,12 @@ using JSStringView = std::u16string_view;
 namespace NJS {
 
 // ECMAScript white space and line terminators: the set of trim() and \s.
-bool isWhitespace(char16_t unit);
+// Header scanners ask this of every unit, so the ASCII answer is worked out in line.
+bool isNonAsciiWhitespace(char16_t unit);
+inline bool isWhitespace(char16_t unit) {
+  if (unit < 0x80) return unit == 0x20 || (unit >= 0x09 && unit <= 0x0D);
+  return isNonAsciiWhitespace(unit);
+}
 
 std::string numberString(double x);
 JSString trim(const JSString& text);
@@ -34,6 +39,8 @@ std::uint16_t toUint16(double x);
 std::int64_t clampToInt(double x);
 // The first match at or after `from`; with ci, haystack units A-Z are folded to a-z (the
 // needle must already be lower case).
+// The first place of `unit` at or after `from`; the text's size when there is none.
+std::size_t findUnit(JSStringView text, char16_t unit, std::size_t from = 0);
 std::optional<std::size_t> indexOf(JSStringView haystack, JSStringView needle, std::ptrdiff_t from = 0, bool ci = false);
 std::optional<std::size_t> indexOf(JSStringView haystack, char16_t unit, std::ptrdiff_t from = 0);
 // UTF-8 of the slice, unpaired surrogates as U+FFFD (as TextEncoder writes them).

@@ -153,7 +153,8 @@ class Scanner {
     Token token = Token::of(Token::Kind::keyword);
     token.length = pos_ - start;
     for (const Keyword& keyword : keywords) {
-      if (keyword.prefix != prefix) continue;
+      // Compared unit by unit: std::array's operator calls memcmp, once per keyword per word.
+      if (keyword.prefix[0] != prefix[0] || keyword.prefix[1] != prefix[1] || keyword.prefix[2] != prefix[2]) continue;
       if (token.length <= 3 || keyword.type == KeywordType::monthName) {
         token.keywordType = keyword.type;
         token.value = keyword.value;

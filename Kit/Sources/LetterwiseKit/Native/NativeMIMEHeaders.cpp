@@ -29,7 +29,19 @@ JSString decodeBytes(ByteView bytes, std::optional<JSStringView> charset) {
 }
 
 bool contains(JSStringView text, JSStringView needle) { return NJS::indexOf(text, needle).has_value(); }
-bool startsWith(JSStringView text, std::size_t at, JSStringView prefix) { return text.substr(at, prefix.size()) == prefix; }
+// Asked at every unit of a header, so compared in place rather than through memcmp.
+bool startsWith(JSStringView text, std::size_t at, JSStringView prefix) {
+  if (at > text.size() || text.size() - at < prefix.size()) return false;
+  for (std::size_t k = 0; k < prefix.size(); ++k)
+    if (text[at + k] != prefix[k]) return false;
+  return true;
+}
+
+// The next place after `at` where an encoded word could start; the units before it are
+// copied as they stand, in one piece.
+std::size_t nextWordStart(JSStringView text, std::size_t at) {
+  return NJS::indexOf(text, wordStart, static_cast<std::ptrdiff_t>(at + 1)).value_or(text.size());
+}
 
 bool isHexDigit(char16_t u) { return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F'); }
 int hexValue(char16_t u) {
@@ -91,7 +103,9 @@ JSString markJoins(const JSString& text, bool base64, bool join) {
   while (i < view.size()) {
     std::optional<Word> left = word(view, i, letterTest, false);
     if (!left) {
-      out += view[i++];
+      std::size_t next = nextWordStart(view, i);
+      out.append(view.substr(i, next - i));
+      i = next;
       continue;
     }
     std::size_t o = skipWhitespace(view, left->end);
@@ -137,7 +151,10 @@ JSString removeJoins(const JSString& text) {
     } else if (startsWith(view, i, joinMarker)) {
       i = skipWordHead(view, i + joinMarker.size());
     } else {
-      out += view[i++];
+      // Both patterns start with "?" or "_".
+      std::size_t next = std::min(view.find_first_of(u"?_", i + 1), view.size());
+      out.append(view.substr(i, next - i));
+      i = next;
     }
   }
   return out;
@@ -158,7 +175,9 @@ JSString removeSpaceBetweenWords(const JSString& text) {
         continue;
       }
     }
-    out += view[i++];
+    std::size_t next = nextWordStart(view, i);
+    out.append(view.substr(i, next - i));
+    i = next;
   }
   return out;
 }
@@ -174,7 +193,9 @@ JSString decodeAllWords(const JSString& text) {
                         view.substr(w->textStart, w->textEnd - w->textStart));
       i = w->end;
     } else {
-      out += view[i++];
+      std::size_t next = nextWordStart(view, i);
+      out.append(view.substr(i, next - i));
+      i = next;
     }
   }
   return out;
@@ -288,16 +309,17 @@ Bytes decodeBase64(ByteView encoded) {
     length -= 1;
     if (n >= 2 && encoded[n - 2] == '=') length = length >= 1 ? length - 1 : 0;
   }
-  Bytes out;
-  out.reserve(length);
+  Bytes out(length);
   const auto& lookup = base64Lookup();
   auto at = [&](std::size_t i) -> std::uint32_t { return i < n ? lookup[encoded[i]] : 0; };
-  for (std::size_t i = 0; i < n && out.size() < length; i += 4) {
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < n && written < length; i += 4) {
     std::uint32_t c1 = at(i), c2 = at(i + 1), c3 = at(i + 2), c4 = at(i + 3);
     const std::uint8_t group[3] = {static_cast<std::uint8_t>(c1 << 2 | c2 >> 4), static_cast<std::uint8_t>(c2 << 4 | c3 >> 2),
                                    static_cast<std::uint8_t>(c3 << 6 | c4)};
-    for (std::uint8_t byte : group)
-      if (out.size() < length) out.push_back(byte);
+    std::size_t count = std::min<std::size_t>(3, length - written);
+    std::copy(group, group + count, out.begin() + static_cast<std::ptrdiff_t>(written));
+    written += count;
   }
   return out;
 }
@@ -307,8 +329,17 @@ JSString stripComments(JSStringView text) {
   out.reserve(text.size());
   std::size_t depth = 0;
   bool quoted = false;
+  auto isSpecial = [](char16_t u) { return u == u'\\' || u == u'"' || u == u'(' || u == u')'; };
   for (std::size_t i = 0; i < text.size(); ++i) {
     char16_t u = text[i];
+    if (!isSpecial(u)) {
+      // A stretch of ordinary units is kept or dropped whole.
+      std::size_t end = i + 1;
+      while (end < text.size() && !isSpecial(text[end])) ++end;
+      if (depth == 0) out.append(text.substr(i, end - i));
+      i = end - 1;
+      continue;
+    }
     if (u == u'\\') {
       if (depth == 0) {
         out += u;
@@ -350,11 +381,18 @@ NativeStructuredHeader parseStructuredHeader(JSStringView value) {
         buffer.clear();
         keyStage = false;
       } else {
-        buffer += u;
+        std::size_t end = std::min(text.find(u'=', i), text.size());
+        buffer.append(JSStringView(text).substr(i, end - i));
+        i = end - 1;
       }
       continue;
     }
-    if (u == u'\\') {
+    if (u != u'\\' && u != u'"' && u != u';') {
+      std::size_t end = i + 1;
+      while (end < text.size() && text[end] != u'\\' && text[end] != u'"' && text[end] != u';') ++end;
+      buffer.append(JSStringView(text).substr(i, end - i));
+      i = end - 1;
+    } else if (u == u'\\') {
       if (i + 1 >= text.size()) break;
       buffer += text[++i];
     } else if (u == u'"') {

@@ -11,37 +11,47 @@ namespace {
 constexpr JSStringView undefinedText = u"undefined";
 constexpr std::size_t foldLength = 80;
 
-JSStringView escapeOf(char16_t u) {
-  // Every escaped unit sorts at or below "?"; most text never reaches the switch.
-  if (u > u'?') return {};
-  switch (u) {
-    case u'<': return u"&#x3C;";
-    case u'>': return u"&#x3E;";
-    case u'"': return u"&#x22;";
-    case u'\'': return u"&#x27;";
-    case u'?': return u"&#x3F;";
-    case u'&': return u"&#x26;";
-    default: return {};
-  }
+// The units written as "&#x" + two hex digits + ";": < > " ' ? &. All lie below 64, so
+// one mask answers for each.
+constexpr std::uint64_t escapedUnits = (std::uint64_t{1} << u'<') | (std::uint64_t{1} << u'>') |
+                                       (std::uint64_t{1} << u'"') | (std::uint64_t{1} << u'\'') |
+                                       (std::uint64_t{1} << u'?') | (std::uint64_t{1} << u'&');
+constexpr std::size_t escapeLength = 6;
+
+bool isEscaped(char16_t u) { return u < 64 && ((escapedUnits >> u) & 1) != 0; }
+
+// Room for a text once escaped.
+std::size_t escapedLength(JSStringView text) {
+  std::size_t escaped = 0;
+  for (char16_t u : text) escaped += u < 64 ? (escapedUnits >> u) & 1 : 0;
+  return text.size() + escaped * (escapeLength - 1);
 }
 
 // Values may be as long as a header can be; escaping appends in place instead of making
 // one temporary text per value.
 void appendEscapedUntrimmed(JSStringView text, JSString& out) {
-  std::size_t length = text.size();
-  for (char16_t u : text) if (!escapeOf(u).empty()) length += escapeOf(u).size() - 1;
+  std::size_t length = escapedLength(text);
   // Grown geometrically: an exact reserve per value would copy the block once per value.
   std::size_t start = out.size();
   if (out.capacity() < start + length) out.reserve(std::max(start + length, 2 * out.capacity()));
   out.resize(start + length);
   char16_t* cursor = out.data() + start;
-  for (char16_t u : text) {
-    JSStringView escaped = escapeOf(u);
-    if (escaped.empty()) {
-      *cursor++ = u;
-    } else {
-      cursor = std::copy(escaped.begin(), escaped.end(), cursor);
-    }
+  constexpr char16_t hexDigits[] = u"0123456789ABCDEF";
+  const char16_t* from = text.data();
+  const char16_t* end = from + text.size();
+  while (from < end) {
+    const char16_t* next = std::find_if(from, end, [](char16_t u) { return isEscaped(u); });
+    cursor = std::copy(from, next, cursor);
+    if (next == end) break;
+    char16_t u = *next;
+    from = next + 1;
+    cursor[0] = u'&';
+    cursor[1] = u'#';
+    cursor[2] = u'x';
+    cursor[3] = hexDigits[u >> 4];
+    cursor[4] = hexDigits[u & 15];
+    cursor[5] = u';';
+    cursor += escapeLength;
   }
 }
 
@@ -157,13 +167,6 @@ void appendHtmlAddresses(const std::vector<NativeAddressEntry>& entries, JSStrin
   appendHtmlAddresses(entries, parts);
 }
 
-// Room for a value once escaped; trimming only makes it shorter.
-std::size_t escapedLength(JSStringView text) {
-  std::size_t length = text.size();
-  for (char16_t u : text) if (!escapeOf(u).empty()) length += escapeOf(u).size() - 1;
-  return length;
-}
-
 // Room for the markup of an address list. The block is sized once up front: a list may
 // hold a hundred thousand entries, and growing the block as it goes copies it again and
 // again. The markup's fixed texts are over-counted generously; the figure only reserves.
@@ -233,14 +236,17 @@ JSString escapeHtml(JSStringView text) {
 }
 
 JSString textToHtml(JSStringView text) {
-  JSString out = u"<div>";
-  for (char16_t u : escapeHtml(text)) {
-    if (u == u'\n') {
-      out += u"<br />";
-    } else {
-      out += u;
-    }
+  JSString escaped = escapeHtml(text);
+  JSStringView rest = escaped;
+  JSString out;
+  out.reserve(escaped.size() + 11);
+  out += u"<div>";
+  for (std::size_t lineEnd = rest.find(u'\n'); lineEnd != JSStringView::npos; lineEnd = rest.find(u'\n')) {
+    out += rest.substr(0, lineEnd);
+    out += u"<br />";
+    rest.remove_prefix(lineEnd + 1);
   }
+  out += rest;
   out += u"</div>";
   return out;
 }
