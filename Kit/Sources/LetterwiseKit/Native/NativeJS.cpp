@@ -206,9 +206,14 @@ std::size_t findUnit(JSStringView text, char16_t unit, std::size_t from) {
   if constexpr (std::endian::native != std::endian::little) {
     return std::min(text.find(unit, from), text.size());
   }
-  // memchr looks for the unit's low byte many bytes at a time; a hit that is a high byte,
-  // or whose high byte differs, is stepped over. Header values of a mebibyte are searched
-  // whole several times over, and most searches find nothing.
+  // A near unit is found by looking; beyond that, memchr looks for the unit's low byte many
+  // bytes at a time, and a hit that is a high byte, or whose high byte differs, is stepped
+  // over. Header values of a mebibyte are searched whole several times over, and most
+  // searches find nothing.
+  constexpr std::size_t nearUnits = 16;
+  for (std::size_t end = std::min(text.size(), from + nearUnits); from < end; ++from) {
+    if (text[from] == unit) return from;
+  }
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t byteCount = text.size() * 2;
   const auto low = static_cast<unsigned char>(unit & 0xFF);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include <unicode/timezone.h>
 
@@ -55,6 +56,34 @@ constexpr std::array<Keyword, 27> keywords{{
     {{u'p', u's', u't'}, KeywordType::timeZoneName, -8},
     {{u't', 0, 0}, KeywordType::timeSeparator, 0},
 }};
+
+// The rows whose prefix starts with each letter, in table order: a value can be a
+// mebibyte of one-letter words, each looked up.
+class KeywordIndex {
+ public:
+  KeywordIndex() {
+    for (std::size_t row = 0; row < keywords.size(); ++row) {
+      std::vector<std::uint8_t>& rows = byLetter_[keywords[row].prefix[0] - u'a'];
+      rows.push_back(static_cast<std::uint8_t>(row));
+    }
+  }
+  const Keyword* find(const std::array<char16_t, 3>& prefix) const {
+    if (prefix[0] < u'a' || prefix[0] > u'z') return nullptr;
+    for (std::uint8_t row : byLetter_[prefix[0] - u'a']) {
+      const Keyword& keyword = keywords[row];
+      if (keyword.prefix[1] == prefix[1] && keyword.prefix[2] == prefix[2]) return &keyword;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::array<std::vector<std::uint8_t>, 26> byLetter_;
+};
+
+const Keyword* keywordWithPrefix(const std::array<char16_t, 3>& prefix) {
+  static const KeywordIndex index;
+  return index.find(prefix);
+}
 
 struct Token {
   enum class Kind { number, symbol, keyword, whitespace, unknown, endOfInput, invalid };
@@ -152,14 +181,11 @@ class Scanner {
     }
     Token token = Token::of(Token::Kind::keyword);
     token.length = pos_ - start;
-    for (const Keyword& keyword : keywords) {
-      // Compared unit by unit: std::array's operator calls memcmp, once per keyword per word.
-      if (keyword.prefix[0] != prefix[0] || keyword.prefix[1] != prefix[1] || keyword.prefix[2] != prefix[2]) continue;
-      if (token.length <= 3 || keyword.type == KeywordType::monthName) {
-        token.keywordType = keyword.type;
-        token.value = keyword.value;
+    if (const Keyword* keyword = keywordWithPrefix(prefix)) {
+      if (token.length <= 3 || keyword->type == KeywordType::monthName) {
+        token.keywordType = keyword->type;
+        token.value = keyword->value;
       }
-      break;
     }
     return token;
   }

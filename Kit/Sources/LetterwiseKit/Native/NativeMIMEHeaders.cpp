@@ -40,7 +40,12 @@ bool startsWith(JSStringView text, std::size_t at, JSStringView prefix) {
 // The next place after `at` where an encoded word could start; the units before it are
 // copied as they stand, in one piece.
 std::size_t nextWordStart(JSStringView text, std::size_t at) {
-  return NJS::indexOf(text, wordStart, static_cast<std::ptrdiff_t>(at + 1)).value_or(text.size());
+  // Hostile values hold a start every few units: those are found without a call.
+  std::size_t near = std::min(text.size(), at + 16);
+  for (std::size_t i = at + 1; i + 1 < near; ++i)
+    if (text[i] == u'=' && text[i + 1] == u'?') return i;
+  std::size_t from = std::max(at + 1, near > 0 ? near - 1 : 0);
+  return NJS::indexOf(text, wordStart, static_cast<std::ptrdiff_t>(from)).value_or(text.size());
 }
 
 bool isHexDigit(char16_t u) { return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F'); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 #include "LetterwiseKit/Native/NativeJSDate.hpp"
 
@@ -28,48 +29,34 @@ std::size_t escapedLength(JSStringView text) {
 }
 
 // Values may be as long as a header can be; escaping appends in place instead of making
-// one temporary text per value.
+// one temporary text per value. The header blocks reserve their room before they write.
 void appendEscapedUntrimmed(JSStringView text, JSString& out) {
-  std::size_t length = escapedLength(text);
-  // Grown geometrically: an exact reserve per value would copy the block once per value.
-  std::size_t start = out.size();
-  if (out.capacity() < start + length) out.reserve(std::max(start + length, 2 * out.capacity()));
-  out.resize(start + length);
-  char16_t* cursor = out.data() + start;
   constexpr char16_t hexDigits[] = u"0123456789ABCDEF";
-  const char16_t* from = text.data();
-  const char16_t* end = from + text.size();
-  while (from < end) {
-    const char16_t* next = std::find_if(from, end, [](char16_t u) { return isEscaped(u); });
-    cursor = std::copy(from, next, cursor);
-    if (next == end) break;
-    char16_t u = *next;
-    from = next + 1;
-    cursor[0] = u'&';
-    cursor[1] = u'#';
-    cursor[2] = u'x';
-    cursor[3] = hexDigits[u >> 4];
-    cursor[4] = hexDigits[u & 15];
-    cursor[5] = u';';
-    cursor += escapeLength;
+  auto isEscapedUnit = [](char16_t u) { return isEscaped(u); };
+  auto isPlain = [](char16_t u) { return !isEscaped(u); };
+  while (!text.empty()) {
+    // A stretch of plain units, then a stretch of escaped ones, each written in one go.
+    std::size_t plain = static_cast<std::size_t>(std::find_if(text.begin(), text.end(), isEscapedUnit) - text.begin());
+    out.append(text.substr(0, plain));
+    text.remove_prefix(plain);
+    std::size_t escaped = static_cast<std::size_t>(std::find_if(text.begin(), text.end(), isPlain) - text.begin());
+    std::size_t start = out.size();
+    out.resize(start + escaped * escapeLength);
+    char16_t* cursor = out.data() + start;
+    for (char16_t u : text.substr(0, escaped)) {
+      cursor[0] = u'&';
+      cursor[1] = u'#';
+      cursor[2] = u'x';
+      cursor[3] = hexDigits[u >> 4];
+      cursor[4] = hexDigits[u & 15];
+      cursor[5] = u';';
+      cursor += escapeLength;
+    }
+    text.remove_prefix(escaped);
   }
 }
 
 void appendEscaped(JSStringView text, JSString& out) { appendEscapedUntrimmed(NJS::trim(text), out); }
-
-// Splits at LF and CR LF; a lone CR stays inside its line, and a final empty piece is kept.
-std::vector<JSStringView> splitLines(JSStringView text) {
-  std::vector<JSStringView> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != u'\n') continue;
-    std::size_t end = i > start && text[i - 1] == u'\r' ? i - 1 : i;
-    lines.push_back(text.substr(start, end - start));
-    start = i + 1;
-  }
-  lines.push_back(text.substr(start));
-  return lines;
-}
 
 JSString ascii(std::string_view text) { return JSString(text.begin(), text.end()); }
 
@@ -227,10 +214,71 @@ class HtmlRows {
 
 bool isLineBreak(char16_t u) { return u == u'\n' || u == u'\r'; }
 
+// Cuts a value into the pieces of its folded form, in order and without gaps: `piece(start,
+// end, folded)` gets each, `folded` when a CR LF is written after it. Pieces that end at a
+// line break of their own get none, nor does the last one.
+template <typename Piece>
+void foldPieces(JSStringView text, std::size_t lineLength, Piece piece) {
+  std::size_t pos = 0;
+  // Every round moves pos forward by at least one unit.
+  while (pos < text.size()) {
+    JSStringView chunk = text.substr(pos, lineLength);
+    if (chunk.size() < lineLength) {
+      piece(pos, text.size(), false);
+      break;
+    }
+    auto lineBreak = std::find_if(chunk.begin(), chunk.end(), isLineBreak);
+    if (lineBreak != chunk.end()) {
+      std::size_t end = static_cast<std::size_t>(lineBreak - chunk.begin()) + 1;
+      if (*lineBreak == u'\r' && end < chunk.size() && chunk[end] == u'\n') ++end;
+      piece(pos, pos + end, false);
+      pos += end;
+      continue;
+    }
+    std::size_t length = chunk.size();
+    auto lastSpace = std::find_if(chunk.rbegin(), chunk.rend(), NJS::isWhitespace);
+    if (lastSpace != chunk.rend()) {
+      length = static_cast<std::size_t>(chunk.rend() - lastSpace);
+    } else {
+      std::size_t end = pos + chunk.size();
+      if (end < text.size() && !NJS::isWhitespace(text[end])) {
+        while (end < text.size() && !NJS::isWhitespace(text[end])) ++end;
+        while (end < text.size() && NJS::isWhitespace(text[end])) ++end;
+        length = end - pos;
+      }
+    }
+    piece(pos, pos + length, pos + length < text.size());
+    pos += length;
+  }
+}
+
+// The trimmed lines of a value once folded, as views into the value itself: a header block
+// may hold values of a mebibyte, and writing the folded copy only to split it again would
+// double what the block touches. The folded form's lines end at its LFs and at its folds.
+std::vector<JSStringView> foldedLines(JSStringView text, std::size_t lineLength) {
+  std::vector<JSStringView> lines;
+  std::size_t lineStart = 0;
+  auto endLine = [&](std::size_t end) {
+    lines.push_back(NJS::trim(text.substr(lineStart, end - lineStart)));
+    lineStart = end;
+  };
+  foldPieces(text, lineLength, [&](std::size_t start, std::size_t end, bool folded) {
+    JSStringView piece = text.substr(0, end);
+    for (std::size_t k = piece.find(u'\n', start); k != JSStringView::npos; k = piece.find(u'\n', k + 1)) {
+      endLine(k);
+      lineStart = k + 1;
+    }
+    if (folded) endLine(end);
+  });
+  endLine(text.size());
+  return lines;
+}
+
 }  // namespace
 
 JSString escapeHtml(JSStringView text) {
   JSString out;
+  out.reserve(text.size());
   appendEscaped(text, out);
   return out;
 }
@@ -274,38 +322,10 @@ JSString formatDate(double ms, const icu::TimeZone& zone) {
 JSString foldLines(JSStringView text, std::size_t lineLength) {
   JSString out;
   out.reserve(text.size() + text.size() / 32);
-  std::size_t pos = 0;
-  // Every round moves pos forward by at least one unit.
-  while (pos < text.size()) {
-    JSStringView chunk = text.substr(pos, lineLength);
-    if (chunk.size() < lineLength) {
-      out += chunk;
-      break;
-    }
-    auto lineBreak = std::find_if(chunk.begin(), chunk.end(), isLineBreak);
-    if (lineBreak != chunk.end()) {
-      std::size_t end = static_cast<std::size_t>(lineBreak - chunk.begin()) + 1;
-      if (*lineBreak == u'\r' && end < chunk.size() && chunk[end] == u'\n') ++end;
-      out += chunk.substr(0, end);
-      pos += end;
-      continue;
-    }
-    std::size_t length = chunk.size();
-    auto lastSpace = std::find_if(chunk.rbegin(), chunk.rend(), NJS::isWhitespace);
-    if (lastSpace != chunk.rend()) {
-      length = static_cast<std::size_t>(chunk.rend() - lastSpace);
-    } else {
-      std::size_t end = pos + chunk.size();
-      if (end < text.size() && !NJS::isWhitespace(text[end])) {
-        while (end < text.size() && !NJS::isWhitespace(text[end])) ++end;
-        while (end < text.size() && NJS::isWhitespace(text[end])) ++end;
-        length = end - pos;
-      }
-    }
-    out += text.substr(pos, length);
-    pos += length;
-    if (pos < text.size()) out += u"\r\n";
-  }
+  foldPieces(text, lineLength, [&](std::size_t start, std::size_t end, bool folded) {
+    out += text.substr(start, end - start);
+    if (folded) out += u"\r\n";
+  });
   return out;
 }
 
@@ -354,32 +374,30 @@ JSString formatHtmlHeader(const NativeMIMEMessage& message, const icu::TimeZone&
 JSString formatTextHeader(const NativeMIMEMessage& message, const icu::TimeZone& zone, std::vector<std::string>& warnings) {
   struct Row {
     JSStringView key;
-    JSString folded;
+    JSString text;  // a value made for the block; the subject is read where it lies
+    std::vector<JSStringView> lines;
   };
-  std::vector<Row> rows;
-  auto add = [&](JSStringView key, JSStringView value) { rows.push_back({key, foldLines(value, foldLength)}); };
-  if (message.from) add(u"From", formatTextAddress(*message.from));
+  std::deque<Row> rows;  // a deque: lines are views into each row's own text, which must not move
+  auto add = [&](JSStringView key, JSStringView value) { rows.push_back(Row{key, JSString(), foldedLines(value, foldLength)}); };
+  auto addMade = [&](JSStringView key, JSString value) {
+    Row& row = rows.emplace_back(Row{key, std::move(value), {}});
+    row.lines = foldedLines(row.text, foldLength);
+  };
+  if (message.from) addMade(u"From", formatTextAddress(*message.from));
   if (hasText(message.subject)) add(u"Subject", *message.subject);
-  if (hasText(message.date)) add(u"Date", displayDate(message, zone, warnings));
-  if (hasEntries(message.to)) add(u"To", formatTextAddresses(*message.to));
-  if (hasEntries(message.cc)) add(u"Cc", formatTextAddresses(*message.cc));
-  if (hasEntries(message.bcc)) add(u"Bcc", formatTextAddresses(*message.bcc));
+  if (hasText(message.date)) addMade(u"Date", displayDate(message, zone, warnings));
+  if (hasEntries(message.to)) addMade(u"To", formatTextAddresses(*message.to));
+  if (hasEntries(message.cc)) addMade(u"Cc", formatTextAddresses(*message.cc));
+  if (hasEntries(message.bcc)) addMade(u"Bcc", formatTextAddresses(*message.bcc));
 
   std::size_t keyWidth = 0;
   for (const Row& row : rows) keyWidth = std::max(keyWidth, row.key.size());
-  struct Line {
-    const Row* row;  // the row whose key starts this line; none for a continuation
-    JSStringView text;
-  };
-  std::vector<Line> lines;
   std::size_t width = 0;
   std::size_t total = 0;
   for (const Row& row : rows) {
-    std::vector<JSStringView> pieces = splitLines(row.folded);
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-      lines.push_back(Line{i == 0 ? &row : nullptr, NJS::trim(pieces[i])});
-      width = std::max(width, keyWidth + 2 + lines.back().text.size());
-      total += keyWidth + 3 + lines.back().text.size();
+    for (JSStringView line : row.lines) {
+      width = std::max(width, keyWidth + 2 + line.size());
+      total += keyWidth + 3 + line.size();
     }
   }
   JSString block;
@@ -387,16 +405,20 @@ JSString formatTextHeader(const NativeMIMEMessage& message, const icu::TimeZone&
   block += u'\n';
   block.append(width, u'-');
   block += u'\n';
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) block += u'\n';
-    if (lines[i].row) {
-      block += lines[i].row->key;
-      block += u": ";
-      block.append(keyWidth - lines[i].row->key.size(), u' ');
-    } else {
-      block.append(keyWidth + 2, u' ');
+  bool firstLine = true;
+  for (const Row& row : rows) {
+    for (std::size_t i = 0; i < row.lines.size(); ++i) {
+      if (!firstLine) block += u'\n';
+      firstLine = false;
+      if (i == 0) {
+        block += row.key;
+        block += u": ";
+        block.append(keyWidth - row.key.size(), u' ');
+      } else {
+        block.append(keyWidth + 2, u' ');
+      }
+      block += row.lines[i];
     }
-    block += lines[i].text;
   }
   block += u'\n';
   block.append(width, u'-');
