@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "LetterwiseKit/Json/Base64.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Pipeline/JSCMessageParser.hpp"
@@ -93,6 +94,25 @@ TEST(ParserScriptTests, ReadsAMultipartMessageWithEvidence) {
   EXPECT_TRUE(picture.inline_);
   EXPECT_EQ(picture.contentId, "pic1@x");
   EXPECT_EQ(picture.content, (Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
+}
+
+// Base64 bodies as senders really write them: one unbroken line of 4 MB (longer than a
+// script call takes arguments), and a part with a dash line and stray bytes between its lines;
+// the last line of the file has no line break.
+TEST(ParserScriptTests, ReadsBase64OnOneLongLineAndAroundStrayBytes) {
+  Bytes payload(3000000);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+  std::string text =
+      "Subject: parts\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+      "--b\r\nContent-Type: application/octet-stream; name=big.bin\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+      base64Encode(payload) +
+      "\r\n--b\r\nContent-Type: application/octet-stream; name=small.bin\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+      "QUJD\r\n----\r\n\xc3\xa9 REVG\r\n--b--";
+  ParsedMessage message = parse(text);
+  ASSERT_TRUE(message.evidence);
+  ASSERT_EQ(message.evidence->attachments.size(), 2u);
+  EXPECT_EQ(message.evidence->attachments[0].content, payload);
+  EXPECT_EQ(message.evidence->attachments[1].content, bytesOf("ABCDEF"));
 }
 
 TEST(ParserScriptTests, AMessageWithoutSubjectOrDateHasTheDefaults) {
