@@ -107,22 +107,20 @@ Tokens tokenize(JSStringView text) {
       value = JSStringView(value.data(), value.size() + (to - from));
     }
   };
+  // One unit that may have to change: LF becomes a space, other control units (CR among
+  // them) are dropped; either way the run no longer matches the text and gets its own copy.
   auto appendText = [&](std::size_t i) {
     char16_t u = text[i];
+    if (u >= 0x20 || u == u'\t') {
+      appendStretch(i, i + 1);
+      return;
+    }
     openRun(i);
     JSStringView& value = tokens.list.back().value;
-    if (u == u'\n') u = u' ';
-    // Control units (CR among them) are dropped; LF has become a space above.
-    bool keep = u >= 0x20 || u == u'\t';
-    bool verbatim = keep && u == text[i] && value.data() + value.size() == text.data() + i;
-    if (!ownedRun && !verbatim) ownedRun = &tokens.owned.emplace_back(value);
-    if (!keep) return;
-    if (ownedRun) {
-      *ownedRun += u;
-      value = *ownedRun;
-    } else {
-      value = JSStringView(value.data(), value.size() + 1);
-    }
+    if (!ownedRun) ownedRun = &tokens.owned.emplace_back(value);
+    if (u != u'\n') return;
+    *ownedRun += u' ';
+    value = *ownedRun;
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     char16_t u = text[i];
