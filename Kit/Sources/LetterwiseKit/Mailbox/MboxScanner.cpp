@@ -1,0 +1,224 @@
+#include "LetterwiseKit/Mailbox/MboxScanner.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "LetterwiseKit/Platform/PlatformError.hpp"
+
+namespace letterwise::MboxScanner {
+namespace {
+
+constexpr std::size_t separatorLength = 5;  // "From "
+
+bool isSeparatorAt(const std::uint8_t* data) { return std::memcmp(data, "From ", separatorLength) == 0; }
+
+// Calls visit(p + 1) for every line feed at p that the five bytes "From " follow inside the
+// data, in order, until visit returns false; returns false when it was stopped.
+template <typename Visit>
+bool forEachSeparatorAfterLineFeed(const std::uint8_t* data, std::size_t size, Visit&& visit) {
+  if (size < separatorLength + 1) return true;
+  const std::size_t end = size - separatorLength;  // line feeds from here on leave no room
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixty-four positions a round, each line feed tested together with the byte after it, so
+  // ordinary lines cost no call and no branch; "\nF" is rare enough to check one at a time.
+  // Each round reads up to i + 64, which the bound keeps inside the data.
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i capitalF = _mm_set1_epi8('F');
+  while (i + 64 <= end) {
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+      const auto* at = reinterpret_cast<const __m128i*>(data + i + 16 * k);
+      __m128i here = _mm_loadu_si128(at);
+      __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16 * k + 1));
+      __m128i both = _mm_and_si128(_mm_cmpeq_epi8(here, lineFeed), _mm_cmpeq_epi8(next, capitalF));
+      mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(both))) << (16 * k);
+    }
+    while (mask != 0) {
+      std::size_t p = i + static_cast<std::size_t>(__builtin_ctzll(mask));
+      mask &= mask - 1;
+      if (isSeparatorAt(data + p + 1) && !visit(p + 1)) return false;
+    }
+    i += 64;
+  }
+#endif
+  while (i < end) {
+    const void* found = std::memchr(data + i, '\n', end - i);
+    if (found == nullptr) break;
+    std::size_t p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - data);
+    if (isSeparatorAt(data + p + 1) && !visit(p + 1)) return false;
+    i = p + 1;
+  }
+  return true;
+}
+
+// Turns separator offsets, met in file order, into ranges under the limit.
+class RangeCollector {
+ public:
+  explicit RangeCollector(std::int64_t limit) : limit_(limit) {}
+
+  // False once the limit is reached; the offset is then where the last range ends.
+  bool add(std::int64_t start) {
+    if (limit_ >= 0 && static_cast<std::int64_t>(result_.ranges.size()) >= limit_) {
+      result_.truncated = true;
+      stoppedAt_ = start;
+      return false;
+    }
+    if (!result_.ranges.empty()) result_.ranges.back().end = start;
+    result_.ranges.push_back({start, 0});
+    return true;
+  }
+
+  Result finish(std::int64_t size) {
+    if (!result_.ranges.empty()) result_.ranges.back().end = result_.truncated ? stoppedAt_ : size;
+    return std::move(result_);
+  }
+
+ private:
+  std::int64_t limit_;
+  std::int64_t stoppedAt_ = 0;
+  Result result_;
+};
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Fills the buffer from the offset; fewer bytes only at the end of the file.
+std::size_t readAt(int fd, std::uint8_t* buffer, std::size_t count, std::int64_t offset,
+                   const std::filesystem::path& path) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t got = ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw PlatformError::reading(path, errno);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+// Large enough that the calls cost nothing beside the copy, small enough to stay in cache
+// between the copy and the scan.
+constexpr std::size_t chunkSize = std::size_t{1} << 20;
+
+}  // namespace
+
+Result scan(ByteView data, std::int64_t limit) {
+  RangeCollector ranges(limit);
+  if (data.size() < separatorLength) return ranges.finish(0);
+  if (isSeparatorAt(data.data()) && !ranges.add(0)) return ranges.finish(0);
+  forEachSeparatorAfterLineFeed(data.data(), data.size(),
+                                [&](std::size_t start) { return ranges.add(static_cast<std::int64_t>(start)); });
+  return ranges.finish(static_cast<std::int64_t>(data.size()));
+}
+
+Result scanFile(const std::filesystem::path& path, std::int64_t limit) {
+  // No symbolic link is followed and no pipe can hold the open up.
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (fd.get() < 0) throw PlatformError::reading(path, errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) throw PlatformError::reading(path, errno);
+  if (S_ISDIR(info.st_mode)) throw PlatformError::reading(path, EISDIR);
+  if (!S_ISREG(info.st_mode)) throw PlatformError::reading(path, EINVAL);
+  const std::int64_t size = info.st_size;
+
+  RangeCollector ranges(limit);
+  // The last bytes of each chunk are carried to the front of the next one, so that a line
+  // feed whose "From " crosses the border is seen once, in the next chunk.
+  Bytes buffer(separatorLength + chunkSize);
+  std::size_t carried = 0;
+  std::int64_t bufferOffset = 0;  // file offset of buffer[0]
+  std::int64_t readOffset = 0;
+  bool going = true;
+  while (going && readOffset < size) {
+    std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(chunkSize, size - readOffset));
+    std::size_t got = readAt(fd.get(), buffer.data() + carried, wanted, readOffset, path);
+    // Shorter than when it was opened: another program is rewriting it.
+    if (got < wanted) throw PlatformError::reading(path, EIO);
+    std::size_t length = carried + got;
+    if (readOffset == 0 && got >= separatorLength && isSeparatorAt(buffer.data())) going = ranges.add(0);
+    if (going) {
+      going = forEachSeparatorAfterLineFeed(buffer.data(), length, [&](std::size_t start) {
+        return ranges.add(bufferOffset + static_cast<std::int64_t>(start));
+      });
+    }
+    readOffset += static_cast<std::int64_t>(got);
+    carried = std::min(separatorLength, length);
+    std::memmove(buffer.data(), buffer.data() + length - carried, carried);
+    bufferOffset = readOffset - static_cast<std::int64_t>(carried);
+  }
+  return ranges.finish(size);
+}
+
+Bytes messageBytes(ByteView range) {
+  const void* lineFeed = std::memchr(range.data(), '\n', range.size());
+  ByteView rest = range;
+  if (lineFeed != nullptr)
+    rest = range.subspan(static_cast<std::size_t>(static_cast<const std::uint8_t*>(lineFeed) - range.data()) + 1);
+  return unescapeFromLines(rest);
+}
+
+namespace {
+
+// A line of one or more ">" and then "From ".
+bool isQuotedSeparatorAt(ByteView data, std::size_t line) {
+  std::size_t i = line;
+  while (i < data.size() && data[i] == '>') ++i;
+  return i > line && data.size() - i >= separatorLength && isSeparatorAt(data.data() + i);
+}
+
+// Calls visit(offset) for each line start, in order: 0 and every byte after a line feed.
+template <typename Visit>
+void forEachLineStart(ByteView data, Visit&& visit) {
+  std::size_t line = 0;
+  while (line < data.size()) {
+    visit(line);
+    const void* lineFeed = std::memchr(data.data() + line, '\n', data.size() - line);
+    if (lineFeed == nullptr) return;
+    line = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lineFeed) - data.data()) + 1;
+  }
+}
+
+}  // namespace
+
+Bytes unescapeFromLines(ByteView data) {
+  // Each line start looks at most at its own line, so both passes stay linear.
+  std::vector<std::size_t> quoted;
+  forEachLineStart(data, [&](std::size_t line) {
+    if (data[line] == '>' && isQuotedSeparatorAt(data, line)) quoted.push_back(line);
+  });
+  if (quoted.empty()) return Bytes(data.begin(), data.end());
+  Bytes out;
+  out.reserve(data.size() - quoted.size());
+  std::size_t from = 0;
+  for (std::size_t line : quoted) {
+    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(from), data.begin() + static_cast<std::ptrdiff_t>(line));
+    from = line + 1;  // the first ">" goes
+  }
+  out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(from), data.end());
+  return out;
+}
+
+}  // namespace letterwise::MboxScanner

@@ -1,0 +1,49 @@
+#pragma once
+
+// An mbox file is a run of messages, each opening with a line that starts "From ". The
+// scanner finds where each message lies without decoding anything, and takes one message
+// out with its ">From " quoting undone.
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "LetterwiseKit/Model/Bytes.hpp"
+
+namespace letterwise::MboxScanner {
+
+// Half open: the message's separator line up to the next one's (or the end).
+struct Range {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+
+  friend bool operator==(const Range&, const Range&) = default;
+};
+
+struct Result {
+  std::vector<Range> ranges;
+  // The scan stopped at its limit while another message followed.
+  bool truncated = false;
+
+  friend bool operator==(const Result&, const Result&) = default;
+};
+
+// The messages of the bytes, at most `limit` of them (a negative limit never stops). When
+// the limit stops the scan, the last range ends where the first message beyond it begins.
+Result scan(ByteView data, std::int64_t limit);
+
+// The same for a whole file, read by positioned reads in large chunks rather than mapped: a
+// file that another program truncates meanwhile must not take the process down with a
+// fault. The file is scanned up to the size it had when opened; bytes appended since are
+// left for the next scan. Throws PlatformError when the file cannot be opened or read, or
+// when it ends before that size.
+Result scanFile(const std::filesystem::path& path, std::int64_t limit);
+
+// One message range, separator line included, to the message's own bytes: the separator
+// line dropped and one level of quoting taken off every quoted separator line.
+Bytes messageBytes(ByteView range);
+
+// One ">" removed from every line that starts with one or more ">" and then "From ".
+Bytes unescapeFromLines(ByteView data);
+
+}  // namespace letterwise::MboxScanner

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <boost/json.hpp>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LetterwiseKit/Mailbox/MboxScanner.hpp"
+#include "LetterwiseKit/Platform/PlatformError.hpp"
+#include "Support/TempDir.hpp"
+#include "Support/TestPaths.hpp"
+
+namespace letterwise::MboxScanner {
+
+void PrintTo(const Result& result, std::ostream* out) {
+  for (const Range& range : result.ranges) *out << "[" << range.start << ", " << range.end << ") ";
+  *out << (result.truncated ? "truncated" : "whole");
+}
+
+}  // namespace letterwise::MboxScanner
+
+namespace letterwise {
+namespace {
+
+using MboxScanner::Range;
+using MboxScanner::Result;
+
+std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+struct ScanCase {
+  const char* name;
+  std::string data;
+  std::int64_t limit;
+  Result expected;
+};
+
+TEST(MboxScannerTests, ScanCutsAtSeparatorLines) {
+  const std::vector<ScanCase> cases = {
+      {"two messages, last line unended", "From a\nbody\nFrom b\nx", -1, {{{0, 12}, {12, 20}}, false}},
+      {"separator after CR LF", "From a\r\nx\r\nFrom b\r\n", -1, {{{0, 11}, {11, 19}}, false}},
+      {"lower-case f, leading space, no space after", "From a\nfrom b\n From c\nFromd\n", -1, {{{0, 28}}, false}},
+      {"exactly the separator", "From ", -1, {{{0, 5}}, false}},
+      {"separator cut short at the end", "From a\nFrom", -1, {{{0, 11}}, false}},
+      {"fewer than five bytes", "From", -1, {{}, false}},
+      {"nothing", "", 5, {{}, false}},
+      {"no separator at all", "hello\nworld\n", -1, {{}, false}},
+      {"leading bytes belong to no range", "junk\nFrom a\nx\n", -1, {{{5, 14}}, false}},
+      {"limit reached with more to come", "From a\nFrom b\nFrom c\nend\n", 2, {{{0, 7}, {7, 14}}, true}},
+      {"limit equal to the count", "From a\nFrom b\nx\n", 2, {{{0, 7}, {7, 16}}, false}},
+      {"limit zero", "x\nFrom a\n", 0, {{}, true}},
+      {"limit zero without separators", "x\ny\n", 0, {{}, false}},
+      {"negative limit never stops", "From a\nFrom b\nFrom c\n", -3, {{{0, 7}, {7, 14}, {14, 21}}, false}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MboxScanner::scan(asBytes(c.data), c.limit), c.expected) << c.name;
+  }
+}
+
+TEST(MboxScannerTests, ScanFindsSeparatorsAtEveryPositionOfTheFastPath) {
+  // Separators at every offset within and across the 64-byte rounds, and at the very end.
+  for (std::size_t gap = 0; gap < 140; ++gap) {
+    std::string data = "From 0\n" + std::string(gap, 'x') + "\nFrom 1\n" + std::string(gap, '\n') + "From 2";
+    Result result = MboxScanner::scan(asBytes(data), -1);
+    std::int64_t second = static_cast<std::int64_t>(7 + gap + 1);
+    std::int64_t third = static_cast<std::int64_t>(data.size() - 6);
+    Result expected{{{0, second}, {second, third}, {third, static_cast<std::int64_t>(data.size())}}, false};
+    ASSERT_EQ(result, expected) << "gap " << gap;
+  }
+}
+
+TEST(MboxScannerTests, FileScanAgreesWithTheScanOfItsBytes) {
+  test::TempDir dir;
+  // Separators around the border of the reads (one MiB) and later ones, so that a
+  // separator split between two reads is found once.
+  const std::size_t border = std::size_t{1} << 20;
+  for (std::size_t lineFeed = border - 8; lineFeed <= border + 1; ++lineFeed) {
+    std::string data(border + 200, 'y');
+    data.replace(0, 7, "From 0\n");
+    data.replace(lineFeed, 7, "\nFrom 1");
+    data.replace(border + 150, 7, "\nFrom 2");
+    auto path = dir.write("box.mbox", data);
+    for (std::int64_t limit : {-1, 1, 2, 3}) {
+      Result fromFile = MboxScanner::scanFile(path, limit);
+      ASSERT_EQ(fromFile, MboxScanner::scan(asBytes(data), limit)) << "line feed at " << lineFeed << ", limit " << limit;
+    }
+    ASSERT_EQ(MboxScanner::scanFile(path, -1).ranges.size(), 3u);
+  }
+  auto empty = dir.write("empty.mbox", "");
+  EXPECT_EQ(MboxScanner::scanFile(empty, -1), Result{});
+}
+
+TEST(MboxScannerTests, FileScanFailsOnWhatCannotBeRead) {
+  test::TempDir dir;
+  EXPECT_THROW(MboxScanner::scanFile(dir.path() / "missing.mbox", -1), PlatformError);
+  EXPECT_THROW(MboxScanner::scanFile(dir.path(), -1), PlatformError);
+  auto target = dir.write("real.mbox", "From a\n");
+  std::filesystem::create_symlink(target, dir.path() / "link.mbox");
+  EXPECT_THROW(MboxScanner::scanFile(dir.path() / "link.mbox", -1), PlatformError);
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+  EXPECT_THROW(MboxScanner::scanFile(dir.path() / "pipe", -1), PlatformError);
+}
+
+TEST(MboxScannerTests, MessageBytesDropTheSeparatorAndOneLevelOfQuoting) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"From x\n>From y\n>>From z\n", "From y\n>From z\n"},
+      {">From no line feed", "From no line feed"},
+      {"From x\nplain\n", "plain\n"},
+      {"From x\na >From in the middle\n", "a >From in the middle\n"},
+      {"From x\n>>>Frog\n>>>\n>From", ">>>Frog\n>>>\n>From"},
+      {"From x\n>From", ">From"},
+      {"From x\r\n>From y\r\n", "From y\r\n"},
+  };
+  for (const auto& [range, expected] : cases) {
+    EXPECT_EQ(text(MboxScanner::messageBytes(asBytes(range))), expected) << range;
+  }
+  EXPECT_EQ(text(MboxScanner::unescapeFromLines(asBytes(">From a\n>>From b\nc >From d\n"))), "From a\n>From b\nc >From d\n");
+}
+
+// The corpus's mailboxes cut where the published offsets and split messages say.
+TEST(MboxScannerTests, CorpusMailboxesMatchTheirOracles) {
+  auto corpus = test::corpusDir();
+  if (!corpus) GTEST_SKIP() << "no corpus";
+  for (const char* name : {"content-length", "issue1189"}) {
+    auto mbox = *corpus / "mimekit" / "mbox" / (std::string(name) + ".mbox");
+    auto oracle = test::readFixture(*corpus / "_oracles" / "mimekit" / (std::string(name) + ".unix-offsets.json"));
+    std::vector<std::int64_t> expected;
+    boost::json::value offsets = boost::json::parse(std::string(oracle.begin(), oracle.end()));
+    for (const auto& message : offsets.as_array())
+      expected.push_back(message.as_object().at("mboxMarkerOffset").to_number<std::int64_t>());
+    std::vector<std::int64_t> starts;
+    for (const Range& range : MboxScanner::scanFile(mbox, -1).ranges) starts.push_back(range.start);
+    EXPECT_EQ(starts, expected) << name;
+  }
+  auto rlug = *corpus / "mime4j" / "mbox.rlug.mbox";
+  Bytes data = test::readFixture(rlug);
+  Result result = MboxScanner::scanFile(rlug, -1);
+  ASSERT_EQ(result.ranges.size(), 5u);
+  for (std::size_t i = 0; i < result.ranges.size(); ++i) {
+    auto range = ByteView(data).subspan(static_cast<std::size_t>(result.ranges[i].start),
+                                        static_cast<std::size_t>(result.ranges[i].end - result.ranges[i].start));
+    Bytes expected = test::readFixture(*corpus / "_oracles" / "mime4j" / ("mbox.rlug-" + std::to_string(i)));
+    EXPECT_EQ(MboxScanner::messageBytes(range), expected) << i;
+  }
+  // Every mailbox file of the corpus: the file scan agrees with the scan of its bytes, and
+  // the ranges run on without a gap to the end of the file.
+  for (const auto& path : test::corpusFiles({".mbox"})) {
+    Bytes bytes = test::readFixture(path);
+    Result scanned = MboxScanner::scanFile(path, -1);
+    EXPECT_EQ(scanned, MboxScanner::scan(bytes, -1)) << path;
+    for (std::size_t i = 1; i < scanned.ranges.size(); ++i)
+      EXPECT_EQ(scanned.ranges[i].start, scanned.ranges[i - 1].end) << path;
+    if (!scanned.ranges.empty()) {
+      EXPECT_EQ(scanned.ranges.back().end, static_cast<std::int64_t>(bytes.size())) << path;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace letterwise
