@@ -55,13 +55,13 @@ std::optional<std::string> UserSettings::string(std::string_view key) const {
   return std::string(found->get_string());
 }
 
-void UserSettings::set(std::string_view key, boost::json::value value) {
+void UserSettings::set(std::string_view key, boost::json::value value) const {
   auto settings = SettingsFile::read(file()).value_or(boost::json::object());
   settings[key] = std::move(value);
   SettingsFile::write(file(), settings);
 }
 
-void UserSettings::remove(std::string_view key) {
+void UserSettings::remove(std::string_view key) const {
   auto settings = SettingsFile::read(file());
   if (!settings || !settings->contains(key)) return;
   settings->erase(key);

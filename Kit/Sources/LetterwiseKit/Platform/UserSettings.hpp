@@ -29,9 +29,10 @@ class UserSettings {
   // The value when it is a text.
   std::optional<std::string> string(std::string_view key) const;
 
-  // Each rewrites the whole file atomically; PlatformError when the system refuses.
-  void set(std::string_view key, boost::json::value value);
-  void remove(std::string_view key);
+  // Each rewrites the whole file atomically (const: they change the file, not this handle);
+  // PlatformError when the system refuses.
+  void set(std::string_view key, boost::json::value value) const;
+  void remove(std::string_view key) const;
 
   friend bool operator==(const UserSettings&, const UserSettings&) = default;
 
