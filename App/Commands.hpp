@@ -20,5 +20,6 @@ using Arguments = std::vector<std::string>;
 int runDetect(const Arguments& arguments);
 int runParse(const Arguments& arguments);
 int runLoad(const Arguments& arguments);
+int runSources(const Arguments& arguments);
 
 }  // namespace letterwise::app

@@ -16,19 +16,24 @@ const std::map<std::string, std::function<int(const Arguments&)>>& commands() {
       {"detect", letterwise::app::runDetect},
       {"parse", letterwise::app::runParse},
       {"load", letterwise::app::runLoad},
+      {"sources", letterwise::app::runSources},
   };
   return table;
 }
 
 void printUsage() {
-  std::cerr << "Usage: letterwise COMMAND FILE\n"
+  std::cerr << "Usage: letterwise COMMAND [OPTIONS] PATH\n"
                "Commands:\n"
                "  detect FILE   print the message format of FILE\n"
                "  parse [--engine jsc|native] FILE\n"
                "                print what FILE holds as JSON, read by the given engine\n"
                "  load [--preview] FILE\n"
                "                print FILE's message and its analysis as JSON; --preview keeps\n"
-               "                to the preview's size limit and analysis caps\n";
+               "                to the preview's size limit and analysis caps\n"
+               "  sources [--subfolders] PATH\n"
+               "                print the tree of mailboxes and folders that PATH opens into, its\n"
+               "                message count, notices and failure; --subfolders also lists the\n"
+               "                message files of folders inside it\n";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "LetterwiseKit/Mailbox/MboxScanner.hpp"
+#include "LetterwiseKit/Mailbox/SourceBuilder.hpp"
 
 namespace {
 
@@ -90,5 +91,13 @@ void BM_ScanFileUnderTheStandardLimit(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(MboxScanner::scanFile(path, 50'000));
 }
 BENCHMARK(BM_ScanFileUnderTheStandardLimit)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Opening the file as the mailbox window does (what `letterwise sources` prints): the scan
+// under the standard limit plus the nodes, locations and notice.
+void BM_BuildSource(benchmark::State& state) {
+  const auto& path = largeMbox().path();
+  for (auto _ : state) benchmark::DoNotOptimize(SourceBuilder::build(path, false, MailboxLimits::standard()));
+}
+BENCHMARK(BM_BuildSource)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace

@@ -101,6 +101,16 @@ TEST(MboxScannerTests, FileScanFailsOnWhatCannotBeRead) {
   EXPECT_THROW(MboxScanner::scanFile(dir.path() / "pipe", -1), PlatformError);
 }
 
+// A file that ends before the size it had when opened (as one another program truncates
+// meanwhile) is a read failure, not a shorter mailbox and never a fault. Kernel attribute
+// files claim a page and hold a line, which makes one without a race.
+TEST(MboxScannerTests, FileShorterThanItsSizeIsAReadFailure) {
+  const std::filesystem::path claimsMore = "/sys/kernel/mm/transparent_hugepage/enabled";
+  struct stat info {};
+  if (::stat(claimsMore.c_str(), &info) != 0 || info.st_size <= 64) GTEST_SKIP() << "no such attribute file";
+  EXPECT_THROW(MboxScanner::scanFile(claimsMore, -1), PlatformError);
+}
+
 TEST(MboxScannerTests, MessageBytesDropTheSeparatorAndOneLevelOfQuoting) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"From x\n>From y\n>>From z\n", "From y\n>From z\n"},

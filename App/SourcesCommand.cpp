@@ -1,0 +1,53 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Commands.hpp"
+#include "LetterwiseKit/Mailbox/SourceBuilder.hpp"
+
+namespace letterwise::app {
+
+namespace {
+
+std::string plural(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+}  // namespace
+
+int runSources(const Arguments& arguments) {
+  bool subfolders = false;
+  std::optional<std::string> path;
+  for (const auto& argument : arguments) {
+    if (argument == "--subfolders") {
+      subfolders = true;
+    } else if (!path) {
+      path = argument;
+    } else {
+      throw UsageError{"sources takes one file or folder."};
+    }
+  }
+  if (!path) throw UsageError{"sources takes one file or folder."};
+  BuiltSource built = SourceBuilder::build(*path, subfolders, MailboxLimits::standard());
+
+  std::vector<std::size_t> listed(built.nodes.size(), 0);
+  for (const auto& message : built.messages) ++listed[static_cast<std::size_t>(message.node)];
+  std::string out;
+  for (std::size_t i = 0; i < built.nodes.size(); ++i) {
+    const SourceNode& node = built.nodes[i];
+    out.append(static_cast<std::size_t>(node.depth) * 2, ' ');
+    out += node.displayName() + "  (" + std::string(toString(node.kind)) + ", " +
+           plural(listed[i], "message", "messages") + ")\n";
+  }
+  out += plural(built.messages.size(), "message location", "message locations") + "\n";
+  for (const auto& notice : built.notices) out += "notice: " + notice + "\n";
+  for (const auto& detail : built.noticeDetails) out += "  " + detail + "\n";
+  std::cout << out;
+  if (built.failure) {
+    std::cerr << *built.failure << "\n";
+    return exitFailure;
+  }
+  return exitSuccess;
+}
+
+}  // namespace letterwise::app
