@@ -2,9 +2,9 @@
 
 #include "Commands.hpp"
 #include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
+#include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
-#include "LetterwiseKit/Pipeline/Engines.hpp"
-#include "LetterwiseKit/Pipeline/MessageLoader.hpp"
+#include "LetterwiseKit/Loading/MessageLoader.hpp"
 
 namespace letterwise::app {
 

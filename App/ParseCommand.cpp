@@ -1,9 +1,9 @@
 #include <iostream>
 
 #include "Commands.hpp"
+#include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
-#include "LetterwiseKit/Pipeline/Engines.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"
 
 namespace letterwise::app {

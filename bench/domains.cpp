@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "LetterwiseKit/Analysis/DomainMentions.hpp"
-#include "LetterwiseKit/Analysis/Domains.hpp"
-#include "LetterwiseKit/Analysis/Punycode.hpp"
+#include "LetterwiseKit/Analysis/Links/DomainMentions.hpp"
+#include "LetterwiseKit/Analysis/Links/Domains.hpp"
+#include "LetterwiseKit/Analysis/Links/Punycode.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace {

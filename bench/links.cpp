@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "LetterwiseKit/Analysis/LinkAnalysis.hpp"
-#include "LetterwiseKit/Analysis/Links.hpp"
+#include "LetterwiseKit/Analysis/Links/LinkExtractor.hpp"
+#include "LetterwiseKit/Analysis/Links/LinkInspector.hpp"
 
 namespace {
 

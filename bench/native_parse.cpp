@@ -10,7 +10,7 @@
 #include <unicode/timezone.h>
 
 #include "HeapCount.hpp"
-#include "LetterwiseKit/Native/NativeEML.hpp"
+#include "LetterwiseKit/MIME/NativeEML.hpp"
 
 namespace letterwise {
 namespace {

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "HeapCount.hpp"
-#include "LetterwiseKit/Native/NativeMSG.hpp"
+#include "LetterwiseKit/Outlook/NativeMSG.hpp"
 #include "Support/CompressedRtfWriter.hpp"
 #include "Support/MsgBuilder.hpp"
 

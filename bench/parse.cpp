@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "LetterwiseKit/Engines/JSCMessageParser.hpp"
 #include "LetterwiseKit/Json/Base64.hpp"
+#include "LetterwiseKit/Loading/ProcessMetrics.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
-#include "LetterwiseKit/Pipeline/JSCMessageParser.hpp"
-#include "LetterwiseKit/Pipeline/ProcessMetrics.hpp"
 
 namespace {
 

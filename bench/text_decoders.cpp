@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "LetterwiseKit/Encodings/NativeEncodingTables.hpp"
-#include "LetterwiseKit/Native/NativeTextDecoder.hpp"
+#include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 
 namespace letterwise {
 namespace {

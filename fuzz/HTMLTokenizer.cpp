@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "LetterwiseKit/HTML/CharacterReferences.hpp"
 #include "LetterwiseKit/HTML/HTMLTokenizer.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 #include "FuzzCheck.hpp"
@@ -26,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (token->kind != letterwise::HTMLToken::Kind::text) require(!token->name.empty());
   }
   require(tokenizer.position() == size);
-  letterwise::displayableText(letterwise::decodeHTMLEntities(letterwise::validUtf8(std::string_view(html))));
+  letterwise::displayableText(letterwise::decodeCharacterReferences(letterwise::validUtf8(std::string_view(html))));
   return 0;
 }

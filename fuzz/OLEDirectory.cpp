@@ -6,7 +6,7 @@
 #include <string>
 
 #include "LetterwiseKit/Attachments/AttachmentInspector.hpp"
-#include "LetterwiseKit/Attachments/OLEDirectory.hpp"
+#include "LetterwiseKit/Containers/OLEDirectory.hpp"
 #include "FuzzCheck.hpp"
 
 using fuzzcheck::isValidUtf8;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "LetterwiseKit/Attachments/AttachmentInspector.hpp"
-#include "LetterwiseKit/Attachments/ZipDirectory.hpp"
+#include "LetterwiseKit/Containers/ZipDirectory.hpp"
 #include "FuzzCheck.hpp"
 
 using fuzzcheck::isValidUtf8;

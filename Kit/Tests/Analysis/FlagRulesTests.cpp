@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LetterwiseKit/Analysis/Flags.hpp"
+#include "LetterwiseKit/Analysis/FlagRules.hpp"
 #include "LetterwiseKit/Analysis/MessageAnalyzer.hpp"
 #include "LetterwiseKit/Attachments/AttachmentInspector.hpp"
 
@@ -27,7 +27,7 @@ ParsedMessage from(std::optional<std::string> name, std::string email) {
   return message;
 }
 
-TEST(FlagsTests, DisplayNameThatNamesAnotherOrganisation) {
+TEST(FlagRulesTests, DisplayNameThatNamesAnotherOrganisation) {
   EXPECT_TRUE(analysedFlags(from("support@mail.shop.com", "billing@shop.com")).empty());
   EXPECT_TRUE(analysedFlags(from("paypal.com", "Exchange-Ann")).empty());
 
@@ -38,7 +38,7 @@ TEST(FlagsTests, DisplayNameThatNamesAnotherOrganisation) {
                             "address at evil-shop.com; a display name is free text and can claim to be anyone."}));
 }
 
-TEST(FlagsTests, ReplyToAnotherOrganisation) {
+TEST(FlagRulesTests, ReplyToAnotherOrganisation) {
   auto message = from(std::nullopt, "ann@shop.com");
   message.evidence->replyTo = {{std::nullopt, "local-only"}, {std::nullopt, "desk@help.shop.com"},
                                {std::nullopt, "desk@other.org"}};
@@ -71,7 +71,7 @@ const DetectedType sniffedText{Family::text, "plain text", false};
 const DetectedType dosProgram{Family::executable, "DOS/Windows executable (MZ)", true};
 const DetectedType isoImage{Family::diskImage, "ISO disk image", true};
 
-TEST(FlagsTests, ProgramBehindADecoyExtension) {
+TEST(FlagRulesTests, ProgramBehindADecoyExtension) {
   MessageEvidence::Attachment attachment{"invoice.pdf.exe", "application/octet-stream", 5, false, std::nullopt,
                                          {'h', 'e', 'l', 'l', 'o'}};
   const auto flags = MessageAnalyzer::attachmentFlags(AttachmentInspector::inspect(attachment, true, std::nullopt, false));
@@ -85,7 +85,7 @@ TEST(FlagsTests, ProgramBehindADecoyExtension) {
                    }));
 }
 
-TEST(FlagsTests, ProgramContentUnderADocumentName) {
+TEST(FlagRulesTests, ProgramContentUnderADocumentName) {
   const auto flags = MessageAnalyzer::attachmentFlags(report("report.pdf", dosProgram, "application/pdf"));
   ASSERT_EQ(kindsOf(flags), (std::vector{Kind::attachmentExecutable, Kind::attachmentTypeMismatch}));
   EXPECT_EQ(flags[0].sentence,
@@ -101,7 +101,7 @@ TEST(FlagsTests, ProgramContentUnderADocumentName) {
   EXPECT_EQ(declaredProgram[1].sentence.find("declared as"), std::string::npos);
 }
 
-TEST(FlagsTests, DiskImages) {
+TEST(FlagRulesTests, DiskImages) {
   const auto both = MessageAnalyzer::attachmentFlags(report("setup.iso", isoImage));
   ASSERT_EQ(both.size(), 1u);
   EXPECT_EQ(both[0], (Flag{Kind::attachmentDiskImage,
@@ -114,7 +114,7 @@ TEST(FlagsTests, DiskImages) {
             (std::vector{Kind::attachmentExecutable}));
 }
 
-TEST(FlagsTests, DirectionControlsInNames) {
+TEST(FlagRulesTests, DirectionControlsInNames) {
   struct Case {
     std::string name;
     std::string controls;
@@ -138,7 +138,7 @@ TEST(FlagsTests, DirectionControlsInNames) {
   }
 }
 
-TEST(FlagsTests, MacrosAndRiskyArchiveMembers) {
+TEST(FlagRulesTests, MacrosAndRiskyArchiveMembers) {
   auto office = report("sheet.xlsm", DetectedType{Family::spreadsheet, "Excel workbook", true});
   office.macroEvidence = "contains a VBA macro project";
   EXPECT_EQ(MessageAnalyzer::attachmentFlags(office),
@@ -167,7 +167,7 @@ LinkReport link(std::string host) {
   return r;
 }
 
-TEST(FlagsTests, LinkGroupsCountTheirLinks) {
+TEST(FlagRulesTests, LinkGroupsCountTheirLinks) {
   auto shown = link("evil.example.net");
   shown.mismatchedTextHost = "bank.com";
   std::vector<LinkReport> links{link("a.com"), shown};
@@ -190,7 +190,7 @@ TEST(FlagsTests, LinkGroupsCountTheirLinks) {
                                 "Latin and Cyrillic, which is how look-alike domains are made."}}));
 }
 
-TEST(FlagsTests, BareAddressLinks) {
+TEST(FlagRulesTests, BareAddressLinks) {
   auto publicHost = link("81.2.69.160");
   publicHost.ipHost = "81.2.69.160";
   auto privateHost = link("10.1.2.3");
@@ -203,7 +203,7 @@ TEST(FlagsTests, BareAddressLinks) {
             "like it); legitimate senders rarely link that way.");
 }
 
-TEST(FlagsTests, ShortenersInOneSentence) {
+TEST(FlagRulesTests, ShortenersInOneSentence) {
   auto viaA = link("bit.ly");
   viaA.shortener = "bit.ly";
   auto viaB = link("t.co");
@@ -219,7 +219,7 @@ TEST(FlagsTests, ShortenersInOneSentence) {
             "the preview does not follow it.");
 }
 
-TEST(FlagsTests, LinkFlagsComeInGroupOrder) {
+TEST(FlagRulesTests, LinkFlagsComeInGroupOrder) {
   auto all = link("1.2.3.4");
   all.ipHost = "1.2.3.4";
   all.shortener = "bit.ly";
@@ -248,7 +248,7 @@ ParsedMessage bodies(std::string html, std::string text) {
   return message;
 }
 
-TEST(FlagsTests, VersionsThatSayDifferentThings) {
+TEST(FlagRulesTests, VersionsThatSayDifferentThings) {
   const auto differ = MessageAnalyzer::bodyVersionFlags(bodies("<p>" + words(furniture) + "</p>", words(fruit)), {},
                                                         AnalysisLimits::full);
   ASSERT_TRUE(differ);
@@ -265,7 +265,7 @@ TEST(FlagsTests, VersionsThatSayDifferentThings) {
                                                  AnalysisLimits::full));
 }
 
-TEST(FlagsTests, LongVersionsAreComparedByTheirStart) {
+TEST(FlagRulesTests, LongVersionsAreComparedByTheirStart) {
   std::string text = words(fruit, 3000);
   text.resize(250'000, 'x');
   const auto flag = MessageAnalyzer::bodyVersionFlags(bodies("<p>" + words(furniture) + "</p>", text), {},
@@ -274,7 +274,7 @@ TEST(FlagsTests, LongVersionsAreComparedByTheirStart) {
   EXPECT_TRUE(flag->sentence.ends_with(". (Only the start of each version was compared.)")) << flag->sentence;
 }
 
-TEST(FlagsTests, VersionsWhoseLinksGoElsewhere) {
+TEST(FlagRulesTests, VersionsWhoseLinksGoElsewhere) {
   auto formatted = link("www.shop.com");
   auto plain = link("login.evil.net");
   plain.source = LinkReport::Source::plainText;
@@ -292,7 +292,7 @@ TEST(FlagsTests, VersionsWhoseLinksGoElsewhere) {
   EXPECT_FALSE(MessageAnalyzer::bodyVersionFlags(message, {formatted, plain, same}, AnalysisLimits::full));
 }
 
-TEST(FlagsTests, Articles) {
+TEST(FlagRulesTests, Articles) {
   struct Case {
     std::string_view label;
     std::string_view article;

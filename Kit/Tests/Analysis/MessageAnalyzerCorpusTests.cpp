@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "LetterwiseKit/Analysis/MessageAnalyzer.hpp"
+#include "LetterwiseKit/Engines/JSCMessageParser.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
-#include "LetterwiseKit/Pipeline/JSCMessageParser.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"
 #include "Support/TestPaths.hpp"
 

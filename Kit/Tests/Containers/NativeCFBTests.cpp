@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Native/NativeCFB.hpp"
+#include "LetterwiseKit/Containers/NativeCFB.hpp"
 
 #include <functional>
 

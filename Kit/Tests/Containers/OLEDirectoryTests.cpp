@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LetterwiseKit/Attachments/FileSniffer.hpp"
-#include "LetterwiseKit/Attachments/OLEDirectory.hpp"
+#include "LetterwiseKit/Containers/OLEDirectory.hpp"
 #include "Support/CompoundFileWriter.hpp"
 #include "Support/TestPaths.hpp"
 

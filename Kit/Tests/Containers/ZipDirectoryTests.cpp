@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LetterwiseKit/Attachments/ZipDirectory.hpp"
+#include "LetterwiseKit/Containers/ZipDirectory.hpp"
 #include "Support/ZipWriter.hpp"
 
 namespace letterwise {

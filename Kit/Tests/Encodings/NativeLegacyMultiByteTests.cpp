@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "LetterwiseKit/Native/NativeLegacyMultiByte.hpp"
-#include "LetterwiseKit/Native/NativeTextDecoder.hpp"
+#include "LetterwiseKit/Encodings/NativeLegacyMultiByte.hpp"
+#include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 
 namespace letterwise {
 namespace {

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "LetterwiseKit/Native/NativeTextDecoder.hpp"
+#include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 
 namespace letterwise {
 namespace {

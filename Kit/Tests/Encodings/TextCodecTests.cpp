@@ -3,7 +3,7 @@
 #include <set>
 #include <thread>
 
-#include "LetterwiseKit/Pipeline/TextCodec.hpp"
+#include "LetterwiseKit/Encodings/TextCodec.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {

@@ -1,7 +1,7 @@
 // The native engine mirrors the script engine for Internet messages: both must read the
 // subject, parties, date, bodies and attachment names of a message alike.
 // Built once the native engine is part of the library.
-#if __has_include("LetterwiseKit/Native/NativeMessageParser.hpp")
+#if __has_include("LetterwiseKit/Engines/NativeMessageParser.hpp")
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,10 +10,10 @@
 #include <map>
 #include <set>
 
+#include "LetterwiseKit/Engines/JSCMessageParser.hpp"
+#include "LetterwiseKit/Engines/NativeMessageParser.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
-#include "LetterwiseKit/Native/NativeMessageParser.hpp"
-#include "LetterwiseKit/Pipeline/JSCMessageParser.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"
 #include "Support/TestPaths.hpp"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
-#include "LetterwiseKit/Pipeline/Engines.hpp"
 
 namespace letterwise {
 namespace {
@@ -26,7 +26,7 @@ TEST(EnginesTests, MakesTheScriptEngineByDefault) {
   EXPECT_EQ(Engines::make("native")->engineName(), "native");
 }
 
-#if __has_include("LetterwiseKit/Native/NativeMessageParser.hpp")
+#if __has_include("LetterwiseKit/Engines/NativeMessageParser.hpp")
 TEST(EnginesTests, MakesTheNativeEngineByName) { EXPECT_EQ(Engines::make("native")->engineName(), "native"); }
 
 TEST(EnginesTests, AvailableGivesOneEngineOfEachNameScriptFirst) {

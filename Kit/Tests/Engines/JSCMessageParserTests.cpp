@@ -3,8 +3,8 @@
 
 #include <thread>
 
+#include "LetterwiseKit/Engines/JSCMessageParser.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
-#include "LetterwiseKit/Pipeline/JSCMessageParser.hpp"
 #include "Support/TestPaths.hpp"
 
 namespace letterwise {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "LetterwiseKit/Engines/NativeMessageParser.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
-#include "LetterwiseKit/Native/NativeMessageParser.hpp"
 #include "Support/TestPaths.hpp"
 
 namespace letterwise {
@@ -10,7 +10,7 @@ namespace {
 
 // Every file of the shared corpus, whatever its kind, parses natively or fails with a
 // sentence: no crash, no hang, no other error (the sanitizer build runs this too).
-TEST(NativeCorpusTests, EveryFileParsesOrFailsWithASentence) {
+TEST(NativeMessageParserCorpusTests, EveryFileParsesOrFailsWithASentence) {
   auto files = test::corpusFiles();
   if (files.empty()) GTEST_SKIP() << "no shared corpus";
   NativeMessageParser engine;

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "LetterwiseKit/Engines/NativeMessageParser.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
-#include "LetterwiseKit/Native/NativeMessageParser.hpp"
 #include "Support/MsgBuilder.hpp"
 #include "Support/TestPaths.hpp"
 
@@ -33,7 +33,7 @@ Bytes quarterlyMsg() {
   return test::buildMsg(message);
 }
 
-TEST(NativeSampleTests, OutlookSampleIsOurBuiltMessage) {
+TEST(NativeMessageParserSampleTests, OutlookSampleIsOurBuiltMessage) {
   auto path = test::sourceDir() / "samples" / "quarterly.msg";
   Bytes built = quarterlyMsg();
   if (const char* write = std::getenv("LW_WRITE_SAMPLES"); write && std::string(write) == "1") {
@@ -49,7 +49,7 @@ TEST(NativeSampleTests, OutlookSampleIsOurBuiltMessage) {
   EXPECT_EQ(message.cc.size(), 1u);
 }
 
-TEST(NativeSampleTests, InternetSamplesParse) {
+TEST(NativeMessageParserSampleTests, InternetSamplesParse) {
   NativeMessageParser engine;
   for (const char* name : {"welcome.eml", "note.emlx", "page.mht"}) {
     SCOPED_TRACE(name);

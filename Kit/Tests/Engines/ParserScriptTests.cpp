@@ -5,10 +5,10 @@
 
 #include <sstream>
 
+#include "LetterwiseKit/Engines/JSCMessageParser.hpp"
 #include "LetterwiseKit/Json/Base64.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
-#include "LetterwiseKit/Pipeline/JSCMessageParser.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"
 #include "Support/CompressedRtfWriter.hpp"
 #include "Support/MsgBuilder.hpp"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "LetterwiseKit/HTML/CharacterReferences.hpp"
 #include "LetterwiseKit/HTML/HTMLTokenizer.hpp"
 
 namespace letterwise {
@@ -127,7 +128,7 @@ TEST(HTMLTokenizerTests, CharacterReferences) {
       {"&#" + std::string(29, '0') + "65;", "A"},
       {"&" + std::string(40, 'a') + ";", "&" + std::string(40, 'a') + ";"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(decodeHTMLEntities(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(decodeCharacterReferences(in), out) << in;
 }
 
 TEST(HTMLTokenizerTests, Displayable) {

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
-#include "LetterwiseKit/Pipeline/Engines.hpp"
-#include "LetterwiseKit/Pipeline/MessageLoader.hpp"
+#include "LetterwiseKit/Loading/MessageLoader.hpp"
 #include "LetterwiseKit/Problems/MessageProblem.hpp"
 #include "Support/TestPaths.hpp"
 

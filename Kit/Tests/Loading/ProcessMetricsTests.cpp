@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LetterwiseKit/Pipeline/ProcessMetrics.hpp"
+#include "LetterwiseKit/Loading/ProcessMetrics.hpp"
 
 namespace letterwise {
 namespace {

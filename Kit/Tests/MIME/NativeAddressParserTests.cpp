@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LetterwiseKit/Native/NativeAddressParser.hpp"
+#include "LetterwiseKit/MIME/NativeAddressParser.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {

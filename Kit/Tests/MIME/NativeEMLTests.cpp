@@ -2,9 +2,9 @@
 
 #include <unicode/timezone.h>
 
+#include "LetterwiseKit/Engines/NativeMessageParser.hpp"
+#include "LetterwiseKit/MIME/NativeEML.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
-#include "LetterwiseKit/Native/NativeEML.hpp"
-#include "LetterwiseKit/Native/NativeMessageParser.hpp"
 #include "Support/TestPaths.hpp"
 
 namespace letterwise {

@@ -5,10 +5,10 @@
 
 #include <unicode/timezone.h>
 
-#include "LetterwiseKit/Native/NativeAddressParser.hpp"
-#include "LetterwiseKit/Native/NativeJSDate.hpp"
-#include "LetterwiseKit/Native/NativeMIMEHeaders.hpp"
-#include "LetterwiseKit/Native/NativeTextFormat.hpp"
+#include "LetterwiseKit/MIME/NativeAddressParser.hpp"
+#include "LetterwiseKit/MIME/NativeMIMEHeaders.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJSDate.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeTextFormat.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {

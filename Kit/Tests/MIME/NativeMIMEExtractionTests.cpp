@@ -2,10 +2,10 @@
 
 #include <unicode/timezone.h>
 
+#include "LetterwiseKit/MIME/NativeMIMEParser.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
-#include "LetterwiseKit/Native/NativeHTMLToText.hpp"
-#include "LetterwiseKit/Native/NativeMIMEParser.hpp"
-#include "LetterwiseKit/Native/NativeTextFormat.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeHTMLToText.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeTextFormat.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 #include "Support/TestPaths.hpp"
 

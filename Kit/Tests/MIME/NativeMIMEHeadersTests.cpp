@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LetterwiseKit/Native/NativeMIMEHeaders.hpp"
+#include "LetterwiseKit/MIME/NativeMIMEHeaders.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {

@@ -2,9 +2,9 @@
 
 #include <unicode/timezone.h>
 
+#include "LetterwiseKit/MIME/NativeMIMENode.hpp"
+#include "LetterwiseKit/MIME/NativeMIMEParser.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
-#include "LetterwiseKit/Native/NativeMIMENode.hpp"
-#include "LetterwiseKit/Native/NativeMIMEParser.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 #include "Support/TestPaths.hpp"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LetterwiseKit/Pipeline/MailboxLimits.hpp"
+#include "LetterwiseKit/Mailbox/MailboxLimits.hpp"
 
 namespace letterwise {
 namespace {

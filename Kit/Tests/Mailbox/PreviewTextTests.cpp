@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LetterwiseKit/Pipeline/PreviewText.hpp"
+#include "LetterwiseKit/Mailbox/PreviewText.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 
 namespace letterwise {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LetterwiseKit/Json/JsonFields.hpp"
-#include "LetterwiseKit/Pipeline/Summarizer.hpp"
+#include "LetterwiseKit/Mailbox/Summarizer.hpp"
 #include "Support/MsgBuilder.hpp"
 
 namespace letterwise {

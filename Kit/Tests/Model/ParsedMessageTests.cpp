@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LetterwiseKit/Json/JsonFields.hpp"
-#include "LetterwiseKit/Model/Model.hpp"
+#include "LetterwiseKit/Model/ParsedMessage.hpp"
 
 namespace letterwise {
 namespace {
@@ -24,7 +24,7 @@ ParsedMessage fullMessage() {
   return m;
 }
 
-TEST(ModelJsonTests, RoundTripsEveryField) {
+TEST(ParsedMessageTests, RoundTripsEveryField) {
   ParsedMessage m = fullMessage();
   auto json = toJson(m);
   EXPECT_EQ(fromJson<ParsedMessage>(parseJson(serializeJson(json))), m);
@@ -34,7 +34,7 @@ TEST(ModelJsonTests, RoundTripsEveryField) {
   EXPECT_TRUE(o.at("inlineParts").at(0).at("inline").as_bool());
 }
 
-TEST(ModelJsonTests, AbsentOptionalsAreLeftOutAndListsAlwaysWritten) {
+TEST(ParsedMessageTests, AbsentOptionalsAreLeftOutAndListsAlwaysWritten) {
   ParsedMessage m;
   m.subject = "x";
   auto o = toJson(m).as_object();
@@ -43,7 +43,7 @@ TEST(ModelJsonTests, AbsentOptionalsAreLeftOutAndListsAlwaysWritten) {
   EXPECT_FALSE(toJson(MailAddress{std::nullopt, "a@b"}).as_object().contains("name"));
 }
 
-TEST(ModelJsonTests, DecodingIsStrict) {
+TEST(ParsedMessageTests, DecodingIsStrict) {
   const std::string minimal = R"({"subject":"s","to":[],"cc":[],"attachmentNames":[],"warnings":[],"inlineParts":[])";
   auto decoded = fromJson<ParsedMessage>(parseJson(minimal + "}"));
   EXPECT_FALSE(decoded.from);
@@ -68,7 +68,7 @@ TEST(ModelJsonTests, DecodingIsStrict) {
                JsonError);
 }
 
-TEST(ModelJsonTests, ErrorSentenceNamesRecordAndKey) {
+TEST(ParsedMessageTests, ErrorSentenceNamesRecordAndKey) {
   try {
     fromJson<MailAddress>(parseJson(R"({"name":"x"})"));
     FAIL();

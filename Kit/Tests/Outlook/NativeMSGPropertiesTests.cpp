@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Native/NativeMSGProperties.hpp"
+#include "LetterwiseKit/Outlook/NativeMSGProperties.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Native/NativeMSG.hpp"
+#include "LetterwiseKit/Outlook/NativeMSG.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Native/NativeRTF.hpp"
+#include "LetterwiseKit/Outlook/NativeRTF.hpp"
 
 #include <gtest/gtest.h>
 

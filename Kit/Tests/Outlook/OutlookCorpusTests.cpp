@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "LetterwiseKit/Containers/NativeCFB.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
-#include "LetterwiseKit/Native/NativeCFB.hpp"
-#include "LetterwiseKit/Native/NativeLZFu.hpp"
-#include "LetterwiseKit/Native/NativeMSG.hpp"
+#include "LetterwiseKit/Outlook/NativeLZFu.hpp"
+#include "LetterwiseKit/Outlook/NativeMSG.hpp"
 #include "Support/TestPaths.hpp"
 
 namespace letterwise {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "LetterwiseKit/Native/NativeHTMLEntities.hpp"
-#include "LetterwiseKit/Native/NativeHTMLToText.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeHTMLEntities.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeHTMLToText.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {

@@ -5,7 +5,7 @@
 
 #include <unicode/timezone.h>
 
-#include "LetterwiseKit/Native/NativeJSDate.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJSDate.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {

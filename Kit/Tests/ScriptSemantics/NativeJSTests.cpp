@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "LetterwiseKit/Native/NativeJS.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
 namespace letterwise {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <unicode/timezone.h>
 
-#include "LetterwiseKit/Native/NativeTextFormat.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeTextFormat.hpp"
 
 namespace letterwise {
 namespace {

@@ -1,13 +1,13 @@
-#include "LetterwiseKit/Analysis/Flags.hpp"
+#include "LetterwiseKit/Analysis/FlagRules.hpp"
 
 #include <algorithm>
 #include <string>
 #include <unordered_set>
 
-#include "LetterwiseKit/Analysis/DomainMentions.hpp"
-#include "LetterwiseKit/Analysis/Domains.hpp"
-#include "LetterwiseKit/Analysis/IPAddress.hpp"
-#include "LetterwiseKit/Analysis/VisibleText.hpp"
+#include "LetterwiseKit/Analysis/Headers/VisibleText.hpp"
+#include "LetterwiseKit/Analysis/Links/DomainMentions.hpp"
+#include "LetterwiseKit/Analysis/Links/Domains.hpp"
+#include "LetterwiseKit/Analysis/Links/IPAddress.hpp"
 #include "LetterwiseKit/Attachments/AttachmentInspector.hpp"
 #include "LetterwiseKit/HTML/HTMLReducer.hpp"
 #include "LetterwiseKit/HTML/PlainTextBody.hpp"

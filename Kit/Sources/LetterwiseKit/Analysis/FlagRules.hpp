@@ -10,11 +10,11 @@
 
 #include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
 #include "LetterwiseKit/Analysis/Flag.hpp"
-#include "LetterwiseKit/Analysis/HeaderLookup.hpp"
-#include "LetterwiseKit/Analysis/LinkReport.hpp"
+#include "LetterwiseKit/Analysis/Headers/HeaderLookup.hpp"
+#include "LetterwiseKit/Analysis/Links/LinkReport.hpp"
 #include "LetterwiseKit/Analysis/MessageAnalysis.hpp"
 #include "LetterwiseKit/Attachments/AttachmentReport.hpp"
-#include "LetterwiseKit/Model/Model.hpp"
+#include "LetterwiseKit/Model/ParsedMessage.hpp"
 
 namespace letterwise::MessageAnalyzer {
 

@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
-#include "LetterwiseKit/Analysis/AuthenticationResults.hpp"
 #include "LetterwiseKit/Analysis/Flag.hpp"
-#include "LetterwiseKit/Analysis/LinkReport.hpp"
-#include "LetterwiseKit/Analysis/ReceivedHeaders.hpp"
-#include "LetterwiseKit/Analysis/Structure.hpp"
+#include "LetterwiseKit/Analysis/Headers/AuthenticationResults.hpp"
+#include "LetterwiseKit/Analysis/Headers/ReceivedHeaders.hpp"
+#include "LetterwiseKit/Analysis/Headers/StructureOutline.hpp"
+#include "LetterwiseKit/Analysis/Links/LinkReport.hpp"
 #include "LetterwiseKit/Attachments/AttachmentReport.hpp"
 #include "LetterwiseKit/Json/FromJson.hpp"
 #include "LetterwiseKit/Model/Date.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
-#include "LetterwiseKit/Model/Model.hpp"
+#include "LetterwiseKit/Model/ParsedMessage.hpp"
 
 namespace letterwise {
 

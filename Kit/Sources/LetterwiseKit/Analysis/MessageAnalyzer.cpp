@@ -4,15 +4,15 @@
 #include <string>
 #include <unordered_map>
 
-#include "LetterwiseKit/Analysis/Domains.hpp"
-#include "LetterwiseKit/Analysis/Flags.hpp"
-#include "LetterwiseKit/Analysis/HeaderText.hpp"
-#include "LetterwiseKit/Analysis/IPAddress.hpp"
-#include "LetterwiseKit/Analysis/LinkAnalysis.hpp"
-#include "LetterwiseKit/Analysis/Links.hpp"
-#include "LetterwiseKit/Analysis/MSGOutline.hpp"
-#include "LetterwiseKit/Analysis/MailDate.hpp"
-#include "LetterwiseKit/Analysis/VisibleText.hpp"
+#include "LetterwiseKit/Analysis/FlagRules.hpp"
+#include "LetterwiseKit/Analysis/Headers/HeaderText.hpp"
+#include "LetterwiseKit/Analysis/Headers/MSGOutline.hpp"
+#include "LetterwiseKit/Analysis/Headers/MailDate.hpp"
+#include "LetterwiseKit/Analysis/Headers/VisibleText.hpp"
+#include "LetterwiseKit/Analysis/Links/Domains.hpp"
+#include "LetterwiseKit/Analysis/Links/IPAddress.hpp"
+#include "LetterwiseKit/Analysis/Links/LinkExtractor.hpp"
+#include "LetterwiseKit/Analysis/Links/LinkInspector.hpp"
 #include "LetterwiseKit/Attachments/AttachmentInspector.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 

@@ -2,17 +2,17 @@
 
 // Turns one parsed message with its evidence and raw bytes into its analysis. Pure
 // functions: no clock, no locale, no input or output; the result depends only on the
-// arguments. The flag rules are in Flags.hpp.
+// arguments. The flag rules are in FlagRules.hpp.
 
 #include <optional>
 
 #include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
-#include "LetterwiseKit/Analysis/HeaderLookup.hpp"
+#include "LetterwiseKit/Analysis/Headers/HeaderLookup.hpp"
 #include "LetterwiseKit/Analysis/MessageAnalysis.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
 #include "LetterwiseKit/Model/Date.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
-#include "LetterwiseKit/Model/Model.hpp"
+#include "LetterwiseKit/Model/ParsedMessage.hpp"
 
 namespace letterwise::MessageAnalyzer {
 

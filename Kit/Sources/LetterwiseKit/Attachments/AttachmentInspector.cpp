@@ -4,10 +4,10 @@
 #include <initializer_list>
 #include <utility>
 
-#include "LetterwiseKit/Analysis/VisibleText.hpp"
+#include "LetterwiseKit/Analysis/Headers/VisibleText.hpp"
 #include "LetterwiseKit/Attachments/FileSniffer.hpp"
-#include "LetterwiseKit/Attachments/OLEDirectory.hpp"
-#include "LetterwiseKit/Attachments/ZipDirectory.hpp"
+#include "LetterwiseKit/Containers/OLEDirectory.hpp"
+#include "LetterwiseKit/Containers/ZipDirectory.hpp"
 #include "LetterwiseKit/Platform/ByteCountFormatter.hpp"
 #include "LetterwiseKit/Platform/Sha256.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"

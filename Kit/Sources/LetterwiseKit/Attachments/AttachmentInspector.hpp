@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "LetterwiseKit/Attachments/AttachmentReport.hpp"
-#include "LetterwiseKit/Model/Model.hpp"
+#include "LetterwiseKit/Model/ParsedMessage.hpp"
 
 namespace letterwise {
 namespace AttachmentInspector {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "LetterwiseKit/Attachments/OLEDirectory.hpp"
-#include "LetterwiseKit/Attachments/ZipDirectory.hpp"
+#include "LetterwiseKit/Containers/OLEDirectory.hpp"
+#include "LetterwiseKit/Containers/ZipDirectory.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 

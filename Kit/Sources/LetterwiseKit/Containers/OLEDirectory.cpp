@@ -1,9 +1,9 @@
-#include "LetterwiseKit/Attachments/OLEDirectory.hpp"
+#include "LetterwiseKit/Containers/OLEDirectory.hpp"
 
 #include <algorithm>
 
+#include "LetterwiseKit/Containers/NativeCFB.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
-#include "LetterwiseKit/Native/NativeCFB.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise::OLEDirectory {

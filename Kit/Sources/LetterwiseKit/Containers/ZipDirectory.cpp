@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Attachments/ZipDirectory.hpp"
+#include "LetterwiseKit/Containers/ZipDirectory.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Native/NativeLegacyMultiByte.hpp"
+#include "LetterwiseKit/Encodings/NativeLegacyMultiByte.hpp"
 
 #include <span>
 #include <vector>

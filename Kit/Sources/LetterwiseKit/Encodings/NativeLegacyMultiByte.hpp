@@ -5,9 +5,9 @@
 // that breaks a sequence is read again on its own. Well-formed text is decoded in one pass;
 // only a damaged line is walked character by character, so damage never changes the rest.
 
+#include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
-#include "LetterwiseKit/Native/NativeJS.hpp"
-#include "LetterwiseKit/Native/NativeTextDecoder.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
 namespace letterwise::NativeLegacyMultiByte {
 

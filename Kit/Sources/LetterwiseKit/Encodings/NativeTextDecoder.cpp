@@ -1,9 +1,9 @@
-#include "LetterwiseKit/Native/NativeTextDecoder.hpp"
+#include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 
 #include <cmath>
 
 #include "LetterwiseKit/Encodings/NativeEncodingTables.hpp"
-#include "LetterwiseKit/Native/NativeLegacyMultiByte.hpp"
+#include "LetterwiseKit/Encodings/NativeLegacyMultiByte.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {

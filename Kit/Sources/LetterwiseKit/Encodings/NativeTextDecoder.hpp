@@ -15,7 +15,7 @@
 
 #include "LetterwiseKit/Model/Bytes.hpp"
 #include "LetterwiseKit/Model/Enum.hpp"
-#include "LetterwiseKit/Native/NativeJS.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
 namespace letterwise {
 

@@ -1,6 +1,6 @@
-#include "LetterwiseKit/Pipeline/TextCodec.hpp"
+#include "LetterwiseKit/Encodings/TextCodec.hpp"
 
-#include "LetterwiseKit/Native/NativeTextDecoder.hpp"
+#include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 

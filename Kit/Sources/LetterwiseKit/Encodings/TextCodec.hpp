@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "LetterwiseKit/Model/Bytes.hpp"
-#include "LetterwiseKit/Native/NativeJS.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
 namespace letterwise::TextCodec {
 

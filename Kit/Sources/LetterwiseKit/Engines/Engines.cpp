@@ -1,8 +1,8 @@
-#include "LetterwiseKit/Pipeline/Engines.hpp"
+#include "LetterwiseKit/Engines/Engines.hpp"
 
+#include "LetterwiseKit/Engines/JSCMessageParser.hpp"
+#include "LetterwiseKit/Engines/NativeMessageParser.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
-#include "LetterwiseKit/Native/NativeMessageParser.hpp"
-#include "LetterwiseKit/Pipeline/JSCMessageParser.hpp"
 #include "LetterwiseKit/Platform/InfoPlist.hpp"
 
 namespace letterwise::Engines {

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Pipeline/JSCMessageParser.hpp"
+#include "LetterwiseKit/Engines/JSCMessageParser.hpp"
 
 #include <JavaScriptCore/JavaScript.h>
 
@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "LetterwiseKit/Encodings/TextCodec.hpp"
+#include "LetterwiseKit/Engines/JSCPolyfill.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
-#include "LetterwiseKit/Pipeline/JSCPolyfill.hpp"
-#include "LetterwiseKit/Pipeline/TextCodec.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"
 #include "LetterwiseKit/Platform/ResourceBundle.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Pipeline/JSCPolyfill.hpp"
+#include "LetterwiseKit/Engines/JSCPolyfill.hpp"
 
 namespace letterwise {
 

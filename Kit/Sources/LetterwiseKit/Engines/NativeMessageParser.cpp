@@ -1,8 +1,8 @@
-#include "LetterwiseKit/Native/NativeMessageParser.hpp"
+#include "LetterwiseKit/Engines/NativeMessageParser.hpp"
 
+#include "LetterwiseKit/MIME/NativeEML.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
-#include "LetterwiseKit/Native/NativeEML.hpp"
-#include "LetterwiseKit/Native/NativeMSG.hpp"
+#include "LetterwiseKit/Outlook/NativeMSG.hpp"
 
 namespace letterwise {
 

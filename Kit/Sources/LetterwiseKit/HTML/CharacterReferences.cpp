@@ -3,7 +3,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "LetterwiseKit/HTML/HTMLTokenizer.hpp"
+#include "LetterwiseKit/HTML/CharacterReferences.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {
@@ -166,7 +166,7 @@ ReferenceEnd findReferenceEnd(std::string_view text, std::size_t amp) {
 
 }  // namespace
 
-std::string decodeHTMLEntities(std::string_view text) {
+std::string decodeCharacterReferences(std::string_view text) {
   if (text.find('&') == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());

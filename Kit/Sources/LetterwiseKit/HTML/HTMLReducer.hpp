@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "LetterwiseKit/HTML/CharacterReferences.hpp"
 #include "LetterwiseKit/HTML/HTMLTokenizer.hpp"
 #include "LetterwiseKit/Model/Enum.hpp"
 
@@ -93,7 +94,7 @@ struct HTMLReducer {
   // A plain-text body as paragraphs, one a line, white space kept as written.
   Result reduceText(std::string_view text) const;
 
-  static std::string decodeEntities(std::string_view text) { return decodeHTMLEntities(text); }
+  static std::string decodeEntities(std::string_view text) { return decodeCharacterReferences(text); }
   static std::string displayable(std::string_view text) { return displayableText(text); }
 
   // The content ID that a "cid:" image source names, percent-encoding undone and angle

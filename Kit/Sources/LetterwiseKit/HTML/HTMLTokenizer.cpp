@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "LetterwiseKit/HTML/CharacterReferences.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
@@ -78,7 +79,7 @@ std::optional<HTMLToken> HTMLTokenizer::next() {
       std::size_t end = input_.find('<', i);
       if (end == std::string::npos) end = n;
       position_ = end;
-      return HTMLToken::makeText(decodeHTMLEntities(validUtf8(std::string_view(input_).substr(i, end - i))));
+      return HTMLToken::makeText(decodeCharacterReferences(validUtf8(std::string_view(input_).substr(i, end - i))));
     }
     if (startsWith("<!--")) {
       auto close = find("-->", i + 4);
@@ -160,7 +161,7 @@ HTMLAttributes HTMLTokenizer::takeAttributes() {
       value = takeAttributeValue();
     }
     if (name.empty() || attributes.count(name) != 0) continue;
-    attributes.emplace(std::move(name), decodeHTMLEntities(validUtf8(value)));
+    attributes.emplace(std::move(name), decodeCharacterReferences(validUtf8(value)));
   }
 }
 

@@ -62,15 +62,4 @@ class HTMLTokenizer {
   std::size_t position_ = 0;
 };
 
-// Named and numeric character references turned into characters, the way mail clients
-// read them: 224 names with a semicolon, seven legacy names without one, and numeric
-// references with the windows-1252 meanings of 0x80 to 0x9F. Text without "&" comes back
-// unchanged.
-std::string decodeHTMLEntities(std::string_view text);
-
-// Text with every character that must never reach the screen removed: C0 controls other
-// than TAB, LF and CR, DEL and the C1 controls go; FF and the line and paragraph
-// separators become spaces.
-std::string displayableText(std::string_view text);
-
 }  // namespace letterwise

@@ -10,7 +10,7 @@
 
 #include "LetterwiseKit/HTML/HTMLReducer.hpp"
 #include "LetterwiseKit/Model/Enum.hpp"
-#include "LetterwiseKit/Model/Model.hpp"
+#include "LetterwiseKit/Model/ParsedMessage.hpp"
 
 namespace letterwise {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "LetterwiseKit/HTML/HTMLReducer.hpp"
-#include "LetterwiseKit/Model/Model.hpp"
+#include "LetterwiseKit/Model/ParsedMessage.hpp"
 #include "LetterwiseKit/Platform/ImageCodec.hpp"
 
 namespace letterwise {

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Pipeline/LoadedMessage.hpp"
+#include "LetterwiseKit/Loading/LoadedMessage.hpp"
 
 #include "LetterwiseKit/Json/JsonFields.hpp"
 

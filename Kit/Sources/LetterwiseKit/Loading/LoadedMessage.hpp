@@ -5,7 +5,7 @@
 
 #include "LetterwiseKit/Analysis/MessageAnalysis.hpp"
 #include "LetterwiseKit/Json/FromJson.hpp"
-#include "LetterwiseKit/Model/Model.hpp"
+#include "LetterwiseKit/Model/ParsedMessage.hpp"
 
 namespace letterwise {
 

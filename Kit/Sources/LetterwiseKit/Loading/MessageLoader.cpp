@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Pipeline/MessageLoader.hpp"
+#include "LetterwiseKit/Loading/MessageLoader.hpp"
 
 #include <exception>
 #include <string>

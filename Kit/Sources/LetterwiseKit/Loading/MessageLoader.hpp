@@ -8,9 +8,9 @@
 #include <variant>
 
 #include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
+#include "LetterwiseKit/Loading/LoadedMessage.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MessageParsing.hpp"
-#include "LetterwiseKit/Pipeline/LoadedMessage.hpp"
 
 namespace letterwise::MessageLoader {
 

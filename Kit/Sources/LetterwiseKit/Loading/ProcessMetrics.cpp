@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Pipeline/ProcessMetrics.hpp"
+#include "LetterwiseKit/Loading/ProcessMetrics.hpp"
 
 #include <charconv>
 #include <fstream>

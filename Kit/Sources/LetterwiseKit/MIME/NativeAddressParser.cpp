@@ -1,11 +1,11 @@
-#include "LetterwiseKit/Native/NativeAddressParser.hpp"
+#include "LetterwiseKit/MIME/NativeAddressParser.hpp"
 
 #include <algorithm>
 #include <array>
 #include <deque>
 #include <iterator>
 
-#include "LetterwiseKit/Native/NativeMIMEHeaders.hpp"
+#include "LetterwiseKit/MIME/NativeMIMEHeaders.hpp"
 
 namespace letterwise::NativeAddressParser {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "LetterwiseKit/Native/NativeJS.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
 namespace letterwise {
 

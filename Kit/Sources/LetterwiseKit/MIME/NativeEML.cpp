@@ -1,11 +1,11 @@
-#include "LetterwiseKit/Native/NativeEML.hpp"
+#include "LetterwiseKit/MIME/NativeEML.hpp"
 
 #include <memory>
 #include <string>
 
 #include <unicode/timezone.h>
 
-#include "LetterwiseKit/Native/NativeMIMEParser.hpp"
+#include "LetterwiseKit/MIME/NativeMIMEParser.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise::NativeEML {

@@ -7,8 +7,8 @@
 #include <unicode/uversion.h>
 
 #include "LetterwiseKit/Model/Bytes.hpp"
-#include "LetterwiseKit/Model/Model.hpp"
-#include "LetterwiseKit/Native/NativeJS.hpp"
+#include "LetterwiseKit/Model/ParsedMessage.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
 U_NAMESPACE_BEGIN
 class TimeZone;

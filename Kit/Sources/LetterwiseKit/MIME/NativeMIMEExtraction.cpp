@@ -2,12 +2,12 @@
 
 #include <unicode/timezone.h>
 
-#include "LetterwiseKit/Native/NativeAddressParser.hpp"
-#include "LetterwiseKit/Native/NativeHTMLToText.hpp"
-#include "LetterwiseKit/Native/NativeJSDate.hpp"
-#include "LetterwiseKit/Native/NativeMIMEHeaders.hpp"
-#include "LetterwiseKit/Native/NativeMIMEParser.hpp"
-#include "LetterwiseKit/Native/NativeTextFormat.hpp"
+#include "LetterwiseKit/MIME/NativeAddressParser.hpp"
+#include "LetterwiseKit/MIME/NativeMIMEHeaders.hpp"
+#include "LetterwiseKit/MIME/NativeMIMEParser.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeHTMLToText.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJSDate.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeTextFormat.hpp"
 
 namespace letterwise {
 namespace {

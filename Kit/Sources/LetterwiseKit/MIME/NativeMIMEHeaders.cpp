@@ -1,11 +1,11 @@
-#include "LetterwiseKit/Native/NativeMIMEHeaders.hpp"
+#include "LetterwiseKit/MIME/NativeMIMEHeaders.hpp"
 
 #include <algorithm>
 #include <array>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "LetterwiseKit/Native/NativeTextDecoder.hpp"
+#include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 
 namespace letterwise::NativeMIMEHeaders {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <optional>
 
+#include "LetterwiseKit/MIME/NativeParams.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
-#include "LetterwiseKit/Native/NativeJS.hpp"
-#include "LetterwiseKit/Native/NativeParams.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
 namespace letterwise {
 

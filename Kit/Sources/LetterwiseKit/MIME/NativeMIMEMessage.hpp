@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "LetterwiseKit/MIME/NativeAddressParser.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
-#include "LetterwiseKit/Native/NativeAddressParser.hpp"
-#include "LetterwiseKit/Native/NativeJS.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
 namespace letterwise {
 

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Native/NativeMIMENode.hpp"
+#include "LetterwiseKit/MIME/NativeMIMENode.hpp"
 
 #include <array>
 #include <string>

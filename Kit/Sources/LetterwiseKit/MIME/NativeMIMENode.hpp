@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
+#include "LetterwiseKit/MIME/NativeMIMEHeaders.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
-#include "LetterwiseKit/Native/NativeJS.hpp"
-#include "LetterwiseKit/Native/NativeMIMEHeaders.hpp"
-#include "LetterwiseKit/Native/NativeTextDecoder.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
 namespace letterwise {
 

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Native/NativeMIMEParser.hpp"
+#include "LetterwiseKit/MIME/NativeMIMEParser.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -15,10 +15,10 @@
 
 #include <unicode/uversion.h>
 
+#include "LetterwiseKit/MIME/NativeMIMEMessage.hpp"
+#include "LetterwiseKit/MIME/NativeMIMENode.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
-#include "LetterwiseKit/Native/NativeJS.hpp"
-#include "LetterwiseKit/Native/NativeMIMEMessage.hpp"
-#include "LetterwiseKit/Native/NativeMIMENode.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
 U_NAMESPACE_BEGIN
 class TimeZone;

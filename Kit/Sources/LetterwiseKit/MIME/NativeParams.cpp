@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Native/NativeParams.hpp"
+#include "LetterwiseKit/MIME/NativeParams.hpp"
 
 #include <algorithm>
 

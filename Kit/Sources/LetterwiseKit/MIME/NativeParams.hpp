@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "LetterwiseKit/Native/NativeJS.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
 namespace letterwise {
 

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Pipeline/MailboxLimits.hpp"
+#include "LetterwiseKit/Mailbox/MailboxLimits.hpp"
 
 namespace letterwise {
 

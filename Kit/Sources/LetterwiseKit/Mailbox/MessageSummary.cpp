@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Pipeline/MessageSummary.hpp"
+#include "LetterwiseKit/Mailbox/MessageSummary.hpp"
 
 #include "LetterwiseKit/Json/JsonFields.hpp"
 

@@ -7,7 +7,7 @@
 
 #include "LetterwiseKit/Json/FromJson.hpp"
 #include "LetterwiseKit/Model/Date.hpp"
-#include "LetterwiseKit/Model/Model.hpp"
+#include "LetterwiseKit/Model/ParsedMessage.hpp"
 #include "LetterwiseKit/Problems/MessageProblem.hpp"
 
 namespace letterwise {

@@ -1,7 +1,7 @@
-#include "LetterwiseKit/Pipeline/PreviewText.hpp"
+#include "LetterwiseKit/Mailbox/PreviewText.hpp"
 
-#include "LetterwiseKit/HTML/HTMLTokenizer.hpp"
-#include "LetterwiseKit/Native/NativeEML.hpp"
+#include "LetterwiseKit/HTML/CharacterReferences.hpp"
+#include "LetterwiseKit/MIME/NativeEML.hpp"
 #include "LetterwiseKit/Platform/Graphemes.hpp"
 #include "LetterwiseKit/Platform/Regex.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
@@ -86,7 +86,7 @@ std::string crudeText(std::string_view html) {
   text = p.invisibleElement.replaceAll(text, u" ");
   text = p.inlineTag.replaceAll(text, u"");
   text = p.otherTag.replaceAll(text, u" ");
-  return decodeHTMLEntities(utf16ToUtf8(text));
+  return decodeCharacterReferences(utf16ToUtf8(text));
 }
 
 std::optional<std::string> previewLine(std::string_view body) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "LetterwiseKit/Mailbox/MailboxLimits.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
-#include "LetterwiseKit/Model/Model.hpp"
-#include "LetterwiseKit/Pipeline/MailboxLimits.hpp"
+#include "LetterwiseKit/Model/ParsedMessage.hpp"
 
 namespace letterwise::PreviewText {
 

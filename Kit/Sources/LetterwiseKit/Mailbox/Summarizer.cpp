@@ -1,10 +1,10 @@
-#include "LetterwiseKit/Pipeline/Summarizer.hpp"
+#include "LetterwiseKit/Mailbox/Summarizer.hpp"
 
 #include <exception>
 
-#include "LetterwiseKit/Native/NativeEML.hpp"
-#include "LetterwiseKit/Native/NativeMSG.hpp"
-#include "LetterwiseKit/Pipeline/PreviewText.hpp"
+#include "LetterwiseKit/MIME/NativeEML.hpp"
+#include "LetterwiseKit/Mailbox/PreviewText.hpp"
+#include "LetterwiseKit/Outlook/NativeMSG.hpp"
 #include "LetterwiseKit/Text/Tokens.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 

@@ -4,9 +4,9 @@
 // bounded body prefix (which also gives the preview line), an Internet message from its
 // header block alone. Neither fails: what cannot be read becomes the row's failure.
 
+#include "LetterwiseKit/Mailbox/MailboxLimits.hpp"
+#include "LetterwiseKit/Mailbox/MessageSummary.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
-#include "LetterwiseKit/Pipeline/MailboxLimits.hpp"
-#include "LetterwiseKit/Pipeline/MessageSummary.hpp"
 
 namespace letterwise::Summarizer {
 

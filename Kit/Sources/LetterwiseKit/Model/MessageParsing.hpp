@@ -4,7 +4,7 @@
 
 #include "LetterwiseKit/Model/Bytes.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
-#include "LetterwiseKit/Model/Model.hpp"
+#include "LetterwiseKit/Model/ParsedMessage.hpp"
 
 namespace letterwise {
 

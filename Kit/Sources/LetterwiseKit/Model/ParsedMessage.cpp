@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Model/Model.hpp"
+#include "LetterwiseKit/Model/ParsedMessage.hpp"
 
 #include "LetterwiseKit/Json/JsonFields.hpp"
 

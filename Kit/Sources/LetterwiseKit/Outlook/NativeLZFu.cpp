@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Native/NativeLZFu.hpp"
+#include "LetterwiseKit/Outlook/NativeLZFu.hpp"
 
 #include <algorithm>
 #include <array>

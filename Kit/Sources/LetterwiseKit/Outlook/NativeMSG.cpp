@@ -1,13 +1,13 @@
-#include "LetterwiseKit/Native/NativeMSG.hpp"
+#include "LetterwiseKit/Outlook/NativeMSG.hpp"
 
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "LetterwiseKit/Native/NativeLZFu.hpp"
-#include "LetterwiseKit/Native/NativeMSGProperties.hpp"
-#include "LetterwiseKit/Native/NativeRTF.hpp"
+#include "LetterwiseKit/Outlook/NativeLZFu.hpp"
+#include "LetterwiseKit/Outlook/NativeMSGProperties.hpp"
+#include "LetterwiseKit/Outlook/NativeRTF.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise::NativeMSG {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "LetterwiseKit/Model/Bytes.hpp"
-#include "LetterwiseKit/Model/Model.hpp"
+#include "LetterwiseKit/Model/ParsedMessage.hpp"
 
 namespace letterwise::NativeMSG {
 

@@ -1,9 +1,9 @@
-#include "LetterwiseKit/Native/NativeMSGProperties.hpp"
+#include "LetterwiseKit/Outlook/NativeMSGProperties.hpp"
 
 #include <cstring>
 
+#include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
-#include "LetterwiseKit/Native/NativeTextDecoder.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise::NativeMSG {

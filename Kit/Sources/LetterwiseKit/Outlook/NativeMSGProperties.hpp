@@ -14,9 +14,9 @@
 #include <variant>
 #include <vector>
 
+#include "LetterwiseKit/Containers/NativeCFB.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
-#include "LetterwiseKit/Native/NativeCFB.hpp"
-#include "LetterwiseKit/Native/NativeJS.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
 namespace letterwise::NativeMSG {
 

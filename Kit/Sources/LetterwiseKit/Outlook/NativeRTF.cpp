@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Native/NativeRTF.hpp"
+#include "LetterwiseKit/Outlook/NativeRTF.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "LetterwiseKit/Native/NativeTextDecoder.hpp"
+#include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 
 namespace letterwise::NativeRTF {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "LetterwiseKit/Model/Model.hpp"
+#include "LetterwiseKit/Model/ParsedMessage.hpp"
 
 namespace letterwise::MessageRenderer {
 

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Native/NativeHTMLToText.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeHTMLToText.hpp"
 
 #include <algorithm>
 #include <initializer_list>
@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "LetterwiseKit/Native/NativeHTMLEntities.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeHTMLEntities.hpp"
 
 namespace letterwise::NativeTextFormat {
 namespace {

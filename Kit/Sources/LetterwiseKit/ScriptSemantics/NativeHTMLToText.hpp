@@ -4,7 +4,7 @@
 // an HTML parser: a fixed order of pattern passes over the raw text (the same passes the
 // script engine runs, so both engines give the same text), then character references.
 
-#include "LetterwiseKit/Native/NativeJS.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
 namespace letterwise::NativeTextFormat {
 

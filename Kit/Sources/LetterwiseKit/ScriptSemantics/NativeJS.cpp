@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Native/NativeJS.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
 #include <bit>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Native/NativeJSDate.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJSDate.hpp"
 
 #include <array>
 #include <cmath>

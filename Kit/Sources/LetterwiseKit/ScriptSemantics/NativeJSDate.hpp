@@ -10,7 +10,7 @@
 
 #include <unicode/uversion.h>
 
-#include "LetterwiseKit/Native/NativeJS.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
 U_NAMESPACE_BEGIN
 class TimeZone;

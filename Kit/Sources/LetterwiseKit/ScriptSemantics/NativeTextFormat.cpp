@@ -1,10 +1,10 @@
-#include "LetterwiseKit/Native/NativeTextFormat.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeTextFormat.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
 
-#include "LetterwiseKit/Native/NativeJSDate.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJSDate.hpp"
 
 namespace letterwise::NativeTextFormat {
 namespace {

@@ -10,8 +10,8 @@
 
 #include <unicode/uversion.h>
 
-#include "LetterwiseKit/Native/NativeJS.hpp"
-#include "LetterwiseKit/Native/NativeMIMEMessage.hpp"
+#include "LetterwiseKit/MIME/NativeMIMEMessage.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
 U_NAMESPACE_BEGIN
 class TimeZone;

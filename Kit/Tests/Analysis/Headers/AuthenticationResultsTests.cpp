@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LetterwiseKit/Analysis/AuthenticationResults.hpp"
+#include "LetterwiseKit/Analysis/Headers/AuthenticationResults.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
 
 namespace letterwise {

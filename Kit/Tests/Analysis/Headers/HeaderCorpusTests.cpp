@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "LetterwiseKit/Analysis/AuthenticationResults.hpp"
-#include "LetterwiseKit/Analysis/MailDate.hpp"
-#include "LetterwiseKit/Analysis/ReceivedHeaders.hpp"
+#include "LetterwiseKit/Analysis/Headers/AuthenticationResults.hpp"
+#include "LetterwiseKit/Analysis/Headers/MailDate.hpp"
+#include "LetterwiseKit/Analysis/Headers/ReceivedHeaders.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 #include "Support/TestPaths.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LetterwiseKit/Analysis/HeaderText.hpp"
+#include "LetterwiseKit/Analysis/Headers/HeaderText.hpp"
 
 namespace letterwise {
 namespace {

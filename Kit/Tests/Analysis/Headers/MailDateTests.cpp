@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LetterwiseKit/Analysis/MailDate.hpp"
+#include "LetterwiseKit/Analysis/Headers/MailDate.hpp"
 
 namespace letterwise {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "LetterwiseKit/Analysis/MailDate.hpp"
-#include "LetterwiseKit/Analysis/ReceivedHeaders.hpp"
+#include "LetterwiseKit/Analysis/Headers/MailDate.hpp"
+#include "LetterwiseKit/Analysis/Headers/ReceivedHeaders.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
 
 namespace letterwise {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "LetterwiseKit/Analysis/MSGOutline.hpp"
-#include "LetterwiseKit/Analysis/Structure.hpp"
+#include "LetterwiseKit/Analysis/Headers/MSGOutline.hpp"
+#include "LetterwiseKit/Analysis/Headers/StructureOutline.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
 #include "Support/CompoundFileWriter.hpp"
 #include "Support/TestPaths.hpp"
@@ -37,7 +37,7 @@ const std::string mixed =
     "--b1--\r\n"
     "epilogue\r\n";
 
-TEST(StructureTests, OutlinesMimeMessages) {
+TEST(StructureOutlineTests, OutlinesMimeMessages) {
   struct Case {
     std::string name;
     std::string message;
@@ -85,7 +85,7 @@ TEST(StructureTests, OutlinesMimeMessages) {
   }
 }
 
-TEST(StructureTests, MimeLimits) {
+TEST(StructureOutlineTests, MimeLimits) {
   std::string five = "Content-Type: multipart/mixed; boundary=z\n\n";
   for (int i = 0; i < 5; ++i) five += "--z\n\npart\n";
   five += "--z--\n";
@@ -112,7 +112,7 @@ TEST(StructureTests, MimeLimits) {
   EXPECT_TRUE(outline.truncated);
 }
 
-TEST(StructureTests, StructureLineJson) {
+TEST(StructureOutlineTests, StructureLineJson) {
   const StructureLine line{2, "text/plain \u00B7 5 bytes"};
   EXPECT_EQ(serializeJson(toJson(line)), "{\"depth\":2,\"text\":\"text/plain \u00B7 5 bytes\"}");
   EXPECT_EQ(fromJson<StructureLine>(toJson(line)), line);
@@ -139,7 +139,7 @@ test::CompoundFile outlookFile(bool transportHeaders) {
   return test::writeCompoundFile(CfbNode::folder(u"Root Entry", std::move(root)));
 }
 
-TEST(StructureTests, OutlinesOutlookFiles) {
+TEST(StructureOutlineTests, OutlinesOutlookFiles) {
   const auto file = outlookFile(false);
   const Lines all{{0, "Outlook message (MAPI compound file)"},
                   {1, "Body: plain text, compressed RTF"},
@@ -170,7 +170,7 @@ TEST(StructureTests, OutlinesOutlookFiles) {
 }
 
 // Both outlines must survive every real file without throwing and within their limits.
-TEST(StructureTests, CorpusSweep) {
+TEST(StructureOutlineTests, CorpusSweep) {
   const auto files = test::corpusFiles({".eml", ".emlx", ".mht", ".mbox", ".msg", ".oft"});
   if (files.empty()) GTEST_SKIP() << "no corpus";
   for (const auto& path : files) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LetterwiseKit/Analysis/VisibleText.hpp"
+#include "LetterwiseKit/Analysis/Headers/VisibleText.hpp"
 
 namespace letterwise {
 namespace {

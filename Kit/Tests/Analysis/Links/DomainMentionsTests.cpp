@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "LetterwiseKit/Analysis/DomainMentions.hpp"
+#include "LetterwiseKit/Analysis/Links/DomainMentions.hpp"
 
 namespace letterwise {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "LetterwiseKit/Analysis/DomainTables.hpp"
-#include "LetterwiseKit/Analysis/Domains.hpp"
+#include "LetterwiseKit/Analysis/Links/DomainTables.hpp"
+#include "LetterwiseKit/Analysis/Links/Domains.hpp"
 
 namespace letterwise {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "LetterwiseKit/Analysis/IPAddress.hpp"
+#include "LetterwiseKit/Analysis/Links/IPAddress.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
 
 namespace letterwise {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "LetterwiseKit/Analysis/Links.hpp"
+#include "LetterwiseKit/Analysis/Links/LinkExtractor.hpp"
 
 namespace letterwise {
 namespace {
@@ -21,7 +21,7 @@ std::vector<Raw> fromHTML(const std::string& html, std::optional<std::int64_t> m
   return LinkExtractor::extract(html, std::nullopt, maxChars);
 }
 
-TEST(LinksTests, AddressesInText) {
+TEST(LinkExtractorTests, AddressesInText) {
   const std::vector<std::pair<std::string, Strings>> cases{
       {"see https://example.com/a_(b).", {"https://example.com/a_(b)"}},
       {"(https://example.com/x)", {"https://example.com/x"}},
@@ -48,7 +48,7 @@ TEST(LinksTests, AddressesInText) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(LinkExtractor::urlsInText(text), expected) << text;
 }
 
-TEST(LinksTests, Anchors) {
+TEST(LinkExtractorTests, Anchors) {
   const std::vector<std::pair<std::string, std::vector<Raw>>> cases{
       {"<a href=\" https://example.com/x \">Click here</a>", {link("https://example.com/x", "Click here")}},
       {"<a href=u>A<br>B</a>", {link("u", "A B")}},
@@ -70,7 +70,7 @@ TEST(LinksTests, Anchors) {
   for (const auto& [html, expected] : cases) EXPECT_EQ(fromHTML(html), expected) << html;
 }
 
-TEST(LinksTests, BothBodiesInOrder) {
+TEST(LinkExtractorTests, BothBodiesInOrder) {
   const auto found = LinkExtractor::extract("<a href=\"https://a.example/\">A</a> www.b.example",
                                             "www.b.example and https://a.example/", std::nullopt);
   const std::vector<Raw> expected{link("https://a.example/", "A"), bare("www.b.example", Source::htmlText),
@@ -80,7 +80,7 @@ TEST(LinksTests, BothBodiesInOrder) {
   EXPECT_TRUE(LinkExtractor::extract(std::nullopt, std::nullopt, 0).empty());
 }
 
-TEST(LinksTests, ScanLimitCountsBytesOfHTMLAndCharactersOfText) {
+TEST(LinkExtractorTests, ScanLimitCountsBytesOfHTMLAndCharactersOfText) {
   EXPECT_TRUE(fromHTML("0123456789 https://late.example/", 10).empty());
   EXPECT_EQ(fromHTML("0123456789 https://late.example/").size(), 1u);
   EXPECT_TRUE(LinkExtractor::extract(std::nullopt, "0123456789 https://late.example/", 10).empty());
@@ -93,7 +93,7 @@ TEST(LinksTests, ScanLimitCountsBytesOfHTMLAndCharactersOfText) {
   EXPECT_TRUE(fromHTML("\u0436 https://x.example/", 1).empty());
 }
 
-TEST(LinksTests, AnchorTextStopsGrowingAtTwoThousandCharacters) {
+TEST(LinkExtractorTests, AnchorTextStopsGrowingAtTwoThousandCharacters) {
   const std::string full(1999, 'a');
   EXPECT_EQ(fromHTML("<a href=u>" + full + "<b>bc<b>d</a>"), (std::vector<Raw>{link("u", full + "bc")}));
   // Characters, not code points: a combining mark in its own token joins the letter before it.
@@ -103,13 +103,13 @@ TEST(LinksTests, AnchorTextStopsGrowingAtTwoThousandCharacters) {
             (std::vector<Raw>{link("u", std::string(2000, 'a') + " Z")}));
 }
 
-TEST(LinksTests, Identity) {
+TEST(LinkExtractorTests, Identity) {
   EXPECT_EQ(LinkExtractor::identity(link("u", "t")), std::string("u\0t", 3));
   EXPECT_EQ(LinkExtractor::identity(bare("u", Source::plainText)), std::string("u\0", 2));
 }
 
 // A guard against a scan that does not end, not a measure of speed (bench/links.cpp is).
-TEST(LinksTests, HostileBodiesFinish) {
+TEST(LinkExtractorTests, HostileBodiesFinish) {
   const auto started = std::chrono::steady_clock::now();
   const std::string parentheses(2 * 1024 * 1024, '(');
   EXPECT_TRUE(LinkExtractor::extract(parentheses, parentheses, std::nullopt).empty());

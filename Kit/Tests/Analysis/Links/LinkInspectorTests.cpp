@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "LetterwiseKit/Analysis/LinkAnalysis.hpp"
-#include "LetterwiseKit/Analysis/LinkTables.hpp"
+#include "LetterwiseKit/Analysis/Links/LinkInspector.hpp"
+#include "LetterwiseKit/Analysis/Links/LinkTables.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
 
 namespace letterwise {
@@ -43,7 +43,7 @@ LinkReport expected(std::string url, std::string scheme) {
   return report;
 }
 
-TEST(LinkAnalysisTests, SplitsAddresses) {
+TEST(LinkInspectorTests, SplitsAddresses) {
   const std::vector<std::pair<std::string, ParsedURL>> cases{
       {"https://user:pw@Example.COM:8080/p/a?Q=1&q=2&x=a+b%20c#frag",
        {"https", "example.com", {{"q", "1"}, {"x", "a b c"}}, "/p/a"}},
@@ -72,7 +72,7 @@ TEST(LinkAnalysisTests, SplitsAddresses) {
   for (const auto& [address, url] : cases) EXPECT_EQ(LinkInspector::parse(address), url) << address;
 }
 
-TEST(LinkAnalysisTests, Unwraps) {
+TEST(LinkInspectorTests, Unwraps) {
   using U = LinkInspector::Unwrapped;
   const std::vector<std::pair<std::string, std::optional<U>>> cases{
       {"https://eur01.safelinks.protection.outlook.com/?url=https%3A%2F%2Fexample.com%2F&data=1",
@@ -100,7 +100,7 @@ TEST(LinkAnalysisTests, Unwraps) {
   for (const auto& [address, result] : cases) EXPECT_EQ(LinkInspector::unwrap(address), result) << address;
 }
 
-TEST(LinkAnalysisTests, NestedGatewaysAreUnwrappedThreeDeep) {
+TEST(LinkInspectorTests, NestedGatewaysAreUnwrappedThreeDeep) {
   const std::string plain = "https://example.com/x";
   const std::string classic = "https://urldefense.proofpoint.com/v2/url?u=https-3A__example.com_x&d=DwMF&c=abc";
   const std::string safe = "https://nam02.safelinks.protection.outlook.com/?url=" + encoded(classic) + "&data=05";
@@ -121,7 +121,7 @@ TEST(LinkAnalysisTests, NestedGatewaysAreUnwrappedThreeDeep) {
   EXPECT_EQ(deep.host, "protect2.fireeye.com");
 }
 
-TEST(LinkAnalysisTests, GatewayThatHidesTheAddress) {
+TEST(LinkInspectorTests, GatewayThatHidesTheAddress) {
   LinkReport want = expected("https://eur01.safelinks.protection.outlook.com/?data=1", "https");
   want.host = "eur01.safelinks.protection.outlook.com";
   want.rewrittenBy = "Microsoft Defender Safe Links";
@@ -136,7 +136,7 @@ TEST(LinkAnalysisTests, GatewayThatHidesTheAddress) {
   EXPECT_EQ(report.host, "protect-us.mimecast.com");
 }
 
-TEST(LinkAnalysisTests, Findings) {
+TEST(LinkInspectorTests, Findings) {
   struct Case {
     std::string url;
     Maybe text;
@@ -173,7 +173,7 @@ TEST(LinkAnalysisTests, Findings) {
   }
 }
 
-TEST(LinkAnalysisTests, HostForms) {
+TEST(LinkInspectorTests, HostForms) {
   const LinkReport punycode = inspect("http://xn--bcher-kva.example/", std::nullopt, Source::plainText);
   EXPECT_EQ(punycode.host, "b\u00FCcher.example");
   EXPECT_EQ(punycode.asciiHost, "xn--bcher-kva.example");
@@ -193,7 +193,7 @@ TEST(LinkAnalysisTests, HostForms) {
   EXPECT_EQ(inspect("www.example.com", std::nullopt, Source::htmlText), bare);
 }
 
-TEST(LinkAnalysisTests, LookalikeNotes) {
+TEST(LinkInspectorTests, LookalikeNotes) {
   const std::vector<std::pair<std::string, Maybe>> cases{
       {"ex\u0430mple.com", "\u201Cex\u0430mple\u201D mixes Cyrillic and Latin characters"},
       {"abc\u4E2D\u6587.com", std::nullopt},
@@ -212,7 +212,7 @@ TEST(LinkAnalysisTests, LookalikeNotes) {
   EXPECT_EQ(report.mismatchedTextHost, "www.example.com");
 }
 
-TEST(LinkAnalysisTests, OpaqueAndUnreadableLinks) {
+TEST(LinkInspectorTests, OpaqueAndUnreadableLinks) {
   LinkReport script = expected("javascript:alert(1)", "javascript");
   script.text = "Open";
   EXPECT_EQ(inspect("javascript:alert(1)", "Open"), script);
@@ -221,7 +221,7 @@ TEST(LinkAnalysisTests, OpaqueAndUnreadableLinks) {
   EXPECT_EQ(inspect("https://", ""), expected("https://", "https"));
 }
 
-TEST(LinkAnalysisTests, Tables) {
+TEST(LinkInspectorTests, Tables) {
   EXPECT_EQ(LinkInspector::shortenerCount(), 42u);
   EXPECT_EQ(LinkInspector::trackerCount(), 39u);
   const std::vector<std::pair<std::string, std::size_t>> services{
@@ -241,7 +241,7 @@ TEST(LinkAnalysisTests, Tables) {
                        "Facebook redirect"}));
 }
 
-TEST(LinkAnalysisTests, Json) {
+TEST(LinkInspectorTests, Json) {
   const LinkReport plain = inspect("javascript:void(0)", std::nullopt, Source::plainText);
   const auto json = toJson(plain);
   const auto& object = json.as_object();

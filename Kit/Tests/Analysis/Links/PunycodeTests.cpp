@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "LetterwiseKit/Analysis/Punycode.hpp"
+#include "LetterwiseKit/Analysis/Links/Punycode.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {

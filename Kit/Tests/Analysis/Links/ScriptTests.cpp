@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "LetterwiseKit/Analysis/Scripts.hpp"
+#include "LetterwiseKit/Analysis/Links/Script.hpp"
 
 namespace letterwise {
 namespace {
 
 using K = Script::Kind;
 
-TEST(ScriptsTests, ScriptOfCodePoint) {
+TEST(ScriptTests, ScriptOfCodePoint) {
   const std::vector<std::pair<char32_t, Script>> cases{
       {U'a', K::latin},          {U'Z', K::latin},           {U'7', K::common},
       {U'-', K::common},         {U'@', Script::other(0)},   {0x00D7, Script::other(0x80)},
@@ -29,7 +29,7 @@ TEST(ScriptsTests, ScriptOfCodePoint) {
     EXPECT_EQ(Script::of(codePoint), script) << std::hex << static_cast<std::uint32_t>(codePoint);
 }
 
-TEST(ScriptsTests, Names) {
+TEST(ScriptTests, Names) {
   EXPECT_EQ(Script::other(0).name(), "U+0 block");
   EXPECT_EQ(Script::of(0x00D7).name(), "U+80 block");
   EXPECT_EQ(Script::other(0x905).name(), "U+900 block");
@@ -39,7 +39,7 @@ TEST(ScriptsTests, Names) {
   EXPECT_EQ(Script(K::invisible).name(), "invisible");
 }
 
-TEST(ScriptsTests, ScriptsInTextAndMixing) {
+TEST(ScriptTests, ScriptsInTextAndMixing) {
   struct Case {
     std::string text;
     std::set<Script> scripts;
@@ -62,7 +62,7 @@ TEST(ScriptsTests, ScriptsInTextAndMixing) {
   }
 }
 
-TEST(ScriptsTests, WholeScriptLookalikes) {
+TEST(ScriptTests, WholeScriptLookalikes) {
   const std::vector<std::pair<std::string, bool>> cases{
       {"\u0441\u043E\u0441\u043E", true},          // "coco" in Cyrillic
       {"\u0441\u043E-\u0441\u043E", true},         // hyphens and digits are set aside first

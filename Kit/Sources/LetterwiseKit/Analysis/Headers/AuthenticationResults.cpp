@@ -1,8 +1,8 @@
-#include "LetterwiseKit/Analysis/AuthenticationResults.hpp"
+#include "LetterwiseKit/Analysis/Headers/AuthenticationResults.hpp"
 
 #include <algorithm>
 
-#include "LetterwiseKit/Analysis/HeaderText.hpp"
+#include "LetterwiseKit/Analysis/Headers/HeaderText.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/Tokens.hpp"

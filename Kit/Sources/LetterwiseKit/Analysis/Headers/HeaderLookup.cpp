@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Analysis/HeaderLookup.hpp"
+#include "LetterwiseKit/Analysis/Headers/HeaderLookup.hpp"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "LetterwiseKit/Model/Model.hpp"
+#include "LetterwiseKit/Model/ParsedMessage.hpp"
 
 namespace letterwise {
 

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Analysis/HeaderText.hpp"
+#include "LetterwiseKit/Analysis/Headers/HeaderText.hpp"
 
 #include "LetterwiseKit/Text/Tokens.hpp"
 

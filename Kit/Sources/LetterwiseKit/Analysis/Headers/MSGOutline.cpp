@@ -1,11 +1,11 @@
-#include "LetterwiseKit/Analysis/MSGOutline.hpp"
+#include "LetterwiseKit/Analysis/Headers/MSGOutline.hpp"
 
 #include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
 
-#include "LetterwiseKit/Native/NativeCFB.hpp"
+#include "LetterwiseKit/Containers/NativeCFB.hpp"
 #include "LetterwiseKit/Platform/ByteCountFormatter.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"

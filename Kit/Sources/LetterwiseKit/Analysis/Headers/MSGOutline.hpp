@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "LetterwiseKit/Analysis/Structure.hpp"
+#include "LetterwiseKit/Analysis/Headers/StructureOutline.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
 
 namespace letterwise::MSGOutline {

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Analysis/MailDate.hpp"
+#include "LetterwiseKit/Analysis/Headers/MailDate.hpp"
 
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "LetterwiseKit/Analysis/HeaderText.hpp"
+#include "LetterwiseKit/Analysis/Headers/HeaderText.hpp"
 #include "LetterwiseKit/Platform/Graphemes.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/Tokens.hpp"

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Analysis/ReceivedHeaders.hpp"
+#include "LetterwiseKit/Analysis/Headers/ReceivedHeaders.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <map>
 
-#include "LetterwiseKit/Analysis/HeaderText.hpp"
-#include "LetterwiseKit/Analysis/MailDate.hpp"
+#include "LetterwiseKit/Analysis/Headers/HeaderText.hpp"
+#include "LetterwiseKit/Analysis/Headers/MailDate.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/Tokens.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "LetterwiseKit/Analysis/IPAddress.hpp"
+#include "LetterwiseKit/Analysis/Links/IPAddress.hpp"
 #include "LetterwiseKit/Json/FromJson.hpp"
 #include "LetterwiseKit/Model/Date.hpp"
 

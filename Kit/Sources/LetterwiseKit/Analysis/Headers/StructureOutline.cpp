@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Analysis/Structure.hpp"
+#include "LetterwiseKit/Analysis/Headers/StructureOutline.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "LetterwiseKit/Analysis/HeaderText.hpp"
-#include "LetterwiseKit/Analysis/VisibleText.hpp"
+#include "LetterwiseKit/Analysis/Headers/HeaderText.hpp"
+#include "LetterwiseKit/Analysis/Headers/VisibleText.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
 #include "LetterwiseKit/Platform/ByteCountFormatter.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"

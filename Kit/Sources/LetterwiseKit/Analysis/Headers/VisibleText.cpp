@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Analysis/VisibleText.hpp"
+#include "LetterwiseKit/Analysis/Headers/VisibleText.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

@@ -1,9 +1,9 @@
-#include "LetterwiseKit/Analysis/DomainMentions.hpp"
+#include "LetterwiseKit/Analysis/Links/DomainMentions.hpp"
 
 #include <algorithm>
 
-#include "LetterwiseKit/Analysis/DomainTables.hpp"
-#include "LetterwiseKit/Analysis/Domains.hpp"
+#include "LetterwiseKit/Analysis/Links/DomainTables.hpp"
+#include "LetterwiseKit/Analysis/Links/Domains.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/Tokens.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"

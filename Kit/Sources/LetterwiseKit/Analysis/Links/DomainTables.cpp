@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Analysis/DomainTables.hpp"
+#include "LetterwiseKit/Analysis/Links/DomainTables.hpp"
 
 #include <array>
 #include <unordered_set>

@@ -1,11 +1,11 @@
-#include "LetterwiseKit/Analysis/Domains.hpp"
+#include "LetterwiseKit/Analysis/Links/Domains.hpp"
 
 #include <algorithm>
 #include <vector>
 
-#include "LetterwiseKit/Analysis/DomainTables.hpp"
-#include "LetterwiseKit/Analysis/IPAddress.hpp"
-#include "LetterwiseKit/Analysis/Punycode.hpp"
+#include "LetterwiseKit/Analysis/Links/DomainTables.hpp"
+#include "LetterwiseKit/Analysis/Links/IPAddress.hpp"
+#include "LetterwiseKit/Analysis/Links/Punycode.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/PercentDecoding.hpp"
 #include "LetterwiseKit/Text/Tokens.hpp"

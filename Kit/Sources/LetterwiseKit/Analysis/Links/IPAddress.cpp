@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Analysis/IPAddress.hpp"
+#include "LetterwiseKit/Analysis/Links/IPAddress.hpp"
 
 #include <arpa/inet.h>
 

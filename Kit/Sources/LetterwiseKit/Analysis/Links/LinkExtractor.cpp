@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Analysis/Links.hpp"
+#include "LetterwiseKit/Analysis/Links/LinkExtractor.hpp"
 
 #include <unicode/utf8.h>
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "LetterwiseKit/Analysis/LinkReport.hpp"
+#include "LetterwiseKit/Analysis/Links/LinkReport.hpp"
 
 namespace letterwise::LinkExtractor {
 

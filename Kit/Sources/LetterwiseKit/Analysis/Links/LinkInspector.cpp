@@ -1,15 +1,15 @@
-#include "LetterwiseKit/Analysis/LinkAnalysis.hpp"
+#include "LetterwiseKit/Analysis/Links/LinkInspector.hpp"
 
 #include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
 
-#include "LetterwiseKit/Analysis/DomainMentions.hpp"
-#include "LetterwiseKit/Analysis/Domains.hpp"
-#include "LetterwiseKit/Analysis/IPAddress.hpp"
-#include "LetterwiseKit/Analysis/LinkTables.hpp"
-#include "LetterwiseKit/Analysis/Scripts.hpp"
+#include "LetterwiseKit/Analysis/Links/DomainMentions.hpp"
+#include "LetterwiseKit/Analysis/Links/Domains.hpp"
+#include "LetterwiseKit/Analysis/Links/IPAddress.hpp"
+#include "LetterwiseKit/Analysis/Links/LinkTables.hpp"
+#include "LetterwiseKit/Analysis/Links/Script.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/PercentDecoding.hpp"
 #include "LetterwiseKit/Text/Tokens.hpp"

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "LetterwiseKit/Analysis/LinkReport.hpp"
-#include "LetterwiseKit/Analysis/LinkURL.hpp"
-#include "LetterwiseKit/Analysis/Links.hpp"
+#include "LetterwiseKit/Analysis/Links/LinkExtractor.hpp"
+#include "LetterwiseKit/Analysis/Links/LinkReport.hpp"
+#include "LetterwiseKit/Analysis/Links/ParsedURL.hpp"
 
 namespace letterwise::LinkInspector {
 

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Analysis/LinkReport.hpp"
+#include "LetterwiseKit/Analysis/Links/LinkReport.hpp"
 
 #include "LetterwiseKit/Json/JsonFields.hpp"
 

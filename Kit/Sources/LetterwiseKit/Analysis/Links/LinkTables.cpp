@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Analysis/LinkTables.hpp"
+#include "LetterwiseKit/Analysis/Links/LinkTables.hpp"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,9 +1,9 @@
-#include "LetterwiseKit/Analysis/LinkURL.hpp"
+#include "LetterwiseKit/Analysis/Links/ParsedURL.hpp"
 
 #include <algorithm>
 #include <vector>
 
-#include "LetterwiseKit/Analysis/Domains.hpp"
+#include "LetterwiseKit/Analysis/Links/Domains.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/PercentDecoding.hpp"
 #include "LetterwiseKit/Text/Tokens.hpp"

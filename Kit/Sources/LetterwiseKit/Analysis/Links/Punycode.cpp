@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Analysis/Punycode.hpp"
+#include "LetterwiseKit/Analysis/Links/Punycode.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Analysis/Scripts.hpp"
+#include "LetterwiseKit/Analysis/Links/Script.hpp"
 
 #include <algorithm>
 #include <array>
