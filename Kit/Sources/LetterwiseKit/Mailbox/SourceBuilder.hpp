@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "LetterwiseKit/Mailbox/BuiltSource.hpp"
-#include "LetterwiseKit/Pipeline/MailboxLimits.hpp"
+#include "LetterwiseKit/Mailbox/MailboxLimits.hpp"
 
 namespace letterwise::SourceBuilder {
 
