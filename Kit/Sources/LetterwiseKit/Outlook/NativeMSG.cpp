@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "LetterwiseKit/Outlook/MAPIPropertyTags.hpp"
 #include "LetterwiseKit/Outlook/NativeLZFu.hpp"
 #include "LetterwiseKit/Outlook/NativeMSGProperties.hpp"
 #include "LetterwiseKit/Outlook/NativeRTF.hpp"
@@ -13,9 +14,12 @@
 namespace letterwise::NativeMSG {
 namespace {
 
+namespace Id = MAPIPropertyId;
+namespace Type = MAPIPropertyType;
+
 constexpr std::u16string_view recipPrefix = u"__recip_version1.0_#";
 constexpr std::u16string_view attachPrefix = u"__attach_version1.0_#";
-const std::set<int> bodyAndDataStreams{0x1000, 0x1013, 0x1009, 0x3701};
+const std::set<int> bodyAndDataStreams{Id::body, Id::html, Id::rtfCompressed, Id::attachData};
 // Embedded messages below this depth are not read.
 constexpr int maxEmbeddingDepth = 16;
 constexpr std::size_t filenameCap = 120;
@@ -82,9 +86,11 @@ std::optional<Address> resolveAddress(const Bag& bag, int nameId, int emailId, i
 
 void readParties(Context& context, const Bag& bag, int storage, const std::string& id, double codePage,
                  Message& message) {
-  message.subject = bag.getString(0x0037).value_or(JSString());
-  auto sender = resolveAddress(bag, 0x0C1A, 0x0C1F, 0x0C1E, {0x5D01, 0x39FE});
-  auto representing = resolveAddress(bag, 0x0042, 0x0065, 0x0064, {0x5D02, 0x39FE});
+  message.subject = bag.getString(Id::subject).value_or(JSString());
+  auto sender = resolveAddress(bag, Id::senderName, Id::senderEmailAddress, Id::senderAddressType,
+                               {Id::senderSmtpAddress, Id::smtpAddress});
+  auto representing = resolveAddress(bag, Id::sentRepresentingName, Id::sentRepresentingEmailAddress,
+                                     Id::sentRepresentingAddressType, {Id::sentRepresentingSmtpAddress, Id::smtpAddress});
   if (representing) {
     message.from = representing;
     if (sender && !sender->email.empty() && sender->email != representing->email) message.sender = sender;
@@ -93,10 +99,10 @@ void readParties(Context& context, const Bag& bag, int storage, const std::strin
   }
   for (int recipient : childStorages(context.cfb, storage, recipPrefix)) {
     Bag recipBag = readPropertyBag(context, recipient, 8, codePage, id);
-    auto address = resolveAddress(recipBag, 0x3001, 0x3003, 0x3002, {0x39FE});
+    auto address = resolveAddress(recipBag, Id::displayName, Id::emailAddress, Id::addressType, {Id::smtpAddress});
     if (!address) continue;
     std::optional<double> kind;
-    if (const Prop* prop = recipBag.find(0x0C15)) {
+    if (const Prop* prop = recipBag.find(Id::recipientType)) {
       if (auto number = std::get_if<double>(&prop->value)) kind = *number;
       if (auto big = std::get_if<std::int64_t>(&prop->value)) kind = static_cast<double>(*big);
     }
@@ -107,19 +113,19 @@ void readParties(Context& context, const Bag& bag, int storage, const std::strin
     const Prop* prop = bag.find(propId);
     return prop ? std::get_if<Time>(&prop->value) : nullptr;
   };
-  if (const Time* submitted = timeOf(0x0039); submitted && submitted->milliseconds)
+  if (const Time* submitted = timeOf(Id::clientSubmitTime); submitted && submitted->milliseconds)
     message.date = submitted->milliseconds;
-  else if (const Time* delivered = timeOf(0x0E06))
+  else if (const Time* delivered = timeOf(Id::messageDeliveryTime))
     message.date = delivered->milliseconds;
 }
 
 void readBodies(Context& context, const Bag& bag, const std::string& id, double codePage, Message& message) {
-  message.text = bag.getNonEmptyString(0x1000);
-  if (const Prop* html = bag.find(0x1013)) {
+  message.text = bag.getNonEmptyString(Id::body);
+  if (const Prop* html = bag.find(Id::html)) {
     if (auto bytes = std::get_if<Bytes>(&html->value)) message.html = decodeString8(*bytes, codePage);
     if (auto text = std::get_if<JSString>(&html->value)) message.html = *text;
   }
-  const Prop* rtf = bag.find(0x1009);
+  const Prop* rtf = bag.find(Id::rtfCompressed);
   const Bytes* compressed = rtf ? std::get_if<Bytes>(&rtf->value) : nullptr;
   if (!compressed || compressed->empty()) return;
   Bytes decompressed;
@@ -152,7 +158,7 @@ std::optional<Attachment> buildEmbedded(Context& context, int storage, double co
     const auto& entry = context.cfb.entries()[child];
     if (entry.type != NativeCFB::EntryType::storage) continue;
     auto tag = parseSubstgName(entry.name);
-    if (tag && tag->id == 0x3701) {
+    if (tag && tag->id == Id::attachData) {
       messageStorage = child;
       break;
     }
@@ -184,12 +190,12 @@ std::optional<Attachment> buildAttachment(Context& context, int storage, double 
   Bag bag = readPropertyBag(context, storage, 8, codePage, parentId);
   const int number = context.nextAttachSeq++;
   const std::string id = parentId + "-att" + std::to_string(number);
-  const auto method = bag.getInt(0x3705);
-  const auto contentId = bag.getNonEmptyString(0x3712);
-  const std::int32_t flags = NJS::toInt32(bag.getInt(0x3714).value_or(0));
-  auto name = bag.getNonEmptyString(0x3707);
-  if (!name) name = bag.getNonEmptyString(0x3704);
-  if (!name) name = bag.getNonEmptyString(0x3001);
+  const auto method = bag.getInt(Id::attachMethod);
+  const auto contentId = bag.getNonEmptyString(Id::attachContentId);
+  const std::int32_t flags = NJS::toInt32(bag.getInt(Id::attachFlags).value_or(0));
+  auto name = bag.getNonEmptyString(Id::attachLongFilename);
+  if (!name) name = bag.getNonEmptyString(Id::attachFilename);
+  if (!name) name = bag.getNonEmptyString(Id::displayName);
   const bool isInline = contentId.has_value() || (flags & 4);
 
   if (method == 5.0) {
@@ -197,7 +203,7 @@ std::optional<Attachment> buildAttachment(Context& context, int storage, double 
     if (attachment) attachment->inline_ = isInline;
     return attachment;
   }
-  const Prop* data = bag.find(0x3701);
+  const Prop* data = bag.find(Id::attachData);
   if (!data || !std::holds_alternative<Bytes>(data->value)) {
     const JSString& shown = name ? *name : context.cfb.entries()[storage].name;
     context.warn(parentId + ": attachment \"" + utf16ToUtf8(shown) + "\" has no data; skipped");
@@ -238,8 +244,8 @@ void readBodyPrefix(Context& context, double codePage, std::int64_t limit, Messa
     if (entry.type != NativeCFB::EntryType::stream) continue;
     auto tag = parseSubstgName(entry.name);
     if (!tag || tag->index) continue;
-    if (tag->id == 0x1000) plain = {child, *tag};
-    if (tag->id == 0x1013) html = {child, *tag};
+    if (tag->id == Id::body) plain = {child, *tag};
+    if (tag->id == Id::html) html = {child, *tag};
   }
   auto read = [&](const std::optional<std::pair<int, PropTag>>& stream) -> std::optional<JSString> {
     if (!stream) return std::nullopt;
@@ -252,9 +258,9 @@ void readBodyPrefix(Context& context, double codePage, std::int64_t limit, Messa
     context.streamBytesRead += static_cast<std::int64_t>(bytes.size());
     const int type = stream->second.type;
     JSString text;
-    if (type == 0x001E || type == 0x0102)
+    if (type == Type::string8 || type == Type::binary)
       text = decodeString8(bytes, codePage);
-    else if (type == 0x001F)
+    else if (type == Type::unicodeString)
       text = decodeUtf16le(bytes);
     if (text.empty()) return std::nullopt;
     return text;
@@ -289,11 +295,11 @@ Counted summarizeCounting(ByteView file, std::int64_t bodyPrefix) {
   std::vector<std::string> names;
   for (int child : childStorages(context.cfb, 0, attachPrefix)) {
     Bag attachment = readPropertyBag(context, child, 8, bag.codePage, id, bodyAndDataStreams);
-    const std::int32_t flags = NJS::toInt32(attachment.getInt(0x3714).value_or(0));
-    if (attachment.getNonEmptyString(0x3712) || (flags & 4)) continue;
-    auto name = attachment.getNonEmptyString(0x3707);
-    if (!name) name = attachment.getNonEmptyString(0x3704);
-    if (!name) name = attachment.getNonEmptyString(0x3001);
+    const std::int32_t flags = NJS::toInt32(attachment.getInt(Id::attachFlags).value_or(0));
+    if (attachment.getNonEmptyString(Id::attachContentId) || (flags & 4)) continue;
+    auto name = attachment.getNonEmptyString(Id::attachLongFilename);
+    if (!name) name = attachment.getNonEmptyString(Id::attachFilename);
+    if (!name) name = attachment.getNonEmptyString(Id::displayName);
     message.attachments.push_back(
         Attachment{name ? *name : utf8ToUtf16("attachment-" + std::to_string(message.attachments.size())), false});
   }

@@ -4,21 +4,25 @@
 
 #include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Outlook/MAPIPropertyTags.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise::NativeMSG {
 namespace {
 
+namespace Id = MAPIPropertyId;
+namespace Type = MAPIPropertyType;
+
 constexpr std::u16string_view substgPrefix = u"__substg1.0_";
 constexpr std::u16string_view propertiesStream = u"__properties_version1.0";
 constexpr std::size_t warningCap = 2000;
-constexpr int multiValuedBit = 0x1000;
 constexpr std::int64_t filetimeEpochOffsetMs = 11644473600000;
 
 bool isFixedType(int type) {
   switch (type) {
-    case 0x0002: case 0x0003: case 0x0004: case 0x0005: case 0x0006:
-    case 0x0007: case 0x000A: case 0x000B: case 0x0014: case 0x0040:
+    case Type::integer16: case Type::integer32: case Type::floating32: case Type::floating64:
+    case Type::currency: case Type::floatingTime: case Type::errorCode: case Type::boolean:
+    case Type::integer64: case Type::time:
       return true;
     default:
       return false;
@@ -70,7 +74,7 @@ struct Kept {
 void insert(Bag& bag, Prop prop) {
   auto it = bag.props.find(prop.id);
   if (it != bag.props.end()) {
-    if (prop.type == 0x001E && it->second.type == 0x001F) return;
+    if (prop.type == Type::string8 && it->second.type == Type::unicodeString) return;
     it->second = std::move(prop);
     return;
   }
@@ -114,43 +118,43 @@ JSString decodeUtf16le(ByteView bytes) {
 
 Value decodeScalar(ByteView bytes, int type, double codePage) {
   const std::size_t n = bytes.size();
-  switch (type & ~multiValuedBit) {
-    case 0x0002:
+  switch (type & ~Type::multiValued) {
+    case Type::integer16:
       return n < 2 ? 0.0 : static_cast<double>(static_cast<std::int16_t>(le(bytes, 2)));
-    case 0x0003:
-    case 0x000A:
+    case Type::integer32:
+    case Type::errorCode:
       return n < 4 ? 0.0 : static_cast<double>(static_cast<std::int32_t>(le(bytes, 4)));
-    case 0x0004: {
+    case Type::floating32: {
       if (n < 4) return 0.0;
       std::uint32_t raw = static_cast<std::uint32_t>(le(bytes, 4));
       float value;
       std::memcpy(&value, &raw, 4);
       return static_cast<double>(value);
     }
-    case 0x0005:
-    case 0x0007: {
+    case Type::floating64:
+    case Type::floatingTime: {
       if (n < 8) return 0.0;
       std::uint64_t raw = le(bytes, 8);
       double value;
       std::memcpy(&value, &raw, 8);
       return value;
     }
-    case 0x0006:
-    case 0x0014:
+    case Type::currency:
+    case Type::integer64:
       return n < 8 ? std::int64_t{0} : static_cast<std::int64_t>(le(bytes, 8));
-    case 0x000B:
+    case Type::boolean:
       return n > 0 && bytes[0] != 0;
-    case 0x001E:
+    case Type::string8:
       return decodeString8(bytes, codePage);
-    case 0x001F:
+    case Type::unicodeString:
       return decodeUtf16le(bytes);
-    case 0x0040: {
+    case Type::time: {
       if (n < 8) return Time{};
       std::uint64_t filetime = le(bytes, 8);
       if (filetime == 0) return Time{};
       return Time{static_cast<double>(static_cast<std::int64_t>(filetime / 10000) - filetimeEpochOffsetMs)};
     }
-    case 0x0048:
+    case Type::guid:
       return n < 16 ? JSString() : utf8ToUtf16(guidText(bytes));
     default:
       return Bytes(bytes.begin(), bytes.end());
@@ -217,9 +221,9 @@ Bag readPropertyBag(Context& context, int storage, std::size_t headerSize, std::
       continue;
     }
     context.streamBytesRead += static_cast<std::int64_t>(bytes.size());
-    const int base = tag->type & ~multiValuedBit;
-    const bool multiValued = tag->type & multiValuedBit;
-    if (tag->index || (multiValued && (base == 0x001E || base == 0x001F || base == 0x0102))) {
+    const int base = tag->type & ~Type::multiValued;
+    const bool multiValued = tag->type & Type::multiValued;
+    if (tag->index || (multiValued && (base == Type::string8 || base == Type::unicodeString || base == Type::binary))) {
       noteMulti(*tag);
       continue;
     }
@@ -265,14 +269,14 @@ Bag readPropertyBag(Context& context, int storage, std::size_t headerSize, std::
           if (auto number = std::get_if<double>(&prop.value); number && *number > 0) found = *number;
       return found;
     };
-    codePage = lastPositive(0x3FDE).value_or(lastPositive(0x3FFD).value_or(0));
+    codePage = lastPositive(Id::internetCodePage).value_or(lastPositive(Id::messageCodePage).value_or(0));
   }
 
   Bag bag;
   bag.codePage = codePage;
   for (Prop& prop : fixed) insert(bag, std::move(prop));
   for (Kept& item : kept) {
-    Value value = item.tag.type & multiValuedBit ? Value(MultiValued{}) : decodeScalar(item.bytes, item.tag.type, codePage);
+    Value value = item.tag.type & Type::multiValued ? Value(MultiValued{}) : decodeScalar(item.bytes, item.tag.type, codePage);
     insert(bag, Prop{item.tag.id, item.tag.type, std::move(value)});
   }
   for (const PropTag& tag : multi) insert(bag, Prop{tag.id, tag.type, MultiValued{}});
