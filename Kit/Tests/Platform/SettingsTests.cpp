@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <boost/json.hpp>
 #include <cstdlib>
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "LetterwiseKit/Platform/ManagedSettings.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
@@ -59,7 +59,8 @@ TEST_F(SettingsTests, UserSettingsRoundTripThroughTheDomainFile) {
 }
 
 TEST_F(SettingsTests, UnreadableOrMalformedFilesHoldNoSettings) {
-  const std::string cases[] = {"{", "[1,2]", "\"text\"", "", "{\"a\":1}{", std::string(SettingsFile::maxBytes + 1, ' ') + "{}"};
+  const std::string cases[] = {"{", "[1,2]",      "\"text\"",
+                               "",  "{\"a\":1}{", std::string(SettingsFile::maxBytes + 1, ' ') + "{}"};
   for (const auto& text : cases) {
     put("d.json", text);
     EXPECT_EQ(UserSettings("d", dir_).value("a"), std::nullopt) << text.substr(0, 20);

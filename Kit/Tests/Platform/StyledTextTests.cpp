@@ -9,7 +9,8 @@ namespace letterwise {
 namespace {
 
 const Attributes body{{TextKey::font, Font::system(13)}, {TextKey::foregroundColor, Color{ColorToken::label}}};
-const Attributes quiet{{TextKey::font, Font::system(12)}, {TextKey::foregroundColor, Color{ColorToken::secondaryLabel}}};
+const Attributes quiet{{TextKey::font, Font::system(12)},
+                       {TextKey::foregroundColor, Color{ColorToken::secondaryLabel}}};
 
 std::vector<TextRange> runRanges(const StyledText& text) {
   std::vector<TextRange> ranges;
@@ -138,15 +139,18 @@ TEST(StyledTextTests, DumpsTextRunsAndBlocks) {
   style.textBlocks = {block};
   text.setAttribute(TextKey::paragraphStyle, style, {0, 1});
   EXPECT_EQ(text.string(), u"Hi \uFFFC");
-  EXPECT_EQ(boost::json::serialize(toJson(text)),
-            R"({"string":"Hi )" "\uFFFC" R"(","runs":[)"
-            R"({"location":0,"length":1,"attributes":{"font":{"family":"monospaced","pointSize":12,"weight":"bold","italic":true},)"
-            R"("paragraphStyle":{"firstLineHeadIndent":0,"headIndent":0,"tabStop":6.45E1,"spacingBefore":0,"spacingAfter":0,"lineBreakMode":"clipping","textBlocks":[1]}}},)"
-            R"({"location":1,"length":2,"attributes":{"font":{"family":"monospaced","pointSize":12,"weight":"bold","italic":true}}},)"
-            R"({"location":3,"length":1,"attributes":{"font":{"family":"system","pointSize":13,"weight":"regular","italic":false},"foregroundColor":"label",)"
-            R"("picture":{"pixelWidth":4,"pixelHeight":2,"width":40,"height":20}}}],)"
-            R"("textBlocks":[{"id":1,"contentWidthPercent":100,"border":{"top":0,"left":0,"bottom":0,"right":0},)"
-            R"("padding":{"top":0,"left":0,"bottom":0,"right":0},"margin":{"top":3,"left":0,"bottom":0,"right":0}}]})");
+  EXPECT_EQ(
+      boost::json::serialize(toJson(text)),
+      R"({"string":"Hi )"
+      "\uFFFC"
+      R"(","runs":[)"
+      R"({"location":0,"length":1,"attributes":{"font":{"family":"monospaced","pointSize":12,"weight":"bold","italic":true},)"
+      R"("paragraphStyle":{"firstLineHeadIndent":0,"headIndent":0,"tabStop":6.45E1,"spacingBefore":0,"spacingAfter":0,"lineBreakMode":"clipping","textBlocks":[1]}}},)"
+      R"({"location":1,"length":2,"attributes":{"font":{"family":"monospaced","pointSize":12,"weight":"bold","italic":true}}},)"
+      R"({"location":3,"length":1,"attributes":{"font":{"family":"system","pointSize":13,"weight":"regular","italic":false},"foregroundColor":"label",)"
+      R"("picture":{"pixelWidth":4,"pixelHeight":2,"width":40,"height":20}}}],)"
+      R"("textBlocks":[{"id":1,"contentWidthPercent":100,"border":{"top":0,"left":0,"bottom":0,"right":0},)"
+      R"("padding":{"top":0,"left":0,"bottom":0,"right":0},"margin":{"top":3,"left":0,"bottom":0,"right":0}}]})");
 }
 
 TEST(StyledTextTests, PicturesCompareByPixels) {

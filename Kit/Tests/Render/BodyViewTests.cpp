@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <boost/json.hpp>
 #include <fstream>
 #include <map>
-#include <stdlib.h>
 
 #include "LetterwiseKit/Json/JsonFields.hpp"
 #include "LetterwiseKit/Render/BodyView.hpp"
@@ -136,8 +136,7 @@ TEST_F(BodyViewPreferenceTests, AnUnusableForcedValueStillManages) {
 TEST_F(BodyViewPreferenceTests, TheApplicationDomainIsSearchedFirst) {
   EXPECT_EQ(preference({}, "app.letterwise.mac").managedDomains, std::vector<std::string>{"app.letterwise.mac"});
   auto preview = preference({V::original, V::formatted, V::plainText}, "app.letterwise.mac.quicklook");
-  EXPECT_EQ(preview.managedDomains,
-            (std::vector<std::string>{"app.letterwise.mac", "app.letterwise.mac.quicklook"}));
+  EXPECT_EQ(preview.managedDomains, (std::vector<std::string>{"app.letterwise.mac", "app.letterwise.mac.quicklook"}));
   force("app.letterwise.mac.quicklook", "plaintext");
   EXPECT_EQ(preview.opening(), V::plainText);
   force("app.letterwise.mac", 5);  // hides the preview's own value even though unusable

@@ -5,12 +5,12 @@
 // counts only when it is a regular file owned by root and writable by nobody else; otherwise,
 // and when it is malformed, the domain forces nothing. A forced value locks its setting.
 
+#include <sys/types.h>
 #include <boost/json/value.hpp>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <sys/types.h>
 
 namespace letterwise {
 

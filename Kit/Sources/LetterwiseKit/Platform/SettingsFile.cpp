@@ -1,10 +1,10 @@
 #include "LetterwiseKit/Platform/SettingsFile.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <boost/json.hpp>
 #include <cerrno>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 

@@ -5,13 +5,13 @@
 // missing, unreadable, oversized or malformed file, or one that is not a JSON object, holds no
 // settings.
 
+#include <sys/stat.h>
 #include <boost/json/object.hpp>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
 
 namespace letterwise::SettingsFile {
 

@@ -71,8 +71,7 @@ TextBlock::TextBlock() : identity(nextBlockIdentity()) {}
 
 bool TextBlock::looksAlike(const TextBlock& a, const TextBlock& b) {
   return a.contentWidthPercent == b.contentWidthPercent && a.background == b.background &&
-         a.borderColor == b.borderColor && a.border == b.border && a.padding == b.padding &&
-         a.margin == b.margin;
+         a.borderColor == b.borderColor && a.border == b.border && a.padding == b.padding && a.margin == b.margin;
 }
 
 Attributes::Attributes(std::initializer_list<std::pair<std::string_view, AttributeValue>> items) {
@@ -105,8 +104,7 @@ const AttributeValue* Attributes::find(std::string_view key) const {
   return it != items_.end() && it->first == key ? &it->second : nullptr;
 }
 
-StyledText::StyledText(std::string_view utf8, const Attributes& attributes)
-    : text_(utf8ToUtf16(utf8)) {
+StyledText::StyledText(std::string_view utf8, const Attributes& attributes) : text_(utf8ToUtf16(utf8)) {
   if (!text_.empty()) spans_.push_back({0, attributes});
 }
 
@@ -175,8 +173,7 @@ void StyledText::coalesce(std::size_t firstRun, std::size_t lastRun) {
     if (write != read) spans_[write] = std::move(spans_[read]);
     ++write;
   }
-  spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(write),
-               spans_.begin() + static_cast<std::ptrdiff_t>(to));
+  spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(write), spans_.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
 template <typename Change>
@@ -222,8 +219,7 @@ TextRange StyledText::longestEffectiveRange(std::string_view key, std::size_t in
   const std::size_t run = runIndex(index);
   const AttributeValue* value = spans_[run].attributes.find(key);
   std::size_t first = run, last = run;
-  while (first > 0 && spans_[first].start > within.location &&
-         sameValue(spans_[first - 1].attributes.find(key), value))
+  while (first > 0 && spans_[first].start > within.location && sameValue(spans_[first - 1].attributes.find(key), value))
     --first;
   while (last + 1 < spans_.size() && runEnd(last) < within.end() &&
          sameValue(spans_[last + 1].attributes.find(key), value))
@@ -274,9 +270,9 @@ struct BlockMatcher {
   }
 
   bool match(const ParagraphStyle& a, const ParagraphStyle& b) {
-    if (a.firstLineHeadIndent != b.firstLineHeadIndent || a.headIndent != b.headIndent ||
-        a.tabStop != b.tabStop || a.spacingBefore != b.spacingBefore || a.spacingAfter != b.spacingAfter ||
-        a.lineBreakMode != b.lineBreakMode || a.textBlocks.size() != b.textBlocks.size())
+    if (a.firstLineHeadIndent != b.firstLineHeadIndent || a.headIndent != b.headIndent || a.tabStop != b.tabStop ||
+        a.spacingBefore != b.spacingBefore || a.spacingAfter != b.spacingAfter || a.lineBreakMode != b.lineBreakMode ||
+        a.textBlocks.size() != b.textBlocks.size())
       return false;
     for (std::size_t i = 0; i < a.textBlocks.size(); ++i)
       if (!match(a.textBlocks[i], b.textBlocks[i])) return false;
@@ -398,11 +394,11 @@ boost::json::value toJson(const StyledText& text) {
   for (const auto& run : text.runs()) {
     boost::json::object attributes;
     for (const auto& [key, value] : run.attributes->items()) attributes[key] = dumper.value(value);
-    runs.push_back(boost::json::object{{"location", run.range.location},
-                                       {"length", run.range.length},
-                                       {"attributes", std::move(attributes)}});
+    runs.push_back(boost::json::object{
+        {"location", run.range.location}, {"length", run.range.length}, {"attributes", std::move(attributes)}});
   }
-  return boost::json::object{{"string", text.plainText()}, {"runs", std::move(runs)}, {"textBlocks", std::move(dumper.blocks)}};
+  return boost::json::object{
+      {"string", text.plainText()}, {"runs", std::move(runs)}, {"textBlocks", std::move(dumper.blocks)}};
 }
 
 }  // namespace letterwise

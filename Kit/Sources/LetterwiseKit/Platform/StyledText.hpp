@@ -133,8 +133,7 @@ struct ParagraphStyle {
   friend bool operator==(const ParagraphStyle&, const ParagraphStyle&) = default;
 };
 
-using AttributeValue =
-    std::variant<bool, std::string, Font, Color, LineStyle, Cursor, Picture, ParagraphStyle>;
+using AttributeValue = std::variant<bool, std::string, Font, Color, LineStyle, Cursor, Picture, ParagraphStyle>;
 
 namespace TextKey {
 inline constexpr std::string_view font = "font";                        // Font
@@ -205,9 +204,7 @@ class StyledText {
   void setAttribute(std::string_view key, AttributeValue value, TextRange range);
   void addAttributes(const Attributes& attributes, TextRange range);
   void removeAttribute(std::string_view key, TextRange range);
-  void setAttribute(std::string_view key, AttributeValue value) {
-    setAttribute(key, std::move(value), whole());
-  }
+  void setAttribute(std::string_view key, AttributeValue value) { setAttribute(key, std::move(value), whole()); }
   void addAttributes(const Attributes& attributes) { addAttributes(attributes, whole()); }
 
   // The attributes at a code unit, with the run they hold over (index < length).

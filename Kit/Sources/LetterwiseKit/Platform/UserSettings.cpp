@@ -1,10 +1,10 @@
 #include "LetterwiseKit/Platform/UserSettings.hpp"
 
+#include <pwd.h>
+#include <unistd.h>
 #include <boost/json.hpp>
 #include <cstdlib>
-#include <pwd.h>
 #include <stdexcept>
-#include <unistd.h>
 #include <vector>
 
 #include "LetterwiseKit/Platform/SettingsFile.hpp"
