@@ -263,6 +263,14 @@ TEST(NativeCFBTests, DuplicatePathsAreReported) {
   EXPECT_EQ(cfb.entries().size(), 6u);
 }
 
+TEST(NativeCFBTests, DuplicatePathWarningsNameTheLastEightNames) {
+  CfbNode leaf = CfbNode::folder(u"f9", {CfbNode::stream(u"z", pattern(1)), CfbNode::stream(u"z", pattern(2))});
+  for (int level = 8; level >= 0; --level)
+    leaf = CfbNode::folder(u"f" + std::u16string(1, static_cast<char16_t>(u'0' + level)), {std::move(leaf)});
+  NativeCFB cfb(writeCompoundFile(CfbNode::folder(u"", {std::move(leaf)})).bytes);
+  EXPECT_THAT(cfb.warnings(), ElementsAre("duplicate path \"\u2026/f3/f4/f5/f6/f7/f8/f9/z\"; keeping the first"));
+}
+
 TEST(NativeCFBTests, SelfLoopsEverywhereStopWithOneWarningEach) {
   CompoundFile file = writeCompoundFile(sampleTree());
   for (std::uint32_t s : file.directorySectors) file.setFat(s, s);

@@ -93,6 +93,9 @@ TEST(EngineAgreementTests, BothEnginesReadOurMessagesAlike) {
       "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nsee below\r\n"
       "--b\r\nContent-Type: message/rfc822\r\n\r\nSubject: inner\r\nDate: the day after tomorrow\r\n"
       "\r\ninner body\r\n--b--\r\n",
+      // A chain of nested messages with only HTML at its end: converted once, read alike.
+      "Subject: a\r\nContent-Type: message/rfc822\r\n\r\nSubject: b\r\nDate: someday\r\n"
+      "Content-Type: message/rfc822\r\n\r\nSubject: c\r\nContent-Type: text/html\r\n\r\n<p>deep</p>\r\n",
   };
   for (const auto& message : messages)
     EXPECT_THAT(differences(bytesOf(message), "m.eml", MailFormat::eml), ::testing::IsEmpty()) << message;

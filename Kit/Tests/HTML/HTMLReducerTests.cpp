@@ -294,6 +294,14 @@ TEST(HTMLReducerTests, Budget) {
   auto clusters = reduce("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA" "e\xCC\x81xyz", 2);
   EXPECT_EQ(texts(clusters), std::vector<std::string>{"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA" "e\xCC\x81"});
 
+  // A rule costs one character, so that a flood of rules ends in truncation too.
+  auto rules = reduce("<hr><hr><hr><hr>", 3);
+  EXPECT_EQ(texts(rules), (std::vector<std::string>{rule, "", rule, "", rule}));
+  EXPECT_TRUE(rules.truncated);
+  auto textThenRule = reduce("ab<hr>", 2);
+  EXPECT_EQ(texts(textThenRule), std::vector<std::string>{"ab"});
+  EXPECT_TRUE(textThenRule.truncated);
+
   // The rest of the input is not read once the budget is used up.
   auto stopped = reduce("abc<img src=x>", 2);
   EXPECT_EQ(stopped.omittedImages, 0);

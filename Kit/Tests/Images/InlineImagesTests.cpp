@@ -118,6 +118,13 @@ TEST(InlineImagesTests, ReencodesTheNamedPartsAsPNG) {
   EXPECT_TRUE(result[1].inline_);
   EXPECT_EQ(pngSize(result[1].content), std::make_pair(2048, 1536));
 
+  // Two parts with one key: the first is the one named, however often and in whatever form.
+  std::vector<Part> twins{makePart("<Twin>", picture(3, 3), "first.png"), makePart("twin", picture(6, 6), "second.png")};
+  auto twin = InlineImages::reencoded(twins, {named("nothing"), named("TWIN"), named("nothing"), named(" <twin> ")});
+  ASSERT_EQ(twin.size(), 1u);
+  EXPECT_EQ(twin[0].filename, "first.png");
+  EXPECT_EQ(pngSize(twin[0].content), std::make_pair(3, 3));
+
   std::vector<Part> refused{makePart("wide", picture(16385, 10)), makePart("tiff", picture(10, 10, "tiff"))};
   for (const auto& part : InlineImages::reencoded(refused, {named("wide"), named("tiff")})) EXPECT_TRUE(part.content.empty());
 }

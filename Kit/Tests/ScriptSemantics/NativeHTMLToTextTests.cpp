@@ -39,6 +39,10 @@ TEST(NativeHTMLToTextTests, Passes) {
       {u"<a href=a>b</a> x", u" (a>b</a) x"},
       {u"<A data-href='x' HREF = 'y'>t</A>", u" (y) t"},
       {u"<a name=x>t</a>", u"t"},
+      // Anchor tags sharing one ">": each gets the last usable href between it and the ">".
+      {u"<a <a <a href=x <a>t", u" (x) t"},
+      {u"<a <a <a href <a>t", u"t"},
+      {u"<a href=x <a href <a>t", u" (x) t"},
       {u"a<script>var x = 1;</script>b", u"a b"},
       // LF lines are crossed; a lone CR stops the script pass, and its tags become spaces.
       {u"a<script>x\ny</script>b", u"a b"},

@@ -19,7 +19,7 @@ constexpr std::uint64_t sectorWalkCap = 0x400000;
 constexpr std::size_t headerDifatSlots = 109;
 constexpr int miniSectorSize = 64;
 constexpr double miniStreamCutoff = 4096;
-constexpr std::size_t pathNameCap = 4096;
+constexpr std::size_t warningPathNames = 8;
 
 const char* const stepBudgetSentence =
     "compound file is inconsistent: its sector chains are longer than the file allows";
@@ -278,10 +278,13 @@ std::vector<std::uint32_t> NativeCFB::collectSiblings(std::uint32_t start, std::
   return order;
 }
 
+// A warning names at most the last few storages of a path: a crafted file of deep paths and
+// many duplicates would otherwise carry megabytes of names in every sentence.
 std::string NativeCFB::pathString(int index) const {
   std::vector<const JSString*> names;
-  for (int at = index; at > 0 && names.size() < pathNameCap; at = entries_[at].parent) names.push_back(&entries_[at].name);
-  std::string path;
+  int at = index;
+  for (; at > 0 && names.size() < warningPathNames; at = entries_[at].parent) names.push_back(&entries_[at].name);
+  std::string path = at > 0 ? "\u2026/" : "";
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
     if (it != names.rbegin()) path += '/';
     path += utf16ToUtf8(**it);

@@ -266,6 +266,13 @@ void Builder::start(const std::string& name, const Attributes& attributes) {
   if (name == "br") {
     endLine(true);
   } else if (name == "hr") {
+    // A rule costs one character of the budget, so that a flood of rules ends like a flood
+    // of text.
+    if (characters_ + 1 > maxCharacters_) {
+      truncated_ = true;
+      return;
+    }
+    ++characters_;
     Paragraph rule;
     rule.kind = Paragraph::Kind::rule;
     rule.quoteDepth = quoteDepth_;

@@ -1,6 +1,8 @@
 #include "LetterwiseKit/Images/InlineImages.hpp"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "LetterwiseKit/Platform/Unicode.hpp"
 
@@ -56,14 +58,22 @@ std::vector<InlineImages::Part> InlineImages::reencoded(const std::vector<Part>&
   std::vector<Part> result;
   if (images.empty()) return result;
   Budget budget{limits};
-  std::set<std::string> seen;
+  // Each part's key is made once; a message may hold tens of thousands of parts and name
+  // pictures as often. A key already seen, found or not, is passed over.
+  std::unordered_map<std::string, const Part*> byKey;
+  for (const auto& candidate : parts) {
+    if (!candidate.contentId) continue;
+    std::string candidateKey = key(*candidate.contentId);
+    if (!candidateKey.empty()) byKey.try_emplace(std::move(candidateKey), &candidate);
+  }
+  std::unordered_set<std::string> seen;
   // One pass over the pictures the reduced HTML names, itself bounded by its budget.
   for (const auto& image : images) {
     std::string imageKey = key(image.contentID);
-    if (seen.count(imageKey)) continue;
-    const Part* named = part(image.contentID, parts);
-    if (!named) continue;
-    seen.insert(std::move(imageKey));
+    if (!seen.insert(imageKey).second) continue;
+    const auto found = byKey.find(imageKey);
+    if (found == byKey.end()) continue;
+    const Part* named = found->second;
     Part kept{named->filename, named->declaredType, named->size, named->inline_, named->contentId, {}};
     std::optional<Bitmap> bitmap = budget.decode(*named);
     if (bitmap) {

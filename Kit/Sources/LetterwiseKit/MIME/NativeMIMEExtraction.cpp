@@ -109,7 +109,7 @@ NativeMIMEParser::Context NativeMIMEParser::visit(NativeMIMENode& node, Context 
   }
   if (isInlineText(node)) {
     bool html = node.contentType.value == u"text/html";
-    withEntry(context.alternative ? context.alternative : &node, html, TextEntry{node.textContent()});
+    withEntry(context.alternative ? context.alternative : &node, html, TextEntry{node.textContent(), std::nullopt});
     // Nothing reads the bytes of a body part again.
     node.decodedContent = Bytes();
     (html ? sawHtml_ : sawPlain_) = true;
@@ -125,22 +125,21 @@ NativeMIMEParser::Context NativeMIMEParser::visit(NativeMIMENode& node, Context 
 
 void NativeMIMEParser::readNested(NativeMIMENode& node) {
   auto nested = std::make_unique<NativeMIMEParser>(messageDepth_ + 1, zone_);
-  NativeMIMEMessage message = nested->parse(node.content());
-  // The nested parser has its own copy of these bytes by now.
+  nested->read(node.content());
+  // The nested parser has its own copy of these bytes by now. They go before it reads the
+  // levels below it, so that a chain of nested messages holds one copy, not one per level.
   node.decodedContent = Bytes();
-  warnings_.insert(warnings_.end(), nested->warnings_.begin(), nested->warnings_.end());
-
-  bool hasText = message.text.has_value();
-  bool hasHtml = message.html.has_value();
+  nested->walk(nested->forceRfc822Attachments());
   // Only the header block of the nested message is shown from here; its bodies are merged
-  // below from the nested text map.
-  auto headerOnly = std::make_shared<NativeMIMEMessage>(std::move(message));
-  std::vector<NativeMIMEAttachment> nestedAttachments = std::move(headerOnly->attachments);
-  headerOnly->attachments.clear();
-  headerOnly->html.reset();
-  headerOnly->text.reset();
-  if (hasText || !hasHtml) withEntry(&node, false, TextEntry{headerOnly});
-  if (hasHtml) withEntry(&node, true, TextEntry{headerOnly});
+  // below from the nested text map and joined once, by the top message.
+  auto headerOnly = std::make_shared<NativeMIMEMessage>();
+  nested->readHeaderFields(*headerOnly);
+  const bool hasHtml = nested->sawHtml_ && !nested->joinedTextIsEmpty(true);
+  const bool hasText = nested->sawPlain_ && !nested->joinedTextIsEmpty(false);
+  warnings_.insert(warnings_.end(), nested->warnings_.begin(), nested->warnings_.end());
+  std::vector<NativeMIMEAttachment> nestedAttachments = std::move(nested->attachments_);
+  if (hasText || !hasHtml) withEntry(&node, false, TextEntry{headerOnly, std::nullopt});
+  if (hasHtml) withEntry(&node, true, TextEntry{headerOnly, std::nullopt});
   if (hasText || !hasHtml) sawPlain_ = true;
   if (hasHtml) sawHtml_ = true;
 
@@ -226,6 +225,14 @@ void NativeMIMEParser::readHeaderFields(NativeMIMEMessage& message) const {
   }
 }
 
+const JSString& NativeMIMEParser::converted(TextEntry& entry, bool html) {
+  if (!entry.converted) {
+    const JSString& text = std::get<JSString>(entry.item);
+    entry.converted = html ? NativeTextFormat::textToHtml(text) : NativeTextFormat::htmlToText(text);
+  }
+  return *entry.converted;
+}
+
 JSString NativeMIMEParser::joinedText(bool html) {
   JSString joined;
   bool first = true;
@@ -235,13 +242,17 @@ JSString NativeMIMEParser::joinedText(bool html) {
     first = false;
   };
   for (const NativeMIMENode* key : textMapOrder_) {
-    const MapEntry& entry = textMap_.at(key);
-    const auto& wanted = html ? entry.html : entry.plain;
-    const auto& items = wanted ? *wanted : *(html ? entry.plain : entry.html);
-    for (const TextEntry& item : items) {
+    MapEntry& entry = textMap_.at(key);
+    auto& wanted = html ? entry.html : entry.plain;
+    auto& items = wanted ? *wanted : *(html ? entry.plain : entry.html);
+    for (TextEntry& item : items) {
       if (const auto* text = std::get_if<JSString>(&item.item)) {
-        if (wanted) add(*text);
-        else add(html ? NativeTextFormat::textToHtml(*text) : NativeTextFormat::htmlToText(*text));
+        if (wanted) {
+          add(*text);
+        } else {
+          add(converted(item, html));
+          item.converted.reset();  // joined once; the copy is not needed again
+        }
       } else {
         const NativeMIMEMessage& nested = *std::get<std::shared_ptr<const NativeMIMEMessage>>(item.item);
         add(html ? NativeTextFormat::formatHtmlHeader(nested, zone_, warnings_)
@@ -250,6 +261,32 @@ JSString NativeMIMEParser::joinedText(bool html) {
     }
   }
   return joined;
+}
+
+// Pieces are joined with line feeds and a header block is never empty, so only a lone text
+// piece can leave the joined text empty; that one piece alone is looked at (or converted).
+bool NativeMIMEParser::joinedTextIsEmpty(bool html) {
+  std::size_t pieces = 0;
+  TextEntry* lone = nullptr;
+  bool loneWanted = false;
+  for (const NativeMIMENode* key : textMapOrder_) {
+    MapEntry& entry = textMap_.at(key);
+    auto& wanted = html ? entry.html : entry.plain;
+    auto& items = wanted ? *wanted : *(html ? entry.plain : entry.html);
+    for (TextEntry& item : items) {
+      ++pieces;
+      if (const auto* nested = std::get_if<std::shared_ptr<const NativeMIMEMessage>>(&item.item)) {
+        NativeTextFormat::noteUnreadableDate(**nested, warnings_);
+        lone = nullptr;
+      } else {
+        lone = &item;
+        loneWanted = wanted.has_value();
+      }
+    }
+  }
+  if (pieces != 1) return pieces == 0;
+  if (!lone) return false;
+  return loneWanted ? std::get<JSString>(lone->item).empty() : converted(*lone, html).empty();
 }
 
 JSString NativeMIMEParser::isoString(double ms) {

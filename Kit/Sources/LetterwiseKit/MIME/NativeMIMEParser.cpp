@@ -25,6 +25,11 @@ NativeMIMEParser::NativeMIMEParser(int messageDepth, const icu::TimeZone& zone)
 NativeMIMEParser::~NativeMIMEParser() = default;
 
 NativeMIMEMessage NativeMIMEParser::parse(ByteView data) {
+  read(data);
+  return extract();
+}
+
+void NativeMIMEParser::read(ByteView data) {
   // Every pass of this loop consumes at least one byte.
   for (std::size_t start = 0; start < data.size();) {
     const auto* lineFeed = static_cast<const std::uint8_t*>(std::memchr(data.data() + start, '\n', data.size() - start));
@@ -35,7 +40,6 @@ NativeMIMEMessage NativeMIMEParser::parse(ByteView data) {
     processLine(line, next >= data.size());
     start = next;
   }
-  return extract();
 }
 
 void NativeMIMEParser::processLine(ByteView line, bool final) {

@@ -52,6 +52,9 @@ class NativeMIMEParser {
  private:
   struct TextEntry {
     std::variant<JSString, std::shared_ptr<const NativeMIMEMessage>> item;  // text or a nested message
+    // A text item in the other format (an item only ever turns into the one other format),
+    // made at most once however many levels of nested messages ask for it.
+    std::optional<JSString> converted;
   };
   struct MapEntry {
     std::optional<std::vector<TextEntry>> plain;
@@ -67,6 +70,7 @@ class NativeMIMEParser {
   };
 
   // The line loop.
+  void read(ByteView data);
   void processLine(ByteView line, bool final);
   void feed(NativeMIMENode& node, ByteView line);
   void processHeadersAndRegister(NativeMIMENode& node);
@@ -84,6 +88,9 @@ class NativeMIMEParser {
   std::optional<std::vector<NativeAddressEntry>> list(JSStringView key) const;
   void readHeaderFields(NativeMIMEMessage& message) const;
   JSString joinedText(bool html);
+  // Whether joinedText would give nothing, with the warnings it would add, without joining.
+  bool joinedTextIsEmpty(bool html);
+  const JSString& converted(TextEntry& entry, bool html);
 
   int messageDepth_;
   const icu::TimeZone& zone_;

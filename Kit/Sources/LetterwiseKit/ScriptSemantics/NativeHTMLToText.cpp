@@ -249,14 +249,21 @@ JSString replaceAnchors(JSStringView text) {
     while (p < text.size() && NJS::isWhitespace(text[p])) ++p;
     return p;
   };
-  return scanTags(text, [&](std::size_t at, JSString& out) -> std::optional<std::size_t> {
-    if (at + 1 >= text.size() || foldAscii(text[at + 1]) != u'a' || !nonWordFollows(text, at + 2)) return std::nullopt;
-    auto tagEnd = gt(at + 2);
-    if (!tagEnd) return std::nullopt;
-    // The occurrences of "href" inside the tag, tried from the last.
+  // The last usable "href" from `from` up to a closing ">", and its value: what any "<a" tag
+  // ending there gets. Whether an "href" is usable does not depend on the tag holding it, so
+  // one answer serves every tag that shares the ">", however many there are.
+  struct Answer {
+    std::size_t tagEnd = JSStringView::npos;
+    std::size_t href = JSStringView::npos;  // npos: none
+    std::size_t valueStart = 0;
+    std::size_t valueEnd = 0;
+  };
+  auto answerFor = [&](std::size_t from, std::size_t tagEnd) {
+    Answer answer;
+    answer.tagEnd = tagEnd;
     std::vector<std::size_t> hrefs;
-    JSStringView tag = text.substr(0, *tagEnd);
-    for (std::size_t from = at + 2; from < tag.size();) {
+    JSStringView tag = text.substr(0, tagEnd);
+    while (from < tag.size()) {
       auto found = NJS::indexOf(tag, u"href", static_cast<std::ptrdiff_t>(from), true);
       if (!found) break;
       hrefs.push_back(*found);
@@ -270,13 +277,26 @@ JSString replaceAnchors(JSStringView text) {
       if (p < text.size() && (text[p] == u'"' || text[p] == u'\'')) value = valueAt(p + 1);
       if (!value) value = valueAt(p);
       if (!value) continue;
-      std::size_t close = text.find(u'>', value->second);
-      out += u" (";
-      out.append(text.substr(value->first, value->second - value->first));
-      out += u") ";
-      return close + 1;
+      answer.href = *h;
+      answer.valueStart = value->first;
+      answer.valueEnd = value->second;
+      break;
     }
-    return std::nullopt;
+    return answer;
+  };
+  Answer remembered;
+  return scanTags(text, [&](std::size_t at, JSString& out) -> std::optional<std::size_t> {
+    if (at + 1 >= text.size() || foldAscii(text[at + 1]) != u'a' || !nonWordFollows(text, at + 2)) return std::nullopt;
+    auto tagEnd = gt(at + 2);
+    if (!tagEnd) return std::nullopt;
+    // Tags come in text order, so a later tag sharing the ">" sees a tail of the same range.
+    if (remembered.tagEnd != *tagEnd) remembered = answerFor(at + 2, *tagEnd);
+    if (remembered.href == JSStringView::npos || remembered.href < at + 2) return std::nullopt;
+    std::size_t close = text.find(u'>', remembered.valueEnd);
+    out += u" (";
+    out.append(text.substr(remembered.valueStart, remembered.valueEnd - remembered.valueStart));
+    out += u") ";
+    return close + 1;
   });
 }
 

@@ -329,6 +329,12 @@ JSString foldLines(JSStringView text, std::size_t lineLength) {
   return out;
 }
 
+void noteUnreadableDate(const NativeMIMEMessage& message, std::vector<std::string>& warnings) {
+  if (!hasText(message.date) || message.dateMs) return;
+  if (std::find(warnings.begin(), warnings.end(), unreadableDateWarning) == warnings.end())
+    warnings.emplace_back(unreadableDateWarning);
+}
+
 JSString formatHtmlHeader(const NativeMIMEMessage& message, const icu::TimeZone& zone, std::vector<std::string>& warnings) {
   constexpr std::size_t markupPerRow = 200;
   std::size_t room = 6 * markupPerRow;

@@ -29,6 +29,9 @@ inline constexpr std::string_view unreadableDateWarning =
 JSString formatHtmlHeader(const NativeMIMEMessage& message, const icu::TimeZone& zone, std::vector<std::string>& warnings);
 JSString formatTextHeader(const NativeMIMEMessage& message, const icu::TimeZone& zone, std::vector<std::string>& warnings);
 
+// What either header block adds to `warnings` for the message, without making the block.
+void noteUnreadableDate(const NativeMIMEMessage& message, std::vector<std::string>& warnings);
+
 // Trimmed, escaped, each LF as "<br />", inside one <div>.
 JSString textToHtml(JSStringView text);
 

@@ -58,6 +58,14 @@ TEST(AuthenticationResultsTests, CapsPartsAndPropertyTokens) {
   ASSERT_EQ(record.results.size(), 64u);
   EXPECT_EQ(record.results.back().method, "m63");
 
+  // Separators and empty parts beyond the cap change nothing, however many there are.
+  const std::string flood = "i=1; mx.example; spf=pass" + std::string(100000, ';') + "dkim=fail";
+  record = AuthenticationParser::parse("ARC-Authentication-Results", flood, 0);
+  EXPECT_EQ(record.arcInstance, 1);
+  EXPECT_EQ(record.authservID, "mx.example");
+  ASSERT_EQ(record.results.size(), 2u);
+  EXPECT_EQ(record.results[1].method, "dkim");
+
   std::string part = "mx.example; spf=pass";
   for (int i = 2; i <= 41; ++i) part += " k" + std::to_string(i) + "=v";
   record = AuthenticationParser::parse("Authentication-Results", part, 0);

@@ -106,6 +106,15 @@ TEST(StructureOutlineTests, MimeLimits) {
       nested = "Content-Type: " + type + "\n\n--" + boundary + "\n" + nested + "--" + boundary + "--\n";
     }
   }
+  // A boundary as long as the header window allows is found like a short one; a body shorter
+  // than the delimiter has no parts.
+  const std::string longBoundary(60000, 'b');
+  auto longOne = mime("Content-Type: multipart/mixed; boundary=\"" + longBoundary + "\"\n\n--" + longBoundary +
+                      "\nContent-Type: text/plain\n\nx\n--" + longBoundary + "--\n");
+  ASSERT_EQ(longOne.lines.size(), 2u);
+  EXPECT_EQ(longOne.lines[1].text, "text/plain \u00B7 1 byte");
+  EXPECT_EQ(mime("Content-Type: multipart/mixed; boundary=\"" + longBoundary + "\"\n\n--b\n").lines.size(), 1u);
+
   outline = mime(nested);
   ASSERT_EQ(outline.lines.size(), 13u) << testing::PrintToString(outline.lines);
   EXPECT_EQ(outline.lines.back().depth, 12);

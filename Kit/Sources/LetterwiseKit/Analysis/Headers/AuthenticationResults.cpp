@@ -85,12 +85,16 @@ AuthRecord parse(std::string_view name, std::string_view value, std::int64_t ind
   record.headerIndex = index;
   record.raw = std::string(value);
 
+  // The instance, the server and the methods read at most: parts past these are never
+  // looked at, so they are never made (a value may be megabytes of separators).
+  constexpr std::size_t maxParts = 2 + maxMethodParts;
   std::vector<std::string> parts;
-  for (const auto& piece : HeaderText::split(value, ';')) {
+  HeaderText::forEachPart(value, ';', [&](std::string_view piece) {
     const std::string stripped = HeaderText::strippingComments(piece);
     const auto trimmed = trimSpacesAndTabs(stripped);
     if (!trimmed.empty()) parts.emplace_back(trimmed);
-  }
+    return parts.size() < maxParts;
+  });
   std::size_t next = 0;
 
   if (unicode::toLowerFull(name) == "arc-authentication-results" && !parts.empty() &&

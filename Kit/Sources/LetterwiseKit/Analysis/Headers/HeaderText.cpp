@@ -40,32 +40,34 @@ std::string strippingComments(std::string_view text) {
   return out;
 }
 
-std::vector<std::string> split(std::string_view text, char separator) {
-  std::vector<std::string> parts;
-  std::string current;
+void forEachPart(std::string_view text, char separator, const std::function<bool(std::string_view)>& visit) {
+  std::size_t start = 0;
   std::size_t depth = 0;
   bool quoted = false;
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (quoted) {
-      current += c;
       if (c == '"') quoted = false;
     } else if (c == '"') {
-      current += c;
       quoted = true;
     } else if (c == '(') {
-      current += c;
       ++depth;
     } else if (c == ')') {
-      current += c;
       if (depth > 0) --depth;
     } else if (c == separator && depth == 0) {
-      parts.push_back(std::move(current));
-      current.clear();
-    } else {
-      current += c;
+      if (!visit(text.substr(start, i - start))) return;
+      start = i + 1;
     }
   }
-  parts.push_back(std::move(current));
+  visit(text.substr(start));
+}
+
+std::vector<std::string> split(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  forEachPart(text, separator, [&](std::string_view part) {
+    parts.emplace_back(part);
+    return true;
+  });
   return parts;
 }
 

@@ -1,5 +1,7 @@
 #include "LetterwiseKit/Analysis/Headers/StructureOutline.hpp"
 
+#include <string.h>
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -146,15 +148,14 @@ std::map<std::string, std::string, std::less<>> parameters(std::string_view valu
 // part and the epilogue after the closing delimiter is ignored.
 std::vector<Range> parts(ByteView data, Range body, std::string_view boundary) {
   const std::string delimiter = "--" + std::string(boundary);
-  const std::string_view text = asChars(data);
-  // Boyer-Moore keeps the search linear even for a long boundary that nearly repeats.
-  const std::boyer_moore_searcher searcher(delimiter.begin(), delimiter.end());
   std::vector<std::size_t> starts;
+  // memmem stays linear in the body and the delimiter whatever their shape, and sets
+  // nothing up per delimiter: a boundary may be nearly as long as the header window.
   for (std::size_t from = body.begin; starts.size() < maxDelimiters && from < body.end;) {
-    const auto hit = std::search(text.begin() + static_cast<std::ptrdiff_t>(from),
-                                 text.begin() + static_cast<std::ptrdiff_t>(body.end), searcher);
-    if (hit == text.begin() + static_cast<std::ptrdiff_t>(body.end)) break;
-    const auto at = static_cast<std::size_t>(hit - text.begin());
+    if (body.end - from < delimiter.size()) break;
+    const void* hit = memmem(data.data() + from, body.end - from, delimiter.data(), delimiter.size());
+    if (!hit) break;
+    const auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data.data());
     if (at == body.begin || data[at - 1] == '\n') starts.push_back(at);
     from = at + delimiter.size();
   }
