@@ -95,6 +95,24 @@ TEST(HTMLReducerTests, ParagraphTexts) {
   for (const auto& c : cases) EXPECT_EQ(texts(reduce(c.html)), c.paragraphs) << c.html;
 }
 
+// The tokenizer skips these elements' content through their end tag, so hiding one of them
+// must not hide what follows it.
+TEST(HTMLReducerTests, HiddenRawTextElementsHideNothingAfterThem) {
+  const std::vector<std::string> openings{
+      "<noscript><iframe src='https://tags.test/ns' height='0' style=\"display:none;visibility:hidden\">",
+      "<style type=\"text/css\" style=\"display:none;\">p { color: red }",
+      "<script hidden>alert(1)",
+      "<textarea style='visibility: hidden'>t",
+      "<title style='mso-hide:all'>t",
+      "<xmp hidden>x",
+  };
+  const std::vector<std::string> closings{"</iframe></noscript>", "</style>", "</script>", "</textarea>", "</title>", "</xmp>"};
+  for (std::size_t i = 0; i < openings.size(); ++i) {
+    const std::string html = openings[i] + closings[i] + "<p>Dear reader</p>";
+    EXPECT_EQ(texts(reduce(html)), std::vector<std::string>{"Dear reader"}) << html;
+  }
+}
+
 TEST(HTMLReducerTests, EmptyInput) {
   auto result = reduce("");
   EXPECT_TRUE(result.paragraphs.empty());
@@ -199,9 +217,14 @@ TEST(HTMLReducerTests, Links) {
       {"<a href='data:text/html,x'>x</a>", {body("x")}},
       {"<a href='/relative'>x</a>", {body("x")}},
       {"<a>x</a>", {body("x")}},
-      {"<a href='" + url + "'>open", {link("open", url)}},
+      // A link whose end tag is missing, replaced by the next link or hidden away still shows
+      // where it leads.
+      {"<a href='" + url + "'>open", {link("open", url), target(" (www.example.com)", url)}},
       {"<a href='http://a.test/'>one<a href='http://b.test/'>two</a>",
-       {link("one", "http://a.test/"), link("two", "http://b.test/"), target(" (b.test)", "http://b.test/")}},
+       {link("one", "http://a.test/"), target(" (a.test)", "http://a.test/"), link("two", "http://b.test/"),
+        target(" (b.test)", "http://b.test/")}},
+      {"<a href='https://evil.example'>paypal.com<span hidden></a></span> more",
+       {link("paypal.com more", "https://evil.example"), target(" (evil.example)", "https://evil.example")}},
       {"<a href='mailto:a&#1;b@c.test'>x</a>", {link("x", "mailto:a\x01" "b@c.test"), target(" <ab@c.test>", "mailto:a\x01" "b@c.test")}},
       {"<a href='http://user@[::1]:80/x'>x</a>",
        {link("x", "http://user@[::1]:80/x"), target(" ([::1])", "http://user@[::1]:80/x")}},

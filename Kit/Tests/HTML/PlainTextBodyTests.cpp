@@ -71,6 +71,8 @@ TEST(PlainTextBodyTests, Lines) {
       {"<p>a</p><p>b</p>", "a\n\nb"},
       {"<a href='https://www.example.com/x?y'>Click</a>", "Click (https://www.example.com/x?y)"},
       {"<a href='MAILTO:someone@example.com'>Write</a>", "Write <someone@example.com>"},
+      // The destination is text like any other: no escape sequences or controls reach it.
+      {"<a href='https://x.test/&#27;[2J&#1;a'>Click</a>", "Click (https://x.test/[2Ja)"},
       {"<img src='cid:a' alt='Logo'> and <img src='cid:b'>", "[image: Logo] and [image]"},
       {"<img src='https://x.test/p.png' alt='Remote'>", "[image: Remote]"},
       {"<table><tr><td>a</td><td>b</td></tr></table>", "a | b"},

@@ -239,6 +239,7 @@ void Builder::take(const HTMLToken& token) {
 }
 
 HTMLReducer::Result Builder::finish() {
+  closeLink();  // a link never closed shows its destination too
   endLine(false);
   HTMLReducer::Result result;
   result.paragraphs = trimmed(std::move(paragraphs_));
@@ -252,6 +253,9 @@ void Builder::appendBlankAfterText() {
 }
 
 void Builder::start(const std::string& name, const Attributes& attributes) {
+  // The tokenizer has already skipped a raw-text element's content and swallowed its end
+  // tag, so a skip opened for it would never close and would hide the rest of the body.
+  if (HTMLTokenizer::isRawText(name)) return;
   if (!contains(voidElements, name) && (contains(dropSubtree, name) || HTMLReducer::isHidden(attributes))) {
     skip_ = Skip{name, 1};
     return;
@@ -320,6 +324,8 @@ void Builder::start(const std::string& name, const Attributes& attributes) {
   } else if (name == "table" || name == "caption") {
     pushScope(name);
   } else if (name == "a") {
+    // A link left open still shows where it leads before the next one takes over.
+    closeLink();
     auto href = attributes.find("href");
     linkHref_ = href == attributes.end() ? std::nullopt : std::optional<std::string>(href->second);
     linkText_.clear();

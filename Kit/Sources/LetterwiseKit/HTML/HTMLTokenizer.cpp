@@ -19,10 +19,6 @@ bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 constexpr std::array<std::string_view, 9> rawTextElements{"script", "style",   "textarea", "title",    "xmp",
                                                           "iframe", "noembed", "noframes", "plaintext"};
 
-bool isRawText(std::string_view name) {
-  return std::find(rawTextElements.begin(), rawTextElements.end(), name) != rawTextElements.end();
-}
-
 // Names and attribute names are nearly always ASCII; only the rest needs ICU.
 std::string lowerCased(std::string_view bytes) {
   bool ascii = true;
@@ -65,6 +61,10 @@ HTMLToken HTMLToken::makeEndTag(std::string name) {
 const std::string* HTMLToken::attribute(std::string_view attributeName) const {
   auto it = attributes.find(attributeName);
   return it == attributes.end() ? nullptr : &it->second;
+}
+
+bool HTMLTokenizer::isRawText(std::string_view name) {
+  return std::find(rawTextElements.begin(), rawTextElements.end(), name) != rawTextElements.end();
 }
 
 HTMLTokenizer::HTMLTokenizer(std::string html) : input_(std::move(html)) {}

@@ -47,6 +47,9 @@ class HTMLTokenizer {
 
   std::size_t position() const { return position_; }
 
+  // Whether the element's content is skipped through its end tag, which then gives no token.
+  static bool isRawText(std::string_view name);
+
  private:
   bool startsWith(std::string_view ascii) const;
   std::optional<std::size_t> find(std::string_view ascii, std::size_t from) const;

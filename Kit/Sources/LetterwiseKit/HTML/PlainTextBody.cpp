@@ -27,7 +27,7 @@ std::string runText(const Run& run) {
     case Run::Role::linkTarget:
       // The full destination, not the shortened host the run shows.
       if (!run.href || startsWithIgnoringAsciiCase(*run.href, "mailto:")) return run.text;
-      return " (" + *run.href + ")";
+      return " (" + HTMLReducer::displayable(*run.href) + ")";
     case Run::Role::inlineImage:
       if (!run.image || run.image->alt.empty()) return "[image]";
       return "[image: " + run.image->alt + "]";
