@@ -263,27 +263,37 @@ function asciiLower(text) {
   return text.replace(/[A-Z]+/g, (run) => run.toLowerCase());
 }
 
-// Drops every element `name` through its closing tag; one forward search for the closing
-// tag serves every opening tag before it, so the pass stays linear.
-function dropElements(text, name) {
+// Drops comments, scripts and styles through their closing tags, in one pass over the "<"s;
+// one forward search per kind serves every opening before its answer, so the pass stays
+// linear. Comments go because Word writes its hidden XML settings inside conditional
+// comments, and their values would otherwise read as the message's text.
+function dropHiddenContent(text) {
   const folded = asciiLower(text);
-  const open = '<' + name;
-  const close = '</' + name + '>';
+  const kinds = [
+    { open: '<!--', close: '-->' },
+    { open: '<script', close: '</script>' },
+    { open: '<style', close: '</style>' },
+  ].map((kind) => ({ ...kind, searchedFrom: -1, closeAt: -1 }));
   let out = '';
   let copied = 0;
-  let searchedFrom = -1;
-  let closeAt = -1;
-  for (let at = folded.indexOf(open); at >= 0; at = folded.indexOf(open, copied)) {
-    const from = at + open.length;
-    const remembered = searchedFrom >= 0 && searchedFrom <= from && (closeAt < 0 || closeAt >= from);
-    if (!remembered) {
-      searchedFrom = from;
-      closeAt = folded.indexOf(close, from);
+  let at = folded.indexOf('<');
+  while (at >= 0) {
+    const kind = kinds.find((k) => folded.startsWith(k.open, at));
+    if (kind) {
+      const from = at + kind.open.length;
+      const remembered = kind.searchedFrom >= 0 && kind.searchedFrom <= from && (kind.closeAt < 0 || kind.closeAt >= from);
+      if (!remembered) {
+        kind.searchedFrom = from;
+        kind.closeAt = folded.indexOf(kind.close, from);
+      }
+      if (kind.closeAt >= 0) {
+        out += text.slice(copied, at);
+        copied = kind.closeAt + kind.close.length;
+        at = folded.indexOf('<', copied);
+        continue;
+      }
     }
-    // No closing tag ahead: no later opening tag can have one either.
-    if (closeAt < 0) break;
-    out += text.slice(copied, at);
-    copied = closeAt + close.length;
+    at = folded.indexOf('<', at + 1);
   }
   return out + text.slice(copied);
 }
@@ -311,7 +321,7 @@ function dropTags(text) {
 export function htmlToRoughText(html) {
   let text = html;
   if (text.includes('<')) {
-    text = dropElements(dropElements(text, 'script'), 'style');
+    text = dropHiddenContent(text);
     text = text.replace(/<br[\t\n\v\f\r \u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]*\/?>/gi, '\n');
     text = text.replace(/<\/(?:p|div|tr|li|h[1-6])>/gi, '\n');
     text = dropTags(text);

@@ -73,6 +73,11 @@ TEST(NativeRTFTests, RoughText) {
       {u"<p>one</p><p>two</p>", u"one\ntwo"},
       {u"x<SCRIPT>alert(1)</script>y<style>p{}</STYLE>z", u"xyz"},
       {u"<script>never closed", u"never closed"},
+      // Word's hidden settings sit in conditional comments; only the text after them is read.
+      {u"<!--[if gte mso 9]><xml><w:WordDocument><w:TrackMoves>false</w:TrackMoves>"
+       u"<w:LidThemeOther>EN-US</w:LidThemeOther></w:WordDocument></xml><![endif]--><p>Hello</p>",
+       u"Hello"},
+      {u"a<!-- x -->b<!-- never closed", u"ab<!-- never closed"},
       {u"a <> b < c", u"a <> b < c"},
       {u"a\n\n\n\nb", u"a\n\nb"},
       {u"<h1>T</h1><div>d</DIV>", u"T\nd"},

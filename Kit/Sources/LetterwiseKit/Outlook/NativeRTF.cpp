@@ -280,16 +280,18 @@ bool startsWithCi(JSStringView text, std::size_t at, std::u16string_view lowerWo
   return true;
 }
 
-JSString dropScriptsAndStyles(JSStringView text) {
+// Comments go with scripts and styles: Word writes its hidden XML settings inside
+// conditional comments, and their values would otherwise read as the message's text.
+JSString dropScriptsStylesAndComments(JSStringView text) {
   JSString out;
-  NJSForwardFinder scriptEnd, styleEnd;
+  NJSForwardFinder scriptEnd, styleEnd, commentEnd;
   for (std::size_t i = 0; i < text.size();) {
     if (text[i] == '<') {
       struct Element {
         std::u16string_view name, closing;
         NJSForwardFinder& finder;
       };
-      Element elements[] = {{u"script", u"</script>", scriptEnd}, {u"style", u"</style>", styleEnd}};
+      Element elements[] = {{u"!--", u"-->", commentEnd}, {u"script", u"</script>", scriptEnd}, {u"style", u"</style>", styleEnd}};
       bool dropped = false;
       for (Element& element : elements) {
         if (!startsWithCi(text, i + 1, element.name)) continue;
@@ -403,7 +405,7 @@ JSString limitLineFeedRuns(JSStringView text) {
 JSString htmlToRoughText(JSStringView html) {
   JSString text(html);
   if (text.find(u'<') != JSString::npos) {
-    text = dropScriptsAndStyles(text);
+    text = dropScriptsStylesAndComments(text);
     text = breaksToLineFeeds(text);
     text = blockEndsToLineFeeds(text);
     text = dropTags(text);
