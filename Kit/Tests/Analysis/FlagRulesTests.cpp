@@ -85,6 +85,22 @@ TEST(FlagRulesTests, ProgramBehindADecoyExtension) {
                    }));
 }
 
+// What Windows drops when it saves a file, and characters nobody sees, hide nothing from the
+// checks; the sentences show the name as written.
+TEST(FlagRulesTests, LookAlikeNamesRaiseTheFlagsOfTheNamesTheyImitate) {
+  for (const std::string name : {"invoice.pdf.exe.", "invoice.pdf.exe . .", "invoice.pdf.exe\u200B", "invoice.pdf\u200D.exe"}) {
+    const auto flags = MessageAnalyzer::attachmentFlags(report(name, sniffedText));
+    EXPECT_EQ(kindsOf(flags), (std::vector{Kind::attachmentExecutable, Kind::attachmentDoubleExtension})) << name;
+    ASSERT_FALSE(flags.empty());
+    EXPECT_NE(flags[0].sentence.find("its extension .exe makes it"), std::string::npos) << flags[0].sentence;
+  }
+  for (const std::string name : {"paypal.com\u200B", "paypal.com\u202E", "pay\u200Bpal.com"}) {
+    const auto flags = analysedFlags(from(name, "x@evil-shop.com"));
+    ASSERT_EQ(kindsOf(flags), std::vector{Kind::displayNameImpersonation}) << name;
+    EXPECT_NE(flags[0].sentence.find("shows \u201Cpaypal.com\u201D"), std::string::npos) << flags[0].sentence;
+  }
+}
+
 TEST(FlagRulesTests, ProgramContentUnderADocumentName) {
   const auto flags = MessageAnalyzer::attachmentFlags(report("report.pdf", dosProgram, "application/pdf"));
   ASSERT_EQ(kindsOf(flags), (std::vector{Kind::attachmentExecutable, Kind::attachmentTypeMismatch}));

@@ -33,12 +33,22 @@ std::optional<std::string> fromDomain(const ParsedMessage& message) {
   return Domains::domainOfAddress(message.from->email);
 }
 
+// A name as the extension and domain checks read it: invisible format characters (a
+// zero-width space, a direction control) go, since they hide an extension or a domain from a
+// plain comparison without changing what a reader sees, and so do trailing dots and spaces,
+// which Windows drops when it saves a file. Sentences still show the name as written.
+std::string checkedName(std::string_view name) {
+  std::string out = unicode::removeScalars(name, unicode::isFormat);
+  while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
 std::optional<Flag> displayNameImpersonation(const ParsedMessage& message) {
   if (!message.from || !message.from->name || message.from->name->empty()) return std::nullopt;
   const auto domain = fromDomain(message);
   if (!domain) return std::nullopt;
   const std::string own = reg(*domain);
-  for (const auto& mention : Domains::mentions(*message.from->name, 20)) {
+  for (const auto& mention : Domains::mentions(checkedName(*message.from->name), 20)) {
     if (reg(mention.host) == own) continue;
     return Flag{Kind::displayNameImpersonation,
                 "The sender\u2019s display name shows " + quoted(mention.text) +
@@ -106,7 +116,7 @@ bool isRiskyMember(std::string_view member) {
   if (!path.empty() && path.back() == '/') path.remove_suffix(1);
   const auto slash = path.rfind('/');
   const std::string_view lastComponent = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  const auto extensions = AttachmentInspector::extensions(lastComponent);
+  const auto extensions = AttachmentInspector::extensions(checkedName(lastComponent));
   if (!extensions.empty() && isRiskyExtension(extensions.back())) return true;
   if (unicode::toLowerFull(member).find(".app/") != std::string::npos) return true;
   return hasReorderingControl(member);
@@ -190,7 +200,7 @@ std::string_view article(std::string_view label) {
 std::vector<Flag> attachmentFlags(const AttachmentReport& report) {
   std::vector<Flag> flags;
   const std::string name = quoted(report.filename);
-  const auto extensions = AttachmentInspector::extensions(report.filename);
+  const auto extensions = AttachmentInspector::extensions(checkedName(report.filename));
   const std::string ext = extensions.empty() ? std::string() : extensions.back();
   const auto extensionFamily = AttachmentInspector::familyOfExtension(ext);
   const DetectedType& detected = report.detected;

@@ -23,6 +23,7 @@ std::string trimWhiteSpaceAndNewlines(std::string_view utf8);
 
 // Character properties of the Unicode Character Database.
 bool isDefaultIgnorable(char32_t codePoint);
+bool isFormat(char32_t codePoint);  // general category Cf: invisible format controls
 bool isAlphabetic(char32_t codePoint);
 bool isDecimalDigit(char32_t codePoint);  // general category Nd
 bool hasNumericType(char32_t codePoint);  // any Numeric_Type but None
