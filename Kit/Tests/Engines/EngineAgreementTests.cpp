@@ -10,11 +10,14 @@
 #include <map>
 #include <set>
 
+#include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 #include "LetterwiseKit/Engines/JSCMessageParser.hpp"
 #include "LetterwiseKit/Engines/NativeMessageParser.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
+#include "Support/MsgBuilder.hpp"
 #include "Support/TestPaths.hpp"
 
 namespace letterwise {
@@ -104,6 +107,61 @@ TEST(EngineAgreementTests, BothEnginesReadOurMessagesAlike) {
   ParsedMessage native = NativeMessageParser().parse(bytesOf(messages[2]), "m.eml", MailFormat::eml);
   EXPECT_EQ(script.warnings, native.warnings);
   EXPECT_THAT(script.text.value_or(""), ::testing::HasSubstr("the day after tomorrow"));
+}
+
+// An Outlook file whose subject is 8-bit text in the given code page.
+Bytes outlookInCodePage(std::int32_t codePage, ByteView subject) {
+  test::MsgPart message;
+  message.string8(0x0037, subject).int32(0x3FFD, codePage);
+  return test::buildMsg(message);
+}
+
+TEST(EngineAgreementTests, BothEnginesReadEveryCodePageOfAnOutlookFileAlike) {
+  // Every upper-half byte, so two encodings that differ anywhere give different subjects.
+  Bytes upperHalf;
+  for (int byte = 0x80; byte <= 0xFF; ++byte) upperHalf.push_back(static_cast<std::uint8_t>(byte));
+  std::vector<std::int32_t> codePages;
+  for (const auto& entry : NativeCodepage::labels()) codePages.push_back(entry.first);
+  // Not in the table: both fall back to windows-1252.
+  codePages.insert(codePages.end(), {38598, 99999, -1252});
+  for (std::int32_t codePage : codePages) {
+    Bytes file = outlookInCodePage(codePage, upperHalf);
+    std::string expected =
+        utf16ToUtf8(NativeTextDecoder::decode(upperHalf, NativeCodepage::encoding(static_cast<double>(codePage))));
+    EXPECT_EQ(scriptEngine().parse(file, "cp.msg", MailFormat::msg).subject, expected) << "code page " << codePage;
+    EXPECT_EQ(NativeMessageParser().parse(file, "cp.msg", MailFormat::msg).subject, expected)
+        << "code page " << codePage;
+  }
+}
+
+TEST(EngineAgreementTests, CodePagesTheEnginesOnceReadApartGiveOneSubject) {
+  struct Case {
+    std::int32_t codePage;
+    Bytes subject;
+    std::string expected;
+  };
+  // The DOS code pages read in the ISO encoding of their script; 52936 as GBK, 65000 as UTF-8.
+  const std::vector<Case> cases{
+      {852, Bytes{'Z', 'a', 0xBF, 0xF3, 0xB3, 0xE6}, "Zażółć"},
+      {775, Bytes{0xB6, 0xF3}, "ļķ"},
+      {855, Bytes{0xD0, 0xE0}, "ар"},
+      {708, Bytes{0xC7, 0xE4}, "ال"},
+      {720, Bytes{0xC7, 0xE4}, "ال"},
+      {737, Bytes{0xE1, 0xF9}, "αω"},
+      {869, Bytes{0xE1, 0xF9}, "αω"},
+      {862, Bytes{0xE0, 0xFA}, "את"},
+      {857, Bytes{0xFD, 0xF0}, "ığ"},
+      {52936, Bytes{0xC4, 0xE3, 0xBA, 0xC3}, "你好"},
+      {65000, Bytes{0xC3, 0xA9, 0xE2, 0x82, 0xAC}, "é€"},
+      // Hebrew in logical order reads as windows-1252, the fallback for code pages not listed.
+      {38598, Bytes{0xE0, 0xFA}, "àú"},
+  };
+  for (const Case& c : cases) {
+    Bytes file = outlookInCodePage(c.codePage, c.subject);
+    EXPECT_EQ(scriptEngine().parse(file, "cp.msg", MailFormat::msg).subject, c.expected) << "code page " << c.codePage;
+    EXPECT_EQ(NativeMessageParser().parse(file, "cp.msg", MailFormat::msg).subject, c.expected)
+        << "code page " << c.codePage;
+  }
 }
 
 // Differences that come from the script engine's MIME library, not from our code, by field

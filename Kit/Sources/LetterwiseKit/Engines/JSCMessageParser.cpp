@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 #include "LetterwiseKit/Encodings/TextCodec.hpp"
 #include "LetterwiseKit/Engines/JSCPolyfill.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
@@ -133,6 +134,16 @@ JSValueRef nativeDecode(JSContextRef ctx, JSObjectRef, JSObjectRef, std::size_t 
   std::string encoding = utf16ToUtf8(name.units());
   ByteView bytes = count > 1 ? typedArrayBytes(ctx, arguments[1]) : ByteView{};
   return makeString(ctx, TextCodec::decode(bytes, encoding));
+}
+
+// The script reads Windows code pages through the native engine's table, so an Outlook or RTF
+// file decodes alike in both engines: the encoding's name, windows-1252 for anything unknown.
+JSValueRef nativeCodepageEncoding(JSContextRef ctx, JSObjectRef, JSObjectRef, std::size_t count,
+                                  const JSValueRef arguments[], JSValueRef* exception) {
+  double codePage = count > 0 ? JSValueToNumber(ctx, arguments[0], exception) : 0;
+  if (*exception) return JSValueMakeNull(ctx);
+  std::string_view name = NativeTextDecoder::encodingName(NativeCodepage::encoding(codePage));
+  return makeString(ctx, utf8ToUtf16(name));
 }
 
 // What the promise's reactions leave behind. The callbacks find it through their private
@@ -418,6 +429,7 @@ JSCMessageParser::JSCMessageParser(std::string_view bundleSource, std::optional<
   JSGlobalContextSetName(context_->ref, name.get());
   context_->defineFunction("__lw_canonicalEncoding", nativeCanonicalEncoding);
   context_->defineFunction("__lw_decode", nativeDecode);
+  context_->defineFunction("__lw_codepageEncoding", nativeCodepageEncoding);
   context_->makeThenCaller();
   context_->evaluate(jscPolyfillSource(), "letterwise://polyfills.js");
   context_->throwIfException("polyfill");
