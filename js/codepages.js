@@ -20,3 +20,11 @@ export function decoderFor(label) {
 export function decodeCodepage(bytes, codepage) {
   return decoderFor(codepageLabel(codepage)).decode(bytes);
 }
+
+// The Windows ANSI code page of a locale id (LCID), 0 for a locale without one; from the
+// native engine's table, like the code pages above.
+const hostLocaleCodepage = globalThis.__lw_localeCodepage;
+
+export function ansiCodepageOfLocale(localeId) {
+  return hostLocaleCodepage(Number(localeId));
+}

@@ -1,7 +1,7 @@
 // Outlook messages and templates (.msg, .oft) through the Outlook reader, with the compressed
 // RTF body taken out when the file has no other body.
 import MsgReader from '@kenjiuno/msgreader';
-import { codepageLabel, decoderFor } from './codepages.js';
+import { ansiCodepageOfLocale, codepageLabel, decoderFor } from './codepages.js';
 import { cleanContentId, fieldValue, headerFields, parseAddresses } from './headers.js';
 import { fromAndSender, resolveAddress } from './parties.js';
 import { decompressRTF, deEncapsulate } from './rtf.js';
@@ -49,9 +49,11 @@ function sanitizeFilename(name) {
 }
 
 export function parseOutlook(bytes) {
-  // 8-bit strings are in the message's code page, which is only known after a first read.
+  // 8-bit strings are in the message's code page, which is only known after a first read;
+  // failing that in the ANSI code page of the message's locale. The internet code page
+  // describes the body's Internet form and is the last resort for them.
   let { reader, info } = readFile(bytes, 'windows-1252');
-  const codepage = info.messageCodepage || info.internetCodepage;
+  const codepage = info.messageCodepage || ansiCodepageOfLocale(info.messageLocaleId) || info.internetCodepage;
   const label = codepageLabel(codepage || 1252);
   if (label !== 'windows-1252') ({ reader, info } = readFile(bytes, label));
 

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -76,8 +77,13 @@ std::vector<std::string> differences(ByteView data, const std::string& name, Mai
   if (script.has_value() != native.has_value()) return {"outcome"};
   std::vector<std::string> differing;
   if (!script) return differing;
-  for (const auto& [field, text] : fields())
+  for (const auto& [field, text] : fields()) {
+    // The Outlook library hands times over as text of whole seconds.
+    if (field == "date" && isCompoundFile(format) && script->date && native->date &&
+        std::floor(script->date->secondsSince1970) == std::floor(native->date->secondsSince1970))
+      continue;
     if (text(*script) != text(*native)) differing.push_back(field);
+  }
   return differing;
 }
 
@@ -192,6 +198,81 @@ TEST(EngineAgreementTests, BothEnginesReadTheCorpusAlike) {
     for (const auto& field : differences(data, path.filename().string(), format)) {
       auto known = knownDifferences().find(field);
       if (known == knownDifferences().end() || !known->second.contains(relative)) unexplained[field].push_back(relative);
+    }
+  }
+  for (const auto& [field, paths] : unexplained) {
+    std::string list;
+    for (const auto& path : paths) list += "\n  " + path;
+    ADD_FAILURE() << field << " differs in " << paths.size() << " files:" << list;
+  }
+}
+
+// Outlook strings end in zeros that are no part of them, and 8-bit ones are written in the
+// message code page or, without one, in the ANSI code page of the message's locale; the
+// internet code page is the one of an HTML body kept as bytes.
+TEST(EngineAgreementTests, BothEnginesReadOutlookStringsAlike) {
+  const Bytes umlauts1252{0xF6, 0xE4, 0xFC};
+  const std::string umlauts = "\u00F6\u00E4\u00FC";
+  test::MsgPart message;
+  message.int32(0x3FDE, 65001).int32(0x3FF1, 1031);
+  Bytes subject{'S', ' '};
+  subject.insert(subject.end(), umlauts1252.begin(), umlauts1252.end());
+  subject.push_back(0);
+  message.string8(0x0037, subject);
+  message.unicode(0x0C1A, std::string("Ann\0\0", 5)).string8(0x0C1F, test::bytesOf(std::string("ann@example.com\0", 16)));
+  message.binary(0x1013, test::bytesOf("<p>" + umlauts + "</p>"));
+  const Bytes file = test::buildMsg(message);
+  NativeMessageParser native;
+  for (MessageParsing* engine : std::initializer_list<MessageParsing*>{&scriptEngine(), &native}) {
+    SCOPED_TRACE(engine->engineName());
+    ParsedMessage parsed = engine->parse(file, "m.msg", MailFormat::msg);
+    EXPECT_EQ(parsed.subject, "S " + umlauts);
+    ASSERT_TRUE(parsed.from);
+    EXPECT_EQ(parsed.from->name, "Ann");
+    EXPECT_EQ(parsed.from->email, "ann@example.com");
+    EXPECT_EQ(parsed.html, "<p>" + umlauts + "</p>");
+  }
+}
+
+// Differences that come from the script engine's Outlook library, by field and file; each
+// has its reason.
+const std::map<std::string, std::set<std::string>>& knownOutlookDifferences() {
+  static const std::map<std::string, std::set<std::string>> known{
+      // A plain body of only white space: the native reader takes the compressed RTF body's
+      // text in its place, the script engine keeps the white space.
+      {"text",
+       {"msgreader-cs/EmailWithMsgAttachment.msg", "msgreader-js/200 recipients.msg", "msgreader-js/7 days  everyday.msg",
+        "msgreader-js/A daily 1.msg", "msgreader-js/A monthly 1.msg", "msgreader-js/A weekly 1.msg",
+        "msgreader-js/A yearly 1.msg", "msgreader-js/Appointment sample EST.msg", "msgreader-js/Friday Lunch.msg",
+        "msgreader-js/Lanch time  every friday  in 2023 org.msg", "msgreader-js/attachAndInline.msg",
+        "msgreader-js/contactAnsi.msg", "msgreader-js/contactUnicode.msg", "msgreader-js/longerFat.msg",
+        "msgreader-js/test.msg", "msgreader-js/test2.msg", "msgreader-js/voteItems.msg", "poi/keywords.msg"}},
+      // An HTML body stored as an 8-bit string: the Outlook library does not read it.
+      {"html",
+       {"email-outlook-message-perl/charset.msg", "poi/ASCII_CP1251_LCID1049.msg",
+        "poi/ASCII_UTF-8_CP1252_LCID1031_HTML.msg", "poi/chinese-traditional.msg"}},
+      // A fuzzed file: the Outlook library cuts a string at its first zero, the native reader
+      // only drops the zeros that end it.
+      {"attachmentNames", {"poi/clusterfuzz-testcase-minimized-POIHSMFFuzzer-4735011465854976.msg"}},
+      // A fuzzed file that the Outlook library refuses and the native reader reads.
+      {"outcome", {"poi/clusterfuzz-testcase-minimized-POIHSMFFuzzer-5336473854148608.msg"}},
+  };
+  return known;
+}
+
+TEST(EngineAgreementTests, BothEnginesReadTheOutlookCorpusAlike) {
+  auto files = test::corpusFiles({".msg"});
+  if (files.empty()) GTEST_SKIP() << "no shared corpus";
+  std::map<std::string, std::vector<std::string>> unexplained;
+  for (const auto& path : files) {
+    Bytes data = readWholeFile(path);
+    MailFormat format = detectMailFormat(data, path.filename().string());
+    if (!isCompoundFile(format)) continue;
+    std::string relative = std::filesystem::relative(path, *test::corpusDir()).string();
+    for (const auto& field : differences(data, path.filename().string(), format)) {
+      auto known = knownOutlookDifferences().find(field);
+      if (known == knownOutlookDifferences().end() || !known->second.contains(relative))
+        unexplained[field].push_back(relative);
     }
   }
   for (const auto& [field, paths] : unexplained) {

@@ -60,6 +60,9 @@ TEST(NativeMSGPropertiesTests, DecodesScalars) {
       {{}, 0x000B, 0, false},
       {{2}, 0x000B, 0, true},
       {{'h', 0, 'i', 0, 'x'}, 0x001F, 0, JSString(u"hi")},
+      // The zeros that end a string are not part of it; a zero inside it is.
+      {{'h', 0, 'i', 0, 0, 0, 0, 0}, 0x001F, 0, JSString(u"hi")},
+      {{'a', 0, 'b', 0, 0}, 0x001E, 0, JSString(u"a\0b", 3)},
       {{0xE9}, 0x001E, 1251, JSString(u"\u0439")},
       {{0xE9}, 0x001E, 0, JSString(u"\u00E9")},
       {Bytes(8, 0), 0x0040, 0, Time{}},
@@ -130,6 +133,36 @@ TEST(NativeMSGPropertiesTests, PropertyListRecords) {
   EXPECT_EQ(bag.getInt(0x0E08), 1234);
   EXPECT_EQ(bag.getInt(0x0E1B), 1);
   EXPECT_FALSE(bag.find(0x0037));
+}
+
+// 8-bit strings: the message code page, else the ANSI code page of the message's locale, else
+// the internet code page. An HTML body: the internet code page first.
+TEST(NativeMSGPropertiesTests, CodePagesOfStringsAndOfTheHtmlBody) {
+  struct Case {
+    std::vector<std::pair<std::uint16_t, std::int32_t>> fixed;
+    double codePage;
+    double htmlCodePage;
+  };
+  const Case cases[] = {
+      {{}, 0, 0},
+      {{{0x3FDE, 65001}}, 65001, 65001},
+      {{{0x3FDE, 65001}, {0x3FF1, 1031}}, 1252, 65001},
+      {{{0x3FDE, 65001}, {0x3FF1, 1031}, {0x3FFD, 1251}}, 1251, 65001},
+      {{{0x3FDE, 50220}, {0x3FF1, 1041}}, 932, 50220},
+      {{{0x3FF1, 0x0804}}, 936, 936},
+      {{{0x3FF1, 0x0404}}, 950, 950},
+      {{{0x3FF1, 0x0C1A}}, 1251, 1251},
+      {{{0x3FF1, 0x081A}}, 1250, 1250},
+      {{{0x3FF1, 0x0439}, {0x3FDE, 1252}}, 1252, 1252},  // a locale without an ANSI code page
+      {{{0x3FFD, 1251}}, 1251, 1251},
+  };
+  for (const Case& c : cases) {
+    MsgPart message;
+    for (const auto& [id, value] : c.fixed) message.int32(id, value);
+    Bag bag = rootBag(test::buildMsg(message));
+    EXPECT_EQ(bag.codePage, c.codePage) << testing::PrintToString(c.fixed);
+    EXPECT_EQ(bag.htmlCodePage, c.htmlCodePage) << testing::PrintToString(c.fixed);
+  }
 }
 
 TEST(NativeMSGPropertiesTests, InheritedCodePageWins) {

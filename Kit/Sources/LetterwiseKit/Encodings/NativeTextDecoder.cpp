@@ -301,5 +301,34 @@ NativeTextDecoder::Encoding encoding(double codePage) {
   return NativeTextDecoder::windows1252;
 }
 
+int ansiCodePageOfLocale(double localeId) {
+  if (!std::isfinite(localeId) || localeId <= 0 || localeId >= 0x100000 || localeId != std::floor(localeId)) return 0;
+  const auto lcid = static_cast<std::uint32_t>(localeId);
+  const std::uint32_t language = lcid & 0x3FF;
+  const std::uint32_t sublanguage = (lcid >> 10) & 0x3F;
+  switch (language) {
+    case 0x04:  // Chinese: Taiwan, Hong Kong and Macao write Big5, the rest GBK
+      return sublanguage == 2 || sublanguage == 4 ? 936 : 950;
+    case 0x1A:  // Croatian, Serbian and Bosnian, in Latin or Cyrillic script
+      return sublanguage == 3 || sublanguage == 7 || sublanguage == 8 || sublanguage == 10 || sublanguage == 12 ? 1251 : 1250;
+    case 0x2C:  // Azerbaijani
+    case 0x43:  // Uzbek
+      return sublanguage == 2 ? 1251 : 1254;
+    default:
+      break;
+  }
+  static const std::unordered_map<std::uint32_t, int> byLanguage = {
+      {0x01, 1256}, {0x02, 1251}, {0x03, 1252}, {0x05, 1250}, {0x06, 1252}, {0x07, 1252}, {0x08, 1253},
+      {0x09, 1252}, {0x0A, 1252}, {0x0B, 1252}, {0x0C, 1252}, {0x0D, 1255}, {0x0E, 1250}, {0x0F, 1252},
+      {0x10, 1252}, {0x11, 932},  {0x12, 949},  {0x13, 1252}, {0x14, 1252}, {0x15, 1250}, {0x16, 1252},
+      {0x18, 1250}, {0x19, 1251}, {0x1B, 1250}, {0x1C, 1250}, {0x1D, 1252}, {0x1E, 874},  {0x1F, 1254},
+      {0x20, 1256}, {0x21, 1252}, {0x22, 1251}, {0x23, 1251}, {0x24, 1250}, {0x25, 1257}, {0x26, 1257},
+      {0x27, 1257}, {0x29, 1256}, {0x2A, 1258}, {0x2D, 1252}, {0x2F, 1251}, {0x36, 1252}, {0x38, 1252},
+      {0x3E, 1252}, {0x3F, 1251}, {0x40, 1251}, {0x41, 1252}, {0x44, 1251}, {0x50, 1251}, {0x56, 1252},
+  };
+  auto found = byLanguage.find(language);
+  return found == byLanguage.end() ? 0 : found->second;
+}
+
 }  // namespace NativeCodepage
 }  // namespace letterwise

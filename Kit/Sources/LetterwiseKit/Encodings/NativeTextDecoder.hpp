@@ -83,6 +83,10 @@ const std::unordered_map<int, std::string_view>& labels();
 // that is not a known code page.
 NativeTextDecoder::Encoding encoding(double codePage);
 
+// The Windows ANSI code page of a locale id (LCID), as Windows gives it to programs that run
+// in that locale; 0 for a locale this table does not know.
+int ansiCodePageOfLocale(double localeId);
+
 }  // namespace NativeCodepage
 
 template <>

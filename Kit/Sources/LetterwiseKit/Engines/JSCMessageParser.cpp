@@ -146,6 +146,14 @@ JSValueRef nativeCodepageEncoding(JSContextRef ctx, JSObjectRef, JSObjectRef, st
   return makeString(ctx, utf8ToUtf16(name));
 }
 
+// The ANSI code page of a locale id from the native engine's table, 0 when it has none.
+JSValueRef nativeLocaleCodepage(JSContextRef ctx, JSObjectRef, JSObjectRef, std::size_t count,
+                                const JSValueRef arguments[], JSValueRef* exception) {
+  double localeId = count > 0 ? JSValueToNumber(ctx, arguments[0], exception) : 0;
+  if (*exception) return JSValueMakeNull(ctx);
+  return JSValueMakeNumber(ctx, NativeCodepage::ansiCodePageOfLocale(localeId));
+}
+
 // What the promise's reactions leave behind. The callbacks find it through their private
 // pointer, which is cleared when the parse ends: a script that keeps the callbacks and calls
 // them later reaches nothing.
@@ -430,6 +438,7 @@ JSCMessageParser::JSCMessageParser(std::string_view bundleSource, std::optional<
   context_->defineFunction("__lw_canonicalEncoding", nativeCanonicalEncoding);
   context_->defineFunction("__lw_decode", nativeDecode);
   context_->defineFunction("__lw_codepageEncoding", nativeCodepageEncoding);
+  context_->defineFunction("__lw_localeCodepage", nativeLocaleCodepage);
   context_->makeThenCaller();
   context_->evaluate(jscPolyfillSource(), "letterwise://polyfills.js");
   context_->throwIfException("polyfill");

@@ -26,6 +26,7 @@ inline constexpr int html = 0x1013;                          // PidTagHtml
 inline constexpr int rtfCompressed = 0x1009;                 // PidTagRtfCompressed
 inline constexpr int internetCodePage = 0x3FDE;              // PidTagInternetCodepage
 inline constexpr int messageCodePage = 0x3FFD;               // PidTagMessageCodepage
+inline constexpr int messageLocaleId = 0x3FF1;               // PidTagMessageLocaleId
 inline constexpr int attachData = 0x3701;                    // PidTagAttachDataBinary or the embedded message
 inline constexpr int attachFilename = 0x3704;                // PidTagAttachFilename
 inline constexpr int attachMethod = 0x3705;                  // PidTagAttachMethod: 5 an embedded message

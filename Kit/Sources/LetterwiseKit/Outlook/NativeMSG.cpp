@@ -70,7 +70,7 @@ std::optional<Address> resolveAddress(const Bag& bag, int nameId, int emailId, i
     if (!prop) continue;
     std::optional<JSString> value;
     if (auto text = std::get_if<JSString>(&prop->value)) value = *text;
-    if (auto bytes = std::get_if<Bytes>(&prop->value)) value = decodeString8(*bytes, bag.codePage);
+    if (auto bytes = std::get_if<Bytes>(&prop->value)) value = withoutTerminatingZeros(decodeString8(*bytes, bag.codePage));
     if (value && !NJS::trim(JSStringView(*value)).empty() && value->find(u'@') != JSString::npos &&
         value->find(u' ') == JSString::npos)
       chosen = value;
@@ -119,10 +119,10 @@ void readParties(Context& context, const Bag& bag, int storage, const std::strin
     message.date = delivered->milliseconds;
 }
 
-void readBodies(Context& context, const Bag& bag, const std::string& id, double codePage, Message& message) {
+void readBodies(Context& context, const Bag& bag, const std::string& id, Message& message) {
   message.text = bag.getNonEmptyString(Id::body);
   if (const Prop* html = bag.find(Id::html)) {
-    if (auto bytes = std::get_if<Bytes>(&html->value)) message.html = decodeString8(*bytes, codePage);
+    if (auto bytes = std::get_if<Bytes>(&html->value)) message.html = decodeString8(*bytes, bag.htmlCodePage);
     if (auto text = std::get_if<JSString>(&html->value)) message.html = *text;
   }
   const Prop* rtf = bag.find(Id::rtfCompressed);
@@ -177,7 +177,7 @@ std::optional<Attachment> buildEmbedded(Context& context, int storage, double co
   Bag bag = readPropertyBag(context, *messageStorage, 24, codePage, id);
   Message embedded;
   readParties(context, bag, *messageStorage, id, bag.codePage, embedded);
-  readBodies(context, bag, id, bag.codePage, embedded);
+  readBodies(context, bag, id, embedded);
   for (int child : childStorages(context.cfb, *messageStorage, attachPrefix))
     buildAttachment(context, child, bag.codePage, id);
   --context.depth;
@@ -237,7 +237,7 @@ ParsedMessage assemble(const Message& message, std::vector<std::string> warnings
 }
 
 // At most `limit` bytes of the plain body, or else of the HTML body.
-void readBodyPrefix(Context& context, double codePage, std::int64_t limit, Message& message) {
+void readBodyPrefix(Context& context, const Bag& bag, std::int64_t limit, Message& message) {
   std::optional<std::pair<int, PropTag>> plain, html;
   for (int child : context.cfb.entries()[0].children) {
     const auto& entry = context.cfb.entries()[child];
@@ -258,10 +258,12 @@ void readBodyPrefix(Context& context, double codePage, std::int64_t limit, Messa
     context.streamBytesRead += static_cast<std::int64_t>(bytes.size());
     const int type = stream->second.type;
     JSString text;
-    if (type == Type::string8 || type == Type::binary)
-      text = decodeString8(bytes, codePage);
+    if (type == Type::string8)
+      text = withoutTerminatingZeros(decodeString8(bytes, bag.codePage));
+    else if (type == Type::binary)
+      text = decodeString8(bytes, stream->second.id == Id::html ? bag.htmlCodePage : bag.codePage);
     else if (type == Type::unicodeString)
-      text = decodeUtf16le(bytes);
+      text = withoutTerminatingZeros(decodeUtf16le(bytes));
     if (text.empty()) return std::nullopt;
     return text;
   };
@@ -278,7 +280,7 @@ Counted parseCounting(ByteView file) {
   Bag bag = readPropertyBag(context, 0, 32, std::nullopt, id);
   Message message;
   readParties(context, bag, 0, id, bag.codePage, message);
-  readBodies(context, bag, id, bag.codePage, message);
+  readBodies(context, bag, id, message);
   for (int child : childStorages(context.cfb, 0, attachPrefix))
     if (auto attachment = buildAttachment(context, child, bag.codePage, id))
       message.attachments.push_back(std::move(*attachment));
@@ -290,7 +292,7 @@ Counted summarizeCounting(ByteView file, std::int64_t bodyPrefix) {
   const std::string id = "msg-0";
   Bag bag = readPropertyBag(context, 0, 32, std::nullopt, id, bodyAndDataStreams);
   Message message;
-  if (bodyPrefix > 0) readBodyPrefix(context, bag.codePage, bodyPrefix, message);
+  if (bodyPrefix > 0) readBodyPrefix(context, bag, bodyPrefix, message);
   readParties(context, bag, 0, id, bag.codePage, message);
   std::vector<std::string> names;
   for (int child : childStorages(context.cfb, 0, attachPrefix)) {

@@ -116,6 +116,11 @@ JSString decodeUtf16le(ByteView bytes) {
   return out;
 }
 
+JSString withoutTerminatingZeros(JSString text) {
+  while (!text.empty() && text.back() == u'\0') text.pop_back();
+  return text;
+}
+
 Value decodeScalar(ByteView bytes, int type, double codePage) {
   const std::size_t n = bytes.size();
   switch (type & ~Type::multiValued) {
@@ -145,9 +150,9 @@ Value decodeScalar(ByteView bytes, int type, double codePage) {
     case Type::boolean:
       return n > 0 && bytes[0] != 0;
     case Type::string8:
-      return decodeString8(bytes, codePage);
+      return withoutTerminatingZeros(decodeString8(bytes, codePage));
     case Type::unicodeString:
-      return decodeUtf16le(bytes);
+      return withoutTerminatingZeros(decodeUtf16le(bytes));
     case Type::time: {
       if (n < 8) return Time{};
       std::uint64_t filetime = le(bytes, 8);
@@ -175,7 +180,7 @@ std::optional<JSString> Bag::getString(int id) const {
   const Prop* prop = find(id);
   if (!prop) return std::nullopt;
   if (auto text = std::get_if<JSString>(&prop->value)) return *text;
-  if (auto bytes = std::get_if<Bytes>(&prop->value)) return decodeString8(*bytes, codePage);
+  if (auto bytes = std::get_if<Bytes>(&prop->value)) return withoutTerminatingZeros(decodeString8(*bytes, codePage));
   return std::nullopt;
 }
 
@@ -258,25 +263,37 @@ Bag readPropertyBag(Context& context, int storage, std::size_t headerSize, std::
     break;
   }
 
+  auto lastPositive = [&](int id) -> double {
+    double found = 0;
+    for (const Prop& prop : fixed)
+      if (prop.id == id)
+        if (auto number = std::get_if<double>(&prop.value); number && *number > 0) found = *number;
+    return found;
+  };
+  // Outlook writes 8-bit properties in the message code page, or failing that in the ANSI
+  // code page of the message's locale; the internet code page describes the body's Internet
+  // form and is the last resort for them, though the first for an HTML body kept as bytes.
+  const double internetCodePage = lastPositive(Id::internetCodePage);
   double codePage = 0;
   if (inheritedCodePage && *inheritedCodePage != 0) {
     codePage = *inheritedCodePage;
+  } else if (const double messageCodePage = lastPositive(Id::messageCodePage); messageCodePage > 0) {
+    codePage = messageCodePage;
+  } else if (const int localeCodePage = NativeCodepage::ansiCodePageOfLocale(lastPositive(Id::messageLocaleId));
+             localeCodePage > 0) {
+    codePage = localeCodePage;
   } else {
-    auto lastPositive = [&](int id) -> std::optional<double> {
-      std::optional<double> found;
-      for (const Prop& prop : fixed)
-        if (prop.id == id)
-          if (auto number = std::get_if<double>(&prop.value); number && *number > 0) found = *number;
-      return found;
-    };
-    codePage = lastPositive(Id::internetCodePage).value_or(lastPositive(Id::messageCodePage).value_or(0));
+    codePage = internetCodePage;
   }
 
   Bag bag;
   bag.codePage = codePage;
+  bag.htmlCodePage = internetCodePage > 0 ? internetCodePage : codePage;
   for (Prop& prop : fixed) insert(bag, std::move(prop));
   for (Kept& item : kept) {
-    Value value = item.tag.type & Type::multiValued ? Value(MultiValued{}) : decodeScalar(item.bytes, item.tag.type, codePage);
+    const double valueCodePage = item.tag.id == Id::html ? bag.htmlCodePage : codePage;
+    Value value =
+        item.tag.type & Type::multiValued ? Value(MultiValued{}) : decodeScalar(item.bytes, item.tag.type, valueCodePage);
     insert(bag, Prop{item.tag.id, item.tag.type, std::move(value)});
   }
   for (const PropTag& tag : multi) insert(bag, Prop{tag.id, tag.type, MultiValued{}});

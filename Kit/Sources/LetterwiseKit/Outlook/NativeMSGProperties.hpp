@@ -47,10 +47,12 @@ struct Prop {
   Value value;
 };
 
-// The properties of one storage, with the code page its 8-bit strings are read in.
+// The properties of one storage, with the code page its 8-bit strings are read in and the
+// one its HTML body is read in when that is stored as bytes.
 struct Bag {
   std::map<int, Prop> props;
   double codePage = 0;
+  double htmlCodePage = 0;
 
   const Prop* find(int id) const;
   std::optional<JSString> getString(int id) const;
@@ -83,6 +85,8 @@ Bag readPropertyBag(Context& context, int storage, std::size_t headerSize, std::
 Value decodeScalar(ByteView bytes, int type, double codePage);
 JSString decodeString8(ByteView bytes, double codePage);
 JSString decodeUtf16le(ByteView bytes);
+// A string property's text: the zeros that end it in the file are not part of it.
+JSString withoutTerminatingZeros(JSString text);
 
 // The reason text used in warnings.
 std::string errMsg(const std::exception& error);
