@@ -6,10 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include <unicode/timezone.h>
-
 #include "LetterwiseKit/MIME/NativeAddressParser.hpp"
 #include "LetterwiseKit/MIME/NativeMIMEHeaders.hpp"
+#include "LetterwiseKit/Platform/TimeZone.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeJSDate.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeTextFormat.hpp"
 
@@ -72,21 +71,21 @@ void AddressList(benchmark::State& state) {
 BENCHMARK(AddressList)->Unit(benchmark::kMillisecond);
 
 void DateOfComments(benchmark::State& state) {
-  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("Europe/Berlin"));
+  const TimeZone zone = *TimeZone::named("Europe/Berlin");
   JSString value = u"Mon, 15 Jan 2024 10:00:00 +0000 " + repeated(u"(x)");
-  for (auto _ : state) benchmark::DoNotOptimize(NativeJSDate::parse(value, *zone));
+  for (auto _ : state) benchmark::DoNotOptimize(NativeJSDate::parse(value, zone));
   countBytes(state, value);
 }
 BENCHMARK(DateOfComments)->Unit(benchmark::kMillisecond);
 
 void HeaderBlocksOfALongSubject(benchmark::State& state) {
-  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("Europe/Berlin"));
+  const TimeZone zone = *TimeZone::named("Europe/Berlin");
   NativeMIMEMessage message;
   message.subject = repeated(u"Q&A? ");
   std::vector<std::string> warnings;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(NativeTextFormat::formatHtmlHeader(message, *zone, warnings));
-    benchmark::DoNotOptimize(NativeTextFormat::formatTextHeader(message, *zone, warnings));
+    benchmark::DoNotOptimize(NativeTextFormat::formatHtmlHeader(message, zone, warnings));
+    benchmark::DoNotOptimize(NativeTextFormat::formatTextHeader(message, zone, warnings));
   }
   countBytes(state, *message.subject);
 }
@@ -101,7 +100,7 @@ constexpr JSStringView hostilePieces[] = {
 };
 
 void HostileValueThroughEveryRoutine(benchmark::State& state) {
-  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("Europe/Berlin"));
+  const TimeZone zone = *TimeZone::named("Europe/Berlin");
   const JSString value = repeated(hostilePieces[state.range(0)]);
   std::vector<std::string> warnings;
   for (auto _ : state) {
@@ -110,12 +109,12 @@ void HostileValueThroughEveryRoutine(benchmark::State& state) {
     benchmark::DoNotOptimize(NativeMIMEHeaders::parseStructuredHeader(value));
     std::vector<NativeAddressEntry> entries = NativeAddressParser::parse(value);
     benchmark::DoNotOptimize(NativeAddressParser::findLooseAddress(value));
-    benchmark::DoNotOptimize(NativeJSDate::parse(value, *zone));
+    benchmark::DoNotOptimize(NativeJSDate::parse(value, zone));
     NativeMIMEMessage message;
     message.subject = value;
     message.to = std::move(entries);
-    benchmark::DoNotOptimize(NativeTextFormat::formatHtmlHeader(message, *zone, warnings));
-    benchmark::DoNotOptimize(NativeTextFormat::formatTextHeader(message, *zone, warnings));
+    benchmark::DoNotOptimize(NativeTextFormat::formatHtmlHeader(message, zone, warnings));
+    benchmark::DoNotOptimize(NativeTextFormat::formatTextHeader(message, zone, warnings));
   }
   countBytes(state, value);
 }

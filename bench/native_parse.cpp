@@ -7,10 +7,9 @@
 
 #include <string>
 
-#include <unicode/timezone.h>
-
 #include "HeapCount.hpp"
 #include "LetterwiseKit/MIME/NativeEML.hpp"
+#include "LetterwiseKit/Platform/TimeZone.hpp"
 
 namespace letterwise {
 namespace {
@@ -79,7 +78,7 @@ std::string quotedPrintableHtmlMessage(std::size_t size) {
 }
 
 void measure(benchmark::State& state, const std::string& message) {
-  const icu::TimeZone& zone = *icu::TimeZone::getGMT();
+  const TimeZone zone = TimeZone::utc();
   ByteView bytes(reinterpret_cast<const std::uint8_t*>(message.data()), message.size());
   std::int64_t added = 0;
   for (auto _ : state) {

@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <unicode/timezone.h>
-
 #include "LetterwiseKit/Engines/NativeMessageParser.hpp"
 #include "LetterwiseKit/MIME/NativeEML.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Platform/TimeZone.hpp"
 #include "Support/TestPaths.hpp"
 
 namespace letterwise {
 namespace {
 
-ParsedMessage parseEml(std::string_view text) { return NativeEML::parse(test::bytesOf(text), *icu::TimeZone::getGMT()); }
+ParsedMessage parseEml(std::string_view text) { return NativeEML::parse(test::bytesOf(text), TimeZone::utc()); }
 
 std::string mixed(const std::vector<std::string>& parts, std::string_view headers = "") {
   std::string text = std::string(headers) + "Content-Type: multipart/mixed; boundary=sep\n\n";

@@ -3,10 +3,9 @@
 #include <memory>
 #include <utility>
 
-#include <unicode/timezone.h>
-
 #include "LetterwiseKit/MIME/NativeAddressParser.hpp"
 #include "LetterwiseKit/MIME/NativeMIMEHeaders.hpp"
+#include "LetterwiseKit/Platform/TimeZone.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeJSDate.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeTextFormat.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
@@ -49,7 +48,7 @@ constexpr JSStringView hostilePieces[] = {
 };
 
 TEST(NativeHostileHeaderTests, EveryRoutineGetsThroughLongHostileValues) {
-  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("Europe/Berlin"));
+  const TimeZone zone = *TimeZone::named("Europe/Berlin");
   std::vector<std::string> warnings;
   for (JSStringView piece : hostilePieces) {
     SCOPED_TRACE(utf16ToUtf8(piece));
@@ -60,13 +59,13 @@ TEST(NativeHostileHeaderTests, EveryRoutineGetsThroughLongHostileValues) {
     NativeMIMEHeaders::parseStructuredHeader(value);
     std::vector<NativeAddressEntry> entries = NativeAddressParser::parse(value);
     EXPECT_FALSE(NativeAddressParser::findLooseAddress(value).has_value());
-    NativeJSDate::parse(value, *zone);
+    NativeJSDate::parse(value, zone);
 
     NativeMIMEMessage message;
     message.subject = value;
     message.to = std::move(entries);
-    NativeTextFormat::formatHtmlHeader(message, *zone, warnings);
-    NativeTextFormat::formatTextHeader(message, *zone, warnings);
+    NativeTextFormat::formatHtmlHeader(message, zone, warnings);
+    NativeTextFormat::formatTextHeader(message, zone, warnings);
   }
   EXPECT_TRUE(warnings.empty());
 }

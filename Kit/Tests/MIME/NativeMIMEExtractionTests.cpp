@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <unicode/timezone.h>
-
 #include "LetterwiseKit/MIME/NativeMIMEParser.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Platform/TimeZone.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeHTMLToText.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeTextFormat.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
@@ -18,7 +17,7 @@ struct Parsed {
 };
 
 Parsed parseMime(std::string_view text) {
-  NativeMIMEParser parser(0, *icu::TimeZone::getGMT());
+  NativeMIMEParser parser(0, TimeZone::utc());
   NativeMIMEMessage message = parser.parse(test::bytesOf(text));
   return {std::move(message), parser.warnings()};
 }
@@ -110,7 +109,7 @@ TEST(NativeMIMEExtractionTests, NestedMessages) {
   NativeMIMEMessage header;
   header.subject = u"Inner";
   header.from = NativeAddressEntry{u"in@x.y", u"In", std::nullopt};
-  std::string block = utf16ToUtf8(NativeTextFormat::formatTextHeader(header, *icu::TimeZone::getGMT(), warnings));
+  std::string block = utf16ToUtf8(NativeTextFormat::formatTextHeader(header, TimeZone::utc(), warnings));
   EXPECT_EQ(show(read.message.text), "plain\n\n" + block + "\ninner body\n");
   ASSERT_EQ(read.message.attachments.size(), 1u);
   EXPECT_EQ(show(read.message.attachments[0].filename), "pic.png");

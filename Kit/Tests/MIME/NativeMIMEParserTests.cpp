@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <unicode/timezone.h>
-
 #include "LetterwiseKit/MIME/NativeMIMENode.hpp"
 #include "LetterwiseKit/MIME/NativeMIMEParser.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Platform/TimeZone.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 #include "Support/TestPaths.hpp"
 
@@ -12,7 +11,7 @@ namespace letterwise {
 namespace {
 
 NativeMIMEMessage parseMime(std::string_view text) {
-  NativeMIMEParser parser(0, *icu::TimeZone::getGMT());
+  NativeMIMEParser parser(0, TimeZone::utc());
   return parser.parse(test::bytesOf(text));
 }
 

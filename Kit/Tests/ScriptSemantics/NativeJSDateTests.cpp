@@ -3,8 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include <unicode/timezone.h>
-
+#include "LetterwiseKit/Platform/TimeZone.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeJSDate.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
@@ -12,9 +11,9 @@ namespace letterwise {
 namespace {
 
 // Local times are read in one fixed zone with daylight saving, never the machine's.
-const icu::TimeZone& newYork() {
-  static const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("America/New_York"));
-  return *zone;
+const TimeZone& newYork() {
+  static const TimeZone zone = *TimeZone::named("America/New_York");
+  return zone;
 }
 
 struct DateCase {

@@ -2,16 +2,15 @@
 
 #include <memory>
 
-#include <unicode/timezone.h>
-
+#include "LetterwiseKit/Platform/TimeZone.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeTextFormat.hpp"
 
 namespace letterwise {
 namespace {
 
-const icu::TimeZone& newYork() {
-  static const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("America/New_York"));
-  return *zone;
+const TimeZone& newYork() {
+  static const TimeZone zone = *TimeZone::named("America/New_York");
+  return zone;
 }
 
 NativeAddressEntry mailbox(std::optional<JSString> address, JSString name) { return {std::move(address), std::move(name), std::nullopt}; }

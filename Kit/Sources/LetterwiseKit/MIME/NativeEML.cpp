@@ -3,8 +3,6 @@
 #include <memory>
 #include <string>
 
-#include <unicode/timezone.h>
-
 #include "LetterwiseKit/MIME/NativeMIMEParser.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
@@ -39,11 +37,10 @@ JSString trimContentId(const JSString& id) {
 }  // namespace
 
 ParsedMessage parse(ByteView message) {
-  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-  return parse(message, *zone);
+  return parse(message, TimeZone::current());
 }
 
-ParsedMessage parse(ByteView bytes, const icu::TimeZone& zone) {
+ParsedMessage parse(ByteView bytes, const TimeZone& zone) {
   NativeMIMEParser parser(0, zone);
   NativeMIMEMessage message = parser.parse(bytes);
 

@@ -4,22 +4,17 @@
 // engine into a ParsedMessage: the MIME reader's result with defaults for what is missing,
 // attachment names, the parts the body refers to by Content-ID, and TNEF warnings.
 
-#include <unicode/uversion.h>
-
 #include "LetterwiseKit/Model/Bytes.hpp"
 #include "LetterwiseKit/Model/ParsedMessage.hpp"
+#include "LetterwiseKit/Platform/TimeZone.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
-
-U_NAMESPACE_BEGIN
-class TimeZone;
-U_NAMESPACE_END
 
 namespace letterwise::NativeEML {
 
 // Dates are read in the system's current time zone.
 ParsedMessage parse(ByteView message);
 // Dates without a zone, and those of nested messages' header blocks, are read in `zone`.
-ParsedMessage parse(ByteView message, const icu::TimeZone& zone);
+ParsedMessage parse(ByteView message, const TimeZone& zone);
 
 // A part in Outlook's TNEF wrapping (winmail.dat), by its type or its name.
 bool isTnef(JSStringView mimeType, JSStringView filename);

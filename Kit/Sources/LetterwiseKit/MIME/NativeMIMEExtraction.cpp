@@ -1,7 +1,5 @@
 // The second stage of the MIME reader: the finished part tree to a NativeMIMEMessage.
 
-#include <unicode/timezone.h>
-
 #include "LetterwiseKit/MIME/NativeAddressParser.hpp"
 #include "LetterwiseKit/MIME/NativeMIMEHeaders.hpp"
 #include "LetterwiseKit/MIME/NativeMIMEParser.hpp"

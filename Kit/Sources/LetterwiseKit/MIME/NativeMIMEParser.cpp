@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "LetterwiseKit/Model/MailParseError.hpp"
 
@@ -19,8 +20,8 @@ bool startsWith(ByteView bytes, ByteView prefix) {
 
 }  // namespace
 
-NativeMIMEParser::NativeMIMEParser(int messageDepth, const icu::TimeZone& zone)
-    : messageDepth_(messageDepth), zone_(zone), root_(NativeMIMENode::makeRoot()), current_(root_.get()) {}
+NativeMIMEParser::NativeMIMEParser(int messageDepth, TimeZone zone)
+    : messageDepth_(messageDepth), zone_(std::move(zone)), root_(NativeMIMENode::makeRoot()), current_(root_.get()) {}
 
 NativeMIMEParser::~NativeMIMEParser() = default;
 

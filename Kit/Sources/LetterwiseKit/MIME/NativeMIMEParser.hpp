@@ -13,16 +13,11 @@
 #include <variant>
 #include <vector>
 
-#include <unicode/uversion.h>
-
 #include "LetterwiseKit/MIME/NativeMIMEMessage.hpp"
 #include "LetterwiseKit/MIME/NativeMIMENode.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
+#include "LetterwiseKit/Platform/TimeZone.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
-
-U_NAMESPACE_BEGIN
-class TimeZone;
-U_NAMESPACE_END
 
 namespace letterwise {
 
@@ -34,7 +29,7 @@ class NativeMIMEParser {
   static constexpr int maxMessageDepth = 32;
 
   // Dates without a zone, and the dates of nested messages' header blocks, are read in `zone`.
-  NativeMIMEParser(int messageDepth, const icu::TimeZone& zone);
+  NativeMIMEParser(int messageDepth, TimeZone zone);
   ~NativeMIMEParser();
   NativeMIMEParser(const NativeMIMEParser&) = delete;
   NativeMIMEParser& operator=(const NativeMIMEParser&) = delete;
@@ -93,7 +88,7 @@ class NativeMIMEParser {
   const JSString& converted(TextEntry& entry, bool html);
 
   int messageDepth_;
-  const icu::TimeZone& zone_;
+  TimeZone zone_;
   int partCount_ = 0;
   std::unique_ptr<NativeMIMENode> root_;
   NativeMIMENode* current_;

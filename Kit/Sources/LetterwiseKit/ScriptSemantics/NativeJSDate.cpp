@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include <unicode/timezone.h>
 
 namespace letterwise::NativeJSDate {
 namespace {
@@ -490,22 +489,13 @@ bool parseLegacy(Scanner& scanner, Token token, Day& day, Time& time, Zone& zone
 
 }  // namespace
 
-double offsetAt(double utcMs, const icu::TimeZone& zone) {
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t raw = 0;
-  int32_t dst = 0;
-  zone.getOffset(utcMs, false, raw, dst, status);
-  if (U_FAILURE(status)) return 0;
-  return static_cast<double>(raw) + static_cast<double>(dst);
-}
-
-double localToUTC(double localMs, const icu::TimeZone& zone) {
-  double before = offsetAt(localMs - msPerDay, zone);
-  double after = offsetAt(localMs + msPerDay, zone);
+double localToUTC(double localMs, const TimeZone& zone) {
+  double before = zone.offsetAt(localMs - msPerDay);
+  double after = zone.offsetAt(localMs + msPerDay);
   double a = localMs - before;
   double b = localMs - after;
-  bool aConsistent = offsetAt(a, zone) == before;
-  bool bConsistent = offsetAt(b, zone) == after;
+  bool aConsistent = zone.offsetAt(a) == before;
+  bool bConsistent = zone.offsetAt(b) == after;
   if (aConsistent && bConsistent) return std::min(a, b);
   if (bConsistent && !aConsistent) return b;
   return a;
@@ -533,7 +523,7 @@ CivilDate civilFromDays(std::int64_t days) {
   return CivilDate{year, month, day};
 }
 
-std::optional<double> parse(JSStringView text, const icu::TimeZone& zone) {
+std::optional<double> parse(JSStringView text, const TimeZone& zone) {
   Scanner scanner(text);
   Day day;
   Time time;

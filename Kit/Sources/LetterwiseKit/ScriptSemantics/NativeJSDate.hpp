@@ -8,26 +8,18 @@
 #include <cstdint>
 #include <optional>
 
-#include <unicode/uversion.h>
-
+#include "LetterwiseKit/Platform/TimeZone.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
-
-U_NAMESPACE_BEGIN
-class TimeZone;
-U_NAMESPACE_END
 
 namespace letterwise::NativeJSDate {
 
 // Milliseconds since 1970-01-01T00:00:00Z (integral), or none for a date that cannot be read.
-std::optional<double> parse(JSStringView text, const icu::TimeZone& zone);
+std::optional<double> parse(JSStringView text, const TimeZone& zone);
 
 // A local wall-clock time (milliseconds, read as if it were UTC) to the instant it names in
 // the zone. A repeated hour takes its earlier instant; a skipped hour is read with the
 // offset in force before the change.
-double localToUTC(double localMs, const icu::TimeZone& zone);
-
-// The zone's offset from UTC, in milliseconds, at an instant.
-double offsetAt(double utcMs, const icu::TimeZone& zone);
+double localToUTC(double localMs, const TimeZone& zone);
 
 // Days since 1970-01-01 of a proleptic Gregorian date (month 1-12); days past the end of a
 // month run into the next one.

@@ -177,7 +177,7 @@ bool hasText(const std::optional<JSString>& text) { return text && !text->empty(
 
 // The date of a nested message as a reader sees it: formatted when it was read, and as
 // written in the file when it was not (with a warning, once per message).
-JSString displayDate(const NativeMIMEMessage& message, const icu::TimeZone& zone, std::vector<std::string>& warnings) {
+JSString displayDate(const NativeMIMEMessage& message, const TimeZone& zone, std::vector<std::string>& warnings) {
   if (message.dateMs) return formatDate(*message.dateMs, zone);
   if (std::find(warnings.begin(), warnings.end(), unreadableDateWarning) == warnings.end())
     warnings.emplace_back(unreadableDateWarning);
@@ -299,9 +299,9 @@ JSString textToHtml(JSStringView text) {
   return out;
 }
 
-JSString formatDate(double ms, const icu::TimeZone& zone) {
+JSString formatDate(double ms, const TimeZone& zone) {
   constexpr double msPerDay = 86400000.0;
-  double local = ms + NativeJSDate::offsetAt(ms, zone);
+  double local = ms + zone.offsetAt(ms);
   double days = std::floor(local / msPerDay);
   auto secondOfDay = static_cast<std::int64_t>(std::floor((local - days * msPerDay) / 1000.0));
   NativeJSDate::CivilDate date = NativeJSDate::civilFromDays(static_cast<std::int64_t>(days));
@@ -335,7 +335,7 @@ void noteUnreadableDate(const NativeMIMEMessage& message, std::vector<std::strin
     warnings.emplace_back(unreadableDateWarning);
 }
 
-JSString formatHtmlHeader(const NativeMIMEMessage& message, const icu::TimeZone& zone, std::vector<std::string>& warnings) {
+JSString formatHtmlHeader(const NativeMIMEMessage& message, const TimeZone& zone, std::vector<std::string>& warnings) {
   constexpr std::size_t markupPerRow = 200;
   std::size_t room = 6 * markupPerRow;
   if (message.from) room += htmlAddressLength(*message.from);
@@ -377,7 +377,7 @@ JSString formatHtmlHeader(const NativeMIMEMessage& message, const icu::TimeZone&
   return block;
 }
 
-JSString formatTextHeader(const NativeMIMEMessage& message, const icu::TimeZone& zone, std::vector<std::string>& warnings) {
+JSString formatTextHeader(const NativeMIMEMessage& message, const TimeZone& zone, std::vector<std::string>& warnings) {
   struct Row {
     JSStringView key;
     JSString text;  // a value made for the block; the subject is read where it lies

@@ -8,14 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include <unicode/uversion.h>
-
 #include "LetterwiseKit/MIME/NativeMIMEMessage.hpp"
+#include "LetterwiseKit/Platform/TimeZone.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
-
-U_NAMESPACE_BEGIN
-class TimeZone;
-U_NAMESPACE_END
 
 namespace letterwise::NativeTextFormat {
 
@@ -26,8 +21,8 @@ inline constexpr std::string_view unreadableDateWarning =
 
 // Dates are shown as wall-clock times of `zone`. The warning above is appended to
 // `warnings` unless the list already holds it.
-JSString formatHtmlHeader(const NativeMIMEMessage& message, const icu::TimeZone& zone, std::vector<std::string>& warnings);
-JSString formatTextHeader(const NativeMIMEMessage& message, const icu::TimeZone& zone, std::vector<std::string>& warnings);
+JSString formatHtmlHeader(const NativeMIMEMessage& message, const TimeZone& zone, std::vector<std::string>& warnings);
+JSString formatTextHeader(const NativeMIMEMessage& message, const TimeZone& zone, std::vector<std::string>& warnings);
 
 // What either header block adds to `warnings` for the message, without making the block.
 void noteUnreadableDate(const NativeMIMEMessage& message, std::vector<std::string>& warnings);
@@ -39,7 +34,7 @@ JSString textToHtml(JSStringView text);
 JSString escapeHtml(JSStringView text);
 
 // Month/day/year, hh:mm:ss on a 24-hour clock, e.g. "3/7/2024, 09:05:03".
-JSString formatDate(double ms, const icu::TimeZone& zone);
+JSString formatDate(double ms, const TimeZone& zone);
 
 // Breaks a header value into lines of about `lineLength` units at white space, with CR LF
 // between them; a run without white space is never broken.

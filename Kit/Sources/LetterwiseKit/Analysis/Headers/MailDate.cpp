@@ -1,17 +1,14 @@
 #include "LetterwiseKit/Analysis/Headers/MailDate.hpp"
 
-#include <unicode/gregocal.h>
-#include <unicode/timezone.h>
-
 #include <algorithm>
 #include <climits>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "LetterwiseKit/Analysis/Headers/HeaderText.hpp"
 #include "LetterwiseKit/Platform/Graphemes.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJSDate.hpp"
 #include "LetterwiseKit/Text/Tokens.hpp"
 
 namespace letterwise::MailDate {
@@ -86,33 +83,17 @@ std::int64_t offsetMinutes(std::string_view token) {
   return 0;
 }
 
-// The Gregorian calendar at UTC, carrying over as calendar arithmetic does; a date whose day
-// of the month changed on the way (31 April, a leap second at midnight) is no date.
+// The proleptic Gregorian calendar at UTC; a date whose day of the month would carry over
+// (31 April, a leap second at midnight) is no date.
 std::optional<double> utcSeconds(const Fields& f) {
   if (f.year < INT32_MIN || f.year > INT32_MAX) return std::nullopt;
-  // Making a calendar loads zone and locale data; each thread keeps one.
-  thread_local std::unique_ptr<icu::GregorianCalendar> shared;
-  UErrorCode status = U_ZERO_ERROR;
-  if (!shared) {
-    shared = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::getGMT()->clone(), icu::Locale::getRoot(), status);
-    if (U_FAILURE(status)) {
-      shared.reset();
-      return std::nullopt;
-    }
-  }
-  icu::GregorianCalendar& calendar = *shared;
-  calendar.clear();
-  calendar.set(UCAL_YEAR, static_cast<int32_t>(f.year));
-  calendar.set(UCAL_MONTH, static_cast<int32_t>(f.month - 1));
-  calendar.set(UCAL_DATE, static_cast<int32_t>(f.day));
-  calendar.set(UCAL_HOUR_OF_DAY, static_cast<int32_t>(f.hour));
-  calendar.set(UCAL_MINUTE, static_cast<int32_t>(f.minute));
-  calendar.set(UCAL_SECOND, static_cast<int32_t>(f.second));
-  const UDate millis = calendar.getTime(status);
-  if (U_FAILURE(status)) return std::nullopt;
-  const int32_t dayBack = calendar.get(UCAL_DATE, status);
-  if (U_FAILURE(status) || dayBack != f.day) return std::nullopt;
-  return millis / 1000.0;
+  constexpr std::int64_t secondsPerDay = 86400;
+  const std::int64_t seconds = NativeJSDate::daysFromCivil(f.year, static_cast<int>(f.month), static_cast<int>(f.day)) *
+                                   secondsPerDay +
+                               f.hour * 3600 + f.minute * 60 + f.second;
+  const std::int64_t days = seconds >= 0 ? seconds / secondsPerDay : (seconds - secondsPerDay + 1) / secondsPerDay;
+  if (NativeJSDate::civilFromDays(days).day != f.day) return std::nullopt;
+  return static_cast<double>(seconds);
 }
 
 }  // namespace
