@@ -127,7 +127,7 @@ TEST(MessageAnalysisTests, WholeAnalysisRoundTrips) {
     EXPECT_TRUE(o.contains(key)) << key;
   EXPECT_FALSE(o.contains("client"));
   EXPECT_EQ(o.at("format").as_string(), "msg");
-  EXPECT_EQ(o.at("route").as_object().at("date").as_double(), 1796119200.0 - Date::referenceOffset);
+  EXPECT_EQ(o.at("route").as_object().at("date").to_number<double>(), 1796119200.0 - Date::referenceOffset);
 
   EXPECT_EQ(fromJson<MessageAnalysis>(parseJson(serializeJson(json))), analysis);
 

@@ -29,7 +29,7 @@ TEST(ParsedMessageTests, RoundTripsEveryField) {
   auto json = toJson(m);
   EXPECT_EQ(fromJson<ParsedMessage>(parseJson(serializeJson(json))), m);
   const auto& o = json.as_object();
-  EXPECT_DOUBLE_EQ(o.at("date").as_double(), 1705312800 - 978307200);
+  EXPECT_DOUBLE_EQ(o.at("date").to_number<double>(), 1705312800 - 978307200);
   EXPECT_EQ(o.at("evidence").at("attachments").at(0).at("content").as_string(), "AQID");
   EXPECT_TRUE(o.at("inlineParts").at(0).at("inline").as_bool());
 }

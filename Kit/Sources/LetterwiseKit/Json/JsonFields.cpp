@@ -153,7 +153,15 @@ std::vector<std::string> requireStrings(const boost::json::object& o, std::strin
   return items;
 }
 
-boost::json::value dateValue(Date date) { return boost::json::value(date.referenceSeconds()); }
+boost::json::value numberValue(double number) {
+  // Whole numbers read as integers (10, not 1E1) wherever a double holds them exactly.
+  constexpr double exactIntegers = 9007199254740992.0;  // 2^53
+  if (std::trunc(number) == number && std::fabs(number) <= exactIntegers)
+    return boost::json::value(static_cast<std::int64_t>(number));
+  return boost::json::value(number);
+}
+
+boost::json::value dateValue(Date date) { return numberValue(date.referenceSeconds()); }
 
 boost::json::value bytesValue(ByteView bytes) { return boost::json::value(base64Encode(bytes)); }
 

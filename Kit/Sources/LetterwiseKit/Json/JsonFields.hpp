@@ -95,6 +95,7 @@ std::optional<E> optionalEnum(const boost::json::object& o, std::string_view key
 }
 
 // Writing: absent optionals are left out; lists are always written.
+boost::json::value numberValue(double number);
 boost::json::value dateValue(Date date);
 boost::json::value bytesValue(ByteView bytes);
 boost::json::array strings(const std::vector<std::string>& items);

@@ -77,7 +77,7 @@ TEST(ReceivedHeadersTests, HopJson) {
   const auto json = toJson(hop);
   EXPECT_EQ(serializeJson(json),
             R"({"number":2,"from":"a.example","by":"mx.example","with":"ESMTPS","ip":"192.0.2.1",)"
-            R"("ipKind":"documentation range","timestamp":1E2,"rawTimestamp":"Tue, 2 Jan 2024","delay":1.5E0})");
+            R"("ipKind":"documentation range","timestamp":100,"rawTimestamp":"Tue, 2 Jan 2024","delay":1.5E0})");
   EXPECT_EQ(fromJson<Hop>(parseJson(serializeJson(json))), hop);
   Hop bare;
   bare.number = 1;
