@@ -41,6 +41,14 @@ function readFile(bytes, ansiEncoding) {
   return { reader, info };
 }
 
+export const shortFileWarning = 'The file is shorter than its structure says; parts of the message may be missing.';
+
+// What the compound-file reader repaired while the message was read, the shortened file first.
+function structureWarnings(cfb) {
+  const found = cfb.pastEnd ? [shortFileWarning] : [];
+  return found.concat(cfb.warnings);
+}
+
 function sanitizeFilename(name) {
   return name
     .replace(/[\u0000-\u001f"*/:<>?\\|]/g, '_')
@@ -126,6 +134,7 @@ export function parseOutlook(bytes) {
     });
   });
 
+  warnings.push(...structureWarnings(reader.reader));
   const headers = headerFields(info.headers);
   return {
     subject: typeof info.subject === 'string' ? info.subject : '',

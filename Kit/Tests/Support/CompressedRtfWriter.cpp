@@ -40,4 +40,26 @@ Bytes compressRtfLiterally(ByteView rtf, std::optional<std::uint32_t> rawSize) {
   return out;
 }
 
+Bytes compressedRtfRepeating(std::size_t size, std::uint32_t rawSize) {
+  Bytes body;
+  std::size_t write = 207;
+  while (body.size() + 17 <= size) {
+    body.push_back(0xFF);
+    for (int bit = 0; bit < 8; ++bit) {
+      // One past the write position: never the end marker, always 17 bytes.
+      const std::size_t offset = (write + 1) % 4096;
+      body.push_back(static_cast<std::uint8_t>(offset >> 4));
+      body.push_back(static_cast<std::uint8_t>(((offset & 0x0F) << 4) | 0x0F));
+      write = (write + 17) % 4096;
+    }
+  }
+  Bytes out;
+  put32(out, static_cast<std::uint32_t>(body.size() + 12));
+  put32(out, rawSize);
+  put32(out, 0x75465A4C);
+  put32(out, 0);
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
 }  // namespace letterwise::test

@@ -88,7 +88,11 @@ NativeCFB::NativeCFB(ByteView file) : bytes_(file) {
   parsing_ = false;
 }
 
-std::uint8_t NativeCFB::u8(std::uint64_t offset) const { return offset < bytes_.size() ? bytes_[offset] : 0; }
+std::uint8_t NativeCFB::u8(std::uint64_t offset) const {
+  if (offset < bytes_.size()) return bytes_[offset];
+  readPastEnd_ = true;
+  return 0;
+}
 
 std::uint16_t NativeCFB::u16(std::uint64_t offset) const {
   return static_cast<std::uint16_t>(u8(offset) | (u8(offset + 1) << 8));
@@ -385,6 +389,7 @@ Bytes NativeCFB::readStream(int index, std::optional<std::int64_t> maxBytes) {
     if (at >= length) break;
     const std::uint64_t take = std::min<std::uint64_t>(sectorSize_, length - at);
     const std::uint64_t from = (static_cast<std::uint64_t>(sectors[s]) + 1) * sectorSize_;
+    if (from + take > bytes_.size()) readPastEnd_ = true;
     if (from >= bytes_.size()) continue;
     const std::uint64_t present = std::min<std::uint64_t>(take, bytes_.size() - from);
     std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(from), present, out.begin() + static_cast<std::ptrdiff_t>(at));

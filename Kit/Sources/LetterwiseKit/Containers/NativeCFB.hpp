@@ -53,6 +53,8 @@ class NativeCFB {
   const std::vector<std::string>& warnings() const { return warnings_; }
   // Raised afterwards, while streams were read.
   const std::vector<std::string>& lateWarnings() const { return lateWarnings_; }
+  // Whether some structure or stream read so far lay past the end of the file.
+  bool readPastEnd() const { return readPastEnd_; }
 
  private:
   struct Links {
@@ -108,6 +110,7 @@ class NativeCFB {
   std::vector<std::string> warnings_;
   std::vector<std::string> lateWarnings_;
   bool parsing_ = true;
+  mutable bool readPastEnd_ = false;
   std::int64_t stepBudget_ = 0;
   std::int64_t copyBudget_ = 0;
 };

@@ -23,6 +23,9 @@ const std::set<int> bodyAndDataStreams{Id::body, Id::html, Id::rtfCompressed, Id
 // Embedded messages below this depth are not read.
 constexpr int maxEmbeddingDepth = 16;
 constexpr std::size_t filenameCap = 120;
+constexpr std::size_t warningCap = 2000;
+const char* const shortFileSentence =
+    "The file is shorter than its structure says; parts of the message may be missing.";
 
 struct Address {
   std::optional<JSString> name;
@@ -271,6 +274,17 @@ void readBodyPrefix(Context& context, const Bag& bag, std::int64_t limit, Messag
   message.html = read(html);
 }
 
+// The reader's own warnings, with what it repaired while reading streams and, first, whether
+// the file ended before its structure did.
+std::vector<std::string> finishedWarnings(Context& context) {
+  std::vector<std::string> warnings;
+  if (context.cfb.readPastEnd()) warnings.push_back(shortFileSentence);
+  warnings.insert(warnings.end(), context.warnings.begin(), context.warnings.end());
+  for (const std::string& warning : context.cfb.lateWarnings())
+    if (warnings.size() < warningCap) warnings.push_back(warning);
+  return warnings;
+}
+
 }  // namespace
 
 Counted parseCounting(ByteView file) {
@@ -284,7 +298,7 @@ Counted parseCounting(ByteView file) {
   for (int child : childStorages(context.cfb, 0, attachPrefix))
     if (auto attachment = buildAttachment(context, child, bag.codePage, id))
       message.attachments.push_back(std::move(*attachment));
-  return Counted{assemble(message, std::move(context.warnings)), context.streamBytesRead};
+  return Counted{assemble(message, finishedWarnings(context)), context.streamBytesRead};
 }
 
 Counted summarizeCounting(ByteView file, std::int64_t bodyPrefix) {
@@ -305,7 +319,7 @@ Counted summarizeCounting(ByteView file, std::int64_t bodyPrefix) {
     message.attachments.push_back(
         Attachment{name ? *name : utf8ToUtf16("attachment-" + std::to_string(message.attachments.size())), false});
   }
-  return Counted{assemble(message, std::move(context.warnings)), context.streamBytesRead};
+  return Counted{assemble(message, finishedWarnings(context)), context.streamBytesRead};
 }
 
 }  // namespace letterwise::NativeMSG
