@@ -6,15 +6,22 @@ import { addressParser, decodeWords } from 'postal-mime';
 const maxHeaderLines = 100000;
 
 // The fields in file order, names as written, values unfolded with runs of white space
-// made single spaces, as the MIME reader gives them for .eml files.
-export function headerFields(text) {
+// made single spaces, as the MIME reader gives them for .eml files. A block cut at the line
+// cap says so in `warnings`.
+export function headerFields(text, warnings = []) {
   const fields = [];
   if (!text) return fields;
-  const lines = String(text).split(/\r?\n/, maxHeaderLines);
+  const lines = String(text).split(/\r?\n/, maxHeaderLines + 1);
+  const cut = lines.length > maxHeaderLines;
+  if (cut) lines.length = maxHeaderLines;
   let current = null;
+  let ended = false;
   for (const line of lines) {
     if (line === '') {
-      if (current) break;
+      if (current) {
+        ended = true;
+        break;
+      }
       continue;
     }
     if ((line[0] === ' ' || line[0] === '\t') && current) {
@@ -23,6 +30,9 @@ export function headerFields(text) {
     }
     current = { raw: line };
     fields.push(current);
+  }
+  if (cut && !ended) {
+    warnings.push('The header block has more than ' + maxHeaderLines + ' lines; the lines after them were not read.');
   }
   return fields.map(({ raw }) => {
     const normalized = raw.replace(/\s+/g, ' ');

@@ -4,7 +4,7 @@ import MsgReader from '@kenjiuno/msgreader';
 import { ansiCodepageOfLocale, codepageLabel, decoderFor } from './codepages.js';
 import { cleanContentId, fieldValue, headerFields, parseAddresses } from './headers.js';
 import { fromAndSender, resolveAddress } from './parties.js';
-import { decompressRTF, deEncapsulate } from './rtf.js';
+import { rtfBodies } from './rtf.js';
 import { Unreadable } from './errors.js';
 
 // The FILETIME zero, 1601-01-01, stands for a time that was never set.
@@ -92,7 +92,7 @@ export function parseOutlook(bytes) {
   }
   if (info.compressedRtf instanceof Uint8Array && info.compressedRtf.length > 0) {
     try {
-      const body = deEncapsulate(decompressRTF(info.compressedRtf));
+      const body = rtfBodies(info.compressedRtf, text, html);
       if (!html && body.html) html = body.html;
       if (!text && body.text) text = body.text;
     } catch (error) {
@@ -135,7 +135,7 @@ export function parseOutlook(bytes) {
   });
 
   warnings.push(...structureWarnings(reader.reader));
-  const headers = headerFields(info.headers);
+  const headers = headerFields(info.headers, warnings);
   return {
     subject: typeof info.subject === 'string' ? info.subject : '',
     from,

@@ -24,6 +24,8 @@ globalThis.__letterwiseParse = async function (bytes, filename, format) {
     return await parse(bytes, format);
   } catch (error) {
     if (error instanceof Unreadable) throw error.message;
+    // The MIME reader's limits are sentences of their own, as the native engine gives them.
+    if (error instanceof Error && error.message.startsWith('Maximum ')) throw error.message;
     throw error;
   }
 };

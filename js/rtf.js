@@ -11,8 +11,9 @@ function u32(bytes, at) {
   return (bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (bytes[at + 3] << 24)) >>> 0;
 }
 
-// Throws an Error whose message is the reason when the header is not one we know.
-export function decompressRTF(bytes) {
+// Throws an Error whose message is the reason when the header is not one we know. With
+// maxOutput, at most that many bytes from the start (0 checks the header alone).
+export function decompressRTF(bytes, maxOutput = Infinity) {
   if (bytes.length < 16) {
     throw new Error('compressed RTF stream is ' + bytes.length + ' bytes, need at least a 16-byte header');
   }
@@ -21,18 +22,18 @@ export function decompressRTF(bytes) {
   const magic = u32(bytes, 8);
   if (magic === 0x414c454d) {
     // "MELA": stored as is.
-    return bytes.subarray(16, Math.min(rawSize + 16, bytes.length));
+    return bytes.subarray(16, Math.min(rawSize + 16, bytes.length, 16 + maxOutput));
   }
   if (magic !== 0x75465a4c) {
     throw new Error('unknown compressed-RTF magic 0x' + magic.toString(16).padStart(8, '0'));
   }
   const end = compressedSize > 12 && compressedSize + 4 < bytes.length ? compressedSize + 4 : bytes.length;
-  const limit = rawSize > 0 ? rawSize : Infinity;
+  const limit = Math.min(rawSize > 0 ? rawSize : Infinity, maxOutput);
   const dictionary = new Uint8Array(4096);
   for (let i = 0; i < prologue.length; i++) dictionary[i] = prologue.charCodeAt(i);
   let write = prologue.length;
   // Each input byte yields at most 17 output bytes; the output grows by doubling up to that.
-  let out = new Uint8Array(Math.min(Math.max(rawSize, 64), 9 * bytes.length + 64));
+  let out = new Uint8Array(Math.min(Math.max(Math.min(rawSize, maxOutput), 64), 9 * bytes.length + 64));
   let length = 0;
   const put = (byte) => {
     if (length === out.length) {
@@ -61,7 +62,22 @@ export function decompressRTF(bytes) {
       for (let i = 0; i < count; i++) put(dictionary[(offset + i) & 4095]);
     }
   }
-  return out.subarray(0, rawSize > 0 ? Math.min(length, rawSize) : length);
+  return out.subarray(0, Math.min(length, limit));
+}
+
+// How many bytes from the start of an RTF body tell whether it encapsulates HTML.
+const modeBytes = 8192;
+
+// What a compressed RTF body adds beside the plain and HTML bodies already found. A body
+// that cannot be shown is not decompressed: the header alone is checked when both are there,
+// and only the start when just an HTML body could be added. Throws as decompressRTF does.
+export function rtfBodies(compressed, text, html) {
+  if (text && html) {
+    decompressRTF(compressed, 0);
+    return {};
+  }
+  if (text && !isHtmlEncapsulated(decompressRTF(compressed, modeBytes))) return {};
+  return deEncapsulate(decompressRTF(compressed));
 }
 
 const skipDestinations = new Set([
@@ -129,23 +145,32 @@ export function deEncapsulate(bytes) {
   let starred = false;
   let skip = 0;
   const pieces = [];
-  let pending = [];
+  // Text bytes waiting for their decoding, in a typed array: one number per byte in a plain
+  // array cost several times the RTF itself.
+  let pending = new Uint8Array(256);
+  let pendingLength = 0;
   const top = () => stack[stack.length - 1];
   const emits = () => {
     const group = top();
     return !group.ignore && (group.htmltag || !group.htmlrtf);
   };
   const flush = () => {
-    if (pending.length === 0) return;
-    pieces.push(decoder.decode(new Uint8Array(pending)));
-    pending = [];
+    if (pendingLength === 0) return;
+    pieces.push(decoder.decode(pending.subarray(0, pendingLength)));
+    pendingLength = 0;
   };
   const take = (byte) => {
     if (skip > 0) {
       skip--;
       return;
     }
-    if (emits()) pending.push(byte);
+    if (!emits()) return;
+    if (pendingLength === pending.length) {
+      const bigger = new Uint8Array(pending.length * 2);
+      bigger.set(pending);
+      pending = bigger;
+    }
+    pending[pendingLength++] = byte;
   };
   const append = (text) => {
     if (!emits()) return;

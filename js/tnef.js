@@ -4,7 +4,7 @@
 // Everything is read in place through views of the file's bytes; only the result copies.
 import { codepageLabel, decoderFor } from './codepages.js';
 import { cleanContentId, fieldValue, headerFields, parseAddresses } from './headers.js';
-import { decompressRTF, deEncapsulate } from './rtf.js';
+import { rtfBodies } from './rtf.js';
 import { fromAndSender, resolveAddress } from './parties.js';
 import { Unreadable } from './errors.js';
 
@@ -342,6 +342,12 @@ function readStream(bytes, warnings) {
       unreadBlocks++;
     }
   }
+  if (count >= maxAttributes && cursor.remaining() > 0) {
+    warnings.push(
+      'winmail.dat: only the first ' + maxAttributes + ' attributes were read; the last ' + cursor.remaining() +
+        ' bytes of the file, with any attachments in them, were not.',
+    );
+  }
   if (unreadBlocks > 0) warnings.push('winmail.dat: ' + unreadBlocks + ' damaged property blocks were left out.');
   if (badChecksums > 0) warnings.push('winmail.dat: ' + badChecksums + ' attributes have a wrong checksum; read as they are.');
   return { message, attachments, decodeString8 };
@@ -440,7 +446,7 @@ export function parseTnef(bytes) {
   const rtf = bytesOf(props, pr.rtfCompressed);
   if (rtf && rtf.length > 0) {
     try {
-      const body = deEncapsulate(decompressRTF(rtf));
+      const body = rtfBodies(rtf, text_, html);
       if (!html && body.html) html = body.html;
       if (!text_ && body.text) text_ = body.text;
     } catch (error) {
@@ -449,7 +455,7 @@ export function parseTnef(bytes) {
   }
 
   const attachments = attachmentsOf(stream, warnings);
-  const headers = headerFields(text(props, pr.transportHeaders));
+  const headers = headerFields(text(props, pr.transportHeaders), warnings);
   const legacyId = attributes.get(att.messageId);
   return {
     subject,

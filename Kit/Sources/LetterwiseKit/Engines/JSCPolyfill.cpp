@@ -52,10 +52,31 @@ std::string_view jscPolyfillSource() {
     }
   }
 
-  // UTF-8 of a string; the buffer is sized for the worst case once and the used part returned.
-  function encodeUTF8(text) {
-    const out = new Uint8Array(text.length * 3);
-    let at = 0;
+  // The UTF-8 length of a string, a lone surrogate counting as U+FFFD.
+  function utf8Length(text) {
+    let length = text.length;
+    for (let i = 0; i < text.length; i++) {
+      const unit = text.charCodeAt(i);
+      if (unit < 0x80) continue;
+      if (unit < 0x800) {
+        length += 1;
+        continue;
+      }
+      if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < text.length) {
+        const next = text.charCodeAt(i + 1);
+        if (next >= 0xdc00 && next <= 0xdfff) {
+          length += 2;  // four bytes for the two units
+          i++;
+          continue;
+        }
+      }
+      length += 2;
+    }
+    return length;
+  }
+
+  // Writes the UTF-8 of a string at `at`; returns the position after it.
+  function encodeUTF8Into(text, out, at) {
     for (let i = 0; i < text.length; i++) {
       let unit = text.charCodeAt(i);
       if (unit < 0x80) {
@@ -84,7 +105,13 @@ std::string_view jscPolyfillSource() {
       out[at++] = 0x80 | ((unit >> 6) & 0x3f);
       out[at++] = 0x80 | (unit & 0x3f);
     }
-    return out.subarray(0, at);
+    return at;
+  }
+
+  function encodeUTF8(text) {
+    const out = new Uint8Array(utf8Length(text));
+    encodeUTF8Into(text, out, 0);
+    return out;
   }
 
   class TextEncoder {
@@ -92,36 +119,41 @@ std::string_view jscPolyfillSource() {
     encode(input = '') { return encodeUTF8(String(input)); }
   }
 
+  // A Blob holds its bytes in one array, written once when it is made: a decoder hands over
+  // a part per line or per encoded stretch, and an object per part cost more than the bytes.
   class Blob {
-    #parts;
-    #size;
+    #bytes;
     #type;
     constructor(parts = [], options = undefined) {
-      const views = [];
+      const pieces = [];
+      let size = 0;
       for (const part of parts) {
         const view = byteView(part);
-        if (view !== null) views.push(view);
-        else if (part instanceof Blob) views.push(...part.#parts);
-        else views.push(encodeUTF8(String(part)));
+        const piece = view !== null ? view : part instanceof Blob ? part.#bytes : String(part);
+        pieces.push(piece);
+        size += typeof piece === 'string' ? utf8Length(piece) : piece.byteLength;
       }
-      this.#parts = views;
-      this.#size = views.reduce((sum, view) => sum + view.byteLength, 0);
+      const bytes = new Uint8Array(size);
+      let at = 0;
+      for (const piece of pieces) {
+        if (typeof piece === 'string') {
+          at = encodeUTF8Into(piece, bytes, at);
+        } else {
+          bytes.set(piece, at);
+          at += piece.byteLength;
+        }
+      }
+      this.#bytes = bytes;
       this.#type = blobType(options === undefined || options === null ? undefined : options.type);
     }
-    get size() { return this.#size; }
+    get size() { return this.#bytes.byteLength; }
     get type() { return this.#type; }
     get [Symbol.toStringTag]() { return 'Blob'; }
     arrayBuffer() {
-      const out = new Uint8Array(this.#size);
-      let at = 0;
-      for (const view of this.#parts) {
-        out.set(view, at);
-        at += view.byteLength;
-      }
-      return Promise.resolve(out.buffer);
+      return Promise.resolve(this.#bytes.slice().buffer);
     }
     slice(start = undefined, end = undefined, contentType = undefined) {
-      const size = this.#size;
+      const size = this.#bytes.byteLength;
       const bound = (value, fallback) => {
         if (value === undefined) return fallback;
         let n = Math.trunc(Number(value));
@@ -130,16 +162,10 @@ std::string_view jscPolyfillSource() {
       };
       const from = bound(start, 0);
       const to = Math.max(bound(end, size), from);
-      const views = [];
-      let offset = 0;
-      for (const view of this.#parts) {
-        const first = Math.max(from - offset, 0);
-        const last = Math.min(to - offset, view.byteLength);
-        if (first < last) views.push(view.subarray(first, last));
-        offset += view.byteLength;
-        if (offset >= to) break;
-      }
-      return new Blob(views, { type: contentType });
+      // A slice shares the bytes it shows: they never change once written.
+      const blob = new Blob([], { type: contentType });
+      blob.#bytes = this.#bytes.subarray(from, to);
+      return blob;
     }
   }
 

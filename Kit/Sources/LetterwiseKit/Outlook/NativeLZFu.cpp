@@ -34,15 +34,15 @@ std::string hex8(std::uint32_t value) {
   return std::string(8 - text.size(), '0') + text;
 }
 
-Bytes inflate(ByteView input, std::size_t end, std::uint32_t rawSize) {
+// `limit` is the most output wanted; the header's raw size is one such limit.
+Bytes inflate(ByteView input, std::size_t end, std::optional<std::size_t> limit) {
   std::array<std::uint8_t, dictionarySize> dictionary{};
   std::copy(prebuf.begin(), prebuf.end(), dictionary.begin());
   std::size_t write = prebuf.size();
-  const bool limited = rawSize > 0;
   Bytes out;
   // The reservation trusts the header only as far as the input could possibly expand.
-  out.reserve(limited ? std::min<std::size_t>(9 * input.size(), rawSize) : 0);
-  auto below = [&] { return !limited || out.size() < rawSize; };
+  out.reserve(limit ? std::min<std::size_t>(9 * input.size(), *limit) : 0);
+  auto below = [&] { return !limit || out.size() < *limit; };
   auto emit = [&](std::uint8_t byte) {
     out.push_back(byte);
     dictionary[write] = byte;
@@ -70,7 +70,7 @@ Bytes inflate(ByteView input, std::size_t end, std::uint32_t rawSize) {
 
 }  // namespace
 
-Bytes decompress(ByteView stream) {
+Bytes decompress(ByteView stream, std::optional<std::size_t> maxOutput) {
   if (stream.size() < 16)
     throw MailParseError("compressed RTF stream is " + std::to_string(stream.size()) +
                          " bytes, need at least a 16-byte header");
@@ -78,14 +78,17 @@ Bytes decompress(ByteView stream) {
   const std::uint32_t rawSize = u32(stream, 4);
   const std::uint32_t magic = u32(stream, 8);
   if (magic == magicStored) {
-    const std::size_t end = std::min<std::uint64_t>(static_cast<std::uint64_t>(rawSize) + 16, stream.size());
+    std::size_t end = std::min<std::uint64_t>(static_cast<std::uint64_t>(rawSize) + 16, stream.size());
+    if (maxOutput) end = std::min(end, 16 + *maxOutput);
     return Bytes(stream.begin() + 16, stream.begin() + static_cast<std::ptrdiff_t>(end));
   }
   if (magic != magicCompressed) throw MailParseError("unknown compressed-RTF magic 0x" + hex8(magic));
   const std::uint64_t claimedEnd = static_cast<std::uint64_t>(compressedSize) + 4;
   const std::size_t end = compressedSize > 12 && claimedEnd < stream.size() ? claimedEnd : stream.size();
-  Bytes out = inflate(stream, end, rawSize);
-  if (rawSize > 0 && out.size() > rawSize) out.resize(rawSize);
+  std::optional<std::size_t> limit = maxOutput;
+  if (rawSize > 0) limit = std::min<std::size_t>(limit.value_or(rawSize), rawSize);
+  Bytes out = inflate(stream, end, limit);
+  if (limit && out.size() > *limit) out.resize(*limit);
   return out;
 }
 

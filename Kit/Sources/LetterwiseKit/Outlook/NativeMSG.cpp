@@ -131,8 +131,17 @@ void readBodies(Context& context, const Bag& bag, const std::string& id, Message
   const Prop* rtf = bag.find(Id::rtfCompressed);
   const Bytes* compressed = rtf ? std::get_if<Bytes>(&rtf->value) : nullptr;
   if (!compressed || compressed->empty()) return;
+  const bool haveText = message.text && !message.text->empty();
+  const bool haveHtml = message.html && !message.html->empty();
   Bytes decompressed;
   try {
+    // A body that cannot be shown is not decompressed: the header alone is checked when both
+    // bodies are there, and only the start when just an HTML body could be added.
+    if (haveText && haveHtml) {
+      NativeLZFu::decompress(*compressed, 0);
+      return;
+    }
+    if (haveText && !NativeRTF::encapsulatesHtml(NativeLZFu::decompress(*compressed, NativeRTF::modeBytes))) return;
     decompressed = NativeLZFu::decompress(*compressed);
   } catch (const std::exception& error) {
     context.warn(id + ": compressed RTF body could not be decoded: " + errMsg(error));

@@ -12,7 +12,7 @@ namespace letterwise::NativeRTF {
 namespace {
 
 constexpr std::size_t modeWindow = 4096;
-constexpr std::size_t keywordWindow = 8192;
+constexpr std::size_t keywordWindow = modeBytes;
 // Deeper nesting is only counted, so no depth of braces costs memory.
 constexpr std::size_t groupStackCap = 65536;
 
@@ -418,6 +418,8 @@ JSString htmlToRoughText(JSStringView html) {
   text = replaceAll(text, u"&#39;", u"'", false);
   return NJS::trim(limitLineFeedRuns(text));
 }
+
+bool encapsulatesHtml(ByteView rtf) { return encapsulatesHtml(asChars(rtf)); }
 
 Result deencapsulate(ByteView rtf) {
   const std::string_view bytes = asChars(rtf);

@@ -20,6 +20,11 @@ struct Result {
 
 Result deencapsulate(ByteView rtf);
 
+// How many bytes from the start of an RTF body tell whether it encapsulates HTML.
+inline constexpr std::size_t modeBytes = 8192;
+// Whether the RTF (or its first modeBytes) encapsulates HTML.
+bool encapsulatesHtml(ByteView rtf);
+
 // A quick plain text of HTML: scripts and styles dropped, line-ending tags as line feeds,
 // other tags removed, the five common entities decoded.
 JSString htmlToRoughText(JSStringView html);
