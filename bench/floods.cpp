@@ -16,8 +16,8 @@
 #include <string>
 
 #include "LetterwiseKit/Model/MailFormat.hpp"
-#include "LetterwiseKit/Pipeline/Engines.hpp"
-#include "LetterwiseKit/Pipeline/ProcessMetrics.hpp"
+#include "LetterwiseKit/Engines/Engines.hpp"
+#include "LetterwiseKit/Loading/ProcessMetrics.hpp"
 #include "Support/CompressedRtfWriter.hpp"
 #include "Support/MsgBuilder.hpp"
 

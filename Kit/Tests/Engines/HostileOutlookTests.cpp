@@ -8,7 +8,7 @@
 
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
-#include "LetterwiseKit/Pipeline/Engines.hpp"
+#include "LetterwiseKit/Engines/Engines.hpp"
 #include "Support/MsgBuilder.hpp"
 
 namespace letterwise {

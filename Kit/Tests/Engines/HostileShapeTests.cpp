@@ -9,7 +9,7 @@
 
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
-#include "LetterwiseKit/Pipeline/Engines.hpp"
+#include "LetterwiseKit/Engines/Engines.hpp"
 #include "Support/CompressedRtfWriter.hpp"
 #include "Support/MsgBuilder.hpp"
 #include "Support/TestPaths.hpp"
