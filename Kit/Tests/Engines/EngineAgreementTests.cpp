@@ -251,11 +251,11 @@ const std::map<std::string, std::set<std::string>>& knownOutlookDifferences() {
       {"html",
        {"email-outlook-message-perl/charset.msg", "poi/ASCII_CP1251_LCID1049.msg",
         "poi/ASCII_UTF-8_CP1252_LCID1031_HTML.msg", "poi/chinese-traditional.msg"}},
-      // A fuzzed file: the Outlook library cuts a string at its first zero, the native reader
-      // only drops the zeros that end it.
+      // Fuzzed files: the Outlook library cuts a string at its first zero, the native reader
+      // only drops the zeros that end it (recipients whose names and addresses start with
+      // zeros are left out by the one and listed by the other).
       {"attachmentNames", {"poi/clusterfuzz-testcase-minimized-POIHSMFFuzzer-4735011465854976.msg"}},
-      // A fuzzed file that the Outlook library refuses and the native reader reads.
-      {"outcome", {"poi/clusterfuzz-testcase-minimized-POIHSMFFuzzer-5336473854148608.msg"}},
+      {"to", {"poi/clusterfuzz-testcase-minimized-POIHSMFFuzzer-5336473854148608.msg"}},
   };
   return known;
 }
