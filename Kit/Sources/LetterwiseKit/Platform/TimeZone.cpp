@@ -27,6 +27,14 @@ std::optional<TimeZone> TimeZone::named(std::string_view identifier) {
   return TimeZone(std::make_shared<const Zone>(Zone{std::move(zone)}));
 }
 
+std::string TimeZone::identifier() const {
+  icu::UnicodeString id;
+  zone_->icuZone->getID(id);
+  std::string out;
+  id.toUTF8String(out);
+  return out;
+}
+
 double TimeZone::offsetAt(double utcMilliseconds) const {
   UErrorCode status = U_ZERO_ERROR;
   int32_t raw = 0;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace letterwise {
@@ -20,6 +21,9 @@ class TimeZone {
   // Milliseconds that local time is ahead of UTC at the instant, daylight saving included;
   // 0 when the zone data cannot answer.
   double offsetAt(double utcMilliseconds) const;
+
+  // The identifier named() takes back ("Europe/Berlin", "GMT+05:30").
+  std::string identifier() const;
 
  private:
   struct Zone;

@@ -1,0 +1,84 @@
+// The short block above every rendered body: the subject in large type, labelled rows for the
+// parties, the date and the attachment names, then a rule.
+
+#include <string>
+#include <vector>
+
+#include "LetterwiseKit/Platform/DateFormatter.hpp"
+#include "LetterwiseKit/Render/MessageRenderer.hpp"
+
+namespace letterwise {
+namespace {
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& item : items) {
+    if (!out.empty()) out += ", ";
+    out += item;
+  }
+  return out;
+}
+
+std::string displayed(const std::vector<MailAddress>& addresses) {
+  std::vector<std::string> items;
+  items.reserve(addresses.size());
+  for (const auto& address : addresses) items.push_back(MessageRenderer::display(address));
+  return joined(items);
+}
+
+}  // namespace
+
+std::string MessageRenderer::dateString(Date date) const {
+  return formatFullDateLongTime(date, options.locale, options.timeZone);
+}
+
+std::vector<MessageRenderer::HeaderRow> MessageRenderer::headerRows(const ParsedMessage& message) const {
+  std::vector<HeaderRow> rows;
+  if (message.from) rows.push_back({"From", display(*message.from)});
+  if (message.sender) rows.push_back({"Sent by", display(*message.sender)});
+  if (!message.to.empty()) rows.push_back({"To", displayed(message.to)});
+  if (!message.cc.empty()) rows.push_back({"Cc", displayed(message.cc)});
+  rows.push_back({"Date", message.date ? dateString(*message.date) : "\u2014"});
+  if (!message.attachmentNames.empty()) {
+    std::vector<std::string> names;
+    names.reserve(message.attachmentNames.size());
+    for (const auto& name : message.attachmentNames) names.push_back(singleLine(name));
+    rows.push_back({"Attached", joined(names) + " (not shown in preview)"});
+  }
+  return rows;
+}
+
+StyledText MessageRenderer::headerBlock(const ParsedMessage& message) const {
+  const double size = options.bodyFontSize;
+  StyledText out;
+
+  std::string subject = singleLine(message.subject);
+  if (subject.empty()) subject = "(no subject)";
+  ParagraphStyle subjectStyle;
+  subjectStyle.spacingAfter = 8;
+  out.append(subject + "\n", {{TextKey::font, Font::system(size + 5, FontWeight::semibold)},
+                              {TextKey::foregroundColor, Color{ColorToken::label}},
+                              {TextKey::paragraphStyle, subjectStyle}});
+
+  // A value that wraps continues under the value column.
+  ParagraphStyle rowStyle;
+  rowStyle.tabStop = 64;
+  rowStyle.headIndent = 64;
+  rowStyle.spacingAfter = 2;
+  for (const auto& row : headerRows(message)) {
+    out.append(row.label + ":\t", {{TextKey::font, Font::system(size - 1)},
+                                   {TextKey::foregroundColor, Color{ColorToken::secondaryLabel}},
+                                   {TextKey::paragraphStyle, rowStyle}});
+    out.append(row.value + "\n", {{TextKey::font, Font::system(size - 1)},
+                                  {TextKey::foregroundColor, Color{ColorToken::label}},
+                                  {TextKey::paragraphStyle, rowStyle}});
+  }
+
+  ParagraphStyle ruleStyle;
+  ruleStyle.spacingBefore = 6;
+  ruleStyle.spacingAfter = 10;
+  out.append(rule(ruleStyle, size));
+  return out;
+}
+
+}  // namespace letterwise
