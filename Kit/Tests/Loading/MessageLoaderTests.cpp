@@ -8,6 +8,7 @@
 #include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
 #include "LetterwiseKit/Loading/MessageLoader.hpp"
+#include "LetterwiseKit/Platform/FileReader.hpp"
 #include "LetterwiseKit/Problems/MessageProblem.hpp"
 #include "Support/TestPaths.hpp"
 
@@ -89,6 +90,24 @@ TEST_F(MessageLoaderTests, RefusesOverTheLimitBeforeParsing) {
   MessageProblem chosen = problemOf(file("two.msg", 2 * 1'048'576, compound), MessageLoader::Limit::bytes(1'048'576));
   EXPECT_EQ(chosen.detail, "two.msg: 2097152 bytes, over the preview's 1048576");
   EXPECT_EQ(engine_.parses, 0);
+}
+
+// The size comes from the file system and the format from the first bytes, so a file far over
+// the limit is refused before it is read: reading these would take gigabytes.
+TEST_F(MessageLoaderTests, RefusesAHugeFileWithoutReadingIt) {
+  MessageProblem eml = problemOf(file("huge.eml", 3'000'000'000), MessageLoader::Limit::preview());
+  EXPECT_EQ(eml.kind, MessageProblem::Kind::tooLargeToPreview);
+  EXPECT_EQ(eml.size, 3'000'000'000);
+  MessageProblem msg = problemOf(file("huge.msg", 3'000'000'000, compound), MessageLoader::Limit::preview());
+  EXPECT_EQ(msg.limit, 67'108'864);
+  EXPECT_EQ(engine_.parses, 0);
+  std::vector<std::int64_t> sizes;
+  Bytes small = readWholeFile(file("small.eml", 5000, "Subject: x\r\n"), [&](ByteView head, std::int64_t size) {
+    EXPECT_EQ(head.size(), fileHeadBytes);
+    sizes.push_back(size);
+  });
+  EXPECT_EQ(small.size(), 5000u);
+  EXPECT_EQ(sizes, std::vector<std::int64_t>{5000});
 }
 
 TEST_F(MessageLoaderTests, LoadsAtTheLimitAndWithoutOne) {

@@ -18,27 +18,35 @@ struct Read {
   MailFormat format;
 };
 
-// Steps shared by both loads: read the file whole, recognise it, then refuse it when it
-// is over the limit; the format comes first because the preview limit depends on it.
+void refuseOverLimit(const Limit& limit, MailFormat format, std::int64_t size, const std::string& filename) {
+  std::optional<std::int64_t> cap;
+  if (const auto* bytes = std::get_if<Limit::Bytes>(&limit.value)) cap = bytes->count;
+  if (std::holds_alternative<Limit::Preview>(limit.value)) cap = previewByteLimit(format);
+  if (cap && size > *cap) {
+    throw MessageProblem(MessageProblem::Kind::tooLargeToPreview,
+                         filename + ": " + std::to_string(size) + " bytes, over the preview's " + std::to_string(*cap),
+                         size, *cap);
+  }
+}
+
+// Steps shared by both loads: recognise the file from its first bytes and refuse it when the
+// size the file system gives is over the limit, before the rest is read; the format comes
+// first because the preview limit depends on it. What was read is checked again, as a file
+// may grow while it is read.
 Read readChecked(const std::filesystem::path& path, const Limit& limit) {
   Read read;
+  read.filename = path.filename().string();
   try {
-    read.bytes = readWholeFile(path);
+    read.bytes = readWholeFile(path, [&](ByteView head, std::int64_t size) {
+      refuseOverLimit(limit, detectMailFormat(head, read.filename), size, read.filename);
+    });
+  } catch (const MessageProblem&) {
+    throw;
   } catch (const std::exception& error) {
     throw MessageProblem::opening(path, error);
   }
-  read.filename = path.filename().string();
   read.format = detectMailFormat(read.bytes, read.filename);
-  std::optional<std::int64_t> cap;
-  if (const auto* bytes = std::get_if<Limit::Bytes>(&limit.value)) cap = bytes->count;
-  if (std::holds_alternative<Limit::Preview>(limit.value)) cap = previewByteLimit(read.format);
-  const auto size = static_cast<std::int64_t>(read.bytes.size());
-  if (cap && size > *cap) {
-    throw MessageProblem(MessageProblem::Kind::tooLargeToPreview,
-                         read.filename + ": " + std::to_string(size) + " bytes, over the preview's " +
-                             std::to_string(*cap),
-                         size, *cap);
-  }
+  refuseOverLimit(limit, read.format, static_cast<std::int64_t>(read.bytes.size()), read.filename);
   return read;
 }
 
