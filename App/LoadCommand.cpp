@@ -4,6 +4,7 @@
 #include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
 #include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
+#include "LetterwiseKit/Loading/ParseBudget.hpp"
 #include "LetterwiseKit/Loading/MessageLoader.hpp"
 
 namespace letterwise::app {
@@ -21,6 +22,10 @@ int runLoad(const Arguments& arguments) {
     }
   }
   if (!file) throw UsageError{"load takes one file."};
+  // A file from someone else is parsed within the memory budget, and a reader that runs out
+  // of it ends with a sentence instead of a crash.
+  ParseBudget::apply();
+  ParseBudget::reportCrashesAsStopped(*file);
   // --preview loads as the in-process preview does: its byte limit and its analysis caps.
   auto limit = preview ? MessageLoader::Limit::preview() : MessageLoader::Limit::none();
   const AnalysisLimits& analysis = preview ? AnalysisLimits::preview : AnalysisLimits::full;

@@ -3,6 +3,7 @@
 #include "Commands.hpp"
 #include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
+#include "LetterwiseKit/Loading/ParseBudget.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"
 
@@ -23,6 +24,10 @@ int runParse(const Arguments& arguments) {
   }
   if (!file) throw UsageError{"parse takes one file."};
   std::filesystem::path path = *file;
+  // A file from someone else is parsed within the memory budget, and a reader that runs out
+  // of it ends with a sentence instead of a crash.
+  ParseBudget::apply();
+  ParseBudget::reportCrashesAsStopped(path);
   Bytes data = readWholeFile(path);
   std::string filename = path.filename().string();
   MailFormat format = detectMailFormat(data, filename);

@@ -8,14 +8,20 @@
 namespace letterwise {
 namespace {
 
-TEST(ResourceBundleTests, LooksBesideTheProgramThenInShareThenUpTheBuildTree) {
-  auto places = ResourceBundle::candidates("/opt/lw/bin/letterwise");
-  ASSERT_GE(places.size(), 4u);
-  EXPECT_EQ(places[0], "/opt/lw/bin/LetterwiseKit_LetterwiseKit.bundle");
-  EXPECT_EQ(places[1], "/opt/lw/share/letterwise/LetterwiseKit_LetterwiseKit.bundle");
-  EXPECT_EQ(places[2], "/opt/lw/LetterwiseKit_LetterwiseKit.bundle");
-  EXPECT_EQ(places[3], "/opt/LetterwiseKit_LetterwiseKit.bundle");
-  EXPECT_TRUE(ResourceBundle::candidates("").empty());
+// A bundle planted in a folder above the program (under /tmp, say) is never found: only the
+// program's own folder and the two places fixed at build time are looked in.
+TEST(ResourceBundleTests, LooksBesideTheProgramThenInTheInstallPrefixThenInTheBuildTree) {
+  auto places = ResourceBundle::candidates("/tmp/a/b/letterwise");
+  ASSERT_EQ(places.size(), 3u);
+  EXPECT_EQ(places[0], "/tmp/a/b/LetterwiseKit_LetterwiseKit.bundle");
+  EXPECT_EQ(places[1], ResourceBundle::installedPlace());
+  EXPECT_EQ(places[2], ResourceBundle::buildPlace());
+  EXPECT_TRUE(places[1].is_absolute());
+  EXPECT_EQ(places[1].parent_path().filename(), "letterwise");
+  EXPECT_EQ(places[1].parent_path().parent_path().filename(), "share");
+  EXPECT_EQ(ResourceBundle::candidates("").size(), 2u);
+  ASSERT_TRUE(ResourceBundle::module());
+  EXPECT_EQ(ResourceBundle::module()->root(), ResourceBundle::buildPlace()) << "test programs use their build's bundle";
 }
 
 TEST(ResourceBundleTests, FindsTheBuildsBundleAndItsParserScript) {

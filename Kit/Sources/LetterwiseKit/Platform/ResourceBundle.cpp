@@ -5,9 +5,6 @@
 namespace letterwise {
 namespace {
 
-// Test and benchmark programs sit a few folders below the build folder that holds the bundle.
-constexpr int buildTreeLevels = 4;
-
 bool isDirectory(const std::filesystem::path& path) {
   std::error_code error;
   return std::filesystem::is_directory(path, error);
@@ -29,17 +26,15 @@ std::filesystem::path runningExecutable() {
 
 std::vector<std::filesystem::path> ResourceBundle::candidates(const std::filesystem::path& executable) {
   std::vector<std::filesystem::path> places;
-  if (executable.empty()) return places;
-  auto folder = executable.parent_path();
-  places.push_back(folder / folderName);
-  places.push_back(folder.parent_path() / "share" / "letterwise" / folderName);
-  auto above = folder;
-  for (int level = 0; level < buildTreeLevels && above.has_parent_path() && above != above.parent_path(); ++level) {
-    above = above.parent_path();
-    places.push_back(above / folderName);
-  }
+  if (!executable.empty()) places.push_back(executable.parent_path() / folderName);
+  places.push_back(installedPlace());
+  places.push_back(buildPlace());
   return places;
 }
+
+std::filesystem::path ResourceBundle::installedPlace() { return LW_INSTALLED_BUNDLE_DIR; }
+
+std::filesystem::path ResourceBundle::buildPlace() { return LW_BUILD_BUNDLE_DIR; }
 
 const std::optional<ResourceBundle>& ResourceBundle::module() {
   static const std::optional<ResourceBundle> bundle = lookUp();

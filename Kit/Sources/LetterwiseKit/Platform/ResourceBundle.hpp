@@ -14,12 +14,17 @@ class ResourceBundle {
 
   explicit ResourceBundle(std::filesystem::path root) : root_(std::move(root)) {}
 
-  // The bundle of this process, looked up once relative to the running program: beside it,
-  // then the install prefix's share folder, then up the build tree. Absent when none holds it.
+  // The bundle of this process, looked up once: beside the running program, then in the
+  // install prefix's share folder, then in the build tree the program was built in. The last
+  // two are fixed when the library is built, so no folder above a program is ever searched.
+  // Absent when none holds it.
   static const std::optional<ResourceBundle>& module();
 
   // The places module() tries for a program at `executable`, in order.
   static std::vector<std::filesystem::path> candidates(const std::filesystem::path& executable);
+  // The bundle's place under the install prefix, and in the build tree.
+  static std::filesystem::path installedPlace();
+  static std::filesystem::path buildPlace();
 
   // The file `name`.`type` inside the bundle, when it is there.
   std::optional<std::filesystem::path> pathForResource(std::string_view name, std::string_view type) const;
