@@ -23,6 +23,7 @@ TEST_F(LocaleTests, GroupedIntegersFollowTheLocale) {
   EXPECT_EQ(locale::groupedInteger(7), "7");
   locale::setCurrent("de_DE");
   EXPECT_EQ(locale::groupedInteger(50'000), "50.000");
+  EXPECT_EQ(locale::groupedInteger(50'000, "en_US"), "50,000");
 }
 
 TEST_F(LocaleTests, NameOrderIgnoresCaseAndComparesNumbersByValue) {

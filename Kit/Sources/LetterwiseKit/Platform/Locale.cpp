@@ -15,15 +15,24 @@ void setCurrent(std::string_view identifier) {
   icu::Locale::setDefault(icu::Locale(std::string(identifier).c_str()), status);
 }
 
-std::string groupedInteger(std::int64_t value) {
+namespace {
+
+std::string grouped(std::int64_t value, const icu::Locale& locale) {
   UErrorCode status = U_ZERO_ERROR;
-  auto formatted = icu::number::NumberFormatter::withLocale(icu::Locale::getDefault())
-                       .grouping(UNUM_GROUPING_AUTO)
-                       .formatInt(value, status);
+  auto formatted =
+      icu::number::NumberFormatter::withLocale(locale).grouping(UNUM_GROUPING_AUTO).formatInt(value, status);
   std::string out;
   if (U_SUCCESS(status)) formatted.toString(status).toUTF8String(out);
   if (U_FAILURE(status) || out.empty()) return std::to_string(value);
   return out;
+}
+
+}  // namespace
+
+std::string groupedInteger(std::int64_t value) { return grouped(value, icu::Locale::getDefault()); }
+
+std::string groupedInteger(std::int64_t value, std::string_view identifier) {
+  return grouped(value, icu::Locale(std::string(identifier).c_str()));
 }
 
 struct NameOrder::Collator {

@@ -17,6 +17,8 @@ void setCurrent(std::string_view identifier);
 
 // The locale's standard integer format, grouping separators included: "50,000" in English.
 std::string groupedInteger(std::int64_t value);
+// The same in a named locale ("de_DE" gives "50.000"), whatever the process's locale.
+std::string groupedInteger(std::int64_t value, std::string_view identifier);
 
 // Names in the order a file browser shows them: letter case ignored, runs of digits compared
 // by value ("2.eml" before "10.eml"), the rules of the user's locale. Sort keys compare as
