@@ -169,6 +169,10 @@ Bitmap Bitmap::filled(int width, int height, std::uint32_t argb) {
   return Bitmap(std::make_shared<const Pixels>(Pixels{std::move(image)}));
 }
 
+bool operator==(const Bitmap& a, const Bitmap& b) {
+  return a.pixels_ == b.pixels_ || a.pixels_->image == b.pixels_->image;
+}
+
 int Bitmap::width() const { return pixels_->image.width(); }
 int Bitmap::height() const { return pixels_->image.height(); }
 

@@ -26,6 +26,9 @@ class Bitmap {
   // The colour of one pixel as 0xAARRGGBB; 0 outside the picture.
   std::uint32_t pixel(int x, int y) const;
 
+  // Same size, format and pixels; copies of one picture compare without reading their pixels.
+  friend bool operator==(const Bitmap& a, const Bitmap& b);
+
   struct Pixels;
 
  private:

@@ -11,16 +11,6 @@
 
 namespace letterwise {
 
-bool operator==(const Picture& a, const Picture& b) {
-  if (a.width != b.width || a.height != b.height) return false;
-  const int w = a.bitmap.width(), h = a.bitmap.height();
-  if (w != b.bitmap.width() || h != b.bitmap.height()) return false;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (a.bitmap.pixel(x, y) != b.bitmap.pixel(x, y)) return false;
-  return true;
-}
-
 namespace {
 
 std::uint64_t nextBlockIdentity() {

@@ -83,8 +83,7 @@ struct Picture {
   double width = 0;
   double height = 0;
 
-  // Equal when the sizes and every pixel agree.
-  friend bool operator==(const Picture& a, const Picture& b);
+  friend bool operator==(const Picture&, const Picture&) = default;
 };
 
 struct EdgeInsets {
