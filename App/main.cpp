@@ -17,6 +17,7 @@ const std::map<std::string, std::function<int(const Arguments&)>>& commands() {
       {"parse", letterwise::app::runParse},
       {"load", letterwise::app::runLoad},
       {"sources", letterwise::app::runSources},
+      {"show", letterwise::app::runShow},
   };
   return table;
 }
@@ -30,6 +31,9 @@ void printUsage() {
                "  load [--preview] FILE\n"
                "                print FILE's message and its analysis as JSON; --preview keeps\n"
                "                to the preview's size limit and analysis caps\n"
+               "  show [--body original|formatted|plain] FILE\n"
+               "                print FILE's header block and body as a reader sees them, in the\n"
+               "                given view (formatted when none is given), styled on a terminal\n"
                "  sources [--subfolders] PATH\n"
                "                print the tree of mailboxes and folders that PATH opens into, its\n"
                "                message count, notices and failure; --subfolders also lists the\n"
