@@ -62,8 +62,8 @@ void BM_RenderLargeHTMLMessage(benchmark::State& state) {
 // The file as `show` reads it: a 5 MB HTML message in one part, loaded with the preview's
 // limits and analysis, rendered and turned into terminal text.
 void BM_ShowLargeHTMLFile(benchmark::State& state) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("lw-bench-show-" + std::to_string(::getpid()) + ".eml");
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("lw-bench-show-" + std::to_string(::getpid()) + ".eml");
   {
     std::ofstream file(path, std::ios::binary);
     file << "From: News <news@example.com>\r\nTo: reader@example.org\r\nSubject: Weekly news\r\n"
@@ -80,7 +80,10 @@ void BM_ShowLargeHTMLFile(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 
-BENCHMARK(BM_RenderLargeHTMLMessage)->Arg(static_cast<int>(BodyView::formatted))->Arg(static_cast<int>(BodyView::plainText))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderLargeHTMLMessage)
+    ->Arg(static_cast<int>(BodyView::formatted))
+    ->Arg(static_cast<int>(BodyView::plainText))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowLargeHTMLFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -80,8 +80,7 @@ TEST(MessageRendererBodyTests, ChoosesTheBodyAndItsNotes) {
   const Case cases[] = {
       {"nothing", messageWith(std::nullopt, std::nullopt), std::string(noText) + "\n"},
       {"empty html", messageWith("", "Hello"), "Hello\n"},
-      {"remote picture only", messageWith("<img src=\"https://x.example/a.png\">", std::nullopt),
-       imageNote + "\n"},
+      {"remote picture only", messageWith("<img src=\"https://x.example/a.png\">", std::nullopt), imageNote + "\n"},
       {"greeting beside an empty html", messageWith("<div><img src=\"https://x.example/a.png\" alt=\"\"></div>", "Hi"),
        "Hi\n" + imageNote + "\n"},
       {"one warning", warned, "Hi\nParsed with 1 warning.\n"},
@@ -99,7 +98,8 @@ TEST(MessageRendererBodyTests, TheNoTextNoteIsItalicSecondaryAndSmaller) {
 }
 
 TEST(MessageRendererBodyTests, ViewsDifferOnlyInPlainText) {
-  const ParsedMessage htmlOnly = messageWith("<h1>Sale</h1><p>Go <a href=\"https://shop.example/\">here</a></p>", std::nullopt);
+  const ParsedMessage htmlOnly =
+      messageWith("<h1>Sale</h1><p>Go <a href=\"https://shop.example/\">here</a></p>", std::nullopt);
   const ParsedMessage both = messageWith("<p>Rich</p><img src=\"http://x.example/t.gif\">", "Plain\r\nsecond");
   const ParsedMessage textOnly = messageWith(std::nullopt, "Just text");
   for (const auto* message : {&htmlOnly, &both, &textOnly}) {
@@ -108,7 +108,8 @@ TEST(MessageRendererBodyTests, ViewsDifferOnlyInPlainText) {
   EXPECT_EQ(render(textOnly, BodyView::plainText), render(textOnly, BodyView::formatted));
 
   const std::string made = render(htmlOnly, BodyView::plainText).plainText();
-  EXPECT_EQ(made.rfind("This email has no plain-text version, so Letterwise made one from its formatting.\n", 0), 0u) << made;
+  EXPECT_EQ(made.rfind("This email has no plain-text version, so Letterwise made one from its formatting.\n", 0), 0u)
+      << made;
   const std::string senders = render(both, BodyView::plainText).plainText();
   EXPECT_EQ(senders, "This is the plain-text version the sender included.\nPlain\nsecond\n");
 }
@@ -191,7 +192,8 @@ TEST(MessageRendererBodyTests, LeadingSpacesOfLinksStandApart) {
   };
   Run plain;
   plain.text = " plain";
-  auto split = MessageRenderer::leadingSpaceApart({link(" word"), link("   "), link(" (x)", Run::Role::linkTarget), plain});
+  auto split =
+      MessageRenderer::leadingSpaceApart({link(" word"), link("   "), link(" (x)", Run::Role::linkTarget), plain});
   ASSERT_EQ(split.size(), 5u);
   EXPECT_EQ(split[0].text, " ");
   EXPECT_EQ(split[0].href, std::nullopt);

@@ -12,8 +12,8 @@ TEST(TerminalTextTests, StylesBecomeEscapesOnlyWhenAsked) {
   text.append("link\nnext", {{TextKey::font, Font::system(13).withItalic()},
                              {TextKey::underline, LineStyle::single},
                              {TextKey::foregroundColor, Color{ColorToken::link}}});
-  text.append("!", {{TextKey::foregroundColor, Color{ColorToken::runsCode}},
-                    {TextKey::strikethrough, LineStyle::single}});
+  text.append("!",
+              {{TextKey::foregroundColor, Color{ColorToken::runsCode}}, {TextKey::strikethrough, LineStyle::single}});
 
   EXPECT_EQ(terminalText(text, false), "plain bold link\nnext!");
   EXPECT_EQ(terminalText(text, true),

@@ -1,10 +1,10 @@
 #include "LetterwiseKit/Platform/DateFormatter.hpp"
 
-#include <memory>
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
+#include <memory>
 
 namespace letterwise {
 

@@ -100,8 +100,8 @@ StyledText InlineImageResolver::attributed(const HTMLReducer::Run::InlineImage& 
   text += " \u2014 ";
   text += found ? "could not be shown" : "not in the message";
   text += "]";
-  return StyledText(text, {{TextKey::font, Font::system(fontSize)},
-                           {TextKey::foregroundColor, Color{ColorToken::secondaryLabel}}});
+  return StyledText(
+      text, {{TextKey::font, Font::system(fontSize)}, {TextKey::foregroundColor, Color{ColorToken::secondaryLabel}}});
 }
 
 }  // namespace letterwise

@@ -57,8 +57,7 @@ std::string counted(std::int64_t count, std::string_view noun) {
 
 bool hasFormattedBody(const ParsedMessage& message) { return message.html && !message.html->empty(); }
 
-MessageRenderer::Options::Options()
-    : locale(locale::current()), timeZone(TimeZone::current()) {}
+MessageRenderer::Options::Options() : locale(locale::current()), timeZone(TimeZone::current()) {}
 
 HTMLReducer::Result MessageRenderer::body(const ParsedMessage& message) const {
   const HTMLReducer& reducer = options.reducer;
@@ -150,9 +149,9 @@ StyledText MessageRenderer::attributed(const Paragraph& paragraph, double size, 
     const FontWeight weight = run.bold || heading ? FontWeight::bold : FontWeight::regular;
     Font font = run.monospace ? Font::monospaced(size - 1, weight) : Font::system(size, weight);
     if (run.italic) font = font.withItalic();
-    Attributes attributes{{TextKey::font, font},
-                          {TextKey::foregroundColor,
-                           run.role == Run::Role::body ? paragraphColor : colored(ColorToken::secondaryLabel)}};
+    Attributes attributes{
+        {TextKey::font, font},
+        {TextKey::foregroundColor, run.role == Run::Role::body ? paragraphColor : colored(ColorToken::secondaryLabel)}};
     if (run.href) {
       attributes.set(TextKey::toolTip, VisibleText::make(*run.href, VisibleText::Strictness::identifier, 1000));
       if (options.clickableLinks) {
@@ -186,7 +185,8 @@ StyledText MessageRenderer::bodyAttributedString(const ParsedMessage& message, B
     out.append(note(plain.note(), size));
     reduced = options.reducer.reduceText(plain.text);
   }
-  if (!reduced.hasVisibleText() && reduced.omittedImages == 0) out.append(note("This message has no text content.", size));
+  if (!reduced.hasVisibleText() && reduced.omittedImages == 0)
+    out.append(note("This message has no text content.", size));
   InlineImageResolver images(message.inlineParts, options.imageLimits, options.maxImageWidth, options.maxImageHeight,
                              options.maxDecodedPixels);
   for (const auto& paragraph : reduced.paragraphs) out.append(attributed(paragraph, size, images));
@@ -199,7 +199,8 @@ StyledText MessageRenderer::bodyAttributedString(const ParsedMessage& message, B
                     size));
   }
   if (!message.warnings.empty()) {
-    out.append(note("Parsed with " + counted(static_cast<std::int64_t>(message.warnings.size()), "warning") + ".", size));
+    out.append(
+        note("Parsed with " + counted(static_cast<std::int64_t>(message.warnings.size()), "warning") + ".", size));
   }
   return out;
 }

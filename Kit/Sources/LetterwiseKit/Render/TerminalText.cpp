@@ -20,19 +20,31 @@ std::vector<std::string_view> parameters(const Attributes& attributes) {
   if (attributes.get<LineStyle>(TextKey::strikethrough)) codes.push_back("9");
   if (const Color* color = attributes.get<Color>(TextKey::foregroundColor)) {
     switch (color->token) {
-      case ColorToken::link: codes.push_back("34"); break;
-      case ColorToken::runsCode: codes.push_back("31"); break;
-      case ColorToken::suspicious: codes.push_back("33"); break;
-      default: break;
+      case ColorToken::link:
+        codes.push_back("34");
+        break;
+      case ColorToken::runsCode:
+        codes.push_back("31");
+        break;
+      case ColorToken::suspicious:
+        codes.push_back("33");
+        break;
+      default:
+        break;
     }
   }
   if (const Color* color = attributes.get<Color>(TextKey::backgroundColor)) {
     switch (color->token) {
       case ColorToken::runsCode:
-      case ColorToken::runsCodeTint: codes.push_back("41"); break;
+      case ColorToken::runsCodeTint:
+        codes.push_back("41");
+        break;
       case ColorToken::suspicious:
-      case ColorToken::suspiciousTint: codes.push_back("43"); break;
-      default: break;
+      case ColorToken::suspiciousTint:
+        codes.push_back("43");
+        break;
+      default:
+        break;
     }
   }
   return codes;
@@ -42,8 +54,8 @@ std::vector<std::string_view> parameters(const Attributes& attributes) {
 std::size_t clipped(std::u16string_view text, std::size_t start, std::size_t end, std::size_t columns) {
   std::size_t at = start;
   for (std::size_t count = 0; at < end && count < columns; ++count) {
-    const bool pair = at + 1 < end && text[at] >= 0xD800 && text[at] <= 0xDBFF && text[at + 1] >= 0xDC00 &&
-                      text[at + 1] <= 0xDFFF;
+    const bool pair =
+        at + 1 < end && text[at] >= 0xD800 && text[at] <= 0xDBFF && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF;
     at += pair ? 2 : 1;
   }
   return at;
