@@ -141,7 +141,6 @@ std::optional<std::uint32_t> parseUInt32(std::string_view text, int radix) {
 }
 
 bool isReferenceTerminator(char c) { return c == ' ' || c == '&' || c == ';' || c == '<'; }
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 struct ReferenceEnd {
   std::size_t end;  // byte index of the terminator, or of the text's end
@@ -157,8 +156,7 @@ ReferenceEnd findReferenceEnd(std::string_view text, std::size_t amp) {
   for (int scalars = 0; scalars < 32; ++scalars) {
     if (j >= n) return {n, false};
     if (isReferenceTerminator(text[j])) return {j, text[j] == ';'};
-    ++j;
-    while (j < n && isContinuationByte(text[j])) ++j;
+    j = nextUtf8Boundary(text, j);
   }
   if (j >= n) return {n, false};
   return {j, text[j] == ';'};

@@ -6,7 +6,6 @@
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 #include <unicode/utext.h>
-#include <unicode/utf8.h>
 
 #include <climits>
 #include <cstdint>
@@ -71,38 +70,28 @@ bool isSpaceOrTab(char32_t cp) { return cp == 0x09 || u_charType(static_cast<UCh
 std::string trimSpacesAndTabs(std::string_view utf8) { return trimScalars(utf8, isSpaceOrTab); }
 
 std::string trimScalars(std::string_view utf8, bool (*isTrimmed)(char32_t)) {
-  if (utf8.size() > static_cast<std::size_t>(INT32_MAX)) return std::string(utf8);
-  const char* s = utf8.data();
-  const auto length = static_cast<int32_t>(utf8.size());
-  int32_t start = 0;
-  while (start < length) {
-    int32_t next = start;
-    UChar32 c;
-    U8_NEXT_OR_FFFD(s, next, length, c);
-    if (!isTrimmed(static_cast<char32_t>(c))) break;
-    start = next;
+  std::size_t start = 0;
+  while (start < utf8.size()) {
+    const Utf8Step step = utf8CodePointAt(utf8, start);
+    if (!isTrimmed(step.codePoint)) break;
+    start = step.end;
   }
-  int32_t end = length;
+  std::size_t end = utf8.size();
   while (end > start) {
-    int32_t previous = end;
-    UChar32 c;
-    U8_PREV_OR_FFFD(s, start, previous, c);
-    if (!isTrimmed(static_cast<char32_t>(c))) break;
-    end = previous;
+    const Utf8Step step = utf8CodePointBefore(utf8, end, start);
+    if (!isTrimmed(step.codePoint)) break;
+    end = step.start;
   }
-  return std::string(utf8.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+  return std::string(utf8.substr(start, end - start));
 }
 
 std::string removeScalars(std::string_view utf8, bool (*isRemoved)(char32_t)) {
-  if (utf8.size() > static_cast<std::size_t>(INT32_MAX)) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
-  const auto length = static_cast<int32_t>(utf8.size());
-  for (int32_t i = 0; i < length;) {
-    const int32_t start = i;
-    UChar32 c;
-    U8_NEXT_OR_FFFD(utf8.data(), i, length, c);
-    if (!isRemoved(static_cast<char32_t>(c))) out.append(utf8.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+  for (std::size_t i = 0; i < utf8.size();) {
+    const Utf8Step step = utf8CodePointAt(utf8, i);
+    if (!isRemoved(step.codePoint)) out.append(utf8.substr(step.start, step.end - step.start));
+    i = step.end;
   }
   return out;
 }
@@ -148,11 +137,9 @@ void forEachCharacter(std::string_view utf8, Visit visit) {
   if (!iterator || U_FAILURE(status)) {
     // Without ICU every code point stands alone.
     utext_close(&text);
-    const auto length = static_cast<int32_t>(utf8.size());
-    for (int32_t i = 0; i < length;) {
-      int32_t next = i;
-      U8_FWD_1(utf8.data(), next, length);
-      if (!visit(static_cast<std::size_t>(i), static_cast<std::size_t>(next))) return;
+    for (std::size_t i = 0; i < utf8.size();) {
+      const std::size_t next = utf8CodePointAt(utf8, i).end;
+      if (!visit(i, next)) return;
       i = next;
     }
     return;
@@ -168,11 +155,9 @@ void forEachCharacter(std::string_view utf8, Visit visit) {
 
 bool isSingleTrimmedCharacter(std::string_view character, bool (*isTrimmed)(char32_t)) {
   if (character == "\r\n") return isTrimmed(U'\r') && isTrimmed(U'\n');
-  const auto length = static_cast<int32_t>(character.size());
-  int32_t i = 0;
-  UChar32 c;
-  U8_NEXT_OR_FFFD(character.data(), i, length, c);
-  return i == length && isTrimmed(static_cast<char32_t>(c));
+  if (character.empty()) return false;
+  const Utf8Step step = utf8CodePointAt(character, 0);
+  return step.end == character.size() && isTrimmed(step.codePoint);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "LetterwiseKit/Platform/Unicode.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise::NJS {
 namespace {
@@ -22,41 +23,22 @@ bool allAscii(JSStringView text) {
 // Unpaired surrogates become U+FFFD before full case mapping.
 JSString withoutLoneSurrogates(JSStringView text) {
   JSString out(text);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    char16_t u = out[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF) {
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      out[i] = 0xFFFD;
-    }
+  for (std::size_t i = 0; i < out.size();) {
+    const Utf16Step step = utf16CodePointAt(out, i);
+    if (step.codePoint >= 0xD800 && step.codePoint <= 0xDFFF) out[i] = 0xFFFD;
+    i = step.end;
   }
   return out;
 }
 
+// Unpaired surrogates are written as U+FFFD.
 template <typename Sink>
 void encodeUTF8(JSStringView slice, Sink put) {
-  for (std::size_t i = 0; i < slice.size(); ++i) {
-    std::uint32_t u = slice[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < slice.size() && slice[i + 1] >= 0xDC00 && slice[i + 1] <= 0xDFFF) {
-      std::uint32_t cp = 0x10000 + ((u - 0xD800) << 10) + (slice[i + 1] - 0xDC00);
-      put(0xF0 | (cp >> 18));
-      put(0x80 | ((cp >> 12) & 0x3F));
-      put(0x80 | ((cp >> 6) & 0x3F));
-      put(0x80 | (cp & 0x3F));
-      ++i;
-      continue;
-    }
-    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
-    if (u < 0x80) {
-      put(u);
-    } else if (u < 0x800) {
-      put(0xC0 | (u >> 6));
-      put(0x80 | (u & 0x3F));
-    } else {
-      put(0xE0 | (u >> 12));
-      put(0x80 | ((u >> 6) & 0x3F));
-      put(0x80 | (u & 0x3F));
-    }
+  for (std::size_t i = 0; i < slice.size();) {
+    const Utf16Step step = utf16CodePointAt(slice, i);
+    const Utf8Encoded encoded = encodeUtf8(step.codePoint);
+    for (char byte : encoded.view()) put(byte);
+    i = step.end;
   }
 }
 
@@ -265,12 +247,12 @@ std::optional<std::size_t> indexOf(JSStringView haystack, char16_t unit, std::pt
 
 void appendUTF8(JSStringView slice, Bytes& out) {
   out.reserve(out.size() + slice.size());
-  encodeUTF8(slice, [&](std::uint32_t b) { out.push_back(static_cast<std::uint8_t>(b)); });
+  encodeUTF8(slice, [&](char b) { out.push_back(static_cast<std::uint8_t>(b)); });
 }
 
 void appendUTF8(JSStringView slice, std::string& out) {
   out.reserve(out.size() + slice.size());
-  encodeUTF8(slice, [&](std::uint32_t b) { out.push_back(static_cast<char>(b)); });
+  encodeUTF8(slice, [&](char b) { out.push_back(b); });
 }
 
 }  // namespace letterwise::NJS

@@ -1,5 +1,10 @@
 #include "LetterwiseKit/Text/Utf8.hpp"
 
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+
 namespace letterwise {
 namespace {
 
@@ -60,25 +65,27 @@ void decodeUtf8(std::string_view in, Emit emit) {
 
 }  // namespace
 
-void appendCodePoint(std::string& out, char32_t cp) {
+Utf8Encoded encodeUtf8(char32_t cp) {
   if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
   if (cp > 0x10FFFF) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  auto byte = [](char32_t value) { return static_cast<char>(value); };
+  if (cp < 0x80) return {{byte(cp)}, 1};
+  if (cp < 0x800) return {{byte(0xC0 | (cp >> 6)), byte(0x80 | (cp & 0x3F))}, 2};
+  if (cp < 0x10000) return {{byte(0xE0 | (cp >> 12)), byte(0x80 | ((cp >> 6) & 0x3F)), byte(0x80 | (cp & 0x3F))}, 3};
+  return {{byte(0xF0 | (cp >> 18)), byte(0x80 | ((cp >> 12) & 0x3F)), byte(0x80 | ((cp >> 6) & 0x3F)),
+           byte(0x80 | (cp & 0x3F))},
+          4};
 }
+
+Utf16Step utf16CodePointAt(std::u16string_view text, std::size_t offset) {
+  const char32_t unit = text[offset];
+  if (unit >= 0xD800 && unit <= 0xDBFF && offset + 1 < text.size() && text[offset + 1] >= 0xDC00 &&
+      text[offset + 1] <= 0xDFFF)
+    return {0x10000 + ((unit - 0xD800) << 10) + (text[offset + 1] - 0xDC00), offset + 2};
+  return {unit, offset + 1};
+}
+
+void appendCodePoint(std::string& out, char32_t cp) { out += encodeUtf8(cp).view(); }
 
 void appendCodePoint(std::u16string& out, char32_t cp) {
   if (cp < 0x10000) {
@@ -118,14 +125,10 @@ std::u16string utf8ToUtf16(ByteView utf8) { return utf8ToUtf16(asChars(utf8)); }
 std::string utf16ToUtf8(std::u16string_view in) {
   std::string out;
   out.reserve(in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    char32_t u = in[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
-      appendCodePoint(out, 0x10000 + ((u - 0xD800) << 10) + (in[i + 1] - 0xDC00));
-      ++i;
-    } else {
-      appendCodePoint(out, u);  // an unpaired surrogate becomes U+FFFD there
-    }
+  for (std::size_t i = 0; i < in.size();) {
+    const Utf16Step step = utf16CodePointAt(in, i);
+    appendCodePoint(out, step.codePoint);  // an unpaired surrogate becomes U+FFFD there
+    i = step.end;
   }
   return out;
 }
@@ -138,5 +141,41 @@ std::string validUtf8(std::string_view bytes) {
 }
 
 std::string validUtf8(ByteView bytes) { return validUtf8(asChars(bytes)); }
+
+// ICU's macros take 32-bit offsets; a code point spans at most four bytes, so each step
+// reads a window of four around the offset and any text length works.
+constexpr std::size_t maxSequence = 4;
+
+Utf8Step utf8CodePointAt(std::string_view text, std::size_t offset) {
+  const auto* window = reinterpret_cast<const std::uint8_t*>(text.data() + offset);
+  const auto length = static_cast<std::int32_t>(std::min(maxSequence, text.size() - offset));
+  std::int32_t i = 0;
+  UChar32 c;
+  U8_NEXT_OR_FFFD(window, i, length, c);
+  return {static_cast<char32_t>(c), offset, offset + static_cast<std::size_t>(i)};
+}
+
+Utf8Step utf8CodePointBefore(std::string_view text, std::size_t offset, std::size_t floor) {
+  const std::size_t windowStart = std::max(floor, offset >= maxSequence ? offset - maxSequence : 0);
+  const auto* window = reinterpret_cast<const std::uint8_t*>(text.data() + windowStart);
+  auto i = static_cast<std::int32_t>(offset - windowStart);
+  UChar32 c;
+  U8_PREV_OR_FFFD(window, 0, i, c);
+  return {static_cast<char32_t>(c), windowStart + static_cast<std::size_t>(i), offset};
+}
+
+bool isUtf8Continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+std::size_t nextUtf8Boundary(std::string_view text, std::size_t offset) {
+  std::size_t next = offset + 1;
+  while (next < text.size() && isUtf8Continuation(text[next])) ++next;
+  return next;
+}
+
+std::size_t previousUtf8Boundary(std::string_view text, std::size_t offset, std::size_t floor) {
+  std::size_t previous = offset - 1;
+  while (previous > floor && isUtf8Continuation(text[previous])) --previous;
+  return previous;
+}
 
 }  // namespace letterwise

@@ -1,8 +1,5 @@
 #include "LetterwiseKit/Analysis/Headers/ReceivedHeaders.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <map>
 
@@ -11,6 +8,7 @@
 #include "LetterwiseKit/Json/JsonFields.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/Tokens.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {
 namespace ReceivedParser {
@@ -69,10 +67,7 @@ class ClauseReader {
 // A digit or any other character with a Unicode numeric value, as the first of a word.
 bool startsNumeric(std::string_view token) {
   if (token.empty()) return false;
-  UChar32 first;
-  std::int32_t i = 0;
-  U8_NEXT_OR_FFFD(reinterpret_cast<const std::uint8_t*>(token.data()), i, static_cast<std::int32_t>(token.size()), first);
-  return u_getIntPropertyValue(first, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+  return unicode::hasNumericType(utf8CodePointAt(token, 0).codePoint);
 }
 
 bool isAddressLike(std::string_view token) {

@@ -1,8 +1,6 @@
 #include "LetterwiseKit/Analysis/Headers/VisibleText.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
+#include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise::VisibleText {
@@ -31,7 +29,7 @@ bool isLabelled(char32_t c, Strictness strictness) {
   if (c < 0x20) return true;  // whitespace was taken out before
   if (c >= 0x7F && c <= 0x9F) return true;
   if (isAlwaysLabelled(c) || isBidiControl(c)) return true;
-  if (!u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) return false;
+  if (!unicode::isDefaultIgnorable(c)) return false;
   return !(strictness == Strictness::prose && keptInProse(c));
 }
 
@@ -51,13 +49,11 @@ std::string make(std::string_view text, Strictness strictness, std::optional<std
   std::int64_t shown = 0;
   std::int64_t seen = 0;
   bool spacePending = false;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
   // The walk is bounded by the text itself; each step consumes at least one byte.
-  for (std::int32_t i = 0; i < length;) {
-    UChar32 scalar;
-    U8_NEXT_OR_FFFD(bytes, i, length, scalar);
-    const auto c = static_cast<char32_t>(scalar);
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Step step = utf8CodePointAt(text, i);
+    i = step.end;
+    const char32_t c = step.codePoint;
     ++seen;
     if (maxLength && shown >= *maxLength) continue;
     if (isCollapsedWhitespace(c)) {

@@ -1,7 +1,5 @@
 #include "LetterwiseKit/Analysis/Links/LinkExtractor.hpp"
 
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -91,8 +89,7 @@ std::string trimTrailing(std::string match) {
   if (!inRun) return match;
   std::size_t keep = match.size();
   while (keep > runStart) {
-    std::size_t start = keep - 1;
-    while (start > runStart && (static_cast<unsigned char>(match[start]) & 0xC0) == 0x80) --start;
+    std::size_t start = previousUtf8Boundary(match, keep, runStart);
     if (std::string_view(match).substr(start, keep - start) == ")") {
       if (opening >= closing) break;
       --closing;
@@ -143,11 +140,10 @@ class AnchorText {
 
  private:
   std::size_t contextStart() const {
-    if (text_.size() > static_cast<std::size_t>(INT32_MAX)) return text_.size();
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text_.data());
-    auto offset = static_cast<int32_t>(text_.size());
-    for (std::size_t n = 0; n < joinContextCodePoints && offset > 0; ++n) U8_BACK_1(bytes, 0, offset);
-    return static_cast<std::size_t>(offset);
+    std::size_t offset = text_.size();
+    for (std::size_t n = 0; n < joinContextCodePoints && offset > 0; ++n)
+      offset = utf8CodePointBefore(text_, offset).start;
+    return offset;
   }
 
   std::string text_;

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LetterwiseKit/Text/Utf8.hpp"
+
+namespace letterwise {
+namespace {
+
+// Well-formed text in every sequence length, then ill-formed pieces: a stray continuation
+// byte, a lead byte cut short, an overlong form, a surrogate, a lead byte that never leads.
+const std::vector<std::string> texts{
+    "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z",
+    "\x80x\xE2\x82y\xC0\xAFz\xED\xA0\x80\xFF",
+    "\xF0\x9F\x98",
+    "",
+};
+
+TEST(Utf8Tests, SteppingForwardReadsWhatWholeDecodingReads) {
+  for (const std::string& text : texts) {
+    std::u32string stepped;
+    for (std::size_t i = 0; i < text.size();) {
+      const Utf8Step step = utf8CodePointAt(text, i);
+      EXPECT_EQ(step.start, i);
+      ASSERT_GT(step.end, i) << "each step moves on";
+      stepped += step.codePoint;
+      i = step.end;
+    }
+    EXPECT_EQ(stepped, utf8ToCodePoints(text)) << text;
+  }
+}
+
+TEST(Utf8Tests, SteppingBackwardsOverWellFormedTextFindsEachCodePoint) {
+  const std::string& text = texts[0];
+  std::u32string stepped;
+  for (std::size_t end = text.size(); end > 0;) {
+    const Utf8Step step = utf8CodePointBefore(text, end);
+    EXPECT_EQ(step.end, end);
+    stepped.insert(stepped.begin(), step.codePoint);
+    end = step.start;
+  }
+  EXPECT_EQ(stepped, utf8ToCodePoints(text));
+  // Below a floor inside a sequence the lead byte is out of sight: the last byte steps alone.
+  EXPECT_EQ(utf8CodePointBefore(text, 6, 4).start, 5u);
+  EXPECT_EQ(utf8CodePointBefore(text, 6, 4).codePoint, U'\uFFFD');
+  EXPECT_EQ(utf8CodePointBefore("\x80\x80", 2).start, 1u);
+}
+
+TEST(Utf8Tests, BoundariesSkipContinuationBytes) {
+  const std::string& text = texts[0];  // a é € 😀 z at 0 1 3 6 10
+  std::vector<std::size_t> forward{0};
+  while (forward.back() < text.size()) forward.push_back(nextUtf8Boundary(text, forward.back()));
+  EXPECT_EQ(forward, (std::vector<std::size_t>{0, 1, 3, 6, 10, 11}));
+  EXPECT_EQ(previousUtf8Boundary(text, 10), 6u);
+  EXPECT_EQ(previousUtf8Boundary(text, 9, 7), 7u) << "no further back than the floor";
+  EXPECT_TRUE(isUtf8Continuation('\x80'));
+  EXPECT_FALSE(isUtf8Continuation('\xC3'));
+}
+
+TEST(Utf8Tests, EncodesOneCodePointAndStepsThroughUtf16) {
+  const std::vector<std::pair<char32_t, std::string>> cases{
+      {U'a', "a"},
+      {U'\u00E9', "\xC3\xA9"},
+      {U'\u20AC', "\xE2\x82\xAC"},
+      {U'\U0001F600', "\xF0\x9F\x98\x80"},
+      {0xD800, "\xEF\xBF\xBD"},    // a surrogate is no scalar value
+      {0x110000, "\xEF\xBF\xBD"},  // past the last code point
+  };
+  for (const auto& [codePoint, bytes] : cases) EXPECT_EQ(encodeUtf8(codePoint).view(), bytes) << int(codePoint);
+
+  const std::u16string text = u"a\U0001F600\xD800z";
+  EXPECT_EQ(utf16CodePointAt(text, 1).codePoint, U'\U0001F600');
+  EXPECT_EQ(utf16CodePointAt(text, 1).end, 3u);
+  EXPECT_EQ(utf16CodePointAt(text, 3).codePoint, char32_t{0xD800}) << "an unpaired surrogate as it stands";
+  EXPECT_EQ(utf16CodePointAt(text, 3).end, 4u);
+  EXPECT_EQ(utf16ToUtf8(text), "a\xF0\x9F\x98\x80\xEF\xBF\xBDz");
+}
+
+}  // namespace
+}  // namespace letterwise
