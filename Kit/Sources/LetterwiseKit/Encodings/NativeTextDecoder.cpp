@@ -4,6 +4,7 @@
 
 #include "LetterwiseKit/Encodings/NativeEncodingTables.hpp"
 #include "LetterwiseKit/Encodings/NativeLegacyMultiByte.hpp"
+#include "LetterwiseKit/Text/Ascii.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {
@@ -224,8 +225,7 @@ std::optional<Encoding> encodingForLabel(JSStringView label) {
   while (!label.empty() && isAsciiWhitespace(label.back())) label.remove_suffix(1);
   if (label.empty()) return std::nullopt;
   JSString key(label);
-  for (char16_t& unit : key)
-    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit + (u'a' - u'A'));
+  for (char16_t& unit : key) unit = ascii::toLower(unit);
   const std::unordered_map<JSString, Encoding>& map = labelMap();
   auto found = map.find(key);
   if (found == map.end()) return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "LetterwiseKit/HTML/CharacterReferences.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
+#include "LetterwiseKit/Text/Ascii.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {
@@ -13,7 +14,6 @@ namespace {
 
 bool isSpaceByte(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 bool isNameTerminator(char c) { return isSpaceByte(c) || c == '/' || c == '>'; }
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Elements whose content is never markup and never shown.
 constexpr std::array<std::string_view, 9> rawTextElements{"script", "style",   "textarea", "title",    "xmp",
@@ -21,16 +21,16 @@ constexpr std::array<std::string_view, 9> rawTextElements{"script", "style",   "
 
 // Names and attribute names are nearly always ASCII; only the rest needs ICU.
 std::string lowerCased(std::string_view bytes) {
-  bool ascii = true;
+  bool allAscii = true;
   std::string out(bytes);
   for (char& c : out) {
     if (static_cast<unsigned char>(c) >= 0x80) {
-      ascii = false;
+      allAscii = false;
       break;
     }
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    c = ascii::toLower(c);
   }
-  if (ascii) return out;
+  if (allAscii) return out;
   return unicode::toLowerFull(validUtf8(bytes));
 }
 
@@ -95,13 +95,13 @@ std::optional<HTMLToken> HTMLTokenizer::next() {
       movePast('>', i);
       continue;
     }
-    if (c == '/' && i + 2 < n && isAsciiLetter(input_[i + 2])) {
+    if (c == '/' && i + 2 < n && ascii::isLetter(input_[i + 2])) {
       position_ = i + 2;
       std::string name = takeName();
       movePast('>', position_);
       return HTMLToken::makeEndTag(std::move(name));
     }
-    if (isAsciiLetter(c)) {
+    if (ascii::isLetter(c)) {
       position_ = i + 1;
       std::string name = takeName();
       HTMLAttributes attributes = takeAttributes();

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "LetterwiseKit/MIME/NativeMIMEHeaders.hpp"
+#include "LetterwiseKit/Text/Ascii.hpp"
 
 namespace letterwise::NativeAddressParser {
 namespace {
@@ -373,7 +374,7 @@ void handleAddress(const TokenRange& tokens, int depth, int reparse, std::vector
 }
 
 bool isWordUnit(char16_t u) {
-  return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+  return ascii::isAlphanumeric(u) || u == u'_';
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
+#include "LetterwiseKit/Text/Ascii.hpp"
 
 namespace letterwise::NativeMIMEHeaders {
 namespace {
@@ -48,17 +49,11 @@ std::size_t nextWordStart(JSStringView text, std::size_t at) {
   return NJS::indexOf(text, wordStart, static_cast<std::ptrdiff_t>(from)).value_or(text.size());
 }
 
-bool isHexDigit(char16_t u) { return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F'); }
-int hexValue(char16_t u) {
-  if (u <= u'9') return u - u'0';
-  return (u | 0x20) - u'a' + 10;
-}
-
 bool isB(char16_t u) { return u == u'B' || u == u'b'; }
 bool isQ(char16_t u) { return u == u'Q' || u == u'q'; }
 bool isBOrQ(char16_t u) { return isB(u) || isQ(u); }
 bool isStrictCharsetUnit(char16_t u) {
-  return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'*' || u == u'_' || u == u'-';
+  return ascii::isAlphanumeric(u) || u == u'*' || u == u'_' || u == u'-';
 }
 
 // Where an encoded word lies in a text.
@@ -215,7 +210,7 @@ Bytes decodeQ(JSStringView text) {
     if (u == u'=') {
       std::size_t j = skipWhitespace(text, i + 1);
       normalised += u'=';
-      if (j > i + 1 && j < text.size() && isHexDigit(text[j])) i = j - 1;
+      if (j > i + 1 && j < text.size() && ascii::isHexDigit(text[j])) i = j - 1;
       continue;
     }
     normalised += (u == u'_' || NJS::isWhitespace(u)) ? u' ' : u;
@@ -226,8 +221,8 @@ Bytes decodeQ(JSStringView text) {
   bytes.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     std::uint8_t b = utf8[i];
-    if (b == '=' && i + 2 < utf8.size() && isHexDigit(utf8[i + 1]) && isHexDigit(utf8[i + 2])) {
-      bytes.push_back(static_cast<std::uint8_t>(hexValue(utf8[i + 1]) * 16 + hexValue(utf8[i + 2])));
+    if (b == '=' && i + 2 < utf8.size() && ascii::isHexDigit(utf8[i + 1]) && ascii::isHexDigit(utf8[i + 2])) {
+      bytes.push_back(static_cast<std::uint8_t>(ascii::hexValue(utf8[i + 1]) * 16 + ascii::hexValue(utf8[i + 2])));
       i += 2;
       continue;
     }
@@ -237,7 +232,7 @@ Bytes decodeQ(JSStringView text) {
 }
 
 bool isBase64Unit(char16_t u) {
-  return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'+' || u == u'/' || u == u'=';
+  return ascii::isAlphanumeric(u) || u == u'+' || u == u'/' || u == u'=';
 }
 
 // A "*" that ends a parameter name, alone or after a segment number, optionally followed by
@@ -254,7 +249,7 @@ std::optional<Continuation> continuationOf(JSStringView name) {
     std::size_t i = star + 1;
     if (i == name.size()) return Continuation{star, std::nullopt, true};
     std::size_t digitsStart = i;
-    while (i < name.size() && name[i] >= u'0' && name[i] <= u'9') ++i;
+    while (i < name.size() && ascii::isDigit(name[i])) ++i;
     if (i == digitsStart) continue;
     JSStringView digits = name.substr(digitsStart, i - digitsStart);
     if (i == name.size()) return Continuation{star, digits, false};
@@ -473,8 +468,8 @@ JSString decodeURIComponentWithCharset(JSStringView text, std::optional<JSString
   bytes.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     char16_t u = text[i];
-    if (u == u'%' && i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2])) {
-      bytes.push_back(static_cast<std::uint8_t>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+    if (u == u'%' && i + 2 < text.size() && ascii::isHexDigit(text[i + 1]) && ascii::isHexDigit(text[i + 2])) {
+      bytes.push_back(static_cast<std::uint8_t>(ascii::hexValue(text[i + 1]) * 16 + ascii::hexValue(text[i + 2])));
       i += 2;
     } else if (u > 0x7E) {
       NJS::appendUTF8(text.substr(i, 1), bytes);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Text/Ascii.hpp"
 
 namespace letterwise {
 namespace {
@@ -17,20 +18,12 @@ constexpr std::array<bool, 256> base64Alphabet = [] {
   return table;
 }();
 
-bool isHexUnit(char16_t u) { return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F'); }
-
-int hexValue(char16_t u) {
-  if (u <= u'9') return u - u'0';
-  if (u >= u'a') return u - u'a' + 10;
-  return u - u'A' + 10;
-}
-
 bool isEscapeAt(JSStringView text, std::size_t at) {
-  return at + 2 < text.size() && text[at] == u'=' && isHexUnit(text[at + 1]) && isHexUnit(text[at + 2]);
+  return at + 2 < text.size() && text[at] == u'=' && ascii::isHexDigit(text[at + 1]) && ascii::isHexDigit(text[at + 2]);
 }
 
 bool isTokenUnit(char16_t u) {
-  return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-' || u == u'_';
+  return ascii::isAlphanumeric(u) || u == u'-' || u == u'_';
 }
 
 std::optional<JSStringView> viewOf(const std::optional<JSString>& value) {
@@ -174,7 +167,7 @@ void NativeMIMENode::decodeQPChunk(JSStringView chunk) {
   if (!(first > 0 && first <= 2 && view[0] == u'=')) NJS::appendUTF8(view.substr(0, first), buffer);
   i = first;
   while (i < view.size()) {
-    buffer.push_back(static_cast<std::uint8_t>(hexValue(view[i + 1]) << 4 | hexValue(view[i + 2])));
+    buffer.push_back(static_cast<std::uint8_t>(ascii::hexValue(view[i + 1]) << 4 | ascii::hexValue(view[i + 2])));
     std::size_t next = i + 3;
     while (next < view.size() && !isEscapeAt(view, next)) ++next;
     NJS::appendUTF8(view.substr(i + 3, next - i - 3), buffer);
@@ -209,9 +202,7 @@ JSString NativeMIMENode::textContent() {
 bool NativeMIMENode::isWord(const std::optional<JSString>& value, std::u16string_view word) {
   if (!value || value->size() != word.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
-    char16_t u = (*value)[i];
-    if (u >= u'A' && u <= u'Z') u = static_cast<char16_t>(u + 32);
-    if (u != word[i]) return false;
+    if (ascii::toLower((*value)[i]) != word[i]) return false;
   }
   return true;
 }

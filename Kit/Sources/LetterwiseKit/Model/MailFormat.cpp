@@ -5,6 +5,7 @@
 
 #include "LetterwiseKit/Platform/Regex.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
+#include "LetterwiseKit/Text/Ascii.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {
@@ -61,7 +62,7 @@ std::optional<std::int64_t> emlxDeclaredLength(ByteView head) {
   if (lineFeed == window.end()) return std::nullopt;
   std::size_t lineEnd = static_cast<std::size_t>(lineFeed - window.begin());
   std::string line = unicode::trimWhiteSpaceAndNewlines(validUtf8(head.first(lineEnd)));
-  if (line.empty() || !std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (line.empty() || !std::all_of(line.begin(), line.end(), [](char c) { return ascii::isDigit(c); }))
     return std::nullopt;
   std::int64_t value = 0;
   auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value);

@@ -5,6 +5,7 @@
 #include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Outlook/MAPIPropertyTags.hpp"
+#include "LetterwiseKit/Text/Ascii.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise::NativeMSG {
@@ -32,7 +33,7 @@ bool isFixedType(int type) {
 std::optional<std::uint32_t> hexRun(JSStringView digits) {
   std::uint32_t value = 0;
   for (char16_t u : digits) {
-    int d = u >= '0' && u <= '9' ? u - '0' : u >= 'a' && u <= 'f' ? u - 'a' + 10 : u >= 'A' && u <= 'F' ? u - 'A' + 10 : -1;
+    int d = ascii::hexValue(u);
     if (d < 0) return std::nullopt;
     value = value * 16 + static_cast<std::uint32_t>(d);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
+#include "LetterwiseKit/Text/Ascii.hpp"
 
 namespace letterwise::NativeRTF {
 namespace {
@@ -50,16 +51,7 @@ constexpr std::array<Symbol, 13> symbolText{{
     {"qmspace", u" "},
 }};
 
-bool isLetter(std::uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
-bool isDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
-bool isWordChar(std::uint8_t b) { return isLetter(b) || isDigit(b) || b == '_'; }
-
-int hexValue(std::uint8_t b) {
-  if (isDigit(b)) return b - '0';
-  if (b >= 'a' && b <= 'f') return b - 'a' + 10;
-  if (b >= 'A' && b <= 'F') return b - 'A' + 10;
-  return -1;
-}
+bool isWordChar(std::uint8_t b) { return ascii::isAlphanumeric(b) || b == '_'; }
 
 std::size_t find(std::string_view haystack, std::string_view needle, std::size_t from = 0) {
   return haystack.find(needle, from);
@@ -82,7 +74,7 @@ NativeTextDecoder::Encoding declaredEncoding(std::string_view rtf) {
   for (std::size_t at = find(head, word); at != std::string_view::npos; at = find(head, word, at + 1)) {
     std::size_t digits = at + word.size();
     std::size_t end = digits;
-    while (end < rtf.size() && isDigit(rtf[end])) ++end;
+    while (end < rtf.size() && ascii::isDigit(rtf[end])) ++end;
     if (end == digits) continue;
     JSString units(rtf.begin() + digits, rtf.begin() + end);
     return NativeCodepage::encoding(NJS::parseDecimal(units));
@@ -167,8 +159,8 @@ class Scanner {
       take(next);
       i += 2;
     } else if (next == '\'') {
-      int high = i + 2 < n ? hexValue(rtf_[i + 2]) : -1;
-      int low = i + 3 < n ? hexValue(rtf_[i + 3]) : -1;
+      int high = i + 2 < n ? ascii::hexValue(rtf_[i + 2]) : -1;
+      int low = i + 3 < n ? ascii::hexValue(rtf_[i + 3]) : -1;
       if (high >= 0 && low >= 0) {
         take(static_cast<std::uint8_t>(high * 16 + low));
         i += 4;
@@ -187,7 +179,7 @@ class Scanner {
     } else if (next == '_') {
       append(u"\u2011");
       i += 2;
-    } else if (!isLetter(next)) {
+    } else if (!ascii::isLetter(next)) {
       i += 2;
     } else {
       return controlWord(i);
@@ -198,7 +190,7 @@ class Scanner {
   bool controlWord(std::size_t& i) {
     const std::size_t n = rtf_.size();
     std::size_t at = i + 1;
-    while (at < n && isLetter(rtf_[at])) ++at;
+    while (at < n && ascii::isLetter(rtf_[at])) ++at;
     const std::string_view word = rtf_.substr(i + 1, at - i - 1);
     bool negative = false;
     if (at < n && rtf_[at] == '-') {
@@ -207,7 +199,7 @@ class Scanner {
     }
     std::optional<double> parameter;
     std::size_t digits = at;
-    while (at < n && isDigit(rtf_[at])) ++at;
+    while (at < n && ascii::isDigit(rtf_[at])) ++at;
     if (at > digits) {
       JSString units(rtf_.begin() + digits, rtf_.begin() + at);
       double value = NJS::parseDecimal(units);
@@ -273,9 +265,7 @@ class Scanner {
 bool startsWithCi(JSStringView text, std::size_t at, std::u16string_view lowerWord) {
   if (at + lowerWord.size() > text.size()) return false;
   for (std::size_t k = 0; k < lowerWord.size(); ++k) {
-    char16_t u = text[at + k];
-    if (u >= 'A' && u <= 'Z') u = static_cast<char16_t>(u + 32);
-    if (u != lowerWord[k]) return false;
+    if (ascii::toLower(text[at + k]) != lowerWord[k]) return false;
   }
   return true;
 }

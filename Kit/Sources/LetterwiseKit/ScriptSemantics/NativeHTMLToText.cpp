@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LetterwiseKit/ScriptSemantics/NativeHTMLEntities.hpp"
+#include "LetterwiseKit/Text/Ascii.hpp"
 
 namespace letterwise::NativeTextFormat {
 namespace {
@@ -20,16 +21,14 @@ constexpr char16_t lineMark = 0x0001;
 bool isLineTerminator(char16_t u) { return u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029; }
 
 bool isWordUnit(char16_t u) {
-  return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+  return ascii::isAlphanumeric(u) || u == u'_';
 }
-
-char16_t foldAscii(char16_t u) { return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u; }
 
 // `name` is lower case; with ci the text's A-Z are folded before comparing.
 bool matchesAt(JSStringView text, std::size_t at, JSStringView name, bool ci) {
   if (at > text.size() || text.size() - at < name.size()) return false;
   for (std::size_t k = 0; k < name.size(); ++k) {
-    char16_t u = ci ? foldAscii(text[at + k]) : text[at + k];
+    char16_t u = ci ? ascii::toLower(text[at + k]) : text[at + k];
     if (u != name[k]) return false;
   }
   return true;
@@ -286,7 +285,7 @@ JSString replaceAnchors(JSStringView text) {
   };
   Answer remembered;
   return scanTags(text, [&](std::size_t at, JSString& out) -> std::optional<std::size_t> {
-    if (at + 1 >= text.size() || foldAscii(text[at + 1]) != u'a' || !nonWordFollows(text, at + 2)) return std::nullopt;
+    if (at + 1 >= text.size() || ascii::toLower(text[at + 1]) != u'a' || !nonWordFollows(text, at + 2)) return std::nullopt;
     auto tagEnd = gt(at + 2);
     if (!tagEnd) return std::nullopt;
     // Tags come in text order, so a later tag sharing the ">" sees a tail of the same range.
@@ -424,28 +423,25 @@ const std::unordered_map<JSString, JSString>& entities() {
   return table;
 }
 
-bool isDigit(char16_t u) { return u >= u'0' && u <= u'9'; }
-bool isHexDigit(char16_t u) { return isDigit(u) || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F'); }
-bool isLetter(char16_t u) { return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z'); }
 
 // The reference after an "&" at `at`: its end (";" included), or none when it has no shape.
 std::optional<std::size_t> referenceEnd(JSStringView text, std::size_t at) {
   std::size_t p = at + 1;
-  auto run = [&](std::size_t from, bool (*accept)(char16_t)) {
+  auto run = [&](std::size_t from, bool (*accept)(char32_t)) {
     while (from < text.size() && accept(text[from])) ++from;
     return from;
   };
   std::size_t end = p;
   if (p < text.size() && text[p] == u'#') {
-    if (p + 1 < text.size() && isDigit(text[p + 1])) {
-      end = run(p + 1, isDigit);
-    } else if (p + 2 < text.size() && (text[p + 1] == u'x' || text[p + 1] == u'X') && isHexDigit(text[p + 2])) {
-      end = run(p + 2, isHexDigit);
+    if (p + 1 < text.size() && ascii::isDigit(text[p + 1])) {
+      end = run(p + 1, ascii::isDigit);
+    } else if (p + 2 < text.size() && (text[p + 1] == u'x' || text[p + 1] == u'X') && ascii::isHexDigit(text[p + 2])) {
+      end = run(p + 2, ascii::isHexDigit);
     } else {
       return std::nullopt;
     }
-  } else if (p < text.size() && isLetter(text[p])) {
-    end = run(run(p, isLetter), isDigit);
+  } else if (p < text.size() && ascii::isLetter(text[p])) {
+    end = run(run(p, ascii::isLetter), ascii::isDigit);
   } else {
     return std::nullopt;
   }
@@ -495,7 +491,7 @@ JSString decodeHTMLEntities(JSStringView text) {
       JSStringView digits = reference.substr(1, reference.size() - 2);
       double value = std::numeric_limits<double>::quiet_NaN();
       if (digits.front() == u'x') value = NJS::parseHex(digits.substr(1));
-      else if (isDigit(digits.front())) value = NJS::parseDecimal(digits);
+      else if (ascii::isDigit(digits.front())) value = NJS::parseDecimal(digits);
       appendCodePoint(value, out);
     }
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "LetterwiseKit/Platform/Unicode.hpp"
+#include "LetterwiseKit/Text/Ascii.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise::NJS {
@@ -112,8 +113,7 @@ JSString collapseWhitespace(JSStringView text) {
 JSString toUpperCase(JSStringView text) {
   if (allAscii(text)) {
     JSString out(text);
-    for (auto& u : out)
-      if (u >= 'a' && u <= 'z') u = static_cast<char16_t>(u - 0x20);
+    for (auto& u : out) u = ascii::toUpper(u);
     return out;
   }
   return unicode::toUpperFull(withoutLoneSurrogates(text));
@@ -122,8 +122,7 @@ JSString toUpperCase(JSStringView text) {
 JSString toLowerCase(JSStringView text) {
   if (allAscii(text)) {
     JSString out(text);
-    for (auto& u : out)
-      if (u >= 'A' && u <= 'Z') u = static_cast<char16_t>(u + 0x20);
+    for (auto& u : out) u = ascii::toLower(u);
     return out;
   }
   return unicode::toLowerFull(withoutLoneSurrogates(text));
@@ -223,14 +222,10 @@ std::optional<std::size_t> indexOf(JSStringView haystack, JSStringView needle, s
     return std::nullopt;
   }
   for (std::size_t i = start; i <= last; ++i) {
-    char16_t h = haystack[i];
-    if (h >= 'A' && h <= 'Z') h = static_cast<char16_t>(h | 0x20);
-    if (h != first) continue;
+    if (ascii::toLower(haystack[i]) != first) continue;
     std::size_t j = 1;
     for (; j < needle.size(); ++j) {
-      char16_t hj = haystack[i + j];
-      if (hj >= 'A' && hj <= 'Z') hj = static_cast<char16_t>(hj | 0x20);
-      if (hj != needle[j]) break;
+      if (ascii::toLower(haystack[i + j]) != needle[j]) break;
     }
     if (j == needle.size()) return i;
   }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "LetterwiseKit/Text/Ascii.hpp"
+
 
 namespace letterwise::NativeJSDate {
 namespace {
@@ -106,7 +108,6 @@ struct Token {
   bool isInvalid() const { return kind == Kind::invalid; }
 };
 
-bool isDigit(char16_t u) { return u >= u'0' && u <= u'9'; }
 bool isWordUnit(char16_t u) { return u >= 0x41 && !NJS::isWhitespace(u); }
 
 // One token of look-ahead over the text; every unit is consumed by exactly one token, so a
@@ -133,7 +134,7 @@ class Scanner {
   Token scan() {
     if (atEnd()) return Token::of(Token::Kind::endOfInput);
     char16_t u = text_[pos_];
-    if (isDigit(u)) return scanNumber();
+    if (ascii::isDigit(u)) return scanNumber();
     if (u == u':' || u == u'-' || u == u'+' || u == u'.' || u == u')') {
       ++pos_;
       Token token = Token::of(Token::Kind::symbol);
@@ -158,7 +159,7 @@ class Scanner {
     while (pos_ < text_.size() && text_[pos_] == u'0') ++pos_;
     int value = 0;
     int significant = 0;
-    while (pos_ < text_.size() && isDigit(text_[pos_])) {
+    while (pos_ < text_.size() && ascii::isDigit(text_[pos_])) {
       // Digits past the ninth are read but cannot change the value.
       if (significant < maxSignificantDigits) value = value * 10 + (text_[pos_] - u'0');
       ++significant;

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "LetterwiseKit/Text/Ascii.hpp"
+
 namespace letterwise {
 namespace {
 
@@ -53,9 +55,7 @@ std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char sepa
 bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix) {
   if (text.size() < lowerPrefix.size()) return false;
   for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lowerPrefix[i]) return false;
+    if (ascii::toLower(text[i]) != lowerPrefix[i]) return false;
   }
   return true;
 }

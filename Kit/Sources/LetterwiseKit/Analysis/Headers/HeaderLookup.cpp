@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "LetterwiseKit/Platform/Unicode.hpp"
+#include "LetterwiseKit/Text/Ascii.hpp"
 
 namespace letterwise {
 namespace {
@@ -11,8 +12,7 @@ namespace {
 std::string lowerName(std::string_view key) {
   if (std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     std::string out(key);
-    for (auto& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (auto& c : out) c = ascii::toLower(c);
     return out;
   }
   return unicode::toLowerFull(key);

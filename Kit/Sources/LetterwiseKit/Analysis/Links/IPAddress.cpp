@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LetterwiseKit/Json/JsonFields.hpp"
+#include "LetterwiseKit/Text/Ascii.hpp"
 #include "LetterwiseKit/Text/Tokens.hpp"
 
 namespace letterwise::IPAddress {
@@ -15,8 +16,6 @@ constexpr std::size_t maxShorthandPieces = 4;
 // The largest value the last piece may carry, by the number of pieces (inet_aton).
 constexpr std::uint64_t lastPieceMaximum[maxShorthandPieces] = {0xFFFFFFFF, 0xFFFFFF, 0xFFFF, 0xFF};
 constexpr int pieceShift[maxShorthandPieces - 1] = {24, 16, 8};
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string_view trimBracketsAndSpaces(std::string_view text) {
   auto isTrimmed = [](char c) { return c == '[' || c == ']' || c == ' '; };
@@ -65,7 +64,7 @@ std::optional<std::uint64_t> readUnsigned(std::string_view digits, unsigned base
 std::optional<std::uint64_t> number(std::string_view part) {
   if (part.empty()) return std::nullopt;
   std::string p(part);
-  std::transform(p.begin(), p.end(), p.begin(), asciiLower);
+  std::transform(p.begin(), p.end(), p.begin(), ascii::toLower<char>);
   if (p.starts_with("0x")) return p.size() == 2 ? std::optional<std::uint64_t>(0) : readUnsigned(p.substr(2), 16);
   if (p.size() >= 2 && p.front() == '0') return readUnsigned(std::string_view(p).substr(1), 8);
   return readUnsigned(p, 10);

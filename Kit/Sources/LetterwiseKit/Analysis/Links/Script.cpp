@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "LetterwiseKit/Platform/Unicode.hpp"
+#include "LetterwiseKit/Text/Ascii.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {
@@ -107,7 +108,7 @@ std::string Script::name() const {
 // The order of the tests matters: invisible characters win over every range they lie in.
 Script Script::of(char32_t c) {
   if (unicode::isDefaultIgnorable(c)) return K::invisible;
-  if ((c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_') return K::common;
+  if (ascii::isDigit(c) || c == '-' || c == '.' || c == '_') return K::common;
   if (inAny(c, latinRanges)) return K::latin;
   if (inAny(c, inheritedRanges)) return K::inherited;
   if (inAny(c, greekRanges)) return K::greek;
