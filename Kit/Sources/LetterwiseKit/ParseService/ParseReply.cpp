@@ -6,6 +6,14 @@
 
 namespace letterwise {
 
+// Out of line: inlined with an absent line, g++ 12 warns that the moved string may be
+// uninitialised.
+ParseReply ParseReply::previewed(std::optional<std::string> line) {
+  ParseReply reply{Previewed{}};
+  std::get<Previewed>(reply.value).line = std::move(line);
+  return reply;
+}
+
 boost::json::value toJson(const ParseReply& reply) {
   if (const auto* rows = std::get_if<ParseReply::Summaries>(&reply.value))
     return json::tagged("summaries", json::list(rows->summaries));
@@ -23,10 +31,12 @@ ParseReply fromJson<ParseReply>(const boost::json::value& json) {
   static constexpr std::string_view record = "ParseReply";
   std::string_view key = json::caseKey(json, {"summaries", "loaded", "previewed", "failed"}, record);
   if (key == "previewed") {
-    const auto* line = json::optionalCaseValue(json, key, record);
-    if (!line) return ParseReply::previewed(std::nullopt);
-    if (!line->is_string()) json::fail(record, "previewed._0", "is not a string");
-    return ParseReply::previewed(std::string(line->get_string()));
+    ParseReply reply{ParseReply::Previewed{}};
+    if (const auto* line = json::optionalCaseValue(json, key, record)) {
+      if (!line->is_string()) json::fail(record, "previewed._0", "is not a string");
+      std::get<ParseReply::Previewed>(reply.value).line.emplace(line->get_string());
+    }
+    return reply;
   }
   const auto& value = json::caseValue(json, key, record);
   if (key == "loaded") return ParseReply::loaded(fromJson<LoadedMessage>(value));

@@ -34,7 +34,7 @@ struct ParseReply {
 
   static ParseReply summaries(std::vector<MessageSummary> rows) { return {Summaries{std::move(rows)}}; }
   static ParseReply loaded(LoadedMessage message) { return {Loaded{std::move(message)}}; }
-  static ParseReply previewed(std::optional<std::string> line) { return {Previewed{std::move(line)}}; }
+  static ParseReply previewed(std::optional<std::string> line);
   static ParseReply failed(MessageProblem problem) { return {Failed{std::move(problem)}}; }
 };
 
