@@ -17,56 +17,68 @@ constexpr auto reverse = makeReverse();
 
 }  // namespace
 
+std::size_t base64Length(std::size_t byteCount) { return (byteCount + 2) / 3 * 4; }
+
 std::string base64Encode(ByteView bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::string out(base64Length(bytes.size()), '=');
+  base64EncodeInto(bytes, out.data());
+  return out;
+}
+
+// Filled through a pointer: pictures in a reply run to tens of megabytes.
+void base64EncodeInto(ByteView bytes, char* at) {
+  const std::uint8_t* in = bytes.data();
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
-    std::uint32_t n = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    out += alphabet[(n >> 18) & 63];
-    out += alphabet[(n >> 12) & 63];
-    out += alphabet[(n >> 6) & 63];
-    out += alphabet[n & 63];
+    const std::uint32_t n = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
+    at[0] = alphabet[(n >> 18) & 63];
+    at[1] = alphabet[(n >> 12) & 63];
+    at[2] = alphabet[(n >> 6) & 63];
+    at[3] = alphabet[n & 63];
+    at += 4;
   }
-  std::size_t rest = bytes.size() - i;
-  if (rest == 1) {
-    std::uint32_t n = bytes[i] << 16;
-    out += alphabet[(n >> 18) & 63];
-    out += alphabet[(n >> 12) & 63];
-    out += "==";
-  } else if (rest == 2) {
-    std::uint32_t n = (bytes[i] << 16) | (bytes[i + 1] << 8);
-    out += alphabet[(n >> 18) & 63];
-    out += alphabet[(n >> 12) & 63];
-    out += alphabet[(n >> 6) & 63];
-    out += '=';
+  const std::size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    const std::uint32_t n = (std::uint32_t{in[i]} << 16) | (rest == 2 ? std::uint32_t{in[i + 1]} << 8 : 0);
+    at[0] = alphabet[(n >> 18) & 63];
+    at[1] = alphabet[(n >> 12) & 63];
+    at[2] = rest == 2 ? alphabet[(n >> 6) & 63] : '=';
+    at[3] = '=';
   }
-  return out;
 }
 
 std::optional<Bytes> base64DecodeStrict(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  Bytes out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    bool last = i + 4 == text.size();
-    int v[4];
-    int padding = 0;
-    for (int j = 0; j < 4; ++j) {
-      unsigned char c = static_cast<unsigned char>(text[i + j]);
-      if (c == '=' && last && j >= 2) {
-        v[j] = 0;
-        ++padding;
-        continue;
-      }
-      if (padding > 0) return std::nullopt;  // a character after padding
-      v[j] = reverse[c];
-      if (v[j] < 0) return std::nullopt;
-    }
-    std::uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-    out.push_back(static_cast<std::uint8_t>(n >> 16));
-    if (padding < 2) out.push_back(static_cast<std::uint8_t>(n >> 8));
-    if (padding < 1) out.push_back(static_cast<std::uint8_t>(n));
+  std::size_t padding = 0;
+  if (!text.empty() && text.back() == '=') {
+    ++padding;
+    if (text[text.size() - 2] == '=') ++padding;
+  }
+  Bytes out(text.size() / 4 * 3 - padding);
+  std::uint8_t* at = out.data();
+  const std::size_t whole = padding > 0 ? text.size() - 4 : text.size();
+  // Full quartets first, without a padding check per character.
+  for (std::size_t i = 0; i < whole; i += 4) {
+    const int a = reverse[static_cast<unsigned char>(text[i])];
+    const int b = reverse[static_cast<unsigned char>(text[i + 1])];
+    const int c = reverse[static_cast<unsigned char>(text[i + 2])];
+    const int d = reverse[static_cast<unsigned char>(text[i + 3])];
+    if ((a | b | c | d) < 0) return std::nullopt;
+    const std::uint32_t n = (std::uint32_t(a) << 18) | (std::uint32_t(b) << 12) | (std::uint32_t(c) << 6) | std::uint32_t(d);
+    at[0] = static_cast<std::uint8_t>(n >> 16);
+    at[1] = static_cast<std::uint8_t>(n >> 8);
+    at[2] = static_cast<std::uint8_t>(n);
+    at += 3;
+  }
+  if (padding > 0) {
+    const std::string_view last = text.substr(whole);
+    const int a = reverse[static_cast<unsigned char>(last[0])];
+    const int b = reverse[static_cast<unsigned char>(last[1])];
+    const int c = padding == 1 ? reverse[static_cast<unsigned char>(last[2])] : 0;
+    if ((a | b | c) < 0) return std::nullopt;
+    const std::uint32_t n = (std::uint32_t(a) << 18) | (std::uint32_t(b) << 12) | (std::uint32_t(c) << 6);
+    at[0] = static_cast<std::uint8_t>(n >> 16);
+    if (padding == 1) at[1] = static_cast<std::uint8_t>(n >> 8);
   }
   return out;
 }

@@ -125,8 +125,9 @@ std::optional<bool> optionalBool(const boost::json::object& o, std::string_view 
 }
 
 Bytes requireBytes(const boost::json::object& o, std::string_view key, std::string_view record) {
-  auto text = requireString(o, key, record);
-  auto bytes = base64DecodeStrict(text);
+  const auto& text = requiredField(o, key, record);
+  if (!text.is_string()) fail(record, key, "is not a string");
+  auto bytes = base64DecodeStrict(text.get_string());
   if (!bytes) fail(record, key, "is not Base64");
   return std::move(*bytes);
 }
@@ -163,7 +164,12 @@ boost::json::value numberValue(double number) {
 
 boost::json::value dateValue(Date date) { return numberValue(date.referenceSeconds()); }
 
-boost::json::value bytesValue(ByteView bytes) { return boost::json::value(base64Encode(bytes)); }
+boost::json::value bytesValue(ByteView bytes) {
+  boost::json::string text;
+  text.resize(base64Length(bytes.size()));
+  base64EncodeInto(bytes, text.data());
+  return text;
+}
 
 boost::json::array strings(const std::vector<std::string>& items) {
   boost::json::array out;
