@@ -9,6 +9,7 @@
 #include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
 #include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Loading/MessageLoader.hpp"
+#include "LetterwiseKit/Loading/ParseBudget.hpp"
 #include "LetterwiseKit/Render/MessageRenderer.hpp"
 #include "LetterwiseKit/Render/TerminalText.hpp"
 
@@ -50,6 +51,9 @@ ShowRequest request(const Arguments& arguments) {
 
 int runShow(const Arguments& arguments) {
   const ShowRequest show = request(arguments);
+  // Within the memory budget of every parse of a file from someone else, as parse and load.
+  ParseBudget::apply();
+  ParseBudget::reportCrashesAsStopped(show.file);
   // Loaded as the preview loads: its byte limit, so a file too large to preview is refused
   // alike, and its analysis caps.
   const LoadedMessage loaded = MessageLoader::load(show.file, Engines::ofThisProcess().engine(),
