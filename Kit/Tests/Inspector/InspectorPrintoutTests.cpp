@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "Inspector/InspectorFixtures.hpp"
+#include "LetterwiseKit/Inspector/InspectorPrintout.hpp"
+
+namespace letterwise {
+namespace {
+
+using namespace InspectorFixtures;
+
+TEST(InspectorPrintoutTests, OpenCardThenEachSectionUnderItsHeading) {
+  const auto r = renderer();
+  ParsedMessage message;
+  message.from = MailAddress{std::nullopt, "ann@example.com"};
+  MessageAnalysis analysis;
+  analysis.authentication.records = {record("Authentication-Results", 0, "mx.example", {result("spf", "pass")})};
+  analysis.route.hops = {hop(1), hop(2)};
+
+  const StyledText text = inspectorPrintout(r, analysis, message);
+  const auto all = lines(text);
+  EXPECT_EQ(all.front(), "▾ Message inspector — what this file records. Nothing is looked up or verified online.");
+  std::vector<std::string> headings;
+  for (const auto& line : all)
+    if (line == "Sender" || line.starts_with("Authentication (") || line.starts_with("Route (")) headings.push_back(line);
+  EXPECT_EQ(headings, (std::vector<std::string>{"Sender", "Authentication (1)", "Route (2 hops)"}));
+
+  StyledText expected = r.card(analysis, message, InspectorCard::expanded);
+  const std::size_t sender = expected.length();
+  expected.append(StyledText("Sender\n"));
+  expected.append(r.senderBody(analysis, message));
+  EXPECT_EQ(text.plainText().substr(0, expected.plainText().size()), expected.plainText());
+  EXPECT_EQ(*text.get<Font>(TextKey::font, sender), Font::system(14, FontWeight::semibold));
+  EXPECT_EQ(text.get<std::string>(InspectorKey::toggle, sender), nullptr);
+}
+
+}  // namespace
+}  // namespace letterwise
