@@ -8,6 +8,7 @@
 #include "Commands.hpp"
 #include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
 #include "LetterwiseKit/Engines/Engines.hpp"
+#include "LetterwiseKit/Inspector/InspectorPrintout.hpp"
 #include "LetterwiseKit/Loading/MessageLoader.hpp"
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
 #include "LetterwiseKit/Render/MessageRenderer.hpp"
@@ -19,6 +20,7 @@ namespace {
 struct ShowRequest {
   std::string file;
   BodyView view = BodyView::formatted;
+  bool inspector = false;
 };
 
 BodyView bodyView(const std::string& word) {
@@ -36,6 +38,8 @@ ShowRequest request(const Arguments& arguments) {
     if (argument == "--body") {
       if (++i == arguments.size()) throw UsageError{"--body takes original, formatted or plain."};
       request.view = bodyView(arguments[i]);
+    } else if (argument == "--inspector") {
+      request.inspector = true;
     } else if (!file) {
       file = argument;
     } else {
@@ -60,6 +64,11 @@ int runShow(const Arguments& arguments) {
                                                    MessageLoader::Limit::preview(), AnalysisLimits::preview);
   const MessageRenderer renderer;
   StyledText text = renderer.attributedString(loaded.message, show.view);
+  // An engine that gives no evidence leaves nothing to inspect; the message alone is shown.
+  if (show.inspector && loaded.analysis) {
+    const AnalysisRenderer inspector(renderer.options.bodyFontSize, renderer.options.locale, renderer.options.timeZone);
+    text.append(inspectorPrintout(inspector, *loaded.analysis, loaded.message));
+  }
   const bool terminal = ::isatty(STDOUT_FILENO) == 1;
   std::optional<std::size_t> columns;
   winsize size{};
