@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 
 namespace letterwise {
 
@@ -30,6 +31,22 @@ struct AnalysisLimits {
 
 inline constexpr AnalysisLimits AnalysisLimits::preview{500, 50, 250, 2'000'000, 25, 26'214'400, 200, 2000};
 inline constexpr AnalysisLimits AnalysisLimits::full{};
+
+template <>
+struct JsonFieldList<AnalysisLimits> {
+  using R = AnalysisLimits;
+  static constexpr std::string_view name = "AnalysisLimits";
+  static constexpr auto fields = std::tuple{
+      jsonField("maxHeaders", &R::maxHeaders),
+      jsonField("maxReceivedHops", &R::maxReceivedHops),
+      jsonField("maxLinks", &R::maxLinks),
+      jsonField("maxBodyCharactersScanned", &R::maxBodyCharactersScanned),
+      jsonField("maxAttachmentsHashed", &R::maxAttachmentsHashed),
+      jsonField("maxBytesHashedPerAttachment", &R::maxBytesHashedPerAttachment),
+      jsonField("maxStructureLines", &R::maxStructureLines),
+      jsonField("maxHeaderValueCharacters", &R::maxHeaderValueCharacters),
+  };
+};
 
 boost::json::value toJson(const AnalysisLimits& limits);
 template <> AnalysisLimits fromJson<AnalysisLimits>(const boost::json::value&);

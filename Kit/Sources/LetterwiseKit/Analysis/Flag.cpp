@@ -4,18 +4,11 @@
 
 namespace letterwise {
 
-boost::json::value toJson(const Flag& flag) {
-  boost::json::object o;
-  o["kind"] = json::enumValue(flag.kind);
-  o["sentence"] = flag.sentence;
-  return o;
-}
+boost::json::value toJson(const Flag& flag) { return json::writeFields(flag); }
 
 template <>
 Flag fromJson<Flag>(const boost::json::value& v) {
-  constexpr std::string_view r = "Flag";
-  const auto& o = json::object(v, r);
-  return {json::requireEnum<Flag::Kind>(o, "kind", r), json::requireString(o, "sentence", r)};
+  return json::readFields<Flag>(v);
 }
 
 }  // namespace letterwise

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 #include "LetterwiseKit/Model/Enum.hpp"
 
 namespace letterwise {
@@ -57,6 +58,15 @@ struct EnumNames<Flag::Kind> {
       {K::linkShortener, "linkShortener"},
       {K::bodyVersionsDiffer, "bodyVersionsDiffer"},
   }};
+};
+
+template <>
+struct JsonFieldList<Flag> {
+  static constexpr std::string_view name = "Flag";
+  static constexpr auto fields = std::tuple{
+      jsonField("kind", &Flag::kind),
+      jsonField("sentence", &Flag::sentence),
+  };
 };
 
 boost::json::value toJson(const Flag& flag);

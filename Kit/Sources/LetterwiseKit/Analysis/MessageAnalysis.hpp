@@ -19,6 +19,7 @@
 #include "LetterwiseKit/Analysis/Links/LinkReport.hpp"
 #include "LetterwiseKit/Attachments/AttachmentReport.hpp"
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 #include "LetterwiseKit/Model/Date.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/ParsedMessage.hpp"
@@ -88,6 +89,76 @@ struct MessageAnalysis {
   bool hasNoRoutingOrAuthentication() const;
 
   friend bool operator==(const MessageAnalysis&, const MessageAnalysis&) = default;
+};
+
+template <>
+struct JsonFieldList<SenderIdentity> {
+  using R = SenderIdentity;
+  static constexpr std::string_view name = "SenderIdentity";
+  static constexpr auto fields = std::tuple{
+      jsonField("from", &R::from),
+      jsonField("sender", &R::sender),
+      jsonField("replyTo", &R::replyTo),
+      jsonField("returnPath", &R::returnPath),
+      jsonField("notes", &R::notes),
+  };
+};
+
+template <>
+struct JsonFieldList<AuthenticationReport> {
+  using R = AuthenticationReport;
+  static constexpr std::string_view name = "AuthenticationReport";
+  static constexpr auto fields = std::tuple{
+      jsonField("records", &R::records),
+      jsonField("receivedSPF", &R::receivedSPF),
+      jsonField("topmostAppearsInRoute", &R::topmostAppearsInRoute),
+  };
+};
+
+template <>
+struct JsonFieldList<RouteReport::Origin> {
+  using R = RouteReport::Origin;
+  static constexpr std::string_view name = "RouteReport.originatingIP";
+  static constexpr auto fields = std::tuple{jsonField("ip", &R::ip), jsonField("hop", &R::hop)};
+};
+
+template <>
+struct JsonFieldList<RouteReport> {
+  using R = RouteReport;
+  static constexpr std::string_view name = "RouteReport";
+  static constexpr auto fields = std::tuple{
+      jsonField("hops", &R::hops),
+      jsonField("hopsOmitted", &R::hopsOmitted),
+      jsonField("originatingIP", &R::originatingIP),
+      jsonField("dateHeader", &R::dateHeader),
+      jsonField("date", &R::date),
+      jsonField("firstHopAfterDate", &R::firstHopAfterDate),
+  };
+};
+
+template <>
+struct JsonFieldList<MessageAnalysis> {
+  using R = MessageAnalysis;
+  static constexpr std::string_view name = "MessageAnalysis";
+  static constexpr auto fields = std::tuple{
+      jsonField("format", &R::format),
+      jsonField("limits", &R::limits),
+      jsonField("hasTransportHeaders", &R::hasTransportHeaders),
+      jsonField("sender", &R::sender),
+      jsonField("authentication", &R::authentication),
+      jsonField("route", &R::route),
+      jsonField("attachments", &R::attachments),
+      jsonField("links", &R::links),
+      jsonField("linksOmitted", &R::linksOmitted),
+      jsonField("linksScanTruncated", &R::linksScanTruncated),
+      jsonField("messageID", &R::messageID),
+      jsonField("client", &R::client),
+      jsonField("structure", &R::structure),
+      jsonField("structureTruncated", &R::structureTruncated),
+      jsonField("headers", &R::headers),
+      jsonField("headersTotal", &R::headersTotal),
+      jsonField("flags", &R::flags),
+  };
 };
 
 boost::json::value toJson(const SenderIdentity& sender);

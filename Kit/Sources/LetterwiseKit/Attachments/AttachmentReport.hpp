@@ -8,6 +8,7 @@
 
 #include "LetterwiseKit/Attachments/DetectedType.hpp"
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 
 namespace letterwise {
 
@@ -26,6 +27,25 @@ struct AttachmentReport {
   bool archiveHasEncryptedMembers = false;   // among all entries listed, not only those shown
 
   friend bool operator==(const AttachmentReport&, const AttachmentReport&) = default;
+};
+
+template <>
+struct JsonFieldList<AttachmentReport> {
+  using R = AttachmentReport;
+  static constexpr std::string_view name = "AttachmentReport";
+  static constexpr auto fields = std::tuple{
+      jsonField("filename", &R::filename),
+      jsonField("declaredType", &R::declaredType),
+      jsonField("size", &R::size),
+      jsonField("inline", &R::inline_),
+      jsonField("detected", &R::detected),
+      jsonField("sha256", &R::sha256),
+      jsonField("hashNote", &R::hashNote),
+      jsonField("macroEvidence", &R::macroEvidence),
+      jsonField("archiveMembers", &R::archiveMembers),
+      jsonField("archiveMembersTruncated", &R::archiveMembersTruncated),
+      jsonField("archiveHasEncryptedMembers", &R::archiveHasEncryptedMembers),
+  };
 };
 
 boost::json::value toJson(const AttachmentReport& report);

@@ -4,20 +4,11 @@
 
 namespace letterwise {
 
-boost::json::value toJson(const DetectedType& type) {
-  boost::json::object o;
-  o["family"] = json::enumValue(type.family);
-  o["label"] = type.label;
-  o["isSignature"] = type.isSignature;
-  return o;
-}
+boost::json::value toJson(const DetectedType& type) { return json::writeFields(type); }
 
 template <>
 DetectedType fromJson<DetectedType>(const boost::json::value& v) {
-  constexpr std::string_view r = "DetectedType";
-  const auto& o = json::object(v, r);
-  return {json::requireEnum<DetectedType::Family>(o, "family", r), json::requireString(o, "label", r),
-          json::requireBool(o, "isSignature", r)};
+  return json::readFields<DetectedType>(v);
 }
 
 }  // namespace letterwise

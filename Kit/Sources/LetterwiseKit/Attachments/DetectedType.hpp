@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 #include "LetterwiseKit/Model/Enum.hpp"
 
 namespace letterwise {
@@ -66,6 +67,17 @@ struct EnumNames<DetectedType::Family> {
       {F::text, "text"},
       {F::unknown, "unknown"},
   }};
+};
+
+template <>
+struct JsonFieldList<DetectedType> {
+  using R = DetectedType;
+  static constexpr std::string_view name = "DetectedType";
+  static constexpr auto fields = std::tuple{
+      jsonField("family", &R::family),
+      jsonField("label", &R::label),
+      jsonField("isSignature", &R::isSignature),
+  };
 };
 
 boost::json::value toJson(const DetectedType& type);

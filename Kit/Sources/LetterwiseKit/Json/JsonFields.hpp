@@ -1,23 +1,26 @@
 #pragma once
 
-// Strict reading and uniform writing of the fields of our JSON records. Reading fails
-// the whole record with one sentence that names the record and the key.
+// Strict reading and uniform writing of our JSON records through their field lists. Reading
+// fails the whole record with one sentence that names the record and the key.
 
 #include <boost/json.hpp>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
 #include "LetterwiseKit/Model/Date.hpp"
 #include "LetterwiseKit/Model/Enum.hpp"
 #include "LetterwiseKit/Model/Error.hpp"
 
 namespace letterwise {
-
 
 class JsonError : public Error {
  public:
@@ -33,98 +36,184 @@ std::string serializeJson(const boost::json::value& json);
 
 namespace json {
 
-// Reading: `record` names the record in the error sentence.
-const boost::json::object& object(const boost::json::value& json, std::string_view record);
-const boost::json::value* optionalField(const boost::json::object& object, std::string_view key);
-const boost::json::value& requiredField(const boost::json::object& object, std::string_view key,
-                                        std::string_view record);
+// Where a value stands, for the error sentence: the record and its key ("" for a bare value).
+struct Place {
+  std::string_view record;
+  std::string_view key;
+};
 
 [[noreturn]] void fail(std::string_view record, std::string_view key, std::string_view problem);
+[[noreturn]] inline void fail(Place place, std::string_view problem) { fail(place.record, place.key, problem); }
 
-std::string requireString(const boost::json::object& o, std::string_view key, std::string_view record);
-std::optional<std::string> optionalString(const boost::json::object& o, std::string_view key, std::string_view record);
-std::int64_t requireInt64(const boost::json::object& o, std::string_view key, std::string_view record);
-std::optional<std::int64_t> optionalInt64(const boost::json::object& o, std::string_view key, std::string_view record);
-double requireNumber(const boost::json::object& o, std::string_view key, std::string_view record);
-std::optional<double> optionalNumber(const boost::json::object& o, std::string_view key, std::string_view record);
-bool requireBool(const boost::json::object& o, std::string_view key, std::string_view record);
-std::optional<bool> optionalBool(const boost::json::object& o, std::string_view key, std::string_view record);
-Bytes requireBytes(const boost::json::object& o, std::string_view key, std::string_view record);
-std::optional<Date> optionalDate(const boost::json::object& o, std::string_view key, std::string_view record);
-Date requireDate(const boost::json::object& o, std::string_view key, std::string_view record);
-const boost::json::array& requireArray(const boost::json::object& o, std::string_view key, std::string_view record);
+const boost::json::object& object(const boost::json::value& json, std::string_view record);
+// A present, non-null field, or nullptr: null counts as absent.
+const boost::json::value* optionalField(const boost::json::object& object, std::string_view key);
+const boost::json::value& requiredField(const boost::json::object& object, Place place);
+
+template <typename E>
+concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::table; };
+
+// A nested record: a class with its own toJson and fromJson.
+template <typename T>
+concept NestedRecord = std::is_class_v<T> && requires(const T& record) { toJson(record); };
+
+// Whole numbers as integers (10, not 1E1) wherever a double holds them exactly.
+boost::json::value numberValue(double number);
+
+// Writing one value. Lists are always written; absent optionals are left out by putField.
+boost::json::value valueOf(const std::string& text);
+boost::json::value valueOf(bool flag);
+boost::json::value valueOf(std::int64_t number);
+boost::json::value valueOf(double number);
+boost::json::value valueOf(Date date);  // seconds since 2001-01-01, whole ones as integers
+boost::json::value valueOf(ByteView bytes);  // padded standard Base64
+inline boost::json::value valueOf(const Bytes& bytes) { return valueOf(ByteView(bytes)); }
+
+template <NamedEnum E>
+boost::json::value valueOf(E value) {
+  return boost::json::value(toString(value));
+}
+
+template <NestedRecord T>
+boost::json::value valueOf(const T& record) {
+  return toJson(record);
+}
 
 template <typename T>
-std::vector<T> requireList(const boost::json::object& o, std::string_view key, std::string_view record) {
+boost::json::value valueOf(const std::vector<T>& items) {
+  boost::json::array out;
+  out.reserve(items.size());
+  for (const auto& item : items) out.push_back(valueOf(item));
+  return out;
+}
+
+// Reading one value as T; the tag picks the overload by the type wanted.
+template <typename T>
+struct As {};
+
+std::string readValue(const boost::json::value& v, As<std::string>, Place place);
+bool readValue(const boost::json::value& v, As<bool>, Place place);
+std::int64_t readValue(const boost::json::value& v, As<std::int64_t>, Place place);
+double readValue(const boost::json::value& v, As<double>, Place place);
+Date readValue(const boost::json::value& v, As<Date>, Place place);
+Bytes readValue(const boost::json::value& v, As<Bytes>, Place place);
+
+template <NamedEnum E>
+E readValue(const boost::json::value& v, As<E>, Place place) {
+  std::string raw = readValue(v, As<std::string>{}, place);
+  auto value = fromString<E>(raw);
+  if (!value) fail(place, "has the unknown value \"" + raw + "\"");
+  return *value;
+}
+
+// A nested record names itself in its own sentences.
+template <NestedRecord T>
+T readValue(const boost::json::value& v, As<T>, Place) {
+  return fromJson<T>(v);
+}
+
+template <typename T>
+std::vector<T> readValue(const boost::json::value& v, As<std::vector<T>>, Place place) {
+  if (!v.is_array()) fail(place, "is not a list");
   std::vector<T> items;
-  for (const auto& element : requireArray(o, key, record)) items.push_back(fromJson<T>(element));
+  items.reserve(v.get_array().size());
+  for (const auto& element : v.get_array()) items.push_back(readValue(element, As<T>{}, place));
   return items;
 }
 
-template <typename T>
-std::optional<T> optionalRecord(const boost::json::object& o, std::string_view key) {
-  const auto* field = optionalField(o, key);
-  if (!field) return std::nullopt;
-  return fromJson<T>(*field);
-}
-
-std::vector<std::string> requireStrings(const boost::json::object& o, std::string_view key, std::string_view record);
-
 // A bare JSON string read as a case of E, for enums that stand alone as a JSON value.
-template <typename E>
+template <NamedEnum E>
 E enumFromValue(const boost::json::value& v, std::string_view record) {
-  if (!v.is_string()) fail(record, "", "is not a string");
-  std::string_view raw = v.get_string();
-  auto value = fromString<E>(raw);
-  if (!value) fail(record, "", "has the unknown value \"" + std::string(raw) + "\"");
-  return *value;
+  return readValue(v, As<E>{}, Place{record, ""});
 }
 
-template <typename E>
-E requireEnum(const boost::json::object& o, std::string_view key, std::string_view record) {
-  std::string raw = requireString(o, key, record);
-  auto value = fromString<E>(raw);
-  if (!value) fail(record, key, "has the unknown value \"" + raw + "\"");
-  return *value;
+// One field of a record, by key.
+template <typename T>
+void putField(boost::json::object& o, std::string_view key, const T& value) {
+  o[key] = valueOf(value);
 }
-
-template <typename E>
-std::optional<E> optionalEnum(const boost::json::object& o, std::string_view key, std::string_view record) {
-  if (!optionalField(o, key)) return std::nullopt;
-  return requireEnum<E>(o, key, record);
-}
-
-// Writing: absent optionals are left out; lists are always written.
-boost::json::value numberValue(double number);
-boost::json::value dateValue(Date date);
-boost::json::value bytesValue(ByteView bytes);
-boost::json::array strings(const std::vector<std::string>& items);
 
 template <typename T>
-boost::json::array list(const std::vector<T>& items) {
-  boost::json::array out;
-  out.reserve(items.size());
-  for (const auto& item : items) out.push_back(toJson(item));
-  return out;
+void putField(boost::json::object& o, std::string_view key, const std::optional<T>& value) {
+  if (value) o[key] = valueOf(*value);
+}
+
+template <typename T>
+void readField(const boost::json::object& o, Place place, T& member) {
+  member = readValue(requiredField(o, place), As<T>{}, place);
+}
+
+template <typename T>
+void readField(const boost::json::object& o, Place place, std::optional<T>& member) {
+  const auto* field = optionalField(o, place.key);
+  if (field)
+    member = readValue(*field, As<T>{}, place);
+  else
+    member.reset();
+}
+
+// A whole record through its field list.
+template <HasJsonFieldList Record>
+boost::json::object writeFields(const Record& record) {
+  boost::json::object o;
+  std::apply([&](const auto&... field) { (putField(o, field.key, record.*field.member), ...); },
+             JsonFieldList<Record>::fields);
+  return o;
+}
+
+// Fills `record` from the JSON, starting from the given value (for records without a default).
+template <HasJsonFieldList Record>
+Record readFields(const boost::json::value& v, Record record) {
+  constexpr std::string_view name = JsonFieldList<Record>::name;
+  const auto& o = object(v, name);
+  std::apply([&](const auto&... field) { (readField(o, Place{name, field.key}, record.*field.member), ...); },
+             JsonFieldList<Record>::fields);
+  return record;
+}
+
+template <HasJsonFieldList Record>
+Record readFields(const boost::json::value& v) {
+  return readFields(v, Record{});
+}
+
+// For JSON that is not a plain field list, by key.
+inline const boost::json::value& requiredField(const boost::json::object& o, std::string_view key,
+                                               std::string_view record) {
+  return requiredField(o, Place{record, key});
+}
+
+template <typename T>
+T require(const boost::json::object& o, std::string_view key, std::string_view record) {
+  T value;
+  readField(o, Place{record, key}, value);
+  return value;
+}
+
+inline std::string requireString(const boost::json::object& o, std::string_view key, std::string_view record) {
+  return require<std::string>(o, key, record);
+}
+inline std::int64_t requireInt64(const boost::json::object& o, std::string_view key, std::string_view record) {
+  return require<std::int64_t>(o, key, record);
+}
+inline double requireNumber(const boost::json::object& o, std::string_view key, std::string_view record) {
+  return require<double>(o, key, record);
+}
+inline bool requireBool(const boost::json::object& o, std::string_view key, std::string_view record) {
+  return require<bool>(o, key, record);
+}
+inline std::optional<std::int64_t> optionalInt64(const boost::json::object& o, std::string_view key,
+                                                 std::string_view record) {
+  return require<std::optional<std::int64_t>>(o, key, record);
 }
 
 template <typename T>
 void putOptional(boost::json::object& o, std::string_view key, const std::optional<T>& value) {
-  if (value) o[key] = boost::json::value_from(*value);
+  putField(o, key, value);
 }
 
 template <typename T>
-void putOptionalRecord(boost::json::object& o, std::string_view key, const std::optional<T>& value) {
-  if (value) o[key] = toJson(*value);
-}
-
-inline void putOptionalDate(boost::json::object& o, std::string_view key, const std::optional<Date>& value) {
-  if (value) o[key] = dateValue(*value);
-}
-
-template <typename E>
-boost::json::value enumValue(E value) {
-  return boost::json::value(toString(value));
+boost::json::value list(const std::vector<T>& items) {
+  return valueOf(items);
 }
 
 }  // namespace json

@@ -16,14 +16,11 @@ LinkPolicy LinkPolicy::managed(const ManagedPreferenceReader& reader) {
   return {};
 }
 
-boost::json::value toJson(const LinkPolicy& policy) {
-  return boost::json::object{{"openingDisabled", policy.openingDisabled}};
-}
+boost::json::value toJson(const LinkPolicy& policy) { return json::writeFields(policy); }
 
 template <>
 LinkPolicy fromJson<LinkPolicy>(const boost::json::value& json) {
-  const auto& o = json::object(json, "LinkPolicy");
-  return {json::requireBool(o, "openingDisabled", "LinkPolicy")};
+  return json::readFields<LinkPolicy>(json);
 }
 
 }  // namespace letterwise

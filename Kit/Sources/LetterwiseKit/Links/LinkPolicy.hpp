@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 #include "LetterwiseKit/Platform/ManagedSettings.hpp"
 
 namespace letterwise {
@@ -22,6 +23,12 @@ struct LinkPolicy {
   static LinkPolicy managed(const ManagedPreferenceReader& reader);
 
   friend bool operator==(const LinkPolicy&, const LinkPolicy&) = default;
+};
+
+template <>
+struct JsonFieldList<LinkPolicy> {
+  static constexpr std::string_view name = "LinkPolicy";
+  static constexpr auto fields = std::tuple{jsonField("openingDisabled", &LinkPolicy::openingDisabled)};
 };
 
 boost::json::value toJson(const LinkPolicy& policy);

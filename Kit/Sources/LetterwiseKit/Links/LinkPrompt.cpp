@@ -163,37 +163,18 @@ LinkPrompt LinkPrompt::make(const LinkTarget& target, std::string_view text, con
   return prompt;
 }
 
-boost::json::value toJson(const LinkPrompt::Button& button) {
-  return boost::json::object{{"choice", toString(button.choice)}, {"title", button.title}};
-}
+boost::json::value toJson(const LinkPrompt::Button& button) { return json::writeFields(button); }
 
 template <>
 LinkPrompt::Button fromJson<LinkPrompt::Button>(const boost::json::value& json) {
-  const auto& o = json::object(json, "LinkPrompt.Button");
-  return {json::requireEnum<LinkPrompt::Choice>(o, "choice", "LinkPrompt.Button"),
-          json::requireString(o, "title", "LinkPrompt.Button")};
+  return json::readFields<LinkPrompt::Button>(json);
 }
 
-boost::json::value toJson(const LinkPrompt& prompt) {
-  boost::json::object o;
-  o["title"] = prompt.title;
-  o["notes"] = json::strings(prompt.notes);
-  o["address"] = prompt.address;
-  json::putOptional(o, "namedDomain", prompt.namedDomain);
-  o["buttons"] = json::list(prompt.buttons);
-  return o;
-}
+boost::json::value toJson(const LinkPrompt& prompt) { return json::writeFields(prompt); }
 
 template <>
 LinkPrompt fromJson<LinkPrompt>(const boost::json::value& json) {
-  const auto& o = json::object(json, "LinkPrompt");
-  LinkPrompt prompt;
-  prompt.title = json::requireString(o, "title", "LinkPrompt");
-  prompt.notes = json::requireStrings(o, "notes", "LinkPrompt");
-  prompt.address = json::requireString(o, "address", "LinkPrompt");
-  prompt.namedDomain = json::optionalString(o, "namedDomain", "LinkPrompt");
-  prompt.buttons = json::requireList<LinkPrompt::Button>(o, "buttons", "LinkPrompt");
-  return prompt;
+  return json::readFields<LinkPrompt>(json);
 }
 
 }  // namespace letterwise

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 #include "LetterwiseKit/Links/LinkPolicy.hpp"
 #include "LetterwiseKit/Links/LinkTarget.hpp"
 #include "LetterwiseKit/Model/Enum.hpp"
@@ -47,6 +48,26 @@ struct LinkPrompt {
   static std::optional<std::string> differentDomain(std::string_view text, const LinkTarget& target);
 
   friend bool operator==(const LinkPrompt&, const LinkPrompt&) = default;
+};
+
+template <>
+struct JsonFieldList<LinkPrompt::Button> {
+  using R = LinkPrompt::Button;
+  static constexpr std::string_view name = "LinkPrompt.Button";
+  static constexpr auto fields = std::tuple{jsonField("choice", &R::choice), jsonField("title", &R::title)};
+};
+
+template <>
+struct JsonFieldList<LinkPrompt> {
+  using R = LinkPrompt;
+  static constexpr std::string_view name = "LinkPrompt";
+  static constexpr auto fields = std::tuple{
+      jsonField("title", &R::title),
+      jsonField("notes", &R::notes),
+      jsonField("address", &R::address),
+      jsonField("namedDomain", &R::namedDomain),
+      jsonField("buttons", &R::buttons),
+  };
 };
 
 boost::json::value toJson(const LinkPrompt::Button& button);

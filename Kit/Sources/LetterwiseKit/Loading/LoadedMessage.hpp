@@ -5,6 +5,7 @@
 
 #include "LetterwiseKit/Analysis/MessageAnalysis.hpp"
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 #include "LetterwiseKit/Model/ParsedMessage.hpp"
 
 namespace letterwise {
@@ -14,6 +15,17 @@ namespace letterwise {
 struct LoadedMessage {
   ParsedMessage message;
   std::optional<MessageAnalysis> analysis;
+
+  friend bool operator==(const LoadedMessage&, const LoadedMessage&) = default;
+};
+
+template <>
+struct JsonFieldList<LoadedMessage> {
+  static constexpr std::string_view name = "LoadedMessage";
+  static constexpr auto fields = std::tuple{
+      jsonField("message", &LoadedMessage::message),
+      jsonField("analysis", &LoadedMessage::analysis),
+  };
 };
 
 boost::json::value toJson(const LoadedMessage& loaded);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 #include "LetterwiseKit/Model/Date.hpp"
 #include "LetterwiseKit/Model/ParsedMessage.hpp"
 #include "LetterwiseKit/Problems/MessageProblem.hpp"
@@ -27,6 +28,22 @@ struct MessageSummary {
   static MessageSummary failed(MessageProblem problem);
 
   friend bool operator==(const MessageSummary&, const MessageSummary&) = default;
+};
+
+template <>
+struct JsonFieldList<MessageSummary> {
+  using R = MessageSummary;
+  static constexpr std::string_view name = "MessageSummary";
+  static constexpr auto fields = std::tuple{
+      jsonField("subject", &R::subject),
+      jsonField("from", &R::from),
+      jsonField("to", &R::to),
+      jsonField("cc", &R::cc),
+      jsonField("date", &R::date),
+      jsonField("hasAttachments", &R::hasAttachments),
+      jsonField("failure", &R::failure),
+      jsonField("preview", &R::preview),
+  };
 };
 
 boost::json::value toJson(const MessageSummary& summary);

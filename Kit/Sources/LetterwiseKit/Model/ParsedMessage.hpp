@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
 #include "LetterwiseKit/Model/Date.hpp"
 
@@ -62,6 +63,65 @@ struct ParsedMessage {
   std::vector<MessageEvidence::Attachment> inlineParts;
 
   friend bool operator==(const ParsedMessage&, const ParsedMessage&) = default;
+};
+
+template <>
+struct JsonFieldList<MailAddress> {
+  static constexpr std::string_view name = "MailAddress";
+  static constexpr auto fields = std::tuple{jsonField("name", &MailAddress::name), jsonField("email", &MailAddress::email)};
+};
+
+template <>
+struct JsonFieldList<MessageEvidence::Header> {
+  using R = MessageEvidence::Header;
+  static constexpr std::string_view name = "MessageEvidence.Header";
+  static constexpr auto fields = std::tuple{jsonField("key", &R::key), jsonField("value", &R::value)};
+};
+
+template <>
+struct JsonFieldList<MessageEvidence::Attachment> {
+  using R = MessageEvidence::Attachment;
+  static constexpr std::string_view name = "MessageEvidence.Attachment";
+  static constexpr auto fields = std::tuple{
+      jsonField("filename", &R::filename),
+      jsonField("declaredType", &R::declaredType),
+      jsonField("size", &R::size),
+      jsonField("inline", &R::inline_),
+      jsonField("contentId", &R::contentId),
+      jsonField("content", &R::content),
+  };
+};
+
+template <>
+struct JsonFieldList<MessageEvidence> {
+  using R = MessageEvidence;
+  static constexpr std::string_view name = "MessageEvidence";
+  static constexpr auto fields = std::tuple{
+      jsonField("headers", &R::headers),
+      jsonField("replyTo", &R::replyTo),
+      jsonField("messageId", &R::messageId),
+      jsonField("attachments", &R::attachments),
+  };
+};
+
+template <>
+struct JsonFieldList<ParsedMessage> {
+  using R = ParsedMessage;
+  static constexpr std::string_view name = "ParsedMessage";
+  static constexpr auto fields = std::tuple{
+      jsonField("subject", &R::subject),
+      jsonField("from", &R::from),
+      jsonField("sender", &R::sender),
+      jsonField("to", &R::to),
+      jsonField("cc", &R::cc),
+      jsonField("date", &R::date),
+      jsonField("html", &R::html),
+      jsonField("text", &R::text),
+      jsonField("attachmentNames", &R::attachmentNames),
+      jsonField("warnings", &R::warnings),
+      jsonField("evidence", &R::evidence),
+      jsonField("inlineParts", &R::inlineParts),
+  };
 };
 
 boost::json::value toJson(const MailAddress& address);

@@ -70,21 +70,11 @@ MessageProblem MessageProblem::fromCurrentException(const std::optional<std::fil
 
 UserMessage MessageProblem::userMessage() const { return UserMessage(*this); }
 
-boost::json::value toJson(const MessageProblem& p) {
-  boost::json::object o;
-  o["kind"] = json::enumValue(p.kind);
-  o["detail"] = p.detail;
-  json::putOptional(o, "size", p.size);
-  json::putOptional(o, "limit", p.limit);
-  return o;
-}
+boost::json::value toJson(const MessageProblem& p) { return json::writeFields(p); }
 
 template <>
 MessageProblem fromJson<MessageProblem>(const boost::json::value& v) {
-  constexpr std::string_view r = "MessageProblem";
-  const auto& o = json::object(v, r);
-  return MessageProblem(json::requireEnum<MessageProblem::Kind>(o, "kind", r), json::requireString(o, "detail", r),
-                        json::optionalInt64(o, "size", r), json::optionalInt64(o, "limit", r));
+  return json::readFields(v, MessageProblem(MessageProblem::Kind::internalError, {}));
 }
 
 UserMessage::UserMessage(const MessageProblem& p) : details(p.detail) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 #include "LetterwiseKit/Model/Enum.hpp"
 #include "LetterwiseKit/Model/Error.hpp"
 
@@ -61,6 +62,18 @@ struct EnumNames<MessageProblem::Kind> {
       {K::stopped, "stopped"},
       {K::internalError, "internalError"},
   }};
+};
+
+template <>
+struct JsonFieldList<MessageProblem> {
+  using R = MessageProblem;
+  static constexpr std::string_view name = "MessageProblem";
+  static constexpr auto fields = std::tuple{
+      jsonField("kind", &R::kind),
+      jsonField("detail", &R::detail),
+      jsonField("size", &R::size),
+      jsonField("limit", &R::limit),
+  };
 };
 
 boost::json::value toJson(const MessageProblem& problem);

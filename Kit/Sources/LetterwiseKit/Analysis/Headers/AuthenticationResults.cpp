@@ -120,51 +120,25 @@ AuthRecord parse(std::string_view name, std::string_view value, std::int64_t ind
 
 }  // namespace AuthenticationParser
 
-boost::json::value toJson(const AuthResult::Property& property) {
-  return boost::json::object{{"key", property.key}, {"value", property.value}};
-}
+boost::json::value toJson(const AuthResult::Property& property) { return json::writeFields(property); }
 
-boost::json::value toJson(const AuthResult& result) {
-  boost::json::object o;
-  o["method"] = result.method;
-  o["result"] = result.result;
-  o["properties"] = json::list(result.properties);
-  return o;
-}
+boost::json::value toJson(const AuthResult& result) { return json::writeFields(result); }
 
-boost::json::value toJson(const AuthRecord& record) {
-  boost::json::object o;
-  o["headerName"] = record.headerName;
-  o["headerIndex"] = record.headerIndex;
-  json::putOptional(o, "authservID", record.authservID);
-  json::putOptional(o, "arcInstance", record.arcInstance);
-  o["results"] = json::list(record.results);
-  o["raw"] = record.raw;
-  return o;
-}
+boost::json::value toJson(const AuthRecord& record) { return json::writeFields(record); }
 
 template <>
 AuthResult::Property fromJson<AuthResult::Property>(const boost::json::value& v) {
-  constexpr std::string_view r = "AuthResult.Property";
-  const auto& o = json::object(v, r);
-  return {json::requireString(o, "key", r), json::requireString(o, "value", r)};
+  return json::readFields<AuthResult::Property>(v);
 }
 
 template <>
 AuthResult fromJson<AuthResult>(const boost::json::value& v) {
-  constexpr std::string_view r = "AuthResult";
-  const auto& o = json::object(v, r);
-  return {json::requireString(o, "method", r), json::requireString(o, "result", r),
-          json::requireList<AuthResult::Property>(o, "properties", r)};
+  return json::readFields<AuthResult>(v);
 }
 
 template <>
 AuthRecord fromJson<AuthRecord>(const boost::json::value& v) {
-  constexpr std::string_view r = "AuthRecord";
-  const auto& o = json::object(v, r);
-  return {json::requireString(o, "headerName", r), json::requireInt64(o, "headerIndex", r),
-          json::optionalString(o, "authservID", r), json::optionalInt64(o, "arcInstance", r),
-          json::requireList<AuthResult>(o, "results", r), json::requireString(o, "raw", r)};
+  return json::readFields<AuthRecord>(v);
 }
 
 }  // namespace letterwise

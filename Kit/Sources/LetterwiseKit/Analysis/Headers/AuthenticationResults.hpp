@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 
 namespace letterwise {
 
@@ -61,6 +62,38 @@ bool isAuthenticationHeader(std::string_view name);
 AuthRecord parse(std::string_view name, std::string_view value, std::int64_t index);
 
 }  // namespace AuthenticationParser
+
+template <>
+struct JsonFieldList<AuthResult::Property> {
+  using R = AuthResult::Property;
+  static constexpr std::string_view name = "AuthResult.Property";
+  static constexpr auto fields = std::tuple{jsonField("key", &R::key), jsonField("value", &R::value)};
+};
+
+template <>
+struct JsonFieldList<AuthResult> {
+  using R = AuthResult;
+  static constexpr std::string_view name = "AuthResult";
+  static constexpr auto fields = std::tuple{
+      jsonField("method", &R::method),
+      jsonField("result", &R::result),
+      jsonField("properties", &R::properties),
+  };
+};
+
+template <>
+struct JsonFieldList<AuthRecord> {
+  using R = AuthRecord;
+  static constexpr std::string_view name = "AuthRecord";
+  static constexpr auto fields = std::tuple{
+      jsonField("headerName", &R::headerName),
+      jsonField("headerIndex", &R::headerIndex),
+      jsonField("authservID", &R::authservID),
+      jsonField("arcInstance", &R::arcInstance),
+      jsonField("results", &R::results),
+      jsonField("raw", &R::raw),
+  };
+};
 
 boost::json::value toJson(const AuthResult::Property& property);
 boost::json::value toJson(const AuthResult& result);

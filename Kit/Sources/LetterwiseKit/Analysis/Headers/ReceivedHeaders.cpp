@@ -152,33 +152,11 @@ Result parse(std::string_view value) {
 
 }  // namespace ReceivedParser
 
-boost::json::value toJson(const Hop& hop) {
-  boost::json::object o;
-  o["number"] = hop.number;
-  json::putOptional(o, "from", hop.from);
-  json::putOptional(o, "by", hop.by);
-  json::putOptional(o, "with", hop.with);
-  json::putOptional(o, "ip", hop.ip);
-  if (hop.ipKind) o["ipKind"] = json::enumValue(*hop.ipKind);
-  json::putOptionalDate(o, "timestamp", hop.timestamp);
-  json::putOptional(o, "rawTimestamp", hop.rawTimestamp);
-  json::putOptional(o, "delay", hop.delay);
-  return o;
-}
+boost::json::value toJson(const Hop& hop) { return json::writeFields(hop); }
 
 template <>
 Hop fromJson<Hop>(const boost::json::value& v) {
-  constexpr std::string_view r = "Hop";
-  const auto& o = json::object(v, r);
-  return {json::requireInt64(o, "number", r),
-          json::optionalString(o, "from", r),
-          json::optionalString(o, "by", r),
-          json::optionalString(o, "with", r),
-          json::optionalString(o, "ip", r),
-          json::optionalEnum<IPAddress::Kind>(o, "ipKind", r),
-          json::optionalDate(o, "timestamp", r),
-          json::optionalString(o, "rawTimestamp", r),
-          json::optionalNumber(o, "delay", r)};
+  return json::readFields<Hop>(v);
 }
 
 }  // namespace letterwise

@@ -13,6 +13,7 @@
 
 #include "LetterwiseKit/Analysis/Links/IPAddress.hpp"
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 #include "LetterwiseKit/Model/Date.hpp"
 
 namespace letterwise {
@@ -29,6 +30,23 @@ struct Hop {
   std::optional<double> delay;         // seconds since the previous hop
 
   friend bool operator==(const Hop&, const Hop&) = default;
+};
+
+template <>
+struct JsonFieldList<Hop> {
+  using R = Hop;
+  static constexpr std::string_view name = "Hop";
+  static constexpr auto fields = std::tuple{
+      jsonField("number", &R::number),
+      jsonField("from", &R::from),
+      jsonField("by", &R::by),
+      jsonField("with", &R::with),
+      jsonField("ip", &R::ip),
+      jsonField("ipKind", &R::ipKind),
+      jsonField("timestamp", &R::timestamp),
+      jsonField("rawTimestamp", &R::rawTimestamp),
+      jsonField("delay", &R::delay),
+  };
 };
 
 boost::json::value toJson(const Hop& hop);

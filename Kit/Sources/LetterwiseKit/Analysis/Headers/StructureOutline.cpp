@@ -19,18 +19,11 @@
 
 namespace letterwise {
 
-boost::json::value toJson(const StructureLine& line) {
-  boost::json::object o;
-  o["depth"] = line.depth;
-  o["text"] = line.text;
-  return o;
-}
+boost::json::value toJson(const StructureLine& line) { return json::writeFields(line); }
 
 template <>
 StructureLine fromJson<StructureLine>(const boost::json::value& v) {
-  constexpr std::string_view r = "StructureLine";
-  const auto& o = json::object(v, r);
-  return {json::requireInt64(o, "depth", r), json::requireString(o, "text", r)};
+  return json::readFields<StructureLine>(v);
 }
 
 namespace MIMESkeleton {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
 
 namespace letterwise {
@@ -21,6 +22,15 @@ struct StructureLine {
   std::string text;
 
   friend bool operator==(const StructureLine&, const StructureLine&) = default;
+};
+
+template <>
+struct JsonFieldList<StructureLine> {
+  static constexpr std::string_view name = "StructureLine";
+  static constexpr auto fields = std::tuple{
+      jsonField("depth", &StructureLine::depth),
+      jsonField("text", &StructureLine::text),
+  };
 };
 
 boost::json::value toJson(const StructureLine& line);

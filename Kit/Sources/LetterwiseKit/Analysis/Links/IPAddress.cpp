@@ -178,7 +178,7 @@ std::optional<Kind> classify(std::string_view text) {
 
 namespace letterwise {
 
-boost::json::value toJson(IPAddress::Kind kind) { return json::enumValue(kind); }
+boost::json::value toJson(IPAddress::Kind kind) { return json::valueOf(kind); }
 
 template <>
 IPAddress::Kind fromJson<IPAddress::Kind>(const boost::json::value& v) {

@@ -13,6 +13,7 @@
 #include <boost/json/value.hpp>
 
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 #include "LetterwiseKit/Model/Enum.hpp"
 
 namespace letterwise {
@@ -52,6 +53,28 @@ struct EnumNames<LinkReport::Source> {
 boost::json::value toJson(LinkReport::Source source);
 template <>
 LinkReport::Source fromJson<LinkReport::Source>(const boost::json::value& json);
+
+template <>
+struct JsonFieldList<LinkReport> {
+  using R = LinkReport;
+  static constexpr std::string_view name = "LinkReport";
+  static constexpr auto fields = std::tuple{
+      jsonField("url", &R::url),
+      jsonField("source", &R::source),
+      jsonField("text", &R::text),
+      jsonField("scheme", &R::scheme),
+      jsonField("host", &R::host),
+      jsonField("asciiHost", &R::asciiHost),
+      jsonField("rewrittenBy", &R::rewrittenBy),
+      jsonField("originalURL", &R::originalURL),
+      jsonField("trackedBy", &R::trackedBy),
+      jsonField("shortener", &R::shortener),
+      jsonField("ipHost", &R::ipHost),
+      jsonField("lookalike", &R::lookalike),
+      jsonField("mismatchedTextHost", &R::mismatchedTextHost),
+      jsonField("occurrences", &R::occurrences),
+  };
+};
 
 boost::json::value toJson(const LinkReport& report);
 template <>

@@ -1,0 +1,36 @@
+#pragma once
+
+// A record's JSON is described once, as its name and a list of (key, member) pairs that both
+// directions walk: writing in list order, reading by member, so the order of a struct's
+// fields can change without values trading places.
+
+#include <string_view>
+#include <tuple>
+
+namespace letterwise {
+
+template <typename Record, typename Member>
+struct JsonField {
+  using Value = Member;
+
+  std::string_view key;
+  Member Record::*member;
+};
+
+template <typename Record, typename Member>
+constexpr JsonField<Record, Member> jsonField(std::string_view key, Member Record::*member) {
+  return {key, member};
+}
+
+// Each record specialises this with `name` (as error sentences call it) and `fields`, a
+// tuple of jsonField(...) in the order the keys are written.
+template <typename Record>
+struct JsonFieldList;
+
+template <typename Record>
+concept HasJsonFieldList = requires {
+  JsonFieldList<Record>::name;
+  JsonFieldList<Record>::fields;
+};
+
+}  // namespace letterwise
