@@ -194,7 +194,7 @@ TEST(EngineAgreementTests, BothEnginesReadTheCorpusAlike) {
     Bytes data = readWholeFile(path);
     MailFormat format = detectMailFormat(data, path.filename().string());
     if (isCompoundFile(format) || format == MailFormat::tnef) continue;
-    std::string relative = std::filesystem::relative(path, *test::corpusDir()).string();
+    std::string relative = path.lexically_relative(*test::corpusDir()).string();
     for (const auto& field : differences(data, path.filename().string(), format)) {
       auto known = knownDifferences().find(field);
       if (known == knownDifferences().end() || !known->second.contains(relative)) unexplained[field].push_back(relative);
@@ -268,7 +268,7 @@ TEST(EngineAgreementTests, BothEnginesReadTheOutlookCorpusAlike) {
     Bytes data = readWholeFile(path);
     MailFormat format = detectMailFormat(data, path.filename().string());
     if (!isCompoundFile(format)) continue;
-    std::string relative = std::filesystem::relative(path, *test::corpusDir()).string();
+    std::string relative = path.lexically_relative(*test::corpusDir()).string();
     for (const auto& field : differences(data, path.filename().string(), format)) {
       auto known = knownOutlookDifferences().find(field);
       if (known == knownOutlookDifferences().end() || !known->second.contains(relative))
