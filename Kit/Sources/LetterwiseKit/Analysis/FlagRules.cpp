@@ -363,7 +363,8 @@ std::optional<Flag> bodyVersionFlags(const ParsedMessage& message, const std::ve
   const auto b = wordSet(*message.text, cap);
   const std::size_t smaller = std::min(a.size(), b.size());
   if (smaller < 12) return std::nullopt;
-  const auto& [fewer, others] = a.size() <= b.size() ? std::tie(a, b) : std::tie(b, a);
+  const auto& fewer = a.size() <= b.size() ? a : b;
+  const auto& others = a.size() <= b.size() ? b : a;
   const auto shared = std::count_if(fewer.begin(), fewer.end(), [&](const std::string& w) { return others.contains(w); });
   if (!(static_cast<double>(shared) < 0.2 * static_cast<double>(smaller))) return std::nullopt;
   return Flag{Kind::bodyVersionsDiffer,

@@ -1,0 +1,47 @@
+// Any bytes decompress as a compressed RTF body without a crash or a hang: a bad header is
+// the one documented failure, a cap gives a prefix of the whole output, and whatever comes
+// out (and the bytes themselves) de-encapsulates to text with no unpaired surrogate.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzCheck.hpp"
+#include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Outlook/NativeLZFu.hpp"
+#include "LetterwiseKit/Outlook/NativeRTF.hpp"
+
+using fuzzcheck::require;
+using fuzzcheck::wellFormed;
+
+namespace {
+
+void deencapsulate(letterwise::ByteView rtf) {
+  using namespace letterwise;
+  auto result = NativeRTF::deencapsulate(rtf);
+  require(wellFormed(result.text));
+  if (result.html) {
+    require(wellFormed(*result.html));
+    (void)NativeRTF::htmlToRoughText(*result.html);
+  }
+  (void)NativeRTF::encapsulatesHtml(rtf);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace letterwise;
+  ByteView bytes(data, size);
+  try {
+    const Bytes whole = NativeLZFu::decompress(bytes);
+    const std::size_t cap = size == 0 ? 0 : data[size - 1] * 4;
+    const Bytes capped = NativeLZFu::decompress(bytes, cap);
+    require(capped.size() <= cap);
+    require(capped.size() == std::min(cap, whole.size()));
+    require(std::equal(capped.begin(), capped.end(), whole.begin()));
+    deencapsulate(ByteView(whole.data(), whole.size()));
+  } catch (const MailParseError& error) {
+    require(!error.description.empty());
+  }
+  deencapsulate(bytes);
+  return 0;
+}
