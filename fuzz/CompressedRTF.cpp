@@ -1,6 +1,7 @@
 // Any bytes decompress as a compressed RTF body without a crash or a hang: a bad header is
 // the one documented failure, a cap gives a prefix of the whole output, and whatever comes
-// out (and the bytes themselves) de-encapsulates to text with no unpaired surrogate.
+// out (and the bytes themselves) de-encapsulates to text that converts to valid UTF-8. The
+// text may hold an unpaired surrogate: \u takes any 16-bit value, as the script engine does.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,18 +10,19 @@
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Outlook/NativeLZFu.hpp"
 #include "LetterwiseKit/Outlook/NativeRTF.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
 
+using fuzzcheck::isValidUtf8;
 using fuzzcheck::require;
-using fuzzcheck::wellFormed;
 
 namespace {
 
 void deencapsulate(letterwise::ByteView rtf) {
   using namespace letterwise;
   auto result = NativeRTF::deencapsulate(rtf);
-  require(wellFormed(result.text));
+  require(isValidUtf8(utf16ToUtf8(result.text)));
   if (result.html) {
-    require(wellFormed(*result.html));
+    require(isValidUtf8(utf16ToUtf8(*result.html)));
     (void)NativeRTF::htmlToRoughText(*result.html);
   }
   (void)NativeRTF::encapsulatesHtml(rtf);
