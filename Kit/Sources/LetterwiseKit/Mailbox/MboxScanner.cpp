@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "LetterwiseKit/Platform/FileDescriptor.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 
 namespace letterwise::MboxScanner {
@@ -89,20 +90,6 @@ class RangeCollector {
   Result result_;
 };
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Fills the buffer from the offset; fewer bytes only at the end of the file.
 std::size_t readAt(int fd, std::uint8_t* buffer, std::size_t count, std::int64_t offset,
                    const std::filesystem::path& path) {
@@ -136,7 +123,7 @@ Result scan(ByteView data, std::int64_t limit) {
 
 Result scanFile(const std::filesystem::path& path, std::int64_t limit) {
   // No symbolic link is followed and no pipe can hold the open up.
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (fd.get() < 0) throw PlatformError::reading(path, errno);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) throw PlatformError::reading(path, errno);

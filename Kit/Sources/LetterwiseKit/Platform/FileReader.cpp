@@ -8,32 +8,15 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "LetterwiseKit/Platform/FileDescriptor.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 
 namespace letterwise {
-namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
-
 Bytes readWholeFile(const std::filesystem::path& path) { return readWholeFile(path, nullptr); }
 
 Bytes readWholeFile(const std::filesystem::path& path,
                     const std::function<void(ByteView head, std::int64_t size)>& admit) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) throw PlatformError::reading(path, errno);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) throw PlatformError::reading(path, errno);

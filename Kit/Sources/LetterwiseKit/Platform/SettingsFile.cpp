@@ -6,20 +6,10 @@
 #include <cerrno>
 #include <string>
 
+#include "LetterwiseKit/Platform/FileDescriptor.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 
 namespace letterwise::SettingsFile {
-
-namespace {
-
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-}  // namespace
 
 bool isValidDomain(std::string_view domain) {
   if (domain.empty() || domain.size() > 255 || domain == "." || domain == "..") return false;
@@ -31,17 +21,17 @@ bool isValidDomain(std::string_view domain) {
 std::optional<boost::json::object> read(const std::filesystem::path& file,
                                         const std::function<bool(const struct stat&)>& accept) {
   // Non-blocking, so that a FIFO put in the file's place cannot hang the reader.
-  Descriptor d{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
-  if (d.fd < 0) return std::nullopt;
+  FileDescriptor d(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (d.get() < 0) return std::nullopt;
   struct stat status {};
-  if (::fstat(d.fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  if (::fstat(d.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
   if (accept && !accept(status)) return std::nullopt;
   if (status.st_size > maxBytes) return std::nullopt;
 
   std::string text;
   char buffer[16384];
   for (;;) {
-    const ssize_t got = ::read(d.fd, buffer, sizeof buffer);
+    const ssize_t got = ::read(d.get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return std::nullopt;
     if (got == 0) break;
@@ -63,8 +53,8 @@ void write(const std::filesystem::path& file, const boost::json::object& setting
   if (created) std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
 
   std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-  Descriptor d{::mkostemp(temporary.data(), O_CLOEXEC)};
-  if (d.fd < 0) throw PlatformError::posix(errno);
+  FileDescriptor d(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (d.get() < 0) throw PlatformError::posix(errno);
   auto fail = [&](int code) {
     ::unlink(temporary.c_str());
     throw PlatformError::posix(code);
@@ -72,12 +62,12 @@ void write(const std::filesystem::path& file, const boost::json::object& setting
   const std::string text = boost::json::serialize(settings);
   std::size_t written = 0;
   while (written < text.size()) {
-    const ssize_t put = ::write(d.fd, text.data() + written, text.size() - written);
+    const ssize_t put = ::write(d.get(), text.data() + written, text.size() - written);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) fail(errno);
     written += static_cast<std::size_t>(put);
   }
-  if (::fsync(d.fd) != 0) fail(errno);
+  if (::fsync(d.get()) != 0) fail(errno);
   if (::rename(temporary.c_str(), file.c_str()) != 0) fail(errno);
 }
 
