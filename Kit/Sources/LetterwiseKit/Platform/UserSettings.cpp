@@ -32,7 +32,7 @@ UserSettings::UserSettings(std::string domain, std::filesystem::path folder)
 }
 
 std::filesystem::path UserSettings::defaultFolder() {
-  // The base directory specification ignores a relative path in the variable.
+  // A relative path in the variable is ignored, as every other desktop program ignores it.
   const char* configHome = std::getenv("XDG_CONFIG_HOME");
   std::filesystem::path base = configHome && *configHome ? std::filesystem::path(configHome) : std::filesystem::path();
   if (!base.is_absolute()) base = homeFolder() / ".config";
