@@ -89,7 +89,7 @@ TEST_F(SettingsTests, RefusedWritesAndBadDomainsAreErrors) {
   }
 }
 
-TEST_F(SettingsTests, DefaultFolderFollowsTheBaseDirectorySpecification) {
+TEST_F(SettingsTests, DefaultFolderIsTheConfigHomeOrDotConfigInHome) {
   const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
   const char* savedHome = std::getenv("HOME");
   const std::string config = savedConfig ? savedConfig : "", home = savedHome ? savedHome : "";
