@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 
 namespace letterwise {
 
@@ -16,6 +17,16 @@ struct ByteSpan {
   std::optional<std::int64_t> length;  // none: through the end of the file
 
   friend bool operator==(const ByteSpan&, const ByteSpan&) = default;
+};
+
+template <>
+struct JsonFieldList<ByteSpan> {
+  static constexpr std::string_view name = "ByteSpan";
+  static constexpr auto fields = std::tuple{
+      jsonField("file", &ByteSpan::file),
+      jsonField("offset", &ByteSpan::offset),
+      jsonField("length", &ByteSpan::length),
+  };
 };
 
 boost::json::value toJson(const ByteSpan& span);

@@ -4,21 +4,11 @@
 
 namespace letterwise {
 
-boost::json::value toJson(const PreviewItem& item) {
-  boost::json::object o;
-  o["span"] = toJson(item.span);
-  o["isMboxMessage"] = item.isMboxMessage;
-  return o;
-}
+boost::json::value toJson(const PreviewItem& item) { return json::writeFields(item); }
 
 template <>
 PreviewItem fromJson<PreviewItem>(const boost::json::value& json) {
-  static constexpr std::string_view record = "PreviewItem";
-  const auto& o = json::object(json, record);
-  PreviewItem item;
-  item.span = fromJson<ByteSpan>(json::requiredField(o, "span", record));
-  item.isMboxMessage = json::requireBool(o, "isMboxMessage", record);
-  return item;
+  return json::readFields<PreviewItem>(json);
 }
 
 }  // namespace letterwise

@@ -3,6 +3,7 @@
 #include <boost/json/value.hpp>
 
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 #include "LetterwiseKit/ParseService/ByteSpan.hpp"
 
 namespace letterwise {
@@ -15,6 +16,15 @@ struct PreviewItem {
   bool isMboxMessage = false;
 
   friend bool operator==(const PreviewItem&, const PreviewItem&) = default;
+};
+
+template <>
+struct JsonFieldList<PreviewItem> {
+  static constexpr std::string_view name = "PreviewItem";
+  static constexpr auto fields = std::tuple{
+      jsonField("span", &PreviewItem::span),
+      jsonField("isMboxMessage", &PreviewItem::isMboxMessage),
+  };
 };
 
 boost::json::value toJson(const PreviewItem& item);

@@ -3,6 +3,7 @@
 #include <boost/json/value.hpp>
 
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 #include "LetterwiseKit/ParseService/ByteSpan.hpp"
 
 namespace letterwise {
@@ -15,6 +16,15 @@ struct SummaryItem {
   bool isMboxMessage = false;
 
   friend bool operator==(const SummaryItem&, const SummaryItem&) = default;
+};
+
+template <>
+struct JsonFieldList<SummaryItem> {
+  static constexpr std::string_view name = "SummaryItem";
+  static constexpr auto fields = std::tuple{
+      jsonField("span", &SummaryItem::span),
+      jsonField("isMboxMessage", &SummaryItem::isMboxMessage),
+  };
 };
 
 boost::json::value toJson(const SummaryItem& item);
