@@ -10,6 +10,9 @@
 
 namespace letterwise {
 
+class PromiseReactions;
+class ScriptContext;
+
 // The script engine "jsc": runs parsers.js from the resource bundle in one JavaScriptCore
 // context and maps the object its __letterwiseParse returns into a ParsedMessage. It is the
 // engine that reads TNEF files and fills MessageEvidence. One parse at a time per engine.
@@ -34,10 +37,11 @@ class JSCMessageParser final : public MessageParsing {
   // How long building the context and evaluating the scripts took.
   double startupMilliseconds() const { return startupMilliseconds_; }
 
-  struct Context;
-
  private:
-  std::unique_ptr<Context> context_;
+  void throwIfException(std::string_view stage);
+
+  std::unique_ptr<ScriptContext> context_;
+  std::unique_ptr<PromiseReactions> reactions_;  // made over context_, so ended before it
   std::mutex lock_;
   double startupMilliseconds_ = 0;
 };

@@ -4,9 +4,9 @@
 
 namespace letterwise {
 
-// The script evaluated before parsers.js: TextDecoder (over the two host functions
-// __lw_canonicalEncoding and __lw_decode), TextEncoder and Blob, which JavaScriptCore lacks
-// and the parser libraries need. It installs these three globals and nothing else.
+// The script evaluated before parsers.js: js/polyfills.js, built into the library (the
+// definition is generated from that file). It installs TextDecoder, TextEncoder and Blob,
+// which JavaScriptCore lacks and the parser libraries need, and nothing else.
 std::string_view jscPolyfillSource();
 
 }  // namespace letterwise

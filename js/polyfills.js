@@ -1,9 +1,8 @@
-#include "LetterwiseKit/Engines/JSCPolyfill.hpp"
-
-namespace letterwise {
-
-std::string_view jscPolyfillSource() {
-  static constexpr std::string_view source = R"JS((function () {
+// Evaluated before parsers.js: TextDecoder (over the host functions __lw_canonicalEncoding
+// and __lw_decode), TextEncoder and Blob, which JavaScriptCore lacks and the parser libraries
+// need. It installs these three globals and nothing else. The build embeds this file in the
+// library, so what runs is what was built.
+(function () {
   'use strict';
   const canonicalEncoding = globalThis.__lw_canonicalEncoding;
   const nativeDecode = globalThis.__lw_decode;
@@ -173,8 +172,3 @@ std::string_view jscPolyfillSource() {
   globalThis.TextEncoder = TextEncoder;
   globalThis.Blob = Blob;
 })();
-)JS";
-  return source;
-}
-
-}  // namespace letterwise

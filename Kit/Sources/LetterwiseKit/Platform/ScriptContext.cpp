@@ -1,0 +1,85 @@
+#include "LetterwiseKit/Platform/ScriptContext.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "LetterwiseKit/Platform/ScriptString.hpp"
+#include "LetterwiseKit/Platform/ScriptValues.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
+
+namespace letterwise {
+namespace {
+
+void releaseBytes(void* bytes, void*) { std::free(bytes); }
+
+}  // namespace
+
+std::unique_ptr<ScriptContext> ScriptContext::make(const char* name) {
+  JSGlobalContextRef ref = JSGlobalContextCreate(nullptr);
+  if (!ref) return nullptr;
+  ScriptString text(name);
+  JSGlobalContextSetName(ref, text.get());
+  return std::unique_ptr<ScriptContext>(new ScriptContext(ref));
+}
+
+ScriptContext::~ScriptContext() { JSGlobalContextRelease(ref_); }
+
+void ScriptContext::record(JSValueRef exception) {
+  if (exception) lastException_ = describe(ref_, exception, "unknown JavaScript exception");
+}
+
+std::optional<std::string> ScriptContext::takeException() {
+  auto text = std::move(lastException_);
+  lastException_.reset();
+  return text;
+}
+
+void ScriptContext::defineFunction(const char* name, JSObjectCallAsFunctionCallback callback) {
+  ScriptString key(name);
+  JSObjectRef function = JSObjectMakeFunctionWithCallback(ref_, key.get(), callback);
+  JSValueRef exception = nullptr;
+  JSObjectSetProperty(ref_, JSContextGetGlobalObject(ref_), key.get(), function, kJSPropertyAttributeNone, &exception);
+  record(exception);
+}
+
+void ScriptContext::evaluate(std::string_view source, const char* address) {
+  ScriptString script(utf8ToUtf16(source));
+  ScriptString url(address);
+  JSValueRef exception = nullptr;
+  JSEvaluateScript(ref_, script.get(), nullptr, url.get(), 1, &exception);
+  record(exception);
+}
+
+JSValueRef ScriptContext::global(const char* name) {
+  ScriptString key(name);
+  JSValueRef exception = nullptr;
+  JSValueRef value = JSObjectGetProperty(ref_, JSContextGetGlobalObject(ref_), key.get(), &exception);
+  record(exception);
+  return value;
+}
+
+JSValueRef ScriptContext::call(JSValueRef function, std::initializer_list<JSValueRef> arguments) {
+  JSObjectRef object = function && JSValueIsObject(ref_, function) ? JSValueToObject(ref_, function, nullptr) : nullptr;
+  if (!object || !JSObjectIsFunction(ref_, object)) return nullptr;
+  std::vector<JSValueRef> list(arguments);
+  JSValueRef exception = nullptr;
+  JSValueRef result = JSObjectCallAsFunction(ref_, object, nullptr, list.size(), list.data(), &exception);
+  record(exception);
+  return exception ? nullptr : result;
+}
+
+JSObjectRef ScriptContext::makeUint8Array(ByteView data) {
+  auto* buffer = static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(data.size(), 1)));
+  if (!buffer) return nullptr;
+  if (!data.empty()) std::memcpy(buffer, data.data(), data.size());
+  JSValueRef exception = nullptr;
+  // On failure JavaScriptCore has already handed the buffer to releaseBytes; freeing it
+  // here as well would free it twice.
+  JSObjectRef array = JSObjectMakeTypedArrayWithBytesNoCopy(ref_, kJSTypedArrayTypeUint8Array, buffer, data.size(),
+                                                            releaseBytes, nullptr, &exception);
+  return exception ? nullptr : array;
+}
+
+}  // namespace letterwise
