@@ -10,6 +10,7 @@
 #include "LetterwiseKit/Containers/OLEDirectory.hpp"
 #include "LetterwiseKit/Containers/ZipDirectory.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
+#include "LetterwiseKit/Text/ByteReader.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise::FileSniffer {
@@ -31,18 +32,9 @@ bool matchesAt(ByteView bytes, std::string_view expected, std::size_t offset) {
   return asChars(bytes.subspan(offset, expected.size())) == expected;
 }
 
-std::uint32_t u32be(ByteView b, std::size_t at) {
-  return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
-}
-std::uint32_t u32le(ByteView b, std::size_t at) {
-  return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
-         (std::uint32_t{b[at + 3]} << 24);
-}
-
 DetectedType peKind(ByteView data) {
   const DetectedType dos = signature(Family::executable, "DOS/Windows executable (MZ)");
-  if (data.size() < 64) return dos;
-  std::uint64_t offset = u32le(data, 60);
+  const std::uint64_t offset = ByteReader(data).u32le(60).value_or(0);
   if (offset == 0 || data.size() < offset + 4) return dos;
   if (!matchesAt(data, std::string_view("PE\0\0", 4), static_cast<std::size_t>(offset))) return dos;
   return signature(Family::executable, "Windows executable (PE)");
@@ -130,8 +122,8 @@ DetectedType detect(ByteView data) {
     return signature(Family::executable, "macOS executable (Mach-O)");
   // Universal binaries and Java classes share this magic; a universal binary's next word
   // is its small architecture count, a class file's its much larger format version.
-  if (starts("\xCA\xFE\xBA\xBE") && header.size() >= 8) {
-    if (u32be(header, 4) <= 19) return signature(Family::executable, "macOS universal executable (Mach-O)");
+  if (auto word = ByteReader(header).u32be(4); starts("\xCA\xFE\xBA\xBE") && word) {
+    if (*word <= 19) return signature(Family::executable, "macOS universal executable (Mach-O)");
     return signature(Family::executable, "Java class file");
   }
   if (starts("\x4C\x00\x00\x00\x01\x14\x02\x00"sv)) return signature(Family::shortcut, "Windows shortcut (.lnk)");

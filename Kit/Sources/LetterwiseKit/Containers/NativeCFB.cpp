@@ -29,12 +29,12 @@ std::string num(std::uint64_t value) { return std::to_string(value); }
 
 }  // namespace
 
-NativeCFB::NativeCFB(ByteView file) : bytes_(file) {
-  const std::size_t length = bytes_.size();
+NativeCFB::NativeCFB(ByteView file) : file_(file) {
+  const std::size_t length = file_.size();
   if (length < 512)
     throw MailParseError("file is " + num(length) + " bytes, too short to be a compound file (need 512)");
   static constexpr std::array<std::uint8_t, 8> signature{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  if (!std::equal(signature.begin(), signature.end(), bytes_.begin()))
+  if (!std::equal(signature.begin(), signature.end(), file.begin()))
     throw MailParseError("not a compound file: missing D0 CF 11 E0 A1 B1 1A E1 signature");
   version_ = u16(0x1A);
   const std::uint16_t shift = u16(0x1E);
@@ -88,19 +88,15 @@ NativeCFB::NativeCFB(ByteView file) : bytes_(file) {
   parsing_ = false;
 }
 
-std::uint8_t NativeCFB::u8(std::uint64_t offset) const {
-  if (offset < bytes_.size()) return bytes_[offset];
-  readPastEnd_ = true;
-  return 0;
+template <std::unsigned_integral T>
+T NativeCFB::little(std::uint64_t offset) const {
+  if (!file_.contains(offset, sizeof(T))) readPastEnd_ = true;
+  return file_.readZeroPadded<T>(offset, ByteOrder::littleEndian);
 }
 
-std::uint16_t NativeCFB::u16(std::uint64_t offset) const {
-  return static_cast<std::uint16_t>(u8(offset) | (u8(offset + 1) << 8));
-}
-
-std::uint32_t NativeCFB::u32(std::uint64_t offset) const {
-  return static_cast<std::uint32_t>(u16(offset)) | (static_cast<std::uint32_t>(u16(offset + 2)) << 16);
-}
+std::uint8_t NativeCFB::u8(std::uint64_t offset) const { return little<std::uint8_t>(offset); }
+std::uint16_t NativeCFB::u16(std::uint64_t offset) const { return little<std::uint16_t>(offset); }
+std::uint32_t NativeCFB::u32(std::uint64_t offset) const { return little<std::uint32_t>(offset); }
 
 void NativeCFB::warn(std::string text) {
   auto& list = parsing_ ? warnings_ : lateWarnings_;
@@ -389,10 +385,10 @@ Bytes NativeCFB::readStream(int index, std::optional<std::int64_t> maxBytes) {
     if (at >= length) break;
     const std::uint64_t take = std::min<std::uint64_t>(sectorSize_, length - at);
     const std::uint64_t from = (static_cast<std::uint64_t>(sectors[s]) + 1) * sectorSize_;
-    if (from + take > bytes_.size()) readPastEnd_ = true;
-    if (from >= bytes_.size()) continue;
-    const std::uint64_t present = std::min<std::uint64_t>(take, bytes_.size() - from);
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(from), present, out.begin() + static_cast<std::ptrdiff_t>(at));
+    if (!file_.contains(from, take)) readPastEnd_ = true;
+    if (from >= file_.size()) continue;
+    const std::uint64_t present = std::min<std::uint64_t>(take, file_.size() - from);
+    std::copy_n(file_.bytes().begin() + static_cast<std::ptrdiff_t>(from), present, out.begin() + static_cast<std::ptrdiff_t>(at));
   }
   return out;
 }

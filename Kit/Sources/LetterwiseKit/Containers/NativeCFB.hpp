@@ -7,6 +7,7 @@
 // and reports what it repaired as warnings instead of failing.
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "LetterwiseKit/Model/Bytes.hpp"
 #include "LetterwiseKit/Model/Enum.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
+#include "LetterwiseKit/Text/ByteReader.hpp"
 
 namespace letterwise {
 
@@ -69,6 +71,8 @@ class NativeCFB {
     std::size_t next;
   };
 
+  template <std::unsigned_integral T>
+  T little(std::uint64_t offset) const;
   std::uint16_t u16(std::uint64_t offset) const;
   std::uint32_t u32(std::uint64_t offset) const;
   std::uint8_t u8(std::uint64_t offset) const;
@@ -93,7 +97,7 @@ class NativeCFB {
   const std::vector<std::uint32_t>& miniStreamChain();
   void spendCopy(std::int64_t length);
 
-  ByteView bytes_;
+  ByteReader file_;
   int version_ = 0;
   int sectorSize_ = 512;
   std::uint32_t entriesPerSector_ = 128;

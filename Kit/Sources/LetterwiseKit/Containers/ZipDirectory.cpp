@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "LetterwiseKit/Text/ByteReader.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise::ZipDirectory {
@@ -24,8 +25,8 @@ constexpr std::uint16_t encryptedFlag = 1u << 0;
 constexpr std::uint16_t dataDescriptorFlag = 1u << 3;
 constexpr std::uint16_t utf8NameFlag = 1u << 11;
 
-// Every read checks the offset against the bytes present; a read that would reach past
-// the end gives nothing, and the caller stops there.
+// Offsets here are signed (the ZIP64 locator sits before the end record); a read that would
+// reach outside the bytes gives nothing, and the caller stops there.
 class Reader {
  public:
   explicit Reader(ByteView bytes) : bytes_(bytes) {}
@@ -33,23 +34,19 @@ class Reader {
   std::int64_t size() const { return static_cast<std::int64_t>(bytes_.size()); }
 
   std::optional<std::uint16_t> u16(std::int64_t offset) const {
-    if (!fits(offset, 2)) return std::nullopt;
-    auto at = static_cast<std::size_t>(offset);
-    return static_cast<std::uint16_t>(bytes_[at] | (bytes_[at + 1] << 8));
+    return offset < 0 ? std::nullopt : bytes_.u16le(static_cast<std::uint64_t>(offset));
   }
 
   std::optional<std::uint32_t> u32(std::int64_t offset) const {
-    if (!fits(offset, 4)) return std::nullopt;
-    auto at = static_cast<std::size_t>(offset);
-    return static_cast<std::uint32_t>(bytes_[at]) | (static_cast<std::uint32_t>(bytes_[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes_[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes_[at + 3]) << 24);
+    return offset < 0 ? std::nullopt : bytes_.u32le(static_cast<std::uint64_t>(offset));
   }
 
   // Names without the UTF-8 flag are read as ISO 8859-1: each byte is the code point of
   // the same value, so a name never turns into another code page's guess.
   std::optional<std::string> name(std::int64_t offset, std::int64_t length, bool utf8) const {
-    if (!fits(offset, length)) return std::nullopt;
-    auto raw = bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    if (offset < 0 || length < 0 || !bytes_.contains(static_cast<std::uint64_t>(offset), static_cast<std::uint64_t>(length)))
+      return std::nullopt;
+    auto raw = bytes_.bytes().subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
     if (utf8) return validUtf8(raw);
     std::string text;
     text.reserve(raw.size());
@@ -58,11 +55,7 @@ class Reader {
   }
 
  private:
-  bool fits(std::int64_t offset, std::int64_t length) const {
-    return offset >= 0 && length >= 0 && offset <= size() && length <= size() - offset;
-  }
-
-  ByteView bytes_;
+  ByteReader bytes_;
 };
 
 std::optional<std::int64_t> findEndRecord(const Reader& r) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Text/ByteReader.hpp"
 
 namespace letterwise::NativeLZFu {
 namespace {
@@ -20,11 +21,6 @@ static_assert(prebuf.size() == 207);
 constexpr std::uint32_t magicStored = 0x414C454D;      // "MELA"
 constexpr std::uint32_t magicCompressed = 0x75465A4C;  // "LZFu"
 constexpr std::size_t dictionarySize = 4096;
-
-std::uint32_t u32(ByteView bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
 
 std::string hex8(std::uint32_t value) {
   char digits[8];
@@ -74,9 +70,10 @@ Bytes decompress(ByteView stream, std::optional<std::size_t> maxOutput) {
   if (stream.size() < 16)
     throw MailParseError("compressed RTF stream is " + std::to_string(stream.size()) +
                          " bytes, need at least a 16-byte header");
-  const std::uint32_t compressedSize = u32(stream, 0);
-  const std::uint32_t rawSize = u32(stream, 4);
-  const std::uint32_t magic = u32(stream, 8);
+  const ByteReader header(stream.first(16));
+  const std::uint32_t compressedSize = *header.u32le(0);
+  const std::uint32_t rawSize = *header.u32le(4);
+  const std::uint32_t magic = *header.u32le(8);
   if (magic == magicStored) {
     std::size_t end = std::min<std::uint64_t>(static_cast<std::uint64_t>(rawSize) + 16, stream.size());
     if (maxOutput) end = std::min(end, 16 + *maxOutput);

@@ -1,11 +1,12 @@
 #include "LetterwiseKit/Outlook/NativeMSGProperties.hpp"
 
-#include <cstring>
+#include <bit>
 
 #include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Outlook/MAPIPropertyTags.hpp"
 #include "LetterwiseKit/Text/Ascii.hpp"
+#include "LetterwiseKit/Text/ByteReader.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise::NativeMSG {
@@ -37,12 +38,6 @@ std::optional<std::uint32_t> hexRun(JSStringView digits) {
     if (d < 0) return std::nullopt;
     value = value * 16 + static_cast<std::uint32_t>(d);
   }
-  return value;
-}
-
-std::uint64_t le(ByteView bytes, std::size_t count) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < count; ++i) value |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
   return value;
 }
 
@@ -123,45 +118,39 @@ JSString withoutTerminatingZeros(JSString text) {
 }
 
 Value decodeScalar(ByteView bytes, int type, double codePage) {
-  const std::size_t n = bytes.size();
+  const ByteReader reader(bytes);
   switch (type & ~Type::multiValued) {
     case Type::integer16:
-      return n < 2 ? 0.0 : static_cast<double>(static_cast<std::int16_t>(le(bytes, 2)));
+      if (auto raw = reader.u16le(0)) return static_cast<double>(static_cast<std::int16_t>(*raw));
+      return 0.0;
     case Type::integer32:
     case Type::errorCode:
-      return n < 4 ? 0.0 : static_cast<double>(static_cast<std::int32_t>(le(bytes, 4)));
-    case Type::floating32: {
-      if (n < 4) return 0.0;
-      std::uint32_t raw = static_cast<std::uint32_t>(le(bytes, 4));
-      float value;
-      std::memcpy(&value, &raw, 4);
-      return static_cast<double>(value);
-    }
+      if (auto raw = reader.u32le(0)) return static_cast<double>(static_cast<std::int32_t>(*raw));
+      return 0.0;
+    case Type::floating32:
+      if (auto raw = reader.u32le(0)) return static_cast<double>(std::bit_cast<float>(*raw));
+      return 0.0;
     case Type::floating64:
-    case Type::floatingTime: {
-      if (n < 8) return 0.0;
-      std::uint64_t raw = le(bytes, 8);
-      double value;
-      std::memcpy(&value, &raw, 8);
-      return value;
-    }
+    case Type::floatingTime:
+      if (auto raw = reader.u64le(0)) return std::bit_cast<double>(*raw);
+      return 0.0;
     case Type::currency:
     case Type::integer64:
-      return n < 8 ? std::int64_t{0} : static_cast<std::int64_t>(le(bytes, 8));
+      if (auto raw = reader.u64le(0)) return static_cast<std::int64_t>(*raw);
+      return std::int64_t{0};
     case Type::boolean:
-      return n > 0 && bytes[0] != 0;
+      return !bytes.empty() && bytes[0] != 0;
     case Type::string8:
       return withoutTerminatingZeros(decodeString8(bytes, codePage));
     case Type::unicodeString:
       return withoutTerminatingZeros(decodeUtf16le(bytes));
     case Type::time: {
-      if (n < 8) return Time{};
-      std::uint64_t filetime = le(bytes, 8);
+      const std::uint64_t filetime = reader.u64le(0).value_or(0);
       if (filetime == 0) return Time{};
       return Time{static_cast<double>(static_cast<std::int64_t>(filetime / 10000) - filetimeEpochOffsetMs)};
     }
     case Type::guid:
-      return n < 16 ? JSString() : utf8ToUtf16(guidText(bytes));
+      return bytes.size() < 16 ? JSString() : utf8ToUtf16(guidText(bytes));
     default:
       return Bytes(bytes.begin(), bytes.end());
   }
@@ -256,8 +245,9 @@ Bag readPropertyBag(Context& context, int storage, std::size_t headerSize, std::
     }
     for (std::size_t at = headerSize; at + 16 <= list.size(); at += 16) {
       const ByteView record(list.data() + at, 16);
-      const int type = static_cast<int>(le(record, 2));
-      const int id = static_cast<int>(le(record.subspan(2), 2));
+      const ByteReader fields(record);
+      const int type = *fields.u16le(0);
+      const int id = *fields.u16le(2);
       if (id == 0 || !isFixedType(type)) continue;
       fixed.push_back(Prop{id, type, decodeScalar(record.subspan(8), type, 0)});
     }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "LetterwiseKit/Text/ByteReader.hpp"
+
 namespace letterwise {
 
 struct Bitmap::Pixels {
@@ -24,15 +26,10 @@ bool startsWith(ByteView bytes, std::string_view magic, std::size_t at = 0) {
   return bytes.size() >= at + magic.size() && std::memcmp(bytes.data() + at, magic.data(), magic.size()) == 0;
 }
 
-std::uint32_t bigEndian32(ByteView bytes, std::size_t at) {
-  return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) | (std::uint32_t{bytes[at + 2]} << 8) |
-         std::uint32_t{bytes[at + 3]};
-}
-
 // The family that an ISO base media "ftyp" box names by its major and compatible brands.
 std::optional<std::string> isoMediaType(ByteView bytes) {
   if (!startsWith(bytes, "ftyp", 4)) return std::nullopt;
-  std::size_t boxSize = std::min<std::size_t>(bigEndian32(bytes, 0), bytes.size());
+  std::size_t boxSize = std::min<std::size_t>(*ByteReader(bytes).u32be(0), bytes.size());
   auto brandAt = [&](std::size_t at) { return std::string(reinterpret_cast<const char*>(bytes.data() + at), 4); };
   std::vector<std::string> brands;
   if (bytes.size() >= 12) brands.push_back(brandAt(8));
