@@ -27,6 +27,31 @@ const char* const copyBudgetSentence = "compound file is inconsistent: its strea
 
 std::string num(std::uint64_t value) { return std::to_string(value); }
 
+// The fixed 512-byte header at the start of every compound file, little-endian throughout.
+struct Header {
+  std::uint16_t version;
+  std::uint16_t sectorShift;
+  std::uint16_t miniSectorShift;
+  std::uint32_t fatSectorCount;
+  std::uint32_t firstDirectorySector;
+  std::uint32_t miniStreamCutoff;
+  std::uint32_t firstMiniFatSector;
+  std::uint32_t miniFatSectorCount;
+  std::uint32_t firstDifatSector;
+  std::uint32_t difatSectorCount;
+  std::array<std::uint32_t, headerDifatSlots> difat;
+};
+
+// `file` holds at least the header's 512 bytes.
+Header readHeader(const ByteReader& file) {
+  auto u16 = [&](std::uint64_t at) { return file.readZeroPadded<std::uint16_t>(at, ByteOrder::littleEndian); };
+  auto u32 = [&](std::uint64_t at) { return file.readZeroPadded<std::uint32_t>(at, ByteOrder::littleEndian); };
+  Header header{u16(0x1A), u16(0x1E), u16(0x20), u32(0x2C), u32(0x30), u32(0x38),
+                u32(0x3C), u32(0x40), u32(0x44), u32(0x48), {}};
+  for (std::size_t slot = 0; slot < headerDifatSlots; ++slot) header.difat[slot] = u32(0x4C + slot * 4);
+  return header;
+}
+
 }  // namespace
 
 NativeCFB::NativeCFB(ByteView file) : file_(file) {
@@ -36,46 +61,39 @@ NativeCFB::NativeCFB(ByteView file) : file_(file) {
   static constexpr std::array<std::uint8_t, 8> signature{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   if (!std::equal(signature.begin(), signature.end(), file.begin()))
     throw MailParseError("not a compound file: missing D0 CF 11 E0 A1 B1 1A E1 signature");
-  version_ = u16(0x1A);
-  const std::uint16_t shift = u16(0x1E);
-  if (shift != 9 && shift != 12)
-    throw MailParseError("unsupported sector shift " + num(shift) + " (expected 9 for v3 or 12 for v4)");
-  sectorSize_ = 1 << shift;
+  const Header header = readHeader(file_);
+  version_ = header.version;
+  if (header.sectorShift != 9 && header.sectorShift != 12)
+    throw MailParseError("unsupported sector shift " + num(header.sectorShift) + " (expected 9 for v3 or 12 for v4)");
+  sectorSize_ = 1 << header.sectorShift;
   entriesPerSector_ = static_cast<std::uint32_t>(sectorSize_ / 4);
   sectorCount_ = length > static_cast<std::size_t>(sectorSize_) ? (length - sectorSize_) / sectorSize_ : 0;
 
   stepBudget_ = static_cast<std::int64_t>(length / 8) + 100000;
   copyBudget_ = static_cast<std::int64_t>(length) * 4 + 4194304;
 
-  const std::uint16_t miniShift = u16(0x20);
-  if (miniShift != 6) warn("unusual mini sector shift " + num(miniShift) + "; assuming 6 (64-byte mini sectors)");
-
-  const std::uint32_t headerFatCount = u32(0x2C);
-  const std::uint32_t firstDirSector = u32(0x30);
-  const std::uint32_t cutoff = u32(0x38);
-  const std::uint32_t firstMiniFatSector = u32(0x3C);
-  const std::uint32_t headerMiniFatCount = u32(0x40);
-  const std::uint32_t firstDifatSector = u32(0x44);
-  const std::uint32_t headerDifatCount = u32(0x48);
-  if (cutoff != 4096) warn("mini stream cutoff is " + num(cutoff) + ", not 4096; using 4096");
+  if (header.miniSectorShift != 6)
+    warn("unusual mini sector shift " + num(header.miniSectorShift) + "; assuming 6 (64-byte mini sectors)");
+  if (header.miniStreamCutoff != 4096)
+    warn("mini stream cutoff is " + num(header.miniStreamCutoff) + ", not 4096; using 4096");
 
   // Free slots may sit between used ones; every used slot counts, in slot order.
-  for (std::size_t slot = 0; slot < headerDifatSlots; ++slot) {
-    std::uint32_t value = u32(0x4C + slot * 4);
+  for (std::uint32_t value : header.difat)
     if (value <= maxRegularSector) difat_.push_back(value);
-  }
-  readDifat(firstDifatSector, headerDifatCount);
-  if (headerFatCount != 0 && headerFatCount < difat_.size()) difat_.resize(headerFatCount);
+  readDifat(header.firstDifatSector, header.difatSectorCount);
+  if (header.fatSectorCount != 0 && header.fatSectorCount < difat_.size()) difat_.resize(header.fatSectorCount);
 
   fatCount_ = static_cast<std::uint64_t>(difat_.size()) * entriesPerSector_;
   if (fatCount_ == 0) throw MailParseError("compound file has an empty FAT");
 
-  miniFatSectors_ = chain(firstMiniFatSector, fatCount_, false, UINT64_MAX, [] { return std::string("MiniFAT"); });
-  if (headerMiniFatCount != 0 && headerMiniFatCount != miniFatSectors_.size())
-    warn("header claims " + num(headerMiniFatCount) + " MiniFAT sectors, chain walked " + num(miniFatSectors_.size()));
+  miniFatSectors_ =
+      chain(header.firstMiniFatSector, fatCount_, false, UINT64_MAX, [] { return std::string("MiniFAT"); });
+  if (header.miniFatSectorCount != 0 && header.miniFatSectorCount != miniFatSectors_.size())
+    warn("header claims " + num(header.miniFatSectorCount) + " MiniFAT sectors, chain walked " +
+         num(miniFatSectors_.size()));
   miniFatCount_ = static_cast<std::uint64_t>(miniFatSectors_.size()) * entriesPerSector_;
 
-  dirSectors_ = chain(firstDirSector, fatCount_, false, UINT64_MAX, [] { return std::string("directory"); });
+  dirSectors_ = chain(header.firstDirectorySector, fatCount_, false, UINT64_MAX, [] { return std::string("directory"); });
   entryCount_ = static_cast<std::uint64_t>(dirSectors_.size()) * (sectorSize_ / 128);
   if (entryCount_ == 0) throw MailParseError("compound file has no directory entries");
 
@@ -338,43 +356,51 @@ Bytes NativeCFB::readStream(int index, std::optional<std::int64_t> maxBytes) {
     throw MailParseError("\"" + utf16ToUtf8(entry.name) + "\" is a " +
                          (entry.type == EntryType::root ? "root" : "storage") + ", not a stream");
   if (entry.size == 0) return {};
+  // The entries stay as they are once the directory is read, so the halves may hold `entry`.
   const std::int64_t limit = maxBytes ? std::max<std::int64_t>(0, *maxBytes) : 0;
-  const double size = entry.size;
-  const std::uint32_t start = entry.startSector;
-  const JSString name = entry.name;  // entries_ stays put, but keep the read independent of it
+  return entry.size < miniStreamCutoff ? readMiniStream(entry, maxBytes, limit)
+                                       : readRegularStream(entry, maxBytes, limit);
+}
 
-  if (size < miniStreamCutoff) {
-    const std::uint64_t maxSectors = maxBytes ? (static_cast<std::uint64_t>(limit) + miniSectorSize - 1) / miniSectorSize
-                                              : UINT64_MAX;
-    auto sectors = chain(start, miniFatCount_, true, maxSectors,
-                         [&] { return "mini stream \"" + utf16ToUtf8(name) + "\""; });
-    std::uint64_t length = std::min<std::uint64_t>(static_cast<std::uint64_t>(size), sectors.size() * miniSectorSize);
-    if (maxBytes) length = std::min<std::uint64_t>(length, static_cast<std::uint64_t>(limit));
-    spendCopy(static_cast<std::int64_t>(length));
-    const auto& container = miniStreamChain();
-    Bytes out(length, 0);
-    for (std::uint64_t k = 0; k < length; ++k) {
-      const std::uint64_t position = static_cast<std::uint64_t>(sectors[k / miniSectorSize]) * miniSectorSize +
-                                     k % miniSectorSize;
-      if (position >= miniStreamLength_) continue;
-      const std::uint64_t hostIndex = position / sectorSize_;
-      if (hostIndex >= container.size()) continue;
-      out[k] = u8((static_cast<std::uint64_t>(container[hostIndex]) + 1) * sectorSize_ + position % sectorSize_);
-    }
-    return out;
+// A small stream lives in 64-byte mini sectors inside the mini stream, itself a chain of
+// regular sectors: each byte is found through both chains.
+Bytes NativeCFB::readMiniStream(const Entry& entry, std::optional<std::int64_t> maxBytes, std::int64_t limit) {
+  const std::uint64_t maxSectors = maxBytes ? (static_cast<std::uint64_t>(limit) + miniSectorSize - 1) / miniSectorSize
+                                            : UINT64_MAX;
+  auto sectors = chain(entry.startSector, miniFatCount_, true, maxSectors,
+                       [&] { return "mini stream \"" + utf16ToUtf8(entry.name) + "\""; });
+  std::uint64_t length =
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(entry.size), sectors.size() * miniSectorSize);
+  if (maxBytes) length = std::min<std::uint64_t>(length, static_cast<std::uint64_t>(limit));
+  spendCopy(static_cast<std::int64_t>(length));
+  const auto& container = miniStreamChain();
+  Bytes out(length, 0);
+  for (std::uint64_t k = 0; k < length; ++k) {
+    const std::uint64_t position = static_cast<std::uint64_t>(sectors[k / miniSectorSize]) * miniSectorSize +
+                                   k % miniSectorSize;
+    if (position >= miniStreamLength_) continue;
+    const std::uint64_t hostIndex = position / sectorSize_;
+    if (hostIndex >= container.size()) continue;
+    out[k] = u8((static_cast<std::uint64_t>(container[hostIndex]) + 1) * sectorSize_ + position % sectorSize_);
   }
+  return out;
+}
 
+// A large stream is its own chain of regular sectors, copied a sector at a time.
+Bytes NativeCFB::readRegularStream(const Entry& entry, std::optional<std::int64_t> maxBytes, std::int64_t limit) {
+  const double size = entry.size;
   const std::uint64_t maxSectors = maxBytes ? (static_cast<std::uint64_t>(limit) + sectorSize_ - 1) / sectorSize_
                                             : UINT64_MAX;
-  auto sectors = chain(start, fatCount_, false, maxSectors, [&] { return "stream \"" + utf16ToUtf8(name) + "\""; });
+  auto sectors = chain(entry.startSector, fatCount_, false, maxSectors,
+                       [&] { return "stream \"" + utf16ToUtf8(entry.name) + "\""; });
   const std::uint64_t chainBytes = static_cast<std::uint64_t>(sectors.size()) * sectorSize_;
   std::uint64_t length;
   if (maxBytes && size >= static_cast<double>(limit) && chainBytes >= static_cast<std::uint64_t>(limit)) {
     length = static_cast<std::uint64_t>(limit);
   } else if (size > static_cast<double>(chainBytes)) {
     length = chainBytes;
-    warn("stream \"" + utf16ToUtf8(name) + "\" declares " + NJS::numberString(size) + " bytes but its chain yields " +
-         num(chainBytes));
+    warn("stream \"" + utf16ToUtf8(entry.name) + "\" declares " + NJS::numberString(size) +
+         " bytes but its chain yields " + num(chainBytes));
   } else {
     length = static_cast<std::uint64_t>(size);
   }
@@ -388,7 +414,8 @@ Bytes NativeCFB::readStream(int index, std::optional<std::int64_t> maxBytes) {
     if (!file_.contains(from, take)) readPastEnd_ = true;
     if (from >= file_.size()) continue;
     const std::uint64_t present = std::min<std::uint64_t>(take, file_.size() - from);
-    std::copy_n(file_.bytes().begin() + static_cast<std::ptrdiff_t>(from), present, out.begin() + static_cast<std::ptrdiff_t>(at));
+    std::copy_n(file_.bytes().begin() + static_cast<std::ptrdiff_t>(from), present,
+                out.begin() + static_cast<std::ptrdiff_t>(at));
   }
   return out;
 }

@@ -96,6 +96,9 @@ class NativeCFB {
   std::string pathString(int index) const;
   const std::vector<std::uint32_t>& miniStreamChain();
   void spendCopy(std::int64_t length);
+  // The two halves of readStream; `limit` is maxBytes held at or above zero.
+  Bytes readMiniStream(const Entry& entry, std::optional<std::int64_t> maxBytes, std::int64_t limit);
+  Bytes readRegularStream(const Entry& entry, std::optional<std::int64_t> maxBytes, std::int64_t limit);
 
   ByteReader file_;
   int version_ = 0;
