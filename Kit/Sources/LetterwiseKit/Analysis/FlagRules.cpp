@@ -1,6 +1,7 @@
 #include "LetterwiseKit/Analysis/FlagRules.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <unordered_set>
 
@@ -197,84 +198,132 @@ std::string_view article(std::string_view label) {
   return (first == "a" || first == "e" || first == "i" || first == "o") ? "an" : "a";
 }
 
-std::vector<Flag> attachmentFlags(const AttachmentReport& report) {
-  std::vector<Flag> flags;
-  const std::string name = quoted(report.filename);
-  const auto extensions = AttachmentInspector::extensions(checkedName(report.filename));
-  const std::string ext = extensions.empty() ? std::string() : extensions.back();
-  const auto extensionFamily = AttachmentInspector::familyOfExtension(ext);
-  const DetectedType& detected = report.detected;
+namespace {
 
-  if (const auto controls = reorderingControls(report.filename); !controls.empty()) {
-    flags.push_back({Kind::attachmentBidiControl,
-                     "The attachment name " + name + " contains " + joined(controls, ", ") +
-                         ", a character that reverses how text is drawn, so the name can look like a different "
-                         "file type than it is."});
-  }
-
+// What the attachment rules read, worked out once per attachment.
+struct AttachmentFacts {
+  const AttachmentReport& report;
+  const DetectedType& detected;
+  std::string name;                     // quoted for a sentence, as written
+  std::vector<std::string> extensions;  // of the name as checked
+  std::string extension;                // the last one, or ""
+  std::optional<Family> extensionFamily;
+  // Why the attachment counts as a program, when it does.
   std::optional<std::string> programReason;
-  if (runsCode(detected.family)) {
-    programReason = "its content is " + std::string(article(detected.label)) + " " + detected.label;
-  } else if (extensionFamily == Family::executable) {
-    const auto& table = AttachmentInspector::executableExtensions();
-    const auto description = table.find(ext);
-    programReason = "its extension ." + ext + " makes it " + (description == table.end() ? "a program" : description->second);
-  }
-  if (programReason) {
-    flags.push_back({Kind::attachmentExecutable, "The attachment " + name + " is a program or script \u2014 " +
-                                                     *programReason + "; opening it can run code on the computer."});
-  } else if (detected.family == Family::diskImage || extensionFamily == Family::diskImage) {
-    const std::string what = detected.family == Family::diskImage ? detected.label : "." + ext;
-    flags.push_back({Kind::attachmentDiskImage,
-                     "The attachment " + name + " is a disk image (" + what +
-                         "); disk images are a common way to deliver programs past download protections."});
-  }
+};
 
-  if (extensions.size() >= 2) {
-    const auto& last = extensions.back();
-    const auto& first = extensions[extensions.size() - 2];
-    if (isRiskyExtension(last) && AttachmentInspector::decoyExtensions().contains(first)) {
-      flags.push_back({Kind::attachmentDoubleExtension,
-                       "The attachment " + name + " has two extensions; only the last (." + last +
-                           ") decides what opening it does, while the first (." + first +
-                           ") is the one a reader tends to notice."});
-    }
-  }
+std::optional<std::string> programReason(const DetectedType& detected, const std::string& extension,
+                                         std::optional<Family> extensionFamily) {
+  if (runsCode(detected.family)) return "its content is " + std::string(article(detected.label)) + " " + detected.label;
+  if (extensionFamily != Family::executable) return std::nullopt;
+  const auto& table = AttachmentInspector::executableExtensions();
+  const auto description = table.find(extension);
+  return "its extension ." + extension + " makes it " + (description == table.end() ? "a program" : description->second);
+}
 
+AttachmentFacts factsOf(const AttachmentReport& report) {
+  AttachmentFacts facts{report, report.detected, quoted(report.filename),
+                        AttachmentInspector::extensions(checkedName(report.filename)), {}, {}, {}};
+  if (!facts.extensions.empty()) facts.extension = facts.extensions.back();
+  facts.extensionFamily = AttachmentInspector::familyOfExtension(facts.extension);
+  facts.programReason = programReason(facts.detected, facts.extension, facts.extensionFamily);
+  return facts;
+}
+
+std::optional<Flag> bidiControlRule(const AttachmentFacts& facts) {
+  const auto controls = reorderingControls(facts.report.filename);
+  if (controls.empty()) return std::nullopt;
+  return Flag{Kind::attachmentBidiControl,
+              "The attachment name " + facts.name + " contains " + joined(controls, ", ") +
+                  ", a character that reverses how text is drawn, so the name can look like a different "
+                  "file type than it is."};
+}
+
+std::optional<Flag> executableRule(const AttachmentFacts& facts) {
+  if (!facts.programReason) return std::nullopt;
+  return Flag{Kind::attachmentExecutable, "The attachment " + facts.name + " is a program or script \u2014 " +
+                                              *facts.programReason + "; opening it can run code on the computer."};
+}
+
+// A program on a disk image is flagged as a program only.
+std::optional<Flag> diskImageRule(const AttachmentFacts& facts) {
+  if (facts.programReason) return std::nullopt;
+  const bool detectedImage = facts.detected.family == Family::diskImage;
+  if (!detectedImage && facts.extensionFamily != Family::diskImage) return std::nullopt;
+  const std::string what = detectedImage ? facts.detected.label : "." + facts.extension;
+  return Flag{Kind::attachmentDiskImage,
+              "The attachment " + facts.name + " is a disk image (" + what +
+                  "); disk images are a common way to deliver programs past download protections."};
+}
+
+std::optional<Flag> doubleExtensionRule(const AttachmentFacts& facts) {
+  const auto& extensions = facts.extensions;
+  if (extensions.size() < 2) return std::nullopt;
+  const auto& last = extensions.back();
+  const auto& first = extensions[extensions.size() - 2];
+  if (!isRiskyExtension(last) || !AttachmentInspector::decoyExtensions().contains(first)) return std::nullopt;
+  return Flag{Kind::attachmentDoubleExtension,
+              "The attachment " + facts.name + " has two extensions; only the last (." + last +
+                  ") decides what opening it does, while the first (." + first +
+                  ") is the one a reader tends to notice."};
+}
+
+std::optional<Flag> typeMismatchRule(const AttachmentFacts& facts) {
+  const DetectedType& detected = facts.detected;
+  const auto& extensionFamily = facts.extensionFamily;
   std::vector<std::string> reasons;
   if (extensionFamily && *extensionFamily != Family::executable && *extensionFamily != Family::diskImage &&
       !AttachmentInspector::compatible(*extensionFamily, detected))
-    reasons.push_back("named ." + ext);
-  if (const auto declared = AttachmentInspector::familyOfMIME(report.declaredType);
+    reasons.push_back("named ." + facts.extension);
+  const std::string& declaredType = facts.report.declaredType;
+  if (const auto declared = AttachmentInspector::familyOfMIME(declaredType);
       declared && !(runsCode(detected.family) && *declared == Family::executable) &&
       !AttachmentInspector::compatible(*declared, detected))
-    reasons.push_back("declared as " + shown(report.declaredType, 80));
-  if (!reasons.empty()) {
-    flags.push_back({Kind::attachmentTypeMismatch,
-                     "The attachment " + name + " is " + joined(reasons, " and ") + ", but its content is " +
-                         std::string(article(detected.label)) + " " + detected.label +
-                         "; what it is called does not describe what it is."});
-  }
+    reasons.push_back("declared as " + shown(declaredType, 80));
+  if (reasons.empty()) return std::nullopt;
+  return Flag{Kind::attachmentTypeMismatch,
+              "The attachment " + facts.name + " is " + joined(reasons, " and ") + ", but its content is " +
+                  std::string(article(detected.label)) + " " + detected.label +
+                  "; what it is called does not describe what it is."};
+}
 
-  if (report.macroEvidence) {
-    flags.push_back({Kind::attachmentMacros, "The attachment " + name + " " + *report.macroEvidence +
-                                                 "; macros are code that runs inside Office if the reader enables it."});
-  }
+std::optional<Flag> macrosRule(const AttachmentFacts& facts) {
+  if (!facts.report.macroEvidence) return std::nullopt;
+  return Flag{Kind::attachmentMacros, "The attachment " + facts.name + " " + *facts.report.macroEvidence +
+                                          "; macros are code that runs inside Office if the reader enables it."};
+}
 
+std::optional<Flag> archiveContainsExecutableRule(const AttachmentFacts& facts) {
   const std::string* firstRisky = nullptr;
   std::size_t risky = 0;
-  for (const auto& member : report.archiveMembers) {
+  for (const auto& member : facts.report.archiveMembers) {
     if (!isRiskyMember(member)) continue;
     if (!firstRisky) firstRisky = &member;
     ++risky;
   }
-  if (firstRisky) {
-    flags.push_back({Kind::archiveContainsExecutable,
-                     "The archive " + name + " contains " + quoted(*firstRisky) +
-                         (risky == 1 ? "" : " and " + std::to_string(risky - 1) + " more") +
-                         ", a program, script or disk image; extracting and opening it can run code on the "
-                         "computer."});
-  }
+  if (!firstRisky) return std::nullopt;
+  return Flag{Kind::archiveContainsExecutable,
+              "The archive " + facts.name + " contains " + quoted(*firstRisky) +
+                  (risky == 1 ? "" : " and " + std::to_string(risky - 1) + " more") +
+                  ", a program, script or disk image; extracting and opening it can run code on the "
+                  "computer."};
+}
+
+using AttachmentRule = std::optional<Flag> (*)(const AttachmentFacts&);
+
+// One rule per flag kind, in the order their flags are listed.
+constexpr std::array<AttachmentRule, 7> attachmentRules{
+    bidiControlRule, executableRule,   diskImageRule,
+    doubleExtensionRule, typeMismatchRule, macrosRule, archiveContainsExecutableRule,
+};
+
+}  // namespace
+
+std::vector<Flag> attachmentFlags(const AttachmentReport& report) {
+  const AttachmentFacts facts = factsOf(report);
+  std::vector<Flag> flags;
+  for (AttachmentRule rule : attachmentRules)
+    if (auto flag = rule(facts)) flags.push_back(std::move(*flag));
   return flags;
 }
 
