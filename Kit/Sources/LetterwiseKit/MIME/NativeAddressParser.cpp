@@ -225,16 +225,26 @@ class TokenRange {
   std::size_t end_;
 };
 
-// Appends the entries of one comma- or semicolon-separated piece to `out`.
-void handleAddress(const TokenRange& tokens, int depth, int reparse, std::vector<NativeAddressEntry>& out) {
-  enum class State { text, address, comment, group };
+// One comma- or semicolon-separated piece of the list, its tokens sorted by what encloses
+// them.
+struct Piece {
   std::vector<TextItem> texts;
-  std::vector<JSString> addresses, comments;
+  std::vector<JSString> addresses;
+  std::vector<JSString> comments;
   // Views into the header text: members are parsed again one level deeper.
   std::vector<JSStringView> groups;
+  bool isGroup = false;
+
+  JSString joinedText() const {
+    return join(texts, u' ', [](const TextItem& item) -> JSStringView { return item.value; });
+  }
+};
+
+Piece sortTokens(const TokenRange& tokens) {
+  enum class State { text, address, comment, group };
+  Piece piece;
   State state = State::text;
   bool insideQuotes = false;
-  bool isGroup = false;
 
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const Token& token = tokens[i];
@@ -247,7 +257,7 @@ void handleAddress(const TokenRange& tokens, int depth, int reparse, std::vector
       }
       insideQuotes = false;
       state = op == u'<' ? State::address : op == u'(' ? State::comment : op == u':' ? State::group : State::text;
-      if (op == u':') isGroup = true;
+      if (op == u':') piece.isGroup = true;
       continue;
     }
     JSStringView value = token.value;
@@ -262,107 +272,111 @@ void handleAddress(const TokenRange& tokens, int depth, int reparse, std::vector
     }
     bool glue = i > 0 && tokens[i - 1].noBreak;
     if (state == State::text) {
-      if (glue && !texts.empty()) {
-        texts.back().value += value;
-        if (insideQuotes) texts.back().quoted = true;
+      if (glue && !piece.texts.empty()) {
+        piece.texts.back().value += value;
+        if (insideQuotes) piece.texts.back().quoted = true;
       } else {
-        texts.push_back(TextItem{JSString(value), insideQuotes});
+        piece.texts.push_back(TextItem{JSString(value), insideQuotes});
       }
       continue;
     }
     // Only a closing operator glues, and every closing operator leads back to the text
     // state, so the other lists never glue.
     if (state == State::address) {
-      addresses.emplace_back(value);
+      piece.addresses.emplace_back(value);
     } else if (state == State::comment) {
-      comments.emplace_back(value);
+      piece.comments.emplace_back(value);
     } else {
-      groups.push_back(value);
+      piece.groups.push_back(value);
     }
   }
+  return piece;
+}
 
-  auto commentsBecomeText = [&] {
-    if (!texts.empty() || comments.empty()) return;
-    for (JSString& comment : comments) texts.push_back(TextItem{std::move(comment), false});
-    comments.clear();
-  };
-  commentsBecomeText();
+// With no text, the comments stand in for it.
+void commentsBecomeText(Piece& piece) {
+  if (!piece.texts.empty() || piece.comments.empty()) return;
+  for (JSString& comment : piece.comments) piece.texts.push_back(TextItem{std::move(comment), false});
+  piece.comments.clear();
+}
 
-  auto joinedText = [&] { return join(texts, u' ', [](const TextItem& item) -> JSStringView { return item.value; }); };
-
-  if (isGroup) {
-    NativeAddressEntry entry;
-    entry.name = NativeMIMEHeaders::decodeWords(joinedText());
-    entry.group.emplace();
-    if (!groups.empty()) {
-      // One member list (the usual case) is parsed in place rather than joined first.
-      JSString joined;
-      if (groups.size() > 1) joined = join(groups, u',');
-      JSStringView members = groups.size() > 1 ? JSStringView(joined) : groups[0];
-      for (NativeAddressEntry& member : parse(members, depth + 1, reparse)) {
-        if (member.group) {
-          for (NativeAddressEntry& inner : *member.group) entry.group->push_back(std::move(inner));
-        } else {
-          entry.group->push_back(std::move(member));
-        }
-      }
-    }
-    out.push_back(std::move(entry));
-    return;
-  }
-
-  if (addresses.empty() && !texts.empty()) {
-    for (std::size_t i = texts.size(); i-- > 0;) {
-      if (!texts[i].quoted && isBareAddress(texts[i].value)) {
-        addresses.push_back(std::move(texts[i].value));
-        texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(i));
-        break;
-      }
-    }
-    if (addresses.empty()) {
-      for (std::size_t i = texts.size(); i-- > 0;) {
-        if (texts[i].quoted) continue;
-        JSStringView item = texts[i].value;
-        if (auto match = findLooseAddress(item)) {
-          auto [start, end] = *match;
-          addresses.push_back(JSString(NJS::trim(item.substr(start, end - start))));
-          JSString rest(item.substr(0, start));
-          rest += u' ';
-          rest += item.substr(end);
-          texts[i].value = NJS::trim(rest);
-          break;
-        }
-        JSStringView trimmed = NJS::trim(item);
-        if (trimmed.size() != item.size()) texts[i].value = JSString(trimmed);
-      }
-    }
-  }
-  commentsBecomeText();
-
-  if (addresses.size() > 1) {
-    for (std::size_t i = 1; i < addresses.size(); ++i) texts.push_back(TextItem{std::move(addresses[i]), false});
-    addresses.resize(1);
-  }
-
-  JSString t = joinedText();
-  JSString a = join(addresses, u' ');
-
-  if (a.empty() && looksLikeSingleEncodedWord(NJS::trim(JSStringView(t)))) {
-    JSString decoded = NativeMIMEHeaders::decodeWords(t);
-    if (reparse < maxReparse && containsAngleAddress(decoded)) {
-      std::vector<NativeAddressEntry> reparsed = parse(decoded, 0, reparse + 1);
-      if (!reparsed.empty()) {
-        std::move(reparsed.begin(), reparsed.end(), std::back_inserter(out));
-        return;
-      }
-    }
-    out.push_back(NativeAddressEntry{JSString(), std::move(decoded), std::nullopt});
-    return;
-  }
-
+// A group's members, nested groups flattened into it.
+NativeAddressEntry groupEntry(const Piece& piece, int depth, int reparse) {
   NativeAddressEntry entry;
-  entry.name = NativeMIMEHeaders::decodeWords(t.empty() ? a : t);
-  entry.address = a.empty() ? std::move(t) : std::move(a);
+  entry.name = NativeMIMEHeaders::decodeWords(piece.joinedText());
+  entry.group.emplace();
+  if (piece.groups.empty()) return entry;
+  // One member list (the usual case) is parsed in place rather than joined first.
+  JSString joined;
+  if (piece.groups.size() > 1) joined = join(piece.groups, u',');
+  JSStringView members = piece.groups.size() > 1 ? JSStringView(joined) : piece.groups[0];
+  for (NativeAddressEntry& member : parse(members, depth + 1, reparse)) {
+    if (member.group) {
+      for (NativeAddressEntry& inner : *member.group) entry.group->push_back(std::move(inner));
+    } else {
+      entry.group->push_back(std::move(member));
+    }
+  }
+  return entry;
+}
+
+// With no angle address, the last unquoted text that is a bare address becomes the
+// address; failing that, the last address-like run found loose in an unquoted text.
+void findAddressInText(Piece& piece) {
+  if (!piece.addresses.empty() || piece.texts.empty()) return;
+  auto& texts = piece.texts;
+  for (std::size_t i = texts.size(); i-- > 0;) {
+    if (!texts[i].quoted && isBareAddress(texts[i].value)) {
+      piece.addresses.push_back(std::move(texts[i].value));
+      texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+  for (std::size_t i = texts.size(); i-- > 0;) {
+    if (texts[i].quoted) continue;
+    JSStringView item = texts[i].value;
+    if (auto match = findLooseAddress(item)) {
+      auto [start, end] = *match;
+      piece.addresses.push_back(JSString(NJS::trim(item.substr(start, end - start))));
+      JSString rest(item.substr(0, start));
+      rest += u' ';
+      rest += item.substr(end);
+      texts[i].value = NJS::trim(rest);
+      return;
+    }
+    JSStringView trimmed = NJS::trim(item);
+    if (trimmed.size() != item.size()) texts[i].value = JSString(trimmed);
+  }
+}
+
+// Only the first address counts; the others become part of the name.
+void extraAddressesBecomeText(Piece& piece) {
+  if (piece.addresses.size() <= 1) return;
+  for (std::size_t i = 1; i < piece.addresses.size(); ++i)
+    piece.texts.push_back(TextItem{std::move(piece.addresses[i]), false});
+  piece.addresses.resize(1);
+}
+
+// A name that is one encoded word and no address: the word may hide a whole
+// "Name <address>", which is then parsed again.
+void appendEncodedWordEntries(const JSString& text, int reparse, std::vector<NativeAddressEntry>& out) {
+  JSString decoded = NativeMIMEHeaders::decodeWords(text);
+  if (reparse < maxReparse && containsAngleAddress(decoded)) {
+    std::vector<NativeAddressEntry> reparsed = parse(decoded, 0, reparse + 1);
+    if (!reparsed.empty()) {
+      std::move(reparsed.begin(), reparsed.end(), std::back_inserter(out));
+      return;
+    }
+  }
+  out.push_back(NativeAddressEntry{JSString(), std::move(decoded), std::nullopt});
+}
+
+// The entry of a name and an address, either of which may be empty; one standing alone
+// counts as the address when it holds an "@" and as the name otherwise.
+NativeAddressEntry addressEntry(JSString text, JSString address) {
+  NativeAddressEntry entry;
+  entry.name = NativeMIMEHeaders::decodeWords(text.empty() ? address : text);
+  entry.address = address.empty() ? std::move(text) : std::move(address);
   if (*entry.address == entry.name) {
     if (entry.address->find(u'@') != JSString::npos) {
       entry.name.clear();
@@ -370,7 +384,28 @@ void handleAddress(const TokenRange& tokens, int depth, int reparse, std::vector
       entry.address->clear();
     }
   }
-  out.push_back(std::move(entry));
+  return entry;
+}
+
+// Appends the entries of one comma- or semicolon-separated piece to `out`.
+void handleAddress(const TokenRange& tokens, int depth, int reparse, std::vector<NativeAddressEntry>& out) {
+  Piece piece = sortTokens(tokens);
+  commentsBecomeText(piece);
+  if (piece.isGroup) {
+    out.push_back(groupEntry(piece, depth, reparse));
+    return;
+  }
+  findAddressInText(piece);
+  commentsBecomeText(piece);
+  extraAddressesBecomeText(piece);
+
+  JSString text = piece.joinedText();
+  JSString address = join(piece.addresses, u' ');
+  if (address.empty() && looksLikeSingleEncodedWord(NJS::trim(JSStringView(text)))) {
+    appendEncodedWordEntries(text, reparse, out);
+    return;
+  }
+  out.push_back(addressEntry(std::move(text), std::move(address)));
 }
 
 bool isWordUnit(char16_t u) {
