@@ -44,7 +44,7 @@ void check(const HTMLReducer::Result& result, std::int64_t budget) {
       require(!run.text.empty() && isValidUtf8(run.text));
       characters += static_cast<std::int64_t>(letterwise::unicode::graphemeCount(run.text));
       if (run.role != HTMLReducer::Run::Role::body)
-        require(!run.bold && !run.italic && !run.underline && !run.strikethrough && !run.monospace);
+        require(run.style == HTMLReducer::Run::Style{});
       require((run.role == HTMLReducer::Run::Role::inlineImage) == run.image.has_value());
       if (run.image) require(run.text == "\xEF\xBF\xBC" && !run.image->contentID.empty());
       if (run.href)

@@ -33,12 +33,12 @@ HTMLReducer::Result reduce(std::string_view html, std::int64_t budget = 400000) 
 TextRun body(std::string text) { return makeRun(std::move(text)); }
 TextRun bold(std::string text) {
   TextRun run = body(std::move(text));
-  run.bold = true;
+  run.style.bold = true;
   return run;
 }
 TextRun italic(std::string text) {
   TextRun run = body(std::move(text));
-  run.italic = true;
+  run.style.italic = true;
   return run;
 }
 TextRun placeholder(std::string text) { return makeRun(std::move(text), Role::placeholder); }
@@ -130,11 +130,11 @@ TEST(HTMLReducerTests, Styles) {
             (std::vector<TextRun>{bold("x"), placeholder(" | "), body("y")}));
   auto styled = reduce("<i>i</i><u>u</u><s>s</s><code>c</code><em><em>e</em></em>f").paragraphs[0].runs;
   ASSERT_EQ(styled.size(), 6u);
-  EXPECT_TRUE(styled[0].italic);
-  EXPECT_TRUE(styled[1].underline);
-  EXPECT_TRUE(styled[2].strikethrough);
-  EXPECT_TRUE(styled[3].monospace);
-  EXPECT_TRUE(styled[4].italic);
+  EXPECT_TRUE(styled[0].style.italic);
+  EXPECT_TRUE(styled[1].style.underline);
+  EXPECT_TRUE(styled[2].style.strikethrough);
+  EXPECT_TRUE(styled[3].style.monospace);
+  EXPECT_TRUE(styled[4].style.italic);
   EXPECT_EQ(styled[5], body("f"));
   // End tags of elements never opened change nothing and no counter goes below zero.
   EXPECT_EQ(reduce("</b></i></em>x<i>y</i>").paragraphs[0].runs,
@@ -164,7 +164,7 @@ TEST(HTMLReducerTests, ParagraphKindsAndDepths) {
 
   auto pre = reduce("<pre><h1>x</h1></pre>").paragraphs.at(0);
   EXPECT_EQ(pre.kind, Kind::preformatted);
-  EXPECT_TRUE(pre.runs.at(0).monospace);
+  EXPECT_TRUE(pre.runs.at(0).style.monospace);
 
   auto quote = reduce("<blockquote>q</blockquote>");
   ASSERT_EQ(quote.paragraphs.size(), 1u);
@@ -339,7 +339,7 @@ TEST(HTMLReducerTests, DeepNestingNeedsNoStack) {
   std::string bolds;
   for (int i = 0; i < 100000; ++i) bolds += "<b>";
   bolds += "y";
-  EXPECT_TRUE(reduce(bolds).paragraphs.at(0).runs.at(0).bold);
+  EXPECT_TRUE(reduce(bolds).paragraphs.at(0).runs.at(0).style.bold);
 
   std::string cells;
   for (int i = 0; i < 20000; ++i) cells += "<table><caption>";
@@ -365,7 +365,7 @@ void expectInvariants(const HTMLReducer::Result& result, const std::string& labe
     for (const TextRun& run : p.runs) {
       EXPECT_EQ(validUtf8(std::string_view(run.text)), run.text);
       if (run.role != Role::body) {
-        EXPECT_FALSE(run.bold || run.italic || run.underline || run.strikethrough || run.monospace);
+        EXPECT_EQ(run.style, HTMLReducer::Run::Style{});
       }
       if (run.role == Role::inlineImage) {
         EXPECT_TRUE(run.image && run.text == "\xEF\xBF\xBC");

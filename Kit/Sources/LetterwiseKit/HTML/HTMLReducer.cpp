@@ -17,29 +17,132 @@ using Role = Run::Role;
 using Paragraph = HTMLReducer::Paragraph;
 using Attributes = HTMLAttributes;
 
-template <std::size_t N>
-bool contains(const std::array<std::string_view, N>& set, std::string_view name) {
-  return std::find(set.begin(), set.end(), name) != set.end();
+// The style an element gives the text inside it; each is counted by how many open elements
+// give it.
+enum class TextStyle : std::uint8_t { none, bold, italic, underline, strikethrough, monospace };
+constexpr std::size_t textStyleCount = 6;
+
+// How an element breaks the text around it.
+enum class Block : std::uint8_t {
+  none,
+  spaced,  // a blank line before and after
+  tight,   // a line break before and after
+};
+
+struct Element {
+  std::string_view name;
+  Block block = Block::none;
+  TextStyle style = TextStyle::none;
+  bool isVoid = false;        // no content and no end tag; never opens a dropped subtree
+  bool dropsSubtree = false;  // dropped with everything inside it
+};
+
+constexpr Block spaced = Block::spaced;
+constexpr Block tight = Block::tight;
+constexpr Block none = Block::none;
+
+// Every element the reducer treats apart from plain inline text, sorted by name.
+constexpr std::array<Element, 89> elements{{
+    {"address", tight, TextStyle::none, false, false},
+    {"applet", none, TextStyle::none, false, true},
+    {"area", none, TextStyle::none, true, false},
+    {"article", tight, TextStyle::none, false, false},
+    {"aside", tight, TextStyle::none, false, false},
+    {"audio", none, TextStyle::none, false, true},
+    {"b", none, TextStyle::bold, false, false},
+    {"base", none, TextStyle::none, true, false},
+    {"blockquote", spaced, TextStyle::none, false, false},
+    {"body", tight, TextStyle::none, false, false},
+    {"br", none, TextStyle::none, true, false},
+    {"button", none, TextStyle::none, false, true},
+    {"canvas", none, TextStyle::none, false, true},
+    {"caption", tight, TextStyle::none, false, false},
+    {"center", tight, TextStyle::none, false, false},
+    {"cite", none, TextStyle::italic, false, false},
+    {"code", none, TextStyle::monospace, false, false},
+    {"col", none, TextStyle::none, true, false},
+    {"datalist", none, TextStyle::none, false, true},
+    {"dd", tight, TextStyle::none, false, false},
+    {"del", none, TextStyle::strikethrough, false, false},
+    {"details", tight, TextStyle::none, false, false},
+    {"dfn", none, TextStyle::italic, false, false},
+    {"dialog", tight, TextStyle::none, false, false},
+    {"dir", tight, TextStyle::none, false, false},
+    {"div", tight, TextStyle::none, false, false},
+    {"dl", spaced, TextStyle::none, false, false},
+    {"dt", tight, TextStyle::none, false, false},
+    {"em", none, TextStyle::italic, false, false},
+    {"embed", none, TextStyle::none, true, true},
+    {"fieldset", spaced, TextStyle::none, false, false},
+    {"figcaption", tight, TextStyle::none, false, false},
+    {"figure", spaced, TextStyle::none, false, false},
+    {"footer", tight, TextStyle::none, false, false},
+    {"form", tight, TextStyle::none, false, false},
+    {"frameset", none, TextStyle::none, false, true},
+    {"h1", spaced, TextStyle::none, false, false},
+    {"h2", spaced, TextStyle::none, false, false},
+    {"h3", spaced, TextStyle::none, false, false},
+    {"h4", spaced, TextStyle::none, false, false},
+    {"h5", spaced, TextStyle::none, false, false},
+    {"h6", spaced, TextStyle::none, false, false},
+    {"head", none, TextStyle::none, false, true},
+    {"header", tight, TextStyle::none, false, false},
+    {"hgroup", tight, TextStyle::none, false, false},
+    {"hr", spaced, TextStyle::none, true, false},
+    {"html", tight, TextStyle::none, false, false},
+    {"i", none, TextStyle::italic, false, false},
+    {"img", none, TextStyle::none, true, false},
+    {"input", none, TextStyle::none, true, false},
+    {"ins", none, TextStyle::underline, false, false},
+    {"kbd", none, TextStyle::monospace, false, false},
+    {"legend", tight, TextStyle::none, false, false},
+    {"li", tight, TextStyle::none, false, false},
+    {"link", none, TextStyle::none, true, false},
+    {"main", tight, TextStyle::none, false, false},
+    {"map", none, TextStyle::none, false, true},
+    {"math", none, TextStyle::none, false, true},
+    {"menu", tight, TextStyle::none, false, false},
+    {"meta", none, TextStyle::none, true, false},
+    {"nav", tight, TextStyle::none, false, false},
+    {"object", none, TextStyle::none, false, true},
+    {"ol", spaced, TextStyle::none, false, false},
+    {"optgroup", tight, TextStyle::none, false, false},
+    {"p", spaced, TextStyle::none, false, false},
+    {"param", none, TextStyle::none, true, false},
+    {"pre", spaced, TextStyle::none, false, false},
+    {"s", none, TextStyle::strikethrough, false, false},
+    {"samp", none, TextStyle::monospace, false, false},
+    {"section", tight, TextStyle::none, false, false},
+    {"select", none, TextStyle::none, false, true},
+    {"source", none, TextStyle::none, true, false},
+    {"strike", none, TextStyle::strikethrough, false, false},
+    {"strong", none, TextStyle::bold, false, false},
+    {"summary", tight, TextStyle::none, false, false},
+    {"svg", none, TextStyle::none, false, true},
+    {"table", spaced, TextStyle::none, false, false},
+    {"tbody", tight, TextStyle::none, false, false},
+    {"template", none, TextStyle::none, false, true},
+    {"tfoot", tight, TextStyle::none, false, false},
+    {"thead", tight, TextStyle::none, false, false},
+    {"tr", tight, TextStyle::none, false, false},
+    {"track", none, TextStyle::none, true, false},
+    {"tt", none, TextStyle::monospace, false, false},
+    {"u", none, TextStyle::underline, false, false},
+    {"ul", spaced, TextStyle::none, false, false},
+    {"var", none, TextStyle::italic, false, false},
+    {"video", none, TextStyle::none, false, true},
+    {"wbr", none, TextStyle::none, true, false},
+}};
+static_assert(std::is_sorted(elements.begin(), elements.end(),
+                             [](const Element& a, const Element& b) { return a.name < b.name; }));
+
+// Any other element is plain inline text.
+const Element& elementOf(std::string_view name) {
+  static constexpr Element plain{};
+  auto it = std::lower_bound(elements.begin(), elements.end(), name,
+                             [](const Element& element, std::string_view key) { return element.name < key; });
+  return it != elements.end() && it->name == name ? *it : plain;
 }
-
-// Content that is dropped with everything inside it.
-constexpr std::array<std::string_view, 15> dropSubtree{
-    "head", "svg", "math", "object", "embed", "applet", "select", "template",
-    "audio", "video", "canvas", "map", "frameset", "datalist", "button"};
-
-// Elements without content; they never open a dropped subtree.
-constexpr std::array<std::string_view, 14> voidElements{
-    "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source", "track", "wbr"};
-
-// Blocks with a blank line before and after.
-constexpr std::array<std::string_view, 16> spacedBlocks{
-    "p", "blockquote", "table", "ul", "ol", "dl", "pre", "h1", "h2", "h3", "h4", "h5", "h6", "hr", "figure", "fieldset"};
-
-// Blocks with a line break before and after.
-constexpr std::array<std::string_view, 30> tightBlocks{
-    "div",    "li",     "tr",   "dt",     "dd",     "address", "article", "aside",    "center", "details",
-    "dialog", "figcaption", "footer", "form", "header", "hgroup", "main", "menu", "nav", "section",
-    "summary", "caption", "tbody", "thead", "tfoot", "body", "html", "dir", "legend", "optgroup"};
 
 constexpr std::string_view cellSeparator = " | ";
 constexpr std::string_view objectReplacement = "\xEF\xBF\xBC";  // U+FFFC
@@ -145,13 +248,12 @@ class Builder {
   HTMLReducer::Result finish();
 
  private:
+  // How many open elements give each style; bold counts only the elements that embolden.
+  using StyleDepths = std::array<int, textStyleCount>;
   struct Scope {
     std::string name;
-    std::size_t boldDepth = 0;
-    int italic = 0;
-    int underline = 0;
-    int strike = 0;
-    int mono = 0;
+    std::size_t boldDepth = 0;  // the size of boldStack_ when the scope opened
+    StyleDepths styleDepths{};
   };
   struct ListContext {
     bool ordered = false;
@@ -178,7 +280,11 @@ class Builder {
   void image(const Attributes& attributes);
   void popBold();
   void appendBlankAfterText();
-  int innermostSaved(int Scope::*field) const { return scopes_.empty() ? 0 : scopes_.back().*field; }
+  Run::Style style() const;
+  int innermostSaved(TextStyle style) const {
+    return scopes_.empty() ? 0 : scopes_.back().styleDepths[static_cast<std::size_t>(style)];
+  }
+  int& depth(TextStyle style) { return styleDepths_[static_cast<std::size_t>(style)]; }
   bool innermostScopeIs(std::initializer_list<std::string_view> names) const;
   std::vector<std::size_t>* scopeIndex(std::string_view name);
 
@@ -189,12 +295,9 @@ class Builder {
   std::int64_t maxCharacters_;
   bool truncated_ = false;
   std::int64_t omittedImages_ = 0;
+  // Whether each open "b" or "strong" emboldens, innermost last.
   std::vector<bool> boldStack_;
-  std::int64_t boldCount_ = 0;
-  int italic_ = 0;
-  int underline_ = 0;
-  int strike_ = 0;
-  int mono_ = 0;
+  StyleDepths styleDepths_{};
   int pre_ = 0;
   std::vector<Scope> scopes_;
   // Where the open scopes of each name stand in scopes_, innermost last, so that closing a
@@ -225,7 +328,7 @@ void Builder::take(const HTMLToken& token) {
         start(token.name, token.attributes);
         return;
       }
-      if (token.name == skip_->name && !contains(voidElements, token.name)) ++skip_->depth;
+      if (token.name == skip_->name && !elementOf(token.name).isVoid) ++skip_->depth;
       // A head that was never closed ends where the body begins.
       if (skip_->name == "head" && token.name == "body") {
         skip_.reset();
@@ -256,14 +359,15 @@ void Builder::start(const std::string& name, const Attributes& attributes) {
   // The tokenizer has already skipped a raw-text element's content and swallowed its end
   // tag, so a skip opened for it would never close and would hide the rest of the body.
   if (HTMLTokenizer::isRawText(name)) return;
-  if (!contains(voidElements, name) && (contains(dropSubtree, name) || HTMLReducer::isHidden(attributes))) {
+  const Element& element = elementOf(name);
+  if (!element.isVoid && (element.dropsSubtree || HTMLReducer::isHidden(attributes))) {
     skip_ = Skip{name, 1};
     return;
   }
-  if (contains(spacedBlocks, name)) {
+  if (element.block == Block::spaced) {
     endLine(false);
     appendBlankAfterText();
-  } else if (contains(tightBlocks, name)) {
+  } else if (element.block == Block::tight) {
     endLine(false);
   }
 
@@ -283,18 +387,12 @@ void Builder::start(const std::string& name, const Attributes& attributes) {
     paragraphs_.push_back(std::move(rule));
     endLine(false);
     paragraphs_.push_back(blankParagraph(quoteDepth_));
-  } else if (name == "b" || name == "strong") {
+  } else if (element.style == TextStyle::bold) {
     bool bold = HTMLReducer::emboldens(attributes);
     boldStack_.push_back(bold);
-    if (bold) ++boldCount_;
-  } else if (name == "i" || name == "em" || name == "cite" || name == "var" || name == "dfn") {
-    ++italic_;
-  } else if (name == "u" || name == "ins") {
-    ++underline_;
-  } else if (name == "s" || name == "strike" || name == "del") {
-    ++strike_;
-  } else if (name == "code" || name == "tt" || name == "kbd" || name == "samp") {
-    ++mono_;
+    if (bold) ++depth(TextStyle::bold);
+  } else if (element.style != TextStyle::none) {
+    ++depth(element.style);
   } else if (name == "pre") {
     ++pre_;
   } else if (name == "blockquote") {
@@ -338,17 +436,13 @@ void Builder::start(const std::string& name, const Attributes& attributes) {
 }
 
 void Builder::end(const std::string& name) {
-  if (name == "b" || name == "strong") {
+  const Element& element = elementOf(name);
+  if (element.style == TextStyle::bold) {
     bool pop = scopes_.empty() ? !boldStack_.empty() : scopes_.back().boldDepth < boldStack_.size();
     if (pop) popBold();
-  } else if (name == "i" || name == "em" || name == "cite" || name == "var" || name == "dfn") {
-    italic_ = std::max(italic_ - 1, innermostSaved(&Scope::italic));
-  } else if (name == "u" || name == "ins") {
-    underline_ = std::max(underline_ - 1, innermostSaved(&Scope::underline));
-  } else if (name == "s" || name == "strike" || name == "del") {
-    strike_ = std::max(strike_ - 1, innermostSaved(&Scope::strike));
-  } else if (name == "code" || name == "tt" || name == "kbd" || name == "samp") {
-    mono_ = std::max(mono_ - 1, innermostSaved(&Scope::mono));
+  } else if (element.style != TextStyle::none) {
+    // An end tag inside a cell or a table never ends a style opened outside it.
+    depth(element.style) = std::max(depth(element.style) - 1, innermostSaved(element.style));
   } else if (name == "td" || name == "th") {
     closeScope({"td", "th"});
   } else if (name == "tr") {
@@ -366,10 +460,10 @@ void Builder::end(const std::string& name) {
     appendText("\xE2\x80\x9D");  // ”
   }
 
-  if (contains(spacedBlocks, name)) {
+  if (element.block == Block::spaced) {
     endLine(false);
     appendBlankAfterText();  // before the quote depth drops: the blank line belongs to the quote
-  } else if (contains(tightBlocks, name)) {
+  } else if (element.block == Block::tight) {
     endLine(false);
   }
 
@@ -386,9 +480,15 @@ void Builder::end(const std::string& name) {
   }
 }
 
+Run::Style Builder::style() const {
+  auto given = [&](TextStyle style) { return styleDepths_[static_cast<std::size_t>(style)] > 0; };
+  return {given(TextStyle::bold), given(TextStyle::italic), given(TextStyle::underline),
+          given(TextStyle::strikethrough), given(TextStyle::monospace) || pre_ > 0};
+}
+
 void Builder::popBold() {
   if (boldStack_.empty()) return;
-  if (boldStack_.back()) --boldCount_;
+  if (boldStack_.back()) --depth(TextStyle::bold);
   boldStack_.pop_back();
 }
 
@@ -409,7 +509,7 @@ std::vector<std::size_t>* Builder::scopeIndex(std::string_view name) {
 
 void Builder::pushScope(const std::string& name) {
   if (auto* index = scopeIndex(name)) index->push_back(scopes_.size());
-  scopes_.push_back({name, boldStack_.size(), italic_, underline_, strike_, mono_});
+  scopes_.push_back({name, boldStack_.size(), styleDepths_});
 }
 
 // Closes the innermost open scope named in `names`, with everything opened inside it. A
@@ -426,10 +526,7 @@ void Builder::closeScope(std::initializer_list<std::string_view> names) {
   const Scope& scope = scopes_[*found];
   if (scope.name == "table" && std::find(names.begin(), names.end(), "table") == names.end()) return;
   while (boldStack_.size() > scope.boldDepth) popBold();
-  italic_ = scope.italic;
-  underline_ = scope.underline;
-  strike_ = scope.strike;
-  mono_ = scope.mono;
+  styleDepths_ = scope.styleDepths;
   popScopesTo(*found);
 }
 
@@ -500,13 +597,7 @@ void Builder::appendRun(std::string text, Role role, std::optional<std::string> 
   Run run;
   run.role = role;
   run.href = std::move(href);
-  if (role == Role::body) {
-    run.bold = boldCount_ > 0;
-    run.italic = italic_ > 0;
-    run.underline = underline_ > 0;
-    run.strikethrough = strike_ > 0;
-    run.monospace = mono_ > 0 || pre_ > 0;
-  }
+  if (role == Role::body) run.style = style();
   characters_ += static_cast<std::int64_t>(unicode::graphemeCount(spaced ? " " + text : text));
   if (role == Role::body && linkHref_) linkText_ += (spaced ? " " : "") + text;
 
@@ -516,11 +607,7 @@ void Builder::appendRun(std::string text, Role role, std::optional<std::string> 
     if (spaced) {
       Run space = run;
       space.role = Role::body;
-      space.bold = boldCount_ > 0;
-      space.italic = italic_ > 0;
-      space.underline = underline_ > 0;
-      space.strikethrough = strike_ > 0;
-      space.monospace = mono_ > 0 || pre_ > 0;
+      space.style = style();
       space.text = " ";
       addToCurrent(std::move(space));
     }
@@ -537,9 +624,7 @@ void Builder::appendRun(std::string text, Role role, std::optional<std::string> 
 void Builder::addToCurrent(Run run) {
   if (!current_.runs.empty()) {
     Run& last = current_.runs.back();
-    if (last.role == run.role && last.role != Role::inlineImage && last.href == run.href && last.bold == run.bold &&
-        last.italic == run.italic && last.underline == run.underline && last.strikethrough == run.strikethrough &&
-        last.monospace == run.monospace) {
+    if (last.role == run.role && last.role != Role::inlineImage && last.href == run.href && last.style == run.style) {
       last.text += run.text;
       return;
     }

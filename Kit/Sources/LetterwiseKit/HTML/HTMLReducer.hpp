@@ -42,12 +42,19 @@ struct HTMLReducer {
       friend bool operator==(const InlineImage&, const InlineImage&) = default;
     };
 
+    // How the text of a body run is drawn; text made here is drawn plain.
+    struct Style {
+      bool bold = false;
+      bool italic = false;
+      bool underline = false;
+      bool strikethrough = false;
+      bool monospace = false;
+
+      friend bool operator==(const Style&, const Style&) = default;
+    };
+
     std::string text;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    bool strikethrough = false;
-    bool monospace = false;
+    Style style;
     Role role = Role::body;
     std::optional<std::string> href;  // a clickable http, https or mailto destination
     std::optional<InlineImage> image;

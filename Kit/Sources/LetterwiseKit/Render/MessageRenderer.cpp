@@ -146,9 +146,9 @@ StyledText MessageRenderer::attributed(const Paragraph& paragraph, double size, 
       out.append(images.attributed(*run.image, size));
       continue;
     }
-    const FontWeight weight = run.bold || heading ? FontWeight::bold : FontWeight::regular;
-    Font font = run.monospace ? Font::monospaced(size - 1, weight) : Font::system(size, weight);
-    if (run.italic) font = font.withItalic();
+    const FontWeight weight = run.style.bold || heading ? FontWeight::bold : FontWeight::regular;
+    Font font = run.style.monospace ? Font::monospaced(size - 1, weight) : Font::system(size, weight);
+    if (run.style.italic) font = font.withItalic();
     Attributes attributes{
         {TextKey::font, font},
         {TextKey::foregroundColor, run.role == Run::Role::body ? paragraphColor : colored(ColorToken::secondaryLabel)}};
@@ -167,8 +167,8 @@ StyledText MessageRenderer::attributed(const Paragraph& paragraph, double size, 
         }
       }
     }
-    if (run.underline) attributes.set(TextKey::underline, LineStyle::single);
-    if (run.strikethrough) attributes.set(TextKey::strikethrough, LineStyle::single);
+    if (run.style.underline) attributes.set(TextKey::underline, LineStyle::single);
+    if (run.style.strikethrough) attributes.set(TextKey::strikethrough, LineStyle::single);
     out.append(run.text, attributes);
   }
   out.append("\n", {{TextKey::font, Font::system(size)}});
