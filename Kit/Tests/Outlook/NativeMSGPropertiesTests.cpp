@@ -81,7 +81,7 @@ TEST(NativeMSGPropertiesTests, DecodesScalars) {
 Bag rootBag(const Bytes& file, std::vector<std::string>* warnings = nullptr) {
   Context context(file);
   Bag bag = NativeMSG::readPropertyBag(context, 0, 32, std::nullopt, "msg-0");
-  if (warnings) *warnings = context.warnings;
+  if (warnings) *warnings = context.warnings.list();
   return bag;
 }
 

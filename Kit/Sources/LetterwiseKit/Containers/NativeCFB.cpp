@@ -54,7 +54,7 @@ Header readHeader(const ByteReader& file) {
 
 }  // namespace
 
-NativeCFB::NativeCFB(ByteView file) : file_(file) {
+NativeCFB::NativeCFB(ByteView file) : file_(file), warnings_(warningCap), lateWarnings_(warningCap) {
   const std::size_t length = file_.size();
   if (length < 512)
     throw MailParseError("file is " + num(length) + " bytes, too short to be a compound file (need 512)");
@@ -117,8 +117,7 @@ std::uint16_t NativeCFB::u16(std::uint64_t offset) const { return little<std::ui
 std::uint32_t NativeCFB::u32(std::uint64_t offset) const { return little<std::uint32_t>(offset); }
 
 void NativeCFB::warn(std::string text) {
-  auto& list = parsing_ ? warnings_ : lateWarnings_;
-  if (list.size() < warningCap) list.push_back(std::move(text));
+  (parsing_ ? warnings_ : lateWarnings_).add(std::move(text));
 }
 
 void NativeCFB::spendStep() {
@@ -329,8 +328,7 @@ void NativeCFB::findDuplicatePaths() {
     }
     nodeOfEntry[i] = node;
     if (ended[node]) {
-      if (warnings_.size() < warningCap)
-        warn("duplicate path \"" + pathString(static_cast<int>(i)) + "\"; keeping the first");
+      if (!warnings_.full()) warn("duplicate path \"" + pathString(static_cast<int>(i)) + "\"; keeping the first");
     } else {
       ended[node] = true;
     }

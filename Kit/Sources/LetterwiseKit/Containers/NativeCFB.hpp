@@ -17,6 +17,7 @@
 
 #include "LetterwiseKit/Model/Bytes.hpp"
 #include "LetterwiseKit/Model/Enum.hpp"
+#include "LetterwiseKit/Model/Warnings.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 #include "LetterwiseKit/Text/ByteReader.hpp"
 
@@ -52,9 +53,9 @@ class NativeCFB {
   int version() const { return version_; }
   int sectorSize() const { return sectorSize_; }
   // Raised while the file was opened.
-  const std::vector<std::string>& warnings() const { return warnings_; }
+  const std::vector<std::string>& warnings() const { return warnings_.list(); }
   // Raised afterwards, while streams were read.
-  const std::vector<std::string>& lateWarnings() const { return lateWarnings_; }
+  const std::vector<std::string>& lateWarnings() const { return lateWarnings_.list(); }
   // Whether some structure or stream read so far lay past the end of the file.
   bool readPastEnd() const { return readPastEnd_; }
 
@@ -114,8 +115,8 @@ class NativeCFB {
   std::optional<std::vector<std::uint32_t>> miniStreamSectors_;
   std::uint64_t miniStreamLength_ = 0;
   std::vector<Entry> entries_;
-  std::vector<std::string> warnings_;
-  std::vector<std::string> lateWarnings_;
+  Warnings warnings_;
+  Warnings lateWarnings_;
   bool parsing_ = true;
   mutable bool readPastEnd_ = false;
   std::int64_t stepBudget_ = 0;

@@ -23,7 +23,6 @@ const std::set<int> bodyAndDataStreams{Id::body, Id::html, Id::rtfCompressed, Id
 // Embedded messages below this depth are not read.
 constexpr int maxEmbeddingDepth = 16;
 constexpr std::size_t filenameCap = 120;
-constexpr std::size_t warningCap = 2000;
 const char* const shortFileSentence =
     "The file is shorter than its structure says; parts of the message may be missing.";
 
@@ -144,7 +143,7 @@ void readBodies(Context& context, const Bag& bag, const std::string& id, Message
     if (haveText && !NativeRTF::encapsulatesHtml(NativeLZFu::decompress(*compressed, NativeRTF::modeBytes))) return;
     decompressed = NativeLZFu::decompress(*compressed);
   } catch (const std::exception& error) {
-    context.warn(id + ": compressed RTF body could not be decoded: " + errMsg(error));
+    context.warnings.add(id, "compressed RTF body could not be decoded: " + errMsg(error));
     return;
   }
   NativeRTF::Result result = NativeRTF::deencapsulate(decompressed);
@@ -176,12 +175,12 @@ std::optional<Attachment> buildEmbedded(Context& context, int storage, double co
     }
   }
   if (!messageStorage) {
-    context.warn(parentId + ": attachment claims an embedded message but has no storage for it");
+    context.warnings.add(parentId, "attachment claims an embedded message but has no storage for it");
     return std::nullopt;
   }
   if (context.depth >= maxEmbeddingDepth) {
-    context.warn(parentId + ": embedded messages nested deeper than " + std::to_string(maxEmbeddingDepth) +
-                 "; not recursing");
+    context.warnings.add(parentId, "embedded messages nested deeper than " + std::to_string(maxEmbeddingDepth) +
+                                       "; not recursing");
     return std::nullopt;
   }
   ++context.depth;
@@ -218,7 +217,7 @@ std::optional<Attachment> buildAttachment(Context& context, int storage, double 
   const Prop* data = bag.find(Id::attachData);
   if (!data || !std::holds_alternative<Bytes>(data->value)) {
     const JSString& shown = name ? *name : context.cfb.entries()[storage].name;
-    context.warn(parentId + ": attachment \"" + utf16ToUtf8(shown) + "\" has no data; skipped");
+    context.warnings.add(parentId, "attachment \"" + utf16ToUtf8(shown) + "\" has no data; skipped");
     return std::nullopt;
   }
   return Attachment{name ? *name : utf8ToUtf16("attachment-" + std::to_string(number)), isInline};
@@ -288,7 +287,7 @@ void readBodyPrefix(Context& context, const Bag& bag, std::int64_t limit, Messag
 std::vector<std::string> finishedWarnings(Context& context) {
   std::vector<std::string> warnings;
   if (context.cfb.readPastEnd()) warnings.push_back(shortFileSentence);
-  warnings.insert(warnings.end(), context.warnings.begin(), context.warnings.end());
+  warnings.insert(warnings.end(), context.warnings.list().begin(), context.warnings.list().end());
   for (const std::string& warning : context.cfb.lateWarnings())
     if (warnings.size() < warningCap) warnings.push_back(warning);
   return warnings;
@@ -298,7 +297,7 @@ std::vector<std::string> finishedWarnings(Context& context) {
 
 Counted parseCounting(ByteView file) {
   Context context(file);
-  for (const std::string& warning : context.cfb.warnings()) context.warn(warning);
+  context.warnings.addAll(context.cfb.warnings());
   const std::string id = "msg-0";
   Bag bag = readPropertyBag(context, 0, 32, std::nullopt, id);
   Message message;

@@ -17,7 +17,6 @@ namespace Type = MAPIPropertyType;
 
 constexpr std::u16string_view substgPrefix = u"__substg1.0_";
 constexpr std::u16string_view propertiesStream = u"__properties_version1.0";
-constexpr std::size_t warningCap = 2000;
 constexpr std::int64_t filetimeEpochOffsetMs = 11644473600000;
 
 bool isFixedType(int type) {
@@ -78,10 +77,6 @@ void insert(Bag& bag, Prop prop) {
 }
 
 }  // namespace
-
-void Context::warn(std::string text) {
-  if (warnings.size() < warningCap) warnings.push_back(std::move(text));
-}
 
 std::optional<PropTag> parseSubstgName(JSStringView name) {
   if (name.substr(0, substgPrefix.size()) != substgPrefix) return std::nullopt;
@@ -212,7 +207,7 @@ Bag readPropertyBag(Context& context, int storage, std::size_t headerSize, std::
     try {
       bytes = cfb.readStream(child);
     } catch (const std::exception& error) {
-      context.warn(partId + ": could not read property stream \"" + utf16ToUtf8(entry.name) + "\": " + errMsg(error));
+      context.warnings.add(partId, "could not read property stream \"" + utf16ToUtf8(entry.name) + "\": " + errMsg(error));
       continue;
     }
     context.streamBytesRead += static_cast<std::int64_t>(bytes.size());
@@ -240,7 +235,7 @@ Bag readPropertyBag(Context& context, int storage, std::size_t headerSize, std::
     try {
       list = cfb.readStream(child);
     } catch (const std::exception& error) {
-      context.warn(partId + ": could not read __properties_version1.0: " + errMsg(error));
+      context.warnings.add(partId, "could not read __properties_version1.0: " + errMsg(error));
       break;
     }
     for (std::size_t at = headerSize; at + 16 <= list.size(); at += 16) {

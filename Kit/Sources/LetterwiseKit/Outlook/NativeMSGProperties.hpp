@@ -16,6 +16,7 @@
 
 #include "LetterwiseKit/Containers/NativeCFB.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
+#include "LetterwiseKit/Model/Warnings.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
 namespace letterwise::NativeMSG {
@@ -61,15 +62,16 @@ struct Bag {
   std::optional<double> getInt(int id) const;
 };
 
-// One read of one file: the compound file, the warnings (at most 2000) and the counters that
-// the message reader carries through all storages.
+// The most warnings one read of a file gives.
+inline constexpr std::size_t warningCap = 2000;
+
+// One read of one file: the compound file, the warnings and the counters that the message
+// reader carries through all storages.
 struct Context {
   explicit Context(ByteView file) : cfb(file) {}
 
-  void warn(std::string text);
-
   NativeCFB cfb;
-  std::vector<std::string> warnings;
+  Warnings warnings{warningCap};
   int nextAttachSeq = 0;
   int depth = 0;
   std::int64_t streamBytesRead = 0;
