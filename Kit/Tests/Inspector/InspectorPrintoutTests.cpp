@@ -21,8 +21,11 @@ TEST(InspectorPrintoutTests, OpenCardThenEachSectionUnderItsHeading) {
   EXPECT_EQ(all.front(), "▾ Message inspector — what this file records. Nothing is looked up or verified online.");
   std::vector<std::string> headings;
   for (const auto& line : all)
-    if (line == "Sender" || line.starts_with("Authentication (") || line.starts_with("Route (")) headings.push_back(line);
-  EXPECT_EQ(headings, (std::vector<std::string>{"Sender", "Authentication (1)", "Route (2 hops)"}));
+    if (line == "Sender" || line.starts_with("Authentication (") || line.starts_with("Route (") ||
+        line.starts_with("Attachments (") || line.starts_with("Links (") || line.starts_with("All headers ("))
+      headings.push_back(line);
+  EXPECT_EQ(headings, (std::vector<std::string>{"Sender", "Authentication (1)", "Route (2 hops)", "Attachments (0)",
+                                                "Links (0)", "All headers (0)"}));
 
   StyledText expected = r.card(analysis, message, InspectorCard::expanded);
   const std::size_t sender = expected.length();
@@ -31,6 +34,7 @@ TEST(InspectorPrintoutTests, OpenCardThenEachSectionUnderItsHeading) {
   EXPECT_EQ(text.plainText().substr(0, expected.plainText().size()), expected.plainText());
   EXPECT_EQ(*text.get<Font>(TextKey::font, sender), Font::system(14, FontWeight::semibold));
   EXPECT_EQ(text.get<std::string>(InspectorKey::toggle, sender), nullptr);
+  EXPECT_TRUE(text.plainText().ends_with(r.standalone(InspectorSection::headers, analysis, message).plainText()));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,18 @@ TEST(UnicodeTests, AllMatchesOfARegularExpression) {
   for (const auto& m : words.allMatches(u"Ab, cd.\u00E9f")) found.emplace_back(m.start, m.end);
   EXPECT_EQ(found, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 2}, {4, 6}}));
   EXPECT_TRUE(Regex("x*").allMatches(u"").size() <= 1);
+}
+
+TEST(UnicodeTests, CanonicalEquivalence) {
+  const std::tuple<std::string_view, std::string_view, bool> cases[] = {
+      {"caf\u00E9", "cafe\u0301", true},  // composed and decomposed
+      {"\u212B", "\u00C5", true},         // the angstrom sign is the letter
+      {"\uFB01", "fi", false},            // a compatibility ligature is not
+      {"https://a.example/", "https://a.example/", true},
+      {"A", "a", false},
+      {"", "", true},
+  };
+  for (const auto& [a, b, same] : cases) EXPECT_EQ(unicode::canonicallyEquivalent(a, b), same) << a << " " << b;
 }
 
 }  // namespace

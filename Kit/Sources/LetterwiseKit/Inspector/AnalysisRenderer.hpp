@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,9 @@ namespace letterwise {
 enum class InspectorSection { sender, authentication, route, attachments, links, headers };
 
 std::string_view title(InspectorSection section);
+
+// The sections a viewer has unfolded.
+using InspectorSections = std::set<InspectorSection>;
 
 // A card that cannot fold, and the two states of one that can.
 enum class InspectorCard { fixed, collapsed, expanded };
@@ -74,6 +78,18 @@ struct AnalysisRenderer {
   StyledText senderBody(const MessageAnalysis& analysis, const ParsedMessage& message) const;
   StyledText authenticationBody(const MessageAnalysis& analysis) const;
   StyledText routeBody(const MessageAnalysis& analysis) const;
+  StyledText attachmentsBody(const MessageAnalysis& analysis) const;
+  StyledText linksBody(const MessageAnalysis& analysis) const;
+  StyledText headersBody(const MessageAnalysis& analysis) const;
+  // One section's body, whichever it is.
+  StyledText body(InspectorSection section, const MessageAnalysis& analysis, const ParsedMessage& message) const;
+
+  // A hint, then every section's heading as a toggle, each unfolded one followed by its body.
+  // `titled` is the whole-message form, which says where the recorded facts come from.
+  StyledText sections(const MessageAnalysis& analysis, const ParsedMessage& message, const InspectorSections& expanded,
+                      bool titled) const;
+  // One section under a plain, larger heading, for panes and printouts where nothing folds.
+  StyledText standalone(InspectorSection section, const MessageAnalysis& analysis, const ParsedMessage& message) const;
 
   // Shared builders of the card and the section bodies.
   // One flag in a tinted box; inside `outer` when given, so it nests in the card's box.

@@ -1,7 +1,7 @@
 #pragma once
 
 // The inspector where nothing folds, as the command line prints it after a message: the open
-// card, then each section that has a body so far, under its own heading with its count.
+// card, then all six sections in order, each under its own heading with its count.
 
 #include "LetterwiseKit/Inspector/AnalysisRenderer.hpp"
 

@@ -205,6 +205,20 @@ std::string nfkc(std::string_view utf8) {
   return out;
 }
 
+bool canonicallyEquivalent(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return false;
+  auto composed = [&](std::string_view utf8) {
+    const auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    return normalizer->normalize(text, status);
+  };
+  const icu::UnicodeString left = composed(a);
+  const icu::UnicodeString right = composed(b);
+  return U_SUCCESS(status) && left == right;
+}
+
 std::size_t graphemeCount(std::string_view utf8) {
   if (isAscii(utf8)) {
     std::size_t pairs = 0;

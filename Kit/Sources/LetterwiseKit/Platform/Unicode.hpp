@@ -31,6 +31,10 @@ bool hasNumericType(char32_t codePoint);  // any Numeric_Type but None
 // Compatibility composition (NFKC); text ICU cannot normalise comes back unchanged.
 std::string nfkc(std::string_view utf8);
 
+// The same text once composed (NFC): "é" written as one code point or as "e" and a combining
+// accent. Text ICU cannot normalise is compared as it is.
+bool canonicallyEquivalent(std::string_view a, std::string_view b);
+
 // Spaces and tabs without line ends: the Unicode space separators (Zs) and TAB.
 bool isSpaceOrTab(char32_t codePoint);
 std::string trimSpacesAndTabs(std::string_view utf8);

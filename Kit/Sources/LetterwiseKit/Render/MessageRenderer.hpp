@@ -11,8 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "LetterwiseKit/Analysis/MessageAnalysis.hpp"
 #include "LetterwiseKit/HTML/HTMLReducer.hpp"
 #include "LetterwiseKit/Images/InlineImages.hpp"
+#include "LetterwiseKit/Inspector/AnalysisRenderer.hpp"
 #include "LetterwiseKit/Model/Date.hpp"
 #include "LetterwiseKit/Model/ParsedMessage.hpp"
 #include "LetterwiseKit/Platform/StyledText.hpp"
@@ -76,6 +78,10 @@ struct MessageRenderer {
 
   // The header block followed by the body.
   StyledText attributedString(const ParsedMessage& message, BodyView view) const;
+  // The whole message with its inspector: the card in its state, the header block and the
+  // body, then the sections, the expanded ones unfolded. Without an analysis, the message alone.
+  StyledText attributedString(const ParsedMessage& message, const std::optional<MessageAnalysis>& analysis,
+                              const InspectorSections& expanded, InspectorCard card, BodyView view) const;
 
   // A note paragraph: italic, a point smaller, in the secondary colour, set apart above.
   static StyledText note(std::string_view text, double size);

@@ -1,0 +1,73 @@
+// The All headers section: the Message-ID and sending client, the outline of the message's
+// parts, then every header kept, in file order, and a note on those left out.
+
+#include <string>
+
+#include "LetterwiseKit/Inspector/AnalysisRenderer.hpp"
+#include "LetterwiseKit/Inspector/InspectorRuns.hpp"
+
+namespace letterwise {
+
+using namespace InspectorRuns;
+
+namespace {
+
+// The tab of header rows, past twice the indent: header names are wider than the row labels.
+constexpr double headerNameTab = 170;
+// The outline's step per level of depth.
+constexpr double outlineStep = 14;
+
+std::string_view noHeadersNote(MailFormat format) {
+  if (isCompoundFile(format))
+    return "No Internet headers in this file. Outlook keeps them only for messages that arrived over the Internet.\n";
+  if (format == MailFormat::tnef)
+    return "No Internet headers in this file. A winmail.dat holds what Outlook wrapped, not the email it arrived "
+           "in.\n";
+  return "No headers in this file.\n";
+}
+
+}  // namespace
+
+StyledText AnalysisRenderer::headersBody(const MessageAnalysis& analysis) const {
+  StyledText body;
+  body.append(rowLine("Message-ID:", analysis.messageID ? identifier(*analysis.messageID, 300) : "none recorded"));
+  body.append(rowLine("Sending client:", analysis.client ? prose(*analysis.client, 200) : "not recorded"));
+
+  if (!analysis.structure.empty()) {
+    body.append("Structure\n", run(Font::system(size - 1, FontWeight::semibold), colour(ColorToken::label),
+                                   paragraph(indent, indent, 4, 2)));
+    for (const auto& line : analysis.structure) {
+      const double left = 2 * indent + outlineStep * static_cast<double>(line.depth);
+      body.append(prose(line.text, 300) + "\n",
+                  run(Font::monospaced(size - 2), colour(ColorToken::label), paragraph(left, left, 0, 2)));
+    }
+    if (analysis.structureTruncated)
+      body.append(noteLine("More parts than the preview lists; open the message in Letterwise for all of them.\n"));
+  }
+
+  body.append("Headers, in file order\n", run(Font::system(size - 1, FontWeight::semibold), colour(ColorToken::label),
+                                              paragraph(indent, indent, 6, 2)));
+  const double left = 2 * indent;
+  if (analysis.headers.empty()) {
+    body.append(noteLine(noHeadersNote(analysis.format), left));
+    return body;
+  }
+  const ParagraphStyle rowParagraph = paragraph(left, left + headerNameTab, 0, 2, left + headerNameTab);
+  const Attributes name = run(Font::system(size - 1), colour(ColorToken::secondaryLabel), rowParagraph);
+  const Attributes value = run(Font::monospaced(size - 2), colour(ColorToken::label), rowParagraph);
+  const auto valueLimit = analysis.limits.maxHeaderValueCharacters;
+  for (const auto& header : analysis.headers) {
+    body.append(identifier(header.key, 60) + ":\t", name);
+    body.append(VisibleText::make(header.value, VisibleText::Strictness::prose, valueLimit) + "\n", value);
+  }
+
+  const auto kept = static_cast<std::int64_t>(analysis.headers.size());
+  if (kept < analysis.headersTotal)
+    body.append(noteLine(std::to_string(analysis.headersTotal - kept) +
+                             " more headers are not shown or inspected in the preview (limit " + std::to_string(kept) +
+                             "). Open the message in Letterwise for all of them.\n",
+                         left));
+  return body;
+}
+
+}  // namespace letterwise

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "Inspector/InspectorFixtures.hpp"
+
+namespace letterwise {
+namespace {
+
+using namespace InspectorFixtures;
+
+TEST(HeadersSectionTests, NothingRecorded) {
+  struct Case {
+    MailFormat format;
+    std::string note;
+  };
+  const Case cases[] = {
+      {MailFormat::msg,
+       "No Internet headers in this file. Outlook keeps them only for messages that arrived over the Internet."},
+      {MailFormat::oft,
+       "No Internet headers in this file. Outlook keeps them only for messages that arrived over the Internet."},
+      {MailFormat::tnef,
+       "No Internet headers in this file. A winmail.dat holds what Outlook wrapped, not the email it "
+       "arrived in."},
+      {MailFormat::eml, "No headers in this file."},
+      {MailFormat::mht, "No headers in this file."},
+  };
+  for (const auto& c : cases) {
+    MessageAnalysis analysis;
+    analysis.format = c.format;
+    analysis.structureTruncated = true;  // without an outline there is nothing to say it cut
+    const StyledText body = renderer().headersBody(analysis);
+    EXPECT_EQ(lines(body), (std::vector<std::string>{"Message-ID:\tnone recorded", "Sending client:\tnot recorded",
+                                                     "Headers, in file order", c.note}))
+        << toString(c.format);
+    const std::size_t note = offsetOf(body, "No ");
+    EXPECT_TRUE(body.get<Font>(TextKey::font, note)->italic);
+    EXPECT_EQ(paragraphAt(body, note).firstLineHeadIndent, 32);
+  }
+}
+
+TEST(HeadersSectionTests, OutlineAndHeaderRows) {
+  MessageAnalysis analysis;
+  analysis.messageID = "<id@example.com>";
+  analysis.client = "Mailer 1.0";
+  analysis.structure = {{0, "multipart/mixed"}, {1, "text/plain"}, {3, "image/png \u202Ename"}};
+  analysis.structureTruncated = true;
+  analysis.headers = {{"From", "Ann <ann@example.com>"}, {"X-Long-" + std::string(60, 'n'), "v"}};
+  analysis.headersTotal = 2;
+  const StyledText body = renderer().headersBody(analysis);
+  EXPECT_EQ(lines(body), (std::vector<std::string>{
+                             "Message-ID:\t<id@example.com>",
+                             "Sending client:\tMailer 1.0",
+                             "Structure",
+                             "multipart/mixed",
+                             "text/plain",
+                             "image/png ⟨U+202E⟩name",
+                             "More parts than the preview lists; open the message in Letterwise for all of them.",
+                             "Headers, in file order",
+                             "From:\tAnn <ann@example.com>",
+                             "X-Long-" + std::string(53, 'n') + "… (7 more characters not shown):\tv",
+                         }));
+
+  const std::size_t deepest = offsetOf(body, "image/png");
+  EXPECT_EQ(paragraphAt(body, deepest).firstLineHeadIndent, 74);
+  EXPECT_EQ(paragraphAt(body, deepest).headIndent, 74);
+  EXPECT_EQ(*body.get<Font>(TextKey::font, deepest), Font::monospaced(11));
+  const std::size_t structure = offsetOf(body, "Structure");
+  EXPECT_EQ(*body.get<Font>(TextKey::font, structure), Font::system(12, FontWeight::semibold));
+  EXPECT_EQ(paragraphAt(body, structure).spacingBefore, 4);
+  EXPECT_EQ(paragraphAt(body, offsetOf(body, "Headers, in")).spacingBefore, 6);
+  EXPECT_EQ(paragraphAt(body, offsetOf(body, "Message-ID")).tabStop, 126);
+
+  const std::size_t row = offsetOf(body, "From:");
+  EXPECT_EQ(paragraphAt(body, row).firstLineHeadIndent, 32);
+  EXPECT_EQ(paragraphAt(body, row).headIndent, 202);
+  EXPECT_EQ(paragraphAt(body, row).tabStop, 202);
+  EXPECT_EQ(*body.get<Color>(TextKey::foregroundColor, row), Color{ColorToken::secondaryLabel});
+  EXPECT_EQ(*body.get<Font>(TextKey::font, offsetOf(body, "Ann <")), Font::monospaced(11));
+}
+
+TEST(HeadersSectionTests, ValuesAreCutAtTheLimit) {
+  MessageAnalysis analysis;
+  analysis.headers = {{"Subject", std::string(30, 'x')}};
+  analysis.headersTotal = 1;
+  EXPECT_EQ(lines(renderer().headersBody(analysis)).back(), "Subject:\t" + std::string(30, 'x'));
+  analysis.limits.maxHeaderValueCharacters = 10;
+  EXPECT_EQ(lines(renderer().headersBody(analysis)).back(),
+            "Subject:\t" + std::string(10, 'x') + "… (20 more characters not shown)");
+}
+
+TEST(HeadersSectionTests, HeadersLeftOut) {
+  const std::tuple<int, int, std::string> cases[] = {
+      {500, 612,
+       "112 more headers are not shown or inspected in the preview (limit 500). Open the message in Letterwise for all "
+       "of them."},
+      {500, 501,
+       "1 more headers are not shown or inspected in the preview (limit 500). Open the message in Letterwise for all "
+       "of them."},
+      {3, 3, "h3:\tv"},
+  };
+  for (const auto& [kept, total, last] : cases) {
+    MessageAnalysis analysis;
+    for (int i = 1; i <= kept; ++i) analysis.headers.push_back({"h" + std::to_string(i), "v"});
+    analysis.headersTotal = total;
+    EXPECT_EQ(lines(renderer().headersBody(analysis)).back(), last) << total;
+  }
+}
+
+}  // namespace
+}  // namespace letterwise
