@@ -1,0 +1,213 @@
+#include "LetterwiseKit/Platform/Logger.hpp"
+
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace letterwise {
+
+namespace {
+
+struct Directive {
+  bool isPublic = false;
+  bool isPrivate = false;
+  bool isBool = false;
+  bool precisionFromArgument = false;
+  int precision = -1;
+  char conversion = 0;
+};
+
+bool isLengthModifier(char c) { return c == 'h' || c == 'l' || c == 'q' || c == 'j' || c == 'z' || c == 't'; }
+
+void appendInteger(std::string& out, std::int64_t number) {
+  char buffer[24];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
+  out.append(buffer, end);
+}
+
+void appendFixed(std::string& out, double number, int precision) {
+  char buffer[400];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed, precision);
+  if (result.ec == std::errc())
+    out.append(buffer, result.ptr);
+  else
+    out += "<too long>";
+}
+
+// Reads one directive after its '%', at `i`; returns where the format goes on, or npos when the
+// text from `i` is no directive.
+std::size_t readDirective(std::string_view format, std::size_t i, Directive& d) {
+  if (i < format.size() && format[i] == '{') {
+    std::size_t close = format.find('}', i);
+    if (close == std::string_view::npos) return std::string_view::npos;
+    std::string_view attributes = format.substr(i + 1, close - i - 1);
+    while (!attributes.empty()) {
+      std::size_t comma = attributes.find(',');
+      std::string_view word = attributes.substr(0, comma);
+      while (!word.empty() && word.front() == ' ') word.remove_prefix(1);
+      if (word == "public") d.isPublic = true;
+      if (word == "private") d.isPrivate = true;
+      if (word == "bool" || word == "BOOL") d.isBool = true;
+      attributes = comma == std::string_view::npos ? std::string_view() : attributes.substr(comma + 1);
+    }
+    i = close + 1;
+  }
+  if (i < format.size() && format[i] == '.') {
+    ++i;
+    if (i < format.size() && format[i] == '*') {
+      d.precisionFromArgument = true;
+      ++i;
+    } else {
+      d.precision = 0;
+      // At most three digits: a precision is small, and the number stays within an int.
+      for (int digits = 0; i < format.size() && format[i] >= '0' && format[i] <= '9' && digits < 3; ++i, ++digits)
+        d.precision = d.precision * 10 + (format[i] - '0');
+    }
+  }
+  while (i < format.size() && isLengthModifier(format[i])) ++i;
+  if (i >= format.size()) return std::string_view::npos;
+  d.conversion = format[i];
+  switch (d.conversion) {
+    case 's': case '@': case 'd': case 'i': case 'u': case 'f': case 'F':
+      return i + 1;
+    default:
+      return std::string_view::npos;
+  }
+}
+
+}  // namespace
+
+std::string formatLogLine(std::string_view format, std::initializer_list<LogArgument> arguments, bool revealPrivate) {
+  std::string out;
+  out.reserve(format.size() + 32);
+  const LogArgument* next = arguments.begin();
+  auto take = [&]() -> const LogArgument* { return next == arguments.end() ? nullptr : next++; };
+
+  std::size_t i = 0;
+  while (i < format.size()) {
+    std::size_t percent = format.find('%', i);
+    if (percent == std::string_view::npos) {
+      out.append(format.substr(i));
+      break;
+    }
+    out.append(format.substr(i, percent - i));
+    if (percent + 1 < format.size() && format[percent + 1] == '%') {
+      out += '%';
+      i = percent + 2;
+      continue;
+    }
+    Directive d;
+    std::size_t after = readDirective(format, percent + 1, d);
+    if (after == std::string_view::npos) {
+      out += '%';
+      i = percent + 1;
+      continue;
+    }
+    i = after;
+
+    int precision = d.precision;
+    if (d.precisionFromArgument) {
+      const LogArgument* given = take();
+      precision = given && given->kind() == LogArgument::Kind::integer ? static_cast<int>(given->integer()) : -1;
+    }
+    const LogArgument* value = take();
+    if (!value) {
+      out += "<missing>";
+      continue;
+    }
+    const bool isText = d.conversion == 's' || d.conversion == '@';
+    const bool isPrivate = d.isPrivate || (isText && !d.isPublic);
+    if (isPrivate && !revealPrivate) {
+      out += "<private>";
+      continue;
+    }
+    if (isText) {
+      if (value->kind() == LogArgument::Kind::text)
+        out.append(value->text());
+      else
+        out += "<wrong kind>";
+    } else if (d.conversion == 'f' || d.conversion == 'F') {
+      if (precision < 0 || precision > 40) precision = 6;
+      if (value->kind() == LogArgument::Kind::real)
+        appendFixed(out, value->real(), precision);
+      else if (value->kind() == LogArgument::Kind::integer)
+        appendFixed(out, static_cast<double>(value->integer()), precision);
+      else
+        out += "<wrong kind>";
+    } else if (value->kind() != LogArgument::Kind::integer) {
+      out += "<wrong kind>";
+    } else if (d.isBool) {
+      out += value->integer() != 0 ? "true" : "false";
+    } else {
+      appendInteger(out, value->integer());
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::mutex& sinkMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::function<void(const LogRecord&)>& sinkSlot() {
+  static std::function<void(const LogRecord&)> sink;
+  return sink;
+}
+
+// syslog keeps the identifier's pointer, so every identifier used stays alive in one set.
+void writeSyslog(const std::string& identifier, LogLevel level, const std::string& text) {
+  static std::mutex mutex;
+  static std::set<std::string> identifiers;
+  static const std::string* opened = nullptr;
+  std::lock_guard lock(mutex);
+  const std::string* wanted = &*identifiers.insert(identifier).first;
+  if (opened != wanted) {
+    ::openlog(wanted->c_str(), LOG_PID, LOG_USER);
+    opened = wanted;
+  }
+  ::syslog(level == LogLevel::error ? LOG_ERR : LOG_NOTICE, "%s", text.c_str());
+}
+
+void writeStandardError(std::string line) {
+  line += '\n';
+  std::size_t written = 0;
+  while (written < line.size()) {
+    ssize_t n = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    written += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+Logger::Logger(std::string subsystem, std::string category)
+    : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
+
+void Logger::log(LogLevel level, std::string_view format, std::initializer_list<LogArgument> arguments) const {
+  std::string text = formatLogLine(format, arguments, false);
+  {
+    std::lock_guard lock(sinkMutex());
+    if (sinkSlot())
+      sinkSlot()(LogRecord{subsystem_, category_, level, text});
+    else
+      writeSyslog(subsystem_, level, text);
+  }
+  if (copyToStandardError_) writeStandardError(formatLogLine(format, arguments, true));
+}
+
+void Logger::setSink(std::function<void(const LogRecord&)> sink) {
+  std::lock_guard lock(sinkMutex());
+  sinkSlot() = std::move(sink);
+}
+
+}  // namespace letterwise

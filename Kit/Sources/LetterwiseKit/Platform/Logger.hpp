@@ -1,0 +1,90 @@
+#pragma once
+
+// Log lines of the programs' edges, written to syslog (the journal) with the subsystem as the
+// identifier. Formats use the directives of the system log the code was first written for:
+// `%{public}s`, `%{private}s`, `%d`, `%{public}ld`, `%{bool,public}d`, `%{public}.*f`,
+// `%{public}f` and `%%`. Strings are private unless marked public, numbers public unless
+// marked private; a private value reaches syslog as "<private>". Numbers never follow the
+// process locale. This file depends on nothing else of the library, so that a small program
+// can compile it alone.
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace letterwise {
+
+enum class LogLevel { default_, error };
+
+// One value handed to a format.
+class LogArgument {
+ public:
+  enum class Kind { text, integer, real };
+
+  LogArgument(std::string_view text) : kind_(Kind::text), text_(text) {}
+  LogArgument(const std::string& text) : kind_(Kind::text), text_(text) {}
+  LogArgument(const char* text) : kind_(Kind::text), text_(text ? text : "(null)") {}
+  template <typename T>
+    requires std::is_integral_v<T>
+  LogArgument(T number) : kind_(Kind::integer), integer_(static_cast<std::int64_t>(number)) {}
+  LogArgument(double number) : kind_(Kind::real), real_(number) {}
+
+  Kind kind() const { return kind_; }
+  std::string_view text() const { return text_; }
+  std::int64_t integer() const { return integer_; }
+  double real() const { return real_; }
+
+ private:
+  Kind kind_;
+  std::string_view text_;
+  std::int64_t integer_ = 0;
+  double real_ = 0;
+};
+
+// The line a format and its values make. With `revealPrivate` false a private value becomes
+// "<private>". A directive without its value, or with a value of the wrong kind, prints
+// "<missing>" or "<wrong kind>" in its place: a log line never fails.
+std::string formatLogLine(std::string_view format, std::initializer_list<LogArgument> arguments, bool revealPrivate);
+
+struct LogRecord {
+  std::string subsystem;
+  std::string category;
+  LogLevel level = LogLevel::default_;
+  std::string text;  // private values shown as "<private>"
+};
+
+class Logger {
+ public:
+  Logger(std::string subsystem, std::string category);
+
+  const std::string& subsystem() const { return subsystem_; }
+  const std::string& category() const { return category_; }
+
+  // Each line is also written to standard error, private values included.
+  void setCopyToStandardError(bool copy) { copyToStandardError_ = copy; }
+
+  void log(LogLevel level, std::string_view format, std::initializer_list<LogArgument> arguments) const;
+
+  // A line at the default level (syslog's notice) and one at error level.
+  template <typename... Values>
+  void notice(std::string_view format, const Values&... values) const {
+    log(LogLevel::default_, format, {LogArgument(values)...});
+  }
+  template <typename... Values>
+  void error(std::string_view format, const Values&... values) const {
+    log(LogLevel::error, format, {LogArgument(values)...});
+  }
+
+  // Tests take the lines in place of syslog; an empty function gives syslog back.
+  static void setSink(std::function<void(const LogRecord&)> sink);
+
+ private:
+  std::string subsystem_;
+  std::string category_;
+  bool copyToStandardError_ = false;
+};
+
+}  // namespace letterwise
