@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include "LetterwiseKit/Platform/Logger.hpp"
+
+namespace letterwise {
+namespace {
+
+TEST(LoggerTests, FormatsTheDirectivesOfTheLogLines) {
+  struct Case {
+    std::string format;
+    std::vector<LogArgument> arguments;
+    std::string line;
+    std::string revealed;  // with private values shown
+  };
+  const std::string text = "Mail's";
+  const std::vector<Case> cases{
+      {"no directive", {}, "no directive", "no directive"},
+      {"%{public}s and %s", {"shown", "hidden"}, "shown and <private>", "shown and hidden"},
+      {"%{private}s", {text}, "<private>", "Mail's"},
+      {"pid %d of %{public}ld", {42, -7L}, "pid 42 of -7", "pid 42 of -7"},
+      {"%{private}d", {42}, "<private>", "42"},
+      {"sandboxed=%{bool,public}d ok=%{bool,public}d", {false, true}, "sandboxed=false ok=true",
+       "sandboxed=false ok=true"},
+      {"launch_ms=%{public}.*f", {1, 145.65}, "launch_ms=145.7", "launch_ms=145.7"},
+      {"%{public}.*f %{public}.*f", {1, 0.04, 1, -2.0}, "0.0 -2.0", "0.0 -2.0"},
+      {"after_s=%{public}f", {20.0}, "after_s=20.000000", "after_s=20.000000"},
+      {"%.2f", {2}, "2.00", "2.00"},
+      {"100%% %d", {5}, "100% 5", "100% 5"},
+      {"%{public}s and %d", {"one"}, "one and <missing>", "one and <missing>"},
+      {"%d", {"text"}, "<wrong kind>", "<wrong kind>"},
+      {"%{public}s", {3}, "<wrong kind>", "<wrong kind>"},
+      {"trailing %", {}, "trailing %", "trailing %"},
+      {"%{public", {"x"}, "%{public", "%{public"},
+      {"%q %x", {1}, "%q %x", "%q %x"},
+  };
+  for (const auto& c : cases) {
+    // initializer_list cannot be built from a vector: spell the calls out by size.
+    auto format = [&](bool reveal) {
+      const auto& a = c.arguments;
+      switch (a.size()) {
+        case 0: return formatLogLine(c.format, {}, reveal);
+        case 1: return formatLogLine(c.format, {a[0]}, reveal);
+        case 2: return formatLogLine(c.format, {a[0], a[1]}, reveal);
+        default: return formatLogLine(c.format, {a[0], a[1], a[2], a[3]}, reveal);
+      }
+    };
+    EXPECT_EQ(format(false), c.line) << c.format;
+    EXPECT_EQ(format(true), c.revealed) << c.format;
+  }
+}
+
+TEST(LoggerTests, NumbersIgnoreTheProcessLocale) {
+  // A locale with a decimal comma, where the machine has one; the C locale otherwise.
+  const char* chosen = std::setlocale(LC_ALL, "de_DE.UTF-8");
+  EXPECT_EQ(formatLogLine("%{public}.*f %d", {1, 1234.56, 1234567}, true), "1234.6 1234567");
+  if (chosen) std::setlocale(LC_ALL, "C");
+}
+
+TEST(LoggerTests, LinesGoToTheSinkWithSubsystemCategoryAndLevelAndToStandardErrorWhenAsked) {
+  std::vector<LogRecord> records;
+  Logger::setSink([&](const LogRecord& record) { records.push_back(record); });
+  Logger log("app.letterwise.qlswitch", "switch");
+  log.notice("result ok=%{bool,public}d id %{public}s: %s", true, "A1", "secret");
+  testing::internal::CaptureStderr();
+  log.setCopyToStandardError(true);
+  log.error("no group container for %{public}s: no request can be read", "G");
+  log.notice("%s", "private text");
+  const std::string copied = testing::internal::GetCapturedStderr();
+  Logger::setSink({});
+
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].subsystem, "app.letterwise.qlswitch");
+  EXPECT_EQ(records[0].category, "switch");
+  EXPECT_EQ(records[0].level, LogLevel::default_);
+  EXPECT_EQ(records[0].text, "result ok=true id A1: <private>");
+  EXPECT_EQ(records[1].level, LogLevel::error);
+  EXPECT_EQ(records[2].text, "<private>");
+  EXPECT_EQ(copied, "no group container for G: no request can be read\nprivate text\n");
+}
+
+}  // namespace
+}  // namespace letterwise
