@@ -27,9 +27,7 @@ std::string joined(const std::vector<std::string>& words) {
   return out;
 }
 
-ToolExit notStarted(int error) {
-  return {false, -1, "could not start: " + std::generic_category().message(error)};
-}
+ToolExit notStarted(int error) { return {false, -1, "could not start: " + std::generic_category().message(error)}; }
 
 // posix_spawn's three parts, released whatever happens.
 struct SpawnSetup {

@@ -235,8 +235,8 @@ TEST_F(HelperTests, TheShippedHelperRunByHandEndsAtOnceAndCannotStartToolsThatAr
   EXPECT_TRUE(fs::exists(container_ / signalName));
   // No tool line: a tool that did not start is not logged.
   EXPECT_EQ(linesOf(stderr_).size(), 2u) << stderr_;
-  EXPECT_EQ(linesOf(stderr_).back(), "result ok=false id " + order.id +
-                                          ": Mail's .eml preview could not be read (pluginkit exit -1).");
+  EXPECT_EQ(linesOf(stderr_).back(),
+            "result ok=false id " + order.id + ": Mail's .eml preview could not be read (pluginkit exit -1).");
 }
 
 }  // namespace

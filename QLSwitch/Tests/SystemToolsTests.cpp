@@ -20,11 +20,8 @@ TEST(SystemToolsTests, OnlyTheTwoToolsRunAndOnlyByTheirExactPaths) {
     std::vector<std::string> arguments;
   };
   const std::vector<Case> refused{
-      {"/bin/sh", {"-c", "echo ran"}},
-      {"/usr/bin/../bin/pluginkit", {"-m"}},
-      {"/usr//bin/pluginkit", {"-m"}},
-      {"pluginkit", {"-m"}},
-      {"/usr/bin/pluginkit ", {}},
+      {"/bin/sh", {"-c", "echo ran"}}, {"/usr/bin/../bin/pluginkit", {"-m"}}, {"/usr//bin/pluginkit", {"-m"}},
+      {"pluginkit", {"-m"}},           {"/usr/bin/pluginkit ", {}},
   };
   for (const auto& c : refused) {
     QLSwitchToolRun run = tools.run(c.tool, c.arguments);

@@ -23,7 +23,9 @@ TEST(LoggerTests, FormatsTheDirectivesOfTheLogLines) {
       {"%{private}s", {text}, "<private>", "Mail's"},
       {"pid %d of %{public}ld", {42, -7L}, "pid 42 of -7", "pid 42 of -7"},
       {"%{private}d", {42}, "<private>", "42"},
-      {"sandboxed=%{bool,public}d ok=%{bool,public}d", {false, true}, "sandboxed=false ok=true",
+      {"sandboxed=%{bool,public}d ok=%{bool,public}d",
+       {false, true},
+       "sandboxed=false ok=true",
        "sandboxed=false ok=true"},
       {"launch_ms=%{public}.*f", {1, 145.65}, "launch_ms=145.7", "launch_ms=145.7"},
       {"%{public}.*f %{public}.*f", {1, 0.04, 1, -2.0}, "0.0 -2.0", "0.0 -2.0"},
@@ -42,10 +44,14 @@ TEST(LoggerTests, FormatsTheDirectivesOfTheLogLines) {
     auto format = [&](bool reveal) {
       const auto& a = c.arguments;
       switch (a.size()) {
-        case 0: return formatLogLine(c.format, {}, reveal);
-        case 1: return formatLogLine(c.format, {a[0]}, reveal);
-        case 2: return formatLogLine(c.format, {a[0], a[1]}, reveal);
-        default: return formatLogLine(c.format, {a[0], a[1], a[2], a[3]}, reveal);
+        case 0:
+          return formatLogLine(c.format, {}, reveal);
+        case 1:
+          return formatLogLine(c.format, {a[0]}, reveal);
+        case 2:
+          return formatLogLine(c.format, {a[0], a[1]}, reveal);
+        default:
+          return formatLogLine(c.format, {a[0], a[1], a[2], a[3]}, reveal);
       }
     };
     EXPECT_EQ(format(false), c.line) << c.format;

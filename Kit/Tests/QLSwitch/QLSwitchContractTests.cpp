@@ -53,7 +53,9 @@ TEST(QLSwitchContractTests, TheListingGivesTheMarkBeforeTheFirstLineNamingTheExt
       {"\t+\tcom.apple.mail.MailQuickLookExtension(16.0)\n", MailPreviewElection::elected},
       {"com.apple.mail.MailQuickLookExtension(16.0)", MailPreviewElection::unset},
       {"      com.apple.mail.MailQuickLookExtension(16.0)", MailPreviewElection::unset},
-      {"\xC2\xA0-\xE2\x80\x83" "com.apple.mail.MailQuickLookExtension", MailPreviewElection::ignored},
+      {"\xC2\xA0-\xE2\x80\x83"
+       "com.apple.mail.MailQuickLookExtension",
+       MailPreviewElection::ignored},
       {"   !   com.apple.mail.MailQuickLookExtension(16.0)", MailPreviewElection::unknown},
       {"  --   com.apple.mail.MailQuickLookExtension(16.0)", MailPreviewElection::unknown},
       {"", MailPreviewElection::unknown},
@@ -61,7 +63,8 @@ TEST(QLSwitchContractTests, TheListingGivesTheMarkBeforeTheFirstLineNamingTheExt
       {"   -   com.apple.mail.Other(16.0)\n", MailPreviewElection::unknown},
       {"\n\n   -   com.apple.mail.MailQuickLookExtension(16.0)\n   +   com.apple.mail.MailQuickLookExtension(16.0)",
        MailPreviewElection::ignored},
-      {"noise\n+ com.apple.mail.MailQuickLookExtension\n- com.apple.mail.MailQuickLookExtension", MailPreviewElection::elected},
+      {"noise\n+ com.apple.mail.MailQuickLookExtension\n- com.apple.mail.MailQuickLookExtension",
+       MailPreviewElection::elected},
   };
   for (const auto& c : cases) EXPECT_EQ(mailPreviewElection(c.listing), c.election) << c.listing;
 
@@ -141,8 +144,8 @@ TEST(QLSwitchContractTests, ConstantsAndCommandLines) {
                    {"/usr/bin/pluginkit", "-e", "ignore", "-i", "com.apple.mail.MailQuickLookExtension"},
                    {"/usr/bin/qlmanage", "-r"},
                    list}));
-  EXPECT_EQ(commands(QLSwitchRequest::on)[1],
-            (std::vector<std::string>{"/usr/bin/pluginkit", "-e", "default", "-i", "com.apple.mail.MailQuickLookExtension"}));
+  EXPECT_EQ(commands(QLSwitchRequest::on)[1], (std::vector<std::string>{"/usr/bin/pluginkit", "-e", "default", "-i",
+                                                                        "com.apple.mail.MailQuickLookExtension"}));
 }
 
 QLSwitchResult fullResult() {
@@ -155,8 +158,10 @@ QLSwitchResult fullResult() {
   result.after = MailPreviewElection::ignored;
   result.switchedByLetterwise = true;
   result.message = "Mail's .eml preview is off; Letterwise's is used.";
-  result.runs = {{"/usr/bin/pluginkit", {"-m", "-v"}, 0, "   -   x", 0.25}, {"/usr/bin/qlmanage", {"-r"}, -1, "", std::nullopt}};
-  result.timing = QLSwitchTiming{Date{1800000000.0}, Date{1800000000.125}, Date{1800000001.5}, 0.001, Date{1800000002.75}};
+  result.runs = {{"/usr/bin/pluginkit", {"-m", "-v"}, 0, "   -   x", 0.25},
+                 {"/usr/bin/qlmanage", {"-r"}, -1, "", std::nullopt}};
+  result.timing =
+      QLSwitchTiming{Date{1800000000.0}, Date{1800000000.125}, Date{1800000001.5}, 0.001, Date{1800000002.75}};
   return result;
 }
 
@@ -176,8 +181,9 @@ TEST(QLSwitchContractTests, FilesArePrettyWithSortedKeysAndDatesSince1970) {
                       "      \"output\" : \"   -   x\",\n      \"seconds\" : 0.25,\n      \"status\" : 0,\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("\"timing\" : {\n    \"appPickedUpAt\" : 1800000002.75,\n    \"commandsFinishedAt\" : 1800000001.5,"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("\"timing\" : {\n    \"appPickedUpAt\" : 1800000002.75,\n    \"commandsFinishedAt\" : 1800000001.5,"),
+      std::string::npos)
       << text;
   EXPECT_EQ(fromJson<QLSwitchResult>(parseJson(text)), result);
   EXPECT_EQ(prettyJson(boost::json::object{{"b", boost::json::array{}}, {"a", boost::json::object{}}}),

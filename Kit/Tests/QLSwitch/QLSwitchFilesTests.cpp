@@ -101,9 +101,10 @@ TEST(QLSwitchFilesTests, RecordPickupStampsOnlyTheMatchingResult) {
   EXPECT_EQ(reader.latest(), std::nullopt);
 
   // Another order's result stays byte for byte, even in a form we would not write.
-  const std::string foreign = "{\"after\":\"unset\",\"before\":\"unset\",\"finishedAt\":1,\"id\":\"other\",\"message\":\"\","
-                              "\"ok\":true,\"request\":\"status\",\"runs\":[],\"sandboxed\":false,"
-                              "\"switchedByLetterwise\":false}";
+  const std::string foreign =
+      "{\"after\":\"unset\",\"before\":\"unset\",\"finishedAt\":1,\"id\":\"other\",\"message\":\"\","
+      "\"ok\":true,\"request\":\"status\",\"runs\":[],\"sandboxed\":false,"
+      "\"switchedByLetterwise\":false}";
   dir.write("result.json", foreign);
   ASSERT_TRUE(reader.latest().has_value());
   reader.recordPickup(now, someId);

@@ -74,7 +74,13 @@ std::size_t readDirective(std::string_view format, std::size_t i, Directive& d) 
   if (i >= format.size()) return std::string_view::npos;
   d.conversion = format[i];
   switch (d.conversion) {
-    case 's': case '@': case 'd': case 'i': case 'u': case 'f': case 'F':
+    case 's':
+    case '@':
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'f':
+    case 'F':
       return i + 1;
     default:
       return std::string_view::npos;

@@ -8,12 +8,12 @@
 // process locale. This file depends on nothing else of the library, so that a small program
 // can compile it alone.
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 namespace letterwise {
 
@@ -27,8 +27,7 @@ class LogArgument {
   LogArgument(std::string_view text) : kind_(Kind::text), text_(text) {}
   LogArgument(const std::string& text) : kind_(Kind::text), text_(text) {}
   LogArgument(const char* text) : kind_(Kind::text), text_(text ? text : "(null)") {}
-  template <typename T>
-    requires std::is_integral_v<T>
+  template <std::integral T>
   LogArgument(T number) : kind_(Kind::integer), integer_(static_cast<std::int64_t>(number)) {}
   LogArgument(double number) : kind_(Kind::real), real_(number) {}
 

@@ -17,9 +17,12 @@ const std::string& QLSwitch::helperRequirement() {
 
 std::optional<std::string_view> election(QLSwitchRequest request) {
   switch (request) {
-    case QLSwitchRequest::off: return "ignore";
-    case QLSwitchRequest::on: return "default";
-    case QLSwitchRequest::status: return std::nullopt;
+    case QLSwitchRequest::off:
+      return "ignore";
+    case QLSwitchRequest::on:
+      return "default";
+    case QLSwitchRequest::status:
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -42,10 +45,13 @@ MailPreviewElection mailPreviewElection(std::string_view listing) {
 
 std::optional<bool> mailPreviewIsOn(MailPreviewElection election) {
   switch (election) {
-    case MailPreviewElection::ignored: return false;
+    case MailPreviewElection::ignored:
+      return false;
     case MailPreviewElection::elected:
-    case MailPreviewElection::unset: return true;
-    case MailPreviewElection::unknown: return std::nullopt;
+    case MailPreviewElection::unset:
+      return true;
+    case MailPreviewElection::unknown:
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -87,7 +93,9 @@ constexpr std::string_view timingName = "QLSwitchTiming";
 constexpr std::string_view runName = "QLSwitchToolRun";
 constexpr std::string_view resultName = "QLSwitchResult";
 
-void putDate(boost::json::object& o, std::string_view key, Date date) { o[key] = json::numberValue(date.secondsSince1970); }
+void putDate(boost::json::object& o, std::string_view key, Date date) {
+  o[key] = json::numberValue(date.secondsSince1970);
+}
 
 void putDate(boost::json::object& o, std::string_view key, const std::optional<Date>& date) {
   if (date) putDate(o, key, *date);

@@ -73,12 +73,20 @@ void appendPretty(std::string& out, const boost::json::value& v, std::size_t dep
       out += ']';
       return;
     }
-    case boost::json::kind::string: out += boost::json::serialize(v.get_string()); return;
+    case boost::json::kind::string:
+      out += boost::json::serialize(v.get_string());
+      return;
     case boost::json::kind::int64:
     case boost::json::kind::uint64:
-    case boost::json::kind::double_: appendNumber(out, v); return;
-    case boost::json::kind::bool_: out += v.get_bool() ? "true" : "false"; return;
-    case boost::json::kind::null: out += "null"; return;
+    case boost::json::kind::double_:
+      appendNumber(out, v);
+      return;
+    case boost::json::kind::bool_:
+      out += v.get_bool() ? "true" : "false";
+      return;
+    case boost::json::kind::null:
+      out += "null";
+      return;
   }
 }
 

@@ -72,11 +72,11 @@ QLSwitchResult switchResult(const QLSwitchOrder& order, const std::vector<QLSwit
   if (changeExit != 0) {
     result.message = "macOS refused the change (pluginkit exit " + std::to_string(changeExit) + ").";
   } else if (!wanted) {
-    result.message =
-        "pluginkit ran, but Mail's preview did not change (now: " + std::string(toString(after)) + ").";
+    result.message = "pluginkit ran, but Mail's preview did not change (now: " + std::string(toString(after)) + ").";
   } else {
     result.ok = true;
-    result.message = turningOn ? "Mail's .eml preview is back on." : "Mail's .eml preview is off; Letterwise's is used.";
+    result.message =
+        turningOn ? "Mail's .eml preview is back on." : "Mail's .eml preview is off; Letterwise's is used.";
     if (resetExit != 0)
       result.message += " Quick Look's cache could not be reset (exit " + std::to_string(resetExit) +
                         "); a Finder window may need reopening.";
