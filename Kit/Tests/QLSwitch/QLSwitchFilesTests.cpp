@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -139,6 +141,19 @@ TEST(QLSwitchFilesTests, AResultFileThatIsNotOursReadsAsNone) {
   EXPECT_EQ(reader.latest(), std::nullopt);
   fs::create_directory(dir.path() / "folder");
   EXPECT_EQ(QLSwitchFiles::readJson(dir.path() / "folder"), std::nullopt);
+  // Neither an endless device nor a pipe without a writer is read.
+  fs::remove(dir.path() / "result.json");
+  fs::create_symlink("/dev/zero", dir.path() / "result.json");
+  EXPECT_EQ(reader.latest(), std::nullopt);
+  fs::remove(dir.path() / "result.json");
+  ASSERT_EQ(::mkfifo((dir.path() / "result.json").c_str(), 0600), 0);
+  EXPECT_EQ(reader.latest(), std::nullopt);
+  // A link to a good result is not followed either.
+  dir.write("elsewhere.json", "{}");
+  fs::remove(dir.path() / "result.json");
+  fs::create_symlink(dir.path() / "elsewhere.json", dir.path() / "result.json");
+  EXPECT_EQ(QLSwitchFiles::readJson(dir.path() / "result.json"), std::nullopt);
+  EXPECT_TRUE(QLSwitchFiles::readJson(dir.path() / "elsewhere.json").has_value());
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "LetterwiseKit/QLSwitch/QLSwitchFiles.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -10,7 +15,7 @@
 
 #include "LetterwiseKit/Json/JsonFields.hpp"
 #include "LetterwiseKit/Platform/AtomicFile.hpp"
-#include "LetterwiseKit/Platform/FileReader.hpp"
+#include "LetterwiseKit/Platform/FileDescriptor.hpp"
 #include "LetterwiseKit/Platform/GroupContainer.hpp"
 
 namespace letterwise {
@@ -107,12 +112,23 @@ bool QLSwitchFiles::writeJson(const boost::json::value& json, const std::filesys
 }
 
 std::optional<boost::json::value> QLSwitchFiles::readJson(const std::filesystem::path& path) {
+  // Only a regular file of ours, read no further than the limit: a link to a device or a pipe
+  // planted in its place must neither block the reader nor fill its memory.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  struct stat status {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (static_cast<std::int64_t>(text.size()) > largestFile) return std::nullopt;
+  }
   try {
-    Bytes bytes = readWholeFile(path, [](ByteView, std::int64_t size) {
-      if (size > largestFile) throw JsonError("The file is too large.");
-    });
-    if (static_cast<std::int64_t>(bytes.size()) > largestFile) return std::nullopt;
-    return parseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return parseJson(text);
   } catch (...) {
     return std::nullopt;
   }

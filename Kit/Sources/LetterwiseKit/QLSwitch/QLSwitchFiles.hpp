@@ -35,7 +35,8 @@ bool write(const Record& record, const std::filesystem::path& path) {
 // The largest order or result file read; anything larger is not ours.
 inline constexpr std::int64_t largestFile = 4 * 1024 * 1024;
 
-// The file's JSON, or none when it is missing, larger than largestFile or not JSON.
+// The file's JSON, or none when it is missing, not a regular file (a symbolic link included),
+// larger than largestFile or not JSON.
 std::optional<boost::json::value> readJson(const std::filesystem::path& path);
 
 }  // namespace QLSwitchFiles
