@@ -220,6 +220,26 @@ TEST_F(HelperTests, AContainerOpenToItsGroupIsNotRead) {
   EXPECT_FALSE(fs::exists(container_ / "result.json"));
 }
 
+TEST_F(HelperTests, AStandardErrorNobodyReadsDoesNotEndTheHelperWithASignal) {
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  ::close(pipe[0]);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
+  const std::string data = "XDG_DATA_HOME=" + home_.path().string();
+  char* argv[] = {const_cast<char*>(LW_QLSWITCH_HELPER), nullptr};
+  char* envp[] = {const_cast<char*>(data.c_str()), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawn(&pid, LW_QLSWITCH_HELPER, &actions, nullptr, argv, envp), 0);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe[1]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(HelperTests, TheShippedHelperRunByHandEndsAtOnceAndCannotStartToolsThatAreNotThere) {
   EXPECT_EQ(run(LW_QLSWITCH_HELPER), 0);
   EXPECT_EQ(stderr_, "started with no fresh request: nothing to do\n");
