@@ -1,0 +1,412 @@
+#include "LetterwiseKit/ParseService/ParseClient.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "LetterwiseKit/Platform/PlatformError.hpp"
+
+namespace letterwise {
+namespace {
+
+using Kind = MessageProblem::Kind;
+
+constexpr double bytesPerMegabyte = 1024.0 * 1024.0;
+
+std::string describe(const std::exception& error) {
+  if (const auto* ours = dynamic_cast<const Error*>(&error)) return ours->sentence();
+  return error.what();
+}
+
+
+bool isMbox(const MessageLocation& location) { return location.kind == MessageLocation::Case::mbox; }
+
+ByteSpan spanOf(const MessageLocation& location, std::int64_t file) {
+  if (isMbox(location)) return ByteSpan{file, location.start, location.end - location.start};
+  return ByteSpan{file, 0, std::nullopt};
+}
+
+MessageProblem wrongQuestion() {
+  return MessageProblem(Kind::internalError, "The parse service answered the wrong question.");
+}
+
+// One row per location: the opening problem where the file did not open, else the next
+// reply row; rows beyond the locations are ignored.
+std::vector<MessageSummary> merge(const std::vector<std::optional<MessageProblem>>& openingProblems,
+                                  std::vector<MessageSummary> rows) {
+  std::vector<MessageSummary> merged;
+  merged.reserve(openingProblems.size());
+  std::size_t next = 0;
+  for (const auto& problem : openingProblems) {
+    if (problem) {
+      merged.push_back(MessageSummary::failed(*problem));
+    } else if (next < rows.size()) {
+      merged.push_back(std::move(rows[next++]));
+    } else {
+      merged.push_back(
+          MessageSummary::failed(MessageProblem(Kind::internalError, "The parse service returned too few rows.")));
+    }
+  }
+  return merged;
+}
+
+std::vector<MessageSummary> failedRows(std::size_t count, const MessageProblem& problem) {
+  return std::vector<MessageSummary>(count, MessageSummary::failed(problem));
+}
+
+}  // namespace
+
+// The descriptors of one request until the transport takes them over; closed when a request
+// ends before it is sent.
+class ParseClient::OpenFiles {
+ public:
+  OpenFiles() = default;
+  OpenFiles(OpenFiles&& other) noexcept : fds_(std::exchange(other.fds_, {})) {}
+  OpenFiles& operator=(OpenFiles&&) = delete;
+  ~OpenFiles() { close(); }
+
+  // Opens a message file for the service to read and returns its index. Non-blocking, so
+  // that a path that has turned into a pipe since it was listed cannot hold up the main
+  // queue; the service reads regular files by positioned reads, which the flag does not
+  // change. Throws the opening problem.
+  std::int64_t open(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) throw MessageProblem::opening(path, PlatformError::reading(path, errno));
+    fds_.push_back(fd);
+    return static_cast<std::int64_t>(fds_.size()) - 1;
+  }
+
+  std::vector<int> release() { return std::exchange(fds_, {}); }
+  void close() {
+    for (int fd : release()) ::close(fd);
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
+ParseClient::ParseClient(std::unique_ptr<ParseTransport> transport, Timing timing, MainQueue& mainQueue)
+    : transport_(std::move(transport)), timing_(timing), mainQueue_(mainQueue), self_(std::make_shared<ParseClient*>(this)) {}
+
+ParseClient::~ParseClient() { *self_ = nullptr; }
+
+void ParseClient::summarize(std::vector<MessageLocation> locations, Owner owner, SummaryCompletion completion) {
+  batches_.push_back(SummaryBatch{owner, std::move(locations), std::move(completion)});
+  pump();
+}
+
+void ParseClient::load(MessageLocation location, std::optional<std::int64_t> byteLimit, Owner owner,
+                       LoadCompletion completion) {
+  auto waiting = std::find_if(pendingLoads_.begin(), pendingLoads_.end(),
+                              [owner](const PendingLoad& load) { return load.owner == owner; });
+  if (waiting != pendingLoads_.end()) {
+    LoadCompletion superseded = std::move(waiting->completion);
+    pendingLoads_.erase(waiting);
+    Handle alive = self_;
+    superseded(LoadOutcome::superseded());
+    if (!*alive) return;
+  }
+  pendingLoads_.push_back(PendingLoad{owner, std::move(location), byteLimit, std::move(completion)});
+  pump();
+}
+
+void ParseClient::previews(std::vector<PreviewJob> jobs, Owner owner, PreviewCompletion completion) {
+  std::unordered_set<std::int64_t> wanted;
+  for (const auto& job : jobs) wanted.insert(job.key);
+
+  std::deque<PendingPreview> others;
+  std::map<std::size_t, PendingPreview> dropped;  // by queue position, so they complete in queue order
+  std::unordered_map<std::int64_t, std::pair<std::size_t, PendingPreview>> reusable;
+  for (std::size_t i = 0; i < pendingPreviews_.size(); ++i) {
+    PendingPreview& entry = pendingPreviews_[i];
+    if (entry.owner != owner) {
+      others.push_back(std::move(entry));
+    } else if (wanted.contains(entry.job.key) && !reusable.contains(entry.job.key)) {
+      reusable.emplace(entry.job.key, std::pair{i, std::move(entry)});
+    } else {
+      dropped.emplace(i, std::move(entry));
+    }
+  }
+
+  if (busy_ && previewInFlight_ && previewInFlight_->first == owner) {
+    std::int64_t inFlight = previewInFlight_->second;
+    std::erase_if(jobs, [inFlight](const PreviewJob& job) { return job.key == inFlight; });
+  }
+
+  std::deque<PendingPreview> mine;
+  for (auto& job : jobs) {
+    auto reused = reusable.find(job.key);
+    if (reused != reusable.end()) {
+      mine.push_back(std::move(reused->second.second));
+      reusable.erase(reused);
+    } else {
+      mine.push_back(PendingPreview{owner, std::move(job), completion});
+    }
+  }
+  // A waiting entry that no job took (its key is in flight) would otherwise never complete.
+  for (auto& [key, entry] : reusable) dropped.emplace(entry.first, std::move(entry.second));
+
+  pendingPreviews_ = std::move(others);
+  for (auto& entry : mine) pendingPreviews_.push_back(std::move(entry));
+
+  previewsCancelled_ += static_cast<std::int64_t>(dropped.size());
+  Handle alive = self_;
+  for (auto& [position, entry] : dropped) entry.completion(entry.job.key, PreviewOutcome::cancelled());
+  if (*alive) pump();
+}
+
+void ParseClient::cancelAll(Owner owner) {
+  auto isOwners = [owner](const auto& entry) { return entry.owner == owner; };
+  std::erase_if(batches_, isOwners);
+  std::erase_if(pendingLoads_, isOwners);
+  std::erase_if(pendingPreviews_, isOwners);
+}
+
+bool ParseClient::isIdle() const {
+  return !busy_ && batches_.empty() && pendingLoads_.empty() && pendingPreviews_.empty();
+}
+
+MessageProblem ParseClient::explain(const TransportFailure& failure, double seconds) {
+  auto n = [seconds] { return std::to_string(std::llround(seconds)); };
+  switch (failure.kind) {
+    case TransportFailure::Kind::stopped:
+      return MessageProblem(Kind::stopped, "The parse service stopped within its " + n() +
+                                               " s watchdog: the watchdog fired, or the parser crashed.");
+    case TransportFailure::Kind::timedOut:
+      return MessageProblem(Kind::stopped, "The parse service did not answer within " + n() + " s and was disconnected.");
+    case TransportFailure::Kind::unavailable:
+      break;
+  }
+  return MessageProblem(Kind::internalError, "The parse service could not be used: " + failure.text);
+}
+
+// A loop rather than a call per finished send, so that a long run of files that fail to
+// open does not nest one call deeper for each.
+void ParseClient::pump() {
+  Handle alive = self_;  // a completion run by a send may release the client
+  while (*alive && !busy_) {
+    if (!pendingLoads_.empty()) {
+      PendingLoad next = std::move(pendingLoads_.front());
+      pendingLoads_.pop_front();
+      send(std::move(next));
+    } else if (!batches_.empty()) {
+      SummaryBatch next = std::move(batches_.front());
+      batches_.pop_front();
+      send(std::move(next));
+    } else if (!pendingPreviews_.empty()) {
+      PendingPreview next = std::move(pendingPreviews_.front());
+      pendingPreviews_.pop_front();
+      send(std::move(next));
+    } else {
+      return;
+    }
+  }
+}
+
+double ParseClient::loadSeconds(const MessageLocation& location) const {
+  double megabytes = static_cast<double>(location.byteCount().value_or(0)) / bytesPerMegabyte;
+  return std::min(timing_.loadBaseSeconds + timing_.loadSecondsPerMegabyte * megabytes, timing_.loadMaxSeconds);
+}
+
+void ParseClient::send(PendingLoad load) {
+  OpenFiles files;
+  try {
+    files.open(load.location.url);
+  } catch (const MessageProblem& problem) {
+    load.completion(LoadOutcome::failed(problem));
+    return;
+  }
+  LoadItem item{spanOf(load.location, 0), isMbox(load.location), load.location.url.filename().string(), load.byteLimit};
+  double seconds = loadSeconds(load.location);
+  busy_ = true;
+  ++sent_.loads;
+  std::weak_ptr<ParseClient*> weak = self_;
+  dispatch(ParseEnvelope{seconds, ParseRequest::load(std::move(item))}, std::move(files), seconds,
+           [weak, seconds, completion = std::move(load.completion)](Result result) {
+             auto self = weak.lock();
+             if (!self || !*self) return;
+             ParseClient& client = **self;
+             client.busy_ = false;
+             LoadOutcome outcome = std::visit(
+                 [seconds](auto& value) {
+                   using T = std::decay_t<decltype(value)>;
+                   if constexpr (std::is_same_v<T, TransportFailure>) {
+                     return LoadOutcome::failed(explain(value, seconds));
+                   } else if (auto* loaded = std::get_if<ParseReply::Loaded>(&value.value)) {
+                     return LoadOutcome::loaded(std::move(loaded->message));
+                   } else if (auto* failed = std::get_if<ParseReply::Failed>(&value.value)) {
+                     return LoadOutcome::failed(std::move(failed->problem));
+                   } else {
+                     return LoadOutcome::failed(wrongQuestion());
+                   }
+                 },
+                 result);
+             completion(std::move(outcome));
+             if (*self) client.pump();
+           });
+}
+
+void ParseClient::send(SummaryBatch batch) {
+  OpenFiles files;
+  std::unordered_map<std::string, std::int64_t> handleOf;
+  std::vector<std::optional<MessageProblem>> openingProblems(batch.locations.size());
+  std::vector<SummaryItem> items;
+  items.reserve(batch.locations.size());
+  for (std::size_t i = 0; i < batch.locations.size(); ++i) {
+    const MessageLocation& location = batch.locations[i];
+    auto known = handleOf.find(location.url.native());
+    std::int64_t handle = 0;
+    if (known != handleOf.end()) {
+      handle = known->second;
+    } else {
+      try {
+        handle = files.open(location.url);
+      } catch (const MessageProblem& problem) {
+        openingProblems[i] = problem;
+        continue;
+      }
+      handleOf.emplace(location.url.native(), handle);
+    }
+    items.push_back(SummaryItem{spanOf(location, handle), isMbox(location)});
+  }
+
+  if (items.empty()) {
+    files.close();
+    batch.completion(merge(openingProblems, {}));
+    return;
+  }
+
+  std::size_t itemCount = items.size();
+  busy_ = true;
+  ++sent_.summaries;
+  std::weak_ptr<ParseClient*> weak = self_;
+  double seconds = timing_.summarySeconds;
+  dispatch(ParseEnvelope{seconds, ParseRequest::summarize(std::move(items))}, std::move(files), seconds,
+           [weak, seconds, itemCount, openingProblems = std::move(openingProblems),
+            batch = std::move(batch)](Result result) mutable {
+             auto self = weak.lock();
+             if (!self || !*self) return;
+             ParseClient& client = **self;
+             client.busy_ = false;
+             if (auto* failure = std::get_if<TransportFailure>(&result)) {
+               if (batch.locations.size() < 2) {
+                 batch.completion({MessageSummary::failed(explain(*failure, seconds))});
+                 if (*self) client.pump();
+               } else {
+                 client.split(std::move(batch));
+               }
+               return;
+             }
+             auto& reply = std::get<ParseReply>(result);
+             std::vector<MessageSummary> rows;
+             if (auto* summaries = std::get_if<ParseReply::Summaries>(&reply.value)) {
+               rows = std::move(summaries->summaries);
+             } else if (auto* failed = std::get_if<ParseReply::Failed>(&reply.value)) {
+               rows = failedRows(itemCount, failed->problem);
+             } else {
+               rows = failedRows(itemCount, wrongQuestion());
+             }
+             batch.completion(merge(openingProblems, std::move(rows)));
+             if (*self) client.pump();
+           });
+}
+
+// Retries a batch message by message, ahead of every waiting batch, so that one file that
+// stops the service fails only its own row. The batch's completion runs once, with every
+// row, when the last of them is back.
+void ParseClient::split(SummaryBatch batch) {
+  struct Slots {
+    std::vector<std::vector<MessageSummary>> rows;
+    std::size_t missing;
+    SummaryCompletion completion;
+  };
+  auto slots = std::make_shared<Slots>(
+      Slots{std::vector<std::vector<MessageSummary>>(batch.locations.size()), batch.locations.size(),
+            std::move(batch.completion)});
+  std::vector<SummaryBatch> singles;
+  singles.reserve(batch.locations.size());
+  for (std::size_t i = 0; i < batch.locations.size(); ++i) {
+    singles.push_back(SummaryBatch{batch.owner, {std::move(batch.locations[i])},
+                                   [slots, i](std::vector<MessageSummary> rows) {
+                                     slots->rows[i] = std::move(rows);
+                                     if (--slots->missing > 0) return;
+                                     std::vector<MessageSummary> joined;
+                                     for (auto& slot : slots->rows)
+                                       for (auto& row : slot) joined.push_back(std::move(row));
+                                     slots->completion(std::move(joined));
+                                   }});
+  }
+  batches_.insert(batches_.begin(), std::make_move_iterator(singles.begin()), std::make_move_iterator(singles.end()));
+  pump();
+}
+
+void ParseClient::send(PendingPreview preview) {
+  OpenFiles files;
+  try {
+    files.open(preview.job.location.url);
+  } catch (const MessageProblem&) {
+    preview.completion(preview.job.key, PreviewOutcome::failed());
+    return;
+  }
+  busy_ = true;
+  previewInFlight_ = std::pair{preview.owner, preview.job.key};
+  ++sent_.previews;
+  PreviewItem item{spanOf(preview.job.location, 0), isMbox(preview.job.location)};
+  std::weak_ptr<ParseClient*> weak = self_;
+  double seconds = timing_.previewSeconds;
+  dispatch(ParseEnvelope{seconds, ParseRequest::preview(std::move(item))}, std::move(files), seconds,
+           [weak, key = preview.job.key, completion = std::move(preview.completion)](Result result) {
+             auto self = weak.lock();
+             if (!self || !*self) return;
+             ParseClient& client = **self;
+             client.busy_ = false;
+             client.previewInFlight_.reset();
+             PreviewOutcome outcome = PreviewOutcome::failed();
+             if (auto* reply = std::get_if<ParseReply>(&result)) {
+               if (auto* previewed = std::get_if<ParseReply::Previewed>(&reply->value))
+                 outcome = PreviewOutcome::text(std::move(previewed->line));
+             }
+             completion(key, std::move(outcome));
+             if (*self) client.pump();
+           });
+}
+
+void ParseClient::dispatch(const ParseEnvelope& envelope, OpenFiles files, double seconds,
+                           std::function<void(Result)> completion) {
+  std::string text;
+  try {
+    text = encodeParseEnvelope(envelope);
+  } catch (const std::exception& error) {
+    files.close();
+    completion(TransportFailure::unavailable(describe(error)));
+    return;
+  }
+  MainQueue* mainQueue = &mainQueue_;
+  transport_->send(Bytes(text.begin(), text.end()), files.release(), seconds + timing_.grace,
+                   [mainQueue, completion = std::move(completion)](ParseTransport::Result answer) {
+                     // Decoded on the transport's thread; only the main queue touches the client.
+                     Result result = TransportFailure::stopped();
+                     if (auto* failure = std::get_if<TransportFailure>(&answer)) {
+                       result = std::move(*failure);
+                     } else {
+                       const Bytes& bytes = std::get<Bytes>(answer);
+                       try {
+                         result = decodeParseReply(
+                             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+                       } catch (const std::exception& error) {
+                         result = TransportFailure::unavailable("The parse service's answer could not be read: " +
+                                                                describe(error));
+                       }
+                     }
+                     mainQueue->async([completion, result = std::move(result)]() { completion(result); });
+                   });
+}
+
+}  // namespace letterwise

@@ -1,0 +1,192 @@
+#pragma once
+
+// The mailbox windows' queue of parse-service work: list-row summaries in batches, full
+// loads and preview lines. One request is in flight at a time; a waiting load goes before
+// any summary batch, a batch before any preview line. The client opens the message files
+// itself, because the service reads only through the descriptors it is sent.
+//
+// Every operation is called on the main queue, and every completion runs there: replies
+// asynchronously, and some outcomes before the call that queued the work returns (a
+// superseded load, cancelled preview lines, a file that fails to open). No failure is
+// thrown: it ends in the outcome or the row.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "LetterwiseKit/Loading/LoadedMessage.hpp"
+#include "LetterwiseKit/Mailbox/MessageLocation.hpp"
+#include "LetterwiseKit/Mailbox/MessageSummary.hpp"
+#include "LetterwiseKit/ParseService/ParseEnvelope.hpp"
+#include "LetterwiseKit/ParseService/ParseReply.hpp"
+#include "LetterwiseKit/ParseService/ParseTransport.hpp"
+#include "LetterwiseKit/Platform/MainQueue.hpp"
+#include "LetterwiseKit/Problems/MessageProblem.hpp"
+
+namespace letterwise {
+
+class ParseClient {
+ public:
+  // Whoever queued the work: a mailbox model passes its own address. Only compared.
+  using Owner = const void*;
+
+  // Watchdog times in seconds that the service allows itself per request, and the grace the
+  // transport waits on top of them.
+  struct Timing {
+    double summarySeconds;          // one summary batch, whatever its size
+    double loadBaseSeconds;         // a load, fixed part
+    double loadSecondsPerMegabyte;  // a load, per MiB of the message
+    double loadMaxSeconds;          // a load, at most
+    double grace;
+    double previewSeconds;  // one preview line
+
+    static Timing standard() { return {10, 20, 1, 300, 5, 2}; }
+
+    friend bool operator==(const Timing&, const Timing&) = default;
+  };
+
+  struct LoadOutcome {
+    struct Loaded {
+      LoadedMessage message;
+      friend bool operator==(const Loaded&, const Loaded&) = default;
+    };
+    struct Failed {
+      MessageProblem problem;
+      friend bool operator==(const Failed&, const Failed&) = default;
+    };
+    struct Superseded {
+      friend bool operator==(const Superseded&, const Superseded&) = default;
+    };
+
+    std::variant<Loaded, Failed, Superseded> value;
+
+    static LoadOutcome loaded(LoadedMessage message) { return {Loaded{std::move(message)}}; }
+    static LoadOutcome failed(MessageProblem problem) { return {Failed{std::move(problem)}}; }
+    static LoadOutcome superseded() { return {Superseded{}}; }
+
+    friend bool operator==(const LoadOutcome&, const LoadOutcome&) = default;
+  };
+
+  struct PreviewOutcome {
+    struct Text {
+      std::optional<std::string> line;  // none: the message gives no line
+      friend bool operator==(const Text&, const Text&) = default;
+    };
+    struct Failed {
+      friend bool operator==(const Failed&, const Failed&) = default;
+    };
+    struct Cancelled {
+      friend bool operator==(const Cancelled&, const Cancelled&) = default;
+    };
+
+    std::variant<Text, Failed, Cancelled> value;
+
+    static PreviewOutcome text(std::optional<std::string> line) { return {Text{std::move(line)}}; }
+    static PreviewOutcome failed() { return {Failed{}}; }
+    static PreviewOutcome cancelled() { return {Cancelled{}}; }
+
+    friend bool operator==(const PreviewOutcome&, const PreviewOutcome&) = default;
+  };
+
+  // One wanted preview line: the caller's key for its row, handed back with the outcome.
+  struct PreviewJob {
+    std::int64_t key = 0;
+    MessageLocation location;
+    friend bool operator==(const PreviewJob&, const PreviewJob&) = default;
+  };
+
+  struct Job {
+    MessageLocation location;
+    friend bool operator==(const Job&, const Job&) = default;
+  };
+
+  // Requests handed to the transport, by kind.
+  struct Sent {
+    std::int64_t summaries = 0;
+    std::int64_t loads = 0;
+    std::int64_t previews = 0;
+    friend bool operator==(const Sent&, const Sent&) = default;
+  };
+
+  using SummaryCompletion = std::function<void(std::vector<MessageSummary>)>;
+  using LoadCompletion = std::function<void(LoadOutcome)>;
+  using PreviewCompletion = std::function<void(std::int64_t key, PreviewOutcome)>;
+
+  ParseClient(std::unique_ptr<ParseTransport> transport, Timing timing, MainQueue& mainQueue);
+  ~ParseClient();
+  ParseClient(const ParseClient&) = delete;
+  ParseClient& operator=(const ParseClient&) = delete;
+
+  // One row per location, in location order, through one completion.
+  void summarize(std::vector<MessageLocation> locations, Owner owner, SummaryCompletion completion);
+  // Replaces the owner's waiting load, which completes as superseded; one in flight is kept.
+  void load(MessageLocation location, std::optional<std::int64_t> byteLimit, Owner owner,
+            LoadCompletion completion);
+  // Makes these jobs the owner's whole set of wanted preview lines: waiting jobs no longer
+  // wanted complete as cancelled, jobs still wanted keep their place in the set's new order
+  // and their first completion, and the key in flight is not queued again.
+  void previews(std::vector<PreviewJob> jobs, Owner owner, PreviewCompletion completion);
+  // Forgets the owner's waiting work without completing it; the request in flight still
+  // completes.
+  void cancelAll(Owner owner);
+
+  bool isIdle() const;
+  const Sent& sent() const { return sent_; }
+  std::int64_t previewsCancelled() const { return previewsCancelled_; }
+  const Timing& timing() const { return timing_; }
+
+  // The problem a transport failure gives a row or a load that had `seconds` of watchdog.
+  static MessageProblem explain(const TransportFailure& failure, double seconds);
+
+ private:
+  struct SummaryBatch {
+    Owner owner;
+    std::vector<MessageLocation> locations;
+    SummaryCompletion completion;
+  };
+  struct PendingLoad {
+    Owner owner;
+    MessageLocation location;
+    std::optional<std::int64_t> byteLimit;
+    LoadCompletion completion;
+  };
+  struct PendingPreview {
+    Owner owner;
+    PreviewJob job;
+    PreviewCompletion completion;
+  };
+  // What a request came back with, decoded off the main queue.
+  using Result = std::variant<ParseReply, TransportFailure>;
+  class OpenFiles;
+  using Handle = std::shared_ptr<ParseClient*>;
+
+  void pump();
+  void send(PendingLoad load);
+  void send(SummaryBatch batch);
+  void send(PendingPreview preview);
+  void dispatch(const ParseEnvelope& envelope, OpenFiles files, double seconds,
+                std::function<void(Result)> completion);
+  void split(SummaryBatch batch);
+  double loadSeconds(const MessageLocation& location) const;
+
+  std::unique_ptr<ParseTransport> transport_;
+  Timing timing_;
+  MainQueue& mainQueue_;
+  std::deque<SummaryBatch> batches_;
+  std::deque<PendingLoad> pendingLoads_;
+  std::deque<PendingPreview> pendingPreviews_;
+  std::optional<std::pair<Owner, std::int64_t>> previewInFlight_;
+  bool busy_ = false;
+  Sent sent_;
+  std::int64_t previewsCancelled_ = 0;
+  // Reply handlers hold this weakly; it points at the client until the client goes.
+  Handle self_;
+};
+
+}  // namespace letterwise
