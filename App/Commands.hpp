@@ -21,6 +21,7 @@ int runDetect(const Arguments& arguments);
 int runParse(const Arguments& arguments);
 int runLoad(const Arguments& arguments);
 int runSources(const Arguments& arguments);
+int runList(const Arguments& arguments);
 int runShow(const Arguments& arguments);
 
 }  // namespace letterwise::app

@@ -17,6 +17,7 @@ const std::map<std::string, std::function<int(const Arguments&)>>& commands() {
       {"parse", letterwise::app::runParse},
       {"load", letterwise::app::runLoad},
       {"sources", letterwise::app::runSources},
+      {"list", letterwise::app::runList},
       {"show", letterwise::app::runShow},
   };
   return table;
