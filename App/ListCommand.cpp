@@ -11,10 +11,10 @@
 #include "Commands.hpp"
 #include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
-#include "LetterwiseKit/Platform/InfoPlist.hpp"
 #include "LetterwiseKit/Mailbox/SourceBuilder.hpp"
 #include "LetterwiseKit/ParseService/InProcessParseTransport.hpp"
 #include "LetterwiseKit/ParseService/ParseClient.hpp"
+#include "LetterwiseKit/Platform/InfoPlist.hpp"
 #include "LetterwiseKit/Platform/TimeZone.hpp"
 #include "LetterwiseKit/Render/MessageRenderer.hpp"
 
@@ -54,8 +54,7 @@ std::string dateColumn(const std::optional<Date>& date, const TimeZone& zone) {
   long long ofDay = seconds - static_cast<long long>(days.time_since_epoch().count()) * 86400;
   char text[64];
   std::snprintf(text, sizeof text, "%04d-%02u-%02u %02lld:%02lld", static_cast<int>(day.year()),
-                static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()), ofDay / 3600,
-                ofDay % 3600 / 60);
+                static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()), ofDay / 3600, ofDay % 3600 / 60);
   std::string column = text;
   column.resize(std::max(column.size(), width), ' ');
   return column;
@@ -87,9 +86,8 @@ std::string rowLine(const MessageSummary& summary, const MessageLocation& locati
 // The parse service that reads the listed files.
 std::unique_ptr<ParseTransport> serviceTransport(const MailboxLimits& limits) {
   ParseBudget::apply();
-  auto host = std::make_shared<ParseServiceHost>(ProcessWatchdog::thatNeverExits(), limits, nullptr, [] {
-    return Engines::make(InfoPlist::main().string("LWEngine"));
-  });
+  auto host = std::make_shared<ParseServiceHost>(ProcessWatchdog::thatNeverExits(), limits, nullptr,
+                                                 [] { return Engines::make(InfoPlist::main().string("LWEngine")); });
   return std::make_unique<InProcessParseTransport>(host);
 }
 

@@ -25,8 +25,8 @@ constexpr std::size_t messageCount = 100'000;
 
 std::string message(std::size_t index) {
   std::string n = std::to_string(index);
-  std::string text = "From sender" + n + "@example.com Mon Jan 15 10:00:00 2024\n" + "From: Sender " + n +
-                     " <sender" + n + "@example.com>\nTo: reader@example.com\nSubject: Message number " + n +
+  std::string text = "From sender" + n + "@example.com Mon Jan 15 10:00:00 2024\n" + "From: Sender " + n + " <sender" +
+                     n + "@example.com>\nTo: reader@example.com\nSubject: Message number " + n +
                      "\nDate: Mon, 15 Jan 2024 10:00:00 +0000\nMIME-Version: 1.0\n"
                      "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\n"
                      "A line of the body, as people write them in a message.\n"
@@ -76,8 +76,7 @@ void BM_ListMboxThroughClient(benchmark::State& state) {
       std::vector<MessageLocation> locations;
       for (std::size_t i = first; i < std::min(first + batchSize, built.messages.size()); ++i)
         locations.push_back(built.messages[i].location);
-      client.summarize(std::move(locations), &client,
-                       [&rows](std::vector<MessageSummary> got) { rows += got.size(); });
+      client.summarize(std::move(locations), &client, [&rows](std::vector<MessageSummary> got) { rows += got.size(); });
     }
     if (!mainQueue.runUntil([&client] { return client.isIdle(); }, 600)) state.SkipWithError("did not finish");
   }

@@ -30,7 +30,9 @@ class ParseClientServiceTests : public ::testing::Test {
                                             ParseClient::Timing::standard(), main_);
   }
 
-  void waitUntilIdle() { ASSERT_TRUE(main_.runUntil([this] { return client_->isIdle(); }, patience)); }
+  void waitUntilIdle() {
+    ASSERT_TRUE(main_.runUntil([this] { return client_->isIdle(); }, patience));
+  }
 
   test::TempDir folder_;
   ManualMainQueue main_;

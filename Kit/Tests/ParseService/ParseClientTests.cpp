@@ -203,7 +203,8 @@ TEST_F(ParseClientTests, EachDistinctFileOfABatchIsOpenedOnceAndNumberedByFirstU
   // The descriptors are open on those very files.
   ASSERT_EQ(exchange(0).files.size(), 2u);
   auto sameFile = [](int fd, const std::filesystem::path& path) {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev;
   };
   EXPECT_TRUE(sameFile(exchange(0).files[0], box.url));
@@ -317,8 +318,9 @@ TEST_F(ParseClientTests, ABatchThatStopsTheServiceIsRetriedMessageByMessage) {
   ASSERT_EQ(completions, 1);
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0].subject, "one");
-  EXPECT_EQ(got[1].failure, MessageProblem(Kind::stopped, "The parse service stopped within its 10 s watchdog: "
-                                                          "the watchdog fired, or the parser crashed."));
+  EXPECT_EQ(got[1].failure, MessageProblem(Kind::stopped,
+                                           "The parse service stopped within its 10 s watchdog: "
+                                           "the watchdog fired, or the parser crashed."));
   EXPECT_EQ(got[2].subject, "three");
 
   ASSERT_EQ(sentCount(), 7u);
@@ -355,8 +357,9 @@ TEST_F(ParseClientTests, LoadOutcomes) {
       {"wrong question", bytesOf(ParseReply::summaries({})),
        Outcome::failed(MessageProblem(Kind::internalError, "The parse service answered the wrong question."))},
       {"stopped", stopped(),
-       Outcome::failed(MessageProblem(Kind::stopped, "The parse service stopped within its 20 s watchdog: the "
-                                                     "watchdog fired, or the parser crashed."))},
+       Outcome::failed(MessageProblem(Kind::stopped,
+                                      "The parse service stopped within its 20 s watchdog: the "
+                                      "watchdog fired, or the parser crashed."))},
       {"unreadable answer", Bytes{'{', 'x'},
        Outcome::failed(MessageProblem(Kind::internalError, ""))},  // detail checked by prefix below
   };
@@ -388,7 +391,8 @@ TEST_F(ParseClientTests, LoadOutcomes) {
 
 TEST_F(ParseClientTests, ALoadWhoseFileCannotBeOpenedFailsWithoutBeingSent) {
   std::optional<ParseClient::LoadOutcome> got;
-  client_->load(gone("gone.eml"), std::nullopt, &owner_, [&got](ParseClient::LoadOutcome outcome) { got.emplace(std::move(outcome)); });
+  client_->load(gone("gone.eml"), std::nullopt, &owner_,
+                [&got](ParseClient::LoadOutcome outcome) { got.emplace(std::move(outcome)); });
   ASSERT_TRUE(got);
   EXPECT_EQ(std::get<ParseClient::LoadOutcome::Failed>(got->value).problem.kind, Kind::fileGone);
   EXPECT_EQ(sentCount(), 0u);
@@ -457,8 +461,8 @@ TEST_F(ParseClientTests, PreviewLinesAreReplacedPerOwner) {
   // location.
   std::vector<std::int64_t> offsets{offsetOf(0), offsetOf(1), offsetOf(2), offsetOf(3)};
   EXPECT_EQ(offsets, (std::vector<std::int64_t>{1, 9, 40, 3}));
-  EXPECT_EQ(events, (std::vector<std::string>{"first:2:cancelled", "first:1:text", "other:9:none",
-                                              "second:4:failed", "first:3:text"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"first:2:cancelled", "first:1:text", "other:9:none", "second:4:failed",
+                                              "first:3:text"}));
   EXPECT_EQ(client_->sent().previews, 4);
 }
 

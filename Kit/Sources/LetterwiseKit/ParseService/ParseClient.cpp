@@ -25,7 +25,6 @@ std::string describe(const std::exception& error) {
   return error.what();
 }
 
-
 bool isMbox(const MessageLocation& location) { return location.kind == MessageLocation::Case::mbox; }
 
 ByteSpan spanOf(const MessageLocation& location, std::int64_t file) {
@@ -93,7 +92,10 @@ class ParseClient::OpenFiles {
 };
 
 ParseClient::ParseClient(std::unique_ptr<ParseTransport> transport, Timing timing, MainQueue& mainQueue)
-    : transport_(std::move(transport)), timing_(timing), mainQueue_(mainQueue), self_(std::make_shared<ParseClient*>(this)) {}
+    : transport_(std::move(transport)),
+      timing_(timing),
+      mainQueue_(mainQueue),
+      self_(std::make_shared<ParseClient*>(this)) {}
 
 ParseClient::~ParseClient() { *self_ = nullptr; }
 
@@ -180,7 +182,8 @@ MessageProblem ParseClient::explain(const TransportFailure& failure, double seco
       return MessageProblem(Kind::stopped, "The parse service stopped within its " + n() +
                                                " s watchdog: the watchdog fired, or the parser crashed.");
     case TransportFailure::Kind::timedOut:
-      return MessageProblem(Kind::stopped, "The parse service did not answer within " + n() + " s and was disconnected.");
+      return MessageProblem(Kind::stopped,
+                            "The parse service did not answer within " + n() + " s and was disconnected.");
     case TransportFailure::Kind::unavailable:
       break;
   }
@@ -327,21 +330,20 @@ void ParseClient::split(SummaryBatch batch) {
     std::size_t missing;
     SummaryCompletion completion;
   };
-  auto slots = std::make_shared<Slots>(
-      Slots{std::vector<std::vector<MessageSummary>>(batch.locations.size()), batch.locations.size(),
-            std::move(batch.completion)});
+  auto slots = std::make_shared<Slots>(Slots{std::vector<std::vector<MessageSummary>>(batch.locations.size()),
+                                             batch.locations.size(), std::move(batch.completion)});
   std::vector<SummaryBatch> singles;
   singles.reserve(batch.locations.size());
   for (std::size_t i = 0; i < batch.locations.size(); ++i) {
-    singles.push_back(SummaryBatch{batch.owner, {std::move(batch.locations[i])},
-                                   [slots, i](std::vector<MessageSummary> rows) {
-                                     slots->rows[i] = std::move(rows);
-                                     if (--slots->missing > 0) return;
-                                     std::vector<MessageSummary> joined;
-                                     for (auto& slot : slots->rows)
-                                       for (auto& row : slot) joined.push_back(std::move(row));
-                                     slots->completion(std::move(joined));
-                                   }});
+    singles.push_back(
+        SummaryBatch{batch.owner, {std::move(batch.locations[i])}, [slots, i](std::vector<MessageSummary> rows) {
+                       slots->rows[i] = std::move(rows);
+                       if (--slots->missing > 0) return;
+                       std::vector<MessageSummary> joined;
+                       for (auto& slot : slots->rows)
+                         for (auto& row : slot) joined.push_back(std::move(row));
+                       slots->completion(std::move(joined));
+                     }});
   }
   batches_.insert(batches_.begin(), std::make_move_iterator(singles.begin()), std::make_move_iterator(singles.end()));
   pump();
@@ -389,24 +391,23 @@ void ParseClient::dispatch(const ParseEnvelope& envelope, OpenFiles files, doubl
     return;
   }
   MainQueue* mainQueue = &mainQueue_;
-  transport_->send(Bytes(text.begin(), text.end()), files.release(), seconds + timing_.grace,
-                   [mainQueue, completion = std::move(completion)](ParseTransport::Result answer) {
-                     // Decoded on the transport's thread; only the main queue touches the client.
-                     Result result = TransportFailure::stopped();
-                     if (auto* failure = std::get_if<TransportFailure>(&answer)) {
-                       result = std::move(*failure);
-                     } else {
-                       const Bytes& bytes = std::get<Bytes>(answer);
-                       try {
-                         result = decodeParseReply(
-                             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-                       } catch (const std::exception& error) {
-                         result = TransportFailure::unavailable("The parse service's answer could not be read: " +
-                                                                describe(error));
-                       }
-                     }
-                     mainQueue->async([completion, result = std::move(result)]() { completion(result); });
-                   });
+  transport_->send(
+      Bytes(text.begin(), text.end()), files.release(), seconds + timing_.grace,
+      [mainQueue, completion = std::move(completion)](ParseTransport::Result answer) {
+        // Decoded on the transport's thread; only the main queue touches the client.
+        Result result = TransportFailure::stopped();
+        if (auto* failure = std::get_if<TransportFailure>(&answer)) {
+          result = std::move(*failure);
+        } else {
+          const Bytes& bytes = std::get<Bytes>(answer);
+          try {
+            result = decodeParseReply(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+          } catch (const std::exception& error) {
+            result = TransportFailure::unavailable("The parse service's answer could not be read: " + describe(error));
+          }
+        }
+        mainQueue->async([completion, result = std::move(result)]() { completion(result); });
+      });
 }
 
 }  // namespace letterwise

@@ -126,8 +126,7 @@ class ParseClient {
   // One row per location, in location order, through one completion.
   void summarize(std::vector<MessageLocation> locations, Owner owner, SummaryCompletion completion);
   // Replaces the owner's waiting load, which completes as superseded; one in flight is kept.
-  void load(MessageLocation location, std::optional<std::int64_t> byteLimit, Owner owner,
-            LoadCompletion completion);
+  void load(MessageLocation location, std::optional<std::int64_t> byteLimit, Owner owner, LoadCompletion completion);
   // Makes these jobs the owner's whole set of wanted preview lines: waiting jobs no longer
   // wanted complete as cancelled, jobs still wanted keep their place in the set's new order
   // and their first completion, and the key in flight is not queued again.
@@ -170,8 +169,7 @@ class ParseClient {
   void send(PendingLoad load);
   void send(SummaryBatch batch);
   void send(PendingPreview preview);
-  void dispatch(const ParseEnvelope& envelope, OpenFiles files, double seconds,
-                std::function<void(Result)> completion);
+  void dispatch(const ParseEnvelope& envelope, OpenFiles files, double seconds, std::function<void(Result)> completion);
   void split(SummaryBatch batch);
   double loadSeconds(const MessageLocation& location) const;
 
