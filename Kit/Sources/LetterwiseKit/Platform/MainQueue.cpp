@@ -8,7 +8,10 @@ namespace letterwise {
 
 ManualMainQueue::ManualMainQueue() : thread_(std::this_thread::get_id()) {}
 
-ManualMainQueue::~ManualMainQueue() = default;
+ManualMainQueue::~ManualMainQueue() {
+  // Timers never run now; cancelling lets go of what their tasks hold.
+  for (const auto& timer : timers_) timer->cancel();
+}
 
 void ManualMainQueue::async(Task task) {
   {

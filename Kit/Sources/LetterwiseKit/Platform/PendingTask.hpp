@@ -19,16 +19,19 @@ class PendingTask final : public DelayedTask {
   // The deadline `seconds` from now on the monotonic clock; now for zero, less or not a number.
   static Clock::time_point deadlineAfter(double seconds);
 
+  // A cancel that wins lets go of the task at once, and with it whatever the task holds
+  // (which may be this very handle).
   void cancel() override {
     int expected = pending;
-    state_.compare_exchange_strong(expected, cancelled);
+    if (state_.compare_exchange_strong(expected, cancelled)) task_ = nullptr;
   }
   bool isCancelled() const override { return state_.load() == cancelled; }
 
   // Runs the task unless it was cancelled, then lets go of it.
   void run() {
     int expected = pending;
-    if (state_.compare_exchange_strong(expected, running)) task_();
+    if (!state_.compare_exchange_strong(expected, running)) return;
+    task_();
     task_ = nullptr;
   }
 

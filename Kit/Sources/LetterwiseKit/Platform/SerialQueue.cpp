@@ -36,7 +36,14 @@ void SerialQueue::State::run(const std::shared_ptr<State>& self) {
       lock.lock();
       continue;
     }
-    if (self->stopping) return;
+    if (self->stopping) {
+      // Timers never run now; cancelling lets go of what their tasks hold, outside the lock.
+      auto timers = std::move(self->timers);
+      self->timers.clear();
+      lock.unlock();
+      for (const auto& timer : timers) timer->cancel();
+      return;
+    }
     std::erase_if(self->timers, [](const auto& timer) { return timer->isCancelled(); });
     auto first = std::min_element(self->timers.begin(), self->timers.end(),
                                   [](const auto& a, const auto& b) { return a->deadline < b->deadline; });
