@@ -3,6 +3,8 @@
 #include <fcntl.h>
 
 #include <stdexcept>
+#include <string>
+#include <system_error>
 
 namespace letterwise::test {
 
@@ -14,6 +16,17 @@ int openDescriptorCount() {
     ++count;
   }
   return count - 1;
+}
+
+int openDescriptorsUnder(const std::filesystem::path& folder) {
+  const std::string prefix = std::filesystem::canonical(folder).string() + "/";
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    auto target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && target.string().starts_with(prefix)) ++count;
+  }
+  return count;
 }
 
 bool isOpenDescriptor(int fd) { return fd >= 0 && ::fcntl(fd, F_GETFD) != -1; }

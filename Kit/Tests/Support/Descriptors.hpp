@@ -11,6 +11,9 @@ namespace letterwise::test {
 // The number of descriptors open in this process now.
 int openDescriptorCount();
 
+// The number of descriptors open in this process now on files inside `folder`.
+int openDescriptorsUnder(const std::filesystem::path& folder);
+
 // Whether `fd` is an open descriptor of this process.
 bool isOpenDescriptor(int fd);
 

@@ -234,4 +234,25 @@ std::optional<Bytes> ImageCodec::encode(const Bitmap& bitmap, std::string_view t
   return Bytes(data.begin(), data.end());
 }
 
+void ImageCodec::loadCodecs() {
+  keepAllocationLimit();
+  // Asking a reader whether it can read makes Qt load the plug-in behind its type; the
+  // answer for no bytes at all does not matter.
+  for (const char* type : {"png", "jpeg", "gif", "bmp", "webp", "tiff"}) {
+    QByteArray nothing;
+    QBuffer buffer(&nothing);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, type);
+    (void)reader.canRead();
+  }
+  for (const char* type : {"png", "jpeg", "bmp", "tiff", "webp"}) {
+    QByteArray sink;
+    QBuffer buffer(&sink);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, type);
+    (void)writer.canWrite();
+  }
+  heif_init(nullptr);
+}
+
 }  // namespace letterwise

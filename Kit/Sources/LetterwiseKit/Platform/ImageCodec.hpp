@@ -62,6 +62,9 @@ struct ImageCodec {
   static std::optional<Bytes> encode(const Bitmap& bitmap, std::string_view type);
   static std::optional<Bytes> encodePNG(const Bitmap& bitmap) { return encode(bitmap, "png"); }
 
+  // Loads every codec now, plug-ins included, for a process about to lose its file system.
+  static void loadCodecs();
+
   // No decode may need more memory than this for its pixels.
   static constexpr std::int64_t maxDecodeBytes = 256LL * 1024 * 1024;
 };

@@ -1,0 +1,163 @@
+#include "LetterwiseKit/ParseService/ParseServiceLauncher.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
+#include "LetterwiseKit/ParseService/ParseServiceInterface.hpp"
+#include "LetterwiseKit/Platform/PlatformError.hpp"
+#include "LetterwiseKit/Platform/ResourceBundle.hpp"
+
+extern char** environ;
+
+namespace letterwise {
+
+struct ParseServiceLauncher::State {
+  mutable std::mutex mutex;
+  mutable std::condition_variable ended;
+  int launches = 0;
+  int running = 0;
+  std::optional<int> lastExitStatus;
+};
+
+struct ParseServiceLauncher::Process {
+  pid_t pid = -1;
+  FrameSocket control{-1};
+  // Set by the thread that waits for the process; that thread holds nothing else of it, so
+  // the control channel closes when the launcher lets it go.
+  std::shared_ptr<std::atomic<bool>> exited = std::make_shared<std::atomic<bool>>(false);
+};
+
+namespace {
+
+PlatformError cannotStart(const std::string& why) {
+  return PlatformError(PlatformErrorInfo{std::string(PlatformErrorInfo::cocoaDomain), 4099,
+                                         "The parse service could not be started: " + why, nullptr});
+}
+
+int statusOf(int waited) {
+  if (WIFEXITED(waited)) return WEXITSTATUS(waited);
+  if (WIFSIGNALED(waited)) return 128 + WTERMSIG(waited);
+  return -1;
+}
+
+}  // namespace
+
+ParseServiceLauncher::ParseServiceLauncher(std::optional<std::filesystem::path> executable)
+    : executable_(std::move(executable)), state_(std::make_shared<State>()) {}
+
+ParseServiceLauncher::~ParseServiceLauncher() { stop(); }
+
+void ParseServiceLauncher::stop() {
+  std::lock_guard lock(spawnLock_);
+  if (running_) running_->control.shutdown();
+  running_.reset();
+}
+
+std::vector<std::filesystem::path> ParseServiceLauncher::candidates(const std::filesystem::path& running) {
+  std::vector<std::filesystem::path> places;
+  if (!running.empty()) places.push_back(running.parent_path() / programName);
+  places.emplace_back(LW_INSTALLED_PARSER);
+  places.emplace_back(LW_BUILD_PARSER);
+  return places;
+}
+
+std::shared_ptr<ParseServiceLauncher> ParseServiceLauncher::forService(std::string_view serviceName) {
+  if (serviceName != ParseServiceInterface::serviceName) return nullptr;
+  static const std::shared_ptr<ParseServiceLauncher> shared = [] {
+    std::optional<std::filesystem::path> found;
+    for (const auto& place : candidates(runningExecutable())) {
+      if (::access(place.c_str(), X_OK) == 0) {
+        found = place;
+        break;
+      }
+    }
+    return std::make_shared<ParseServiceLauncher>(found);
+  }();
+  return shared;
+}
+
+void ParseServiceLauncher::spawn() {
+  auto [ours, theirs] = FrameSocket::pair();
+  // The child's end must land on the control descriptor; one already there would be kept
+  // by the copy onto itself with its close-on-exec flag, so it moves first.
+  if (theirs.fd() == controlDescriptor) {
+    int moved = ::fcntl(theirs.fd(), F_DUPFD_CLOEXEC, controlDescriptor + 1);
+    if (moved < 0) throw PlatformError::posix(errno);
+    theirs = FrameSocket(moved);
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, theirs.fd(), controlDescriptor);
+  std::string path = executable_->string();
+  char* arguments[] = {path.data(), nullptr};
+  pid_t pid = -1;
+  int result = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, arguments, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (result != 0) throw cannotStart(PlatformError::posix(result).info.localizedDescription);
+
+  auto process = std::make_shared<Process>();
+  process->pid = pid;
+  process->control = std::move(ours);
+  {
+    std::lock_guard lock(state_->mutex);
+    ++state_->launches;
+    ++state_->running;
+  }
+  std::thread([state = state_, exited = process->exited, pid] {
+    int waited = 0;
+    pid_t done;
+    do {
+      done = ::waitpid(pid, &waited, 0);
+    } while (done < 0 && errno == EINTR);
+    {
+      std::lock_guard lock(state->mutex);
+      state->lastExitStatus = done == pid ? statusOf(waited) : -1;
+      --state->running;
+    }
+    exited->store(true);
+    state->ended.notify_all();
+  }).detach();
+  running_ = std::move(process);
+}
+
+FrameSocket ParseServiceLauncher::connect() {
+  if (!executable_) throw cannotStart("the parse service is missing from the app");
+  std::lock_guard lock(spawnLock_);
+  for (int attempt = 0;; ++attempt) {
+    if (!running_ || running_->exited->load()) spawn();
+    auto [ours, theirs] = FrameSocket::pair();
+    try {
+      running_->control.send({}, {theirs.fd()});
+      return std::move(ours);
+    } catch (const PlatformError& error) {
+      // The service ended since it was last seen; the next try starts a new one.
+      running_.reset();
+      if (attempt > 0) throw cannotStart(error.info.localizedDescription);
+    }
+  }
+}
+
+int ParseServiceLauncher::launches() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->launches;
+}
+
+std::optional<int> ParseServiceLauncher::lastExitStatus() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->lastExitStatus;
+}
+
+bool ParseServiceLauncher::waitForExit(double seconds) const {
+  std::unique_lock lock(state_->mutex);
+  return state_->ended.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return state_->running == 0; });
+}
+
+}  // namespace letterwise

@@ -1,0 +1,71 @@
+#include "LetterwiseKit/ParseService/ParseServiceProgram.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <new>
+
+#include "LetterwiseKit/Engines/Engines.hpp"
+#include "LetterwiseKit/Engines/JSCMessageParser.hpp"
+#include "LetterwiseKit/Loading/ParseBudget.hpp"
+#include "LetterwiseKit/ParseService/ParseServiceLauncher.hpp"
+#include "LetterwiseKit/ParseService/ParseServiceListener.hpp"
+#include "LetterwiseKit/Platform/FrameSocket.hpp"
+#include "LetterwiseKit/Platform/ImageCodec.hpp"
+#include "LetterwiseKit/Platform/Sandbox.hpp"
+#include "LetterwiseKit/Platform/TimeZone.hpp"
+
+namespace letterwise::ParseServiceProgram {
+
+ParseServiceHost::MakeParser engineMaker(const std::optional<std::string>& engine) {
+  if (engine && *engine != Engines::defaultName) {
+    return [engine] { return Engines::make(engine); };
+  }
+  std::string script;
+  std::exception_ptr failure;
+  try {
+    script = JSCMessageParser::bundledScript();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  return [script = std::move(script), failure]() -> std::unique_ptr<MessageParsing> {
+    if (failure) std::rethrow_exception(failure);
+    return std::make_unique<JSCMessageParser>(script);
+  };
+}
+
+void run(ParseServiceHost::MakeParser makeParser) {
+  constexpr int control = ParseServiceLauncher::controlDescriptor;
+  struct stat status {};
+  if (::fstat(control, &status) != 0 || !S_ISSOCK(status.st_mode)) {
+    std::fputs("letterwise-parser: the application starts this service; it does not run on its own\n", stderr);
+    ::_exit(64);
+  }
+  // Only what the application sends is ours to read.
+  ::close_range(control + 1, ~0U, 0);
+
+  ParseBudget::apply();
+  // Past the budget a parse ends the service as a crash would, never with a half answer.
+  std::set_new_handler([] { ::_exit(1); });
+  // Picture codecs load their plug-ins from the file system, which is closed from here on.
+  ImageCodec::loadCodecs();
+  // Dates are read in the user's time zone, which the system keeps in a file.
+  ::tzset();
+  (void)TimeZone::current();
+
+  // JavaScriptCore stops the process when it finds no random source, and it opens one with
+  // each new context.
+  auto confinement = Sandbox::confine({"/dev/urandom"});
+  if (!confinement.fileSystemClosed) std::fputs(Sandbox::withoutLandlockNotice, stderr);
+
+  ParseServiceHost host(std::make_unique<ProcessWatchdog>(), MailboxLimits::standard(), nullptr, std::move(makeParser));
+  ParseServiceListener::run(FrameSocket(control), host);
+  // The application is gone. Ending now, without exit handlers, leaves a request that is still
+  // running no chance to hold the process up.
+  ::_exit(0);
+}
+
+}  // namespace letterwise::ParseServiceProgram

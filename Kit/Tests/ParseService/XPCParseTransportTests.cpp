@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "LetterwiseKit/ParseService/ParseServiceInterface.hpp"
+#include "LetterwiseKit/ParseService/ParseServiceLauncher.hpp"
+#include "LetterwiseKit/ParseService/ProcessWatchdog.hpp"
+#include "LetterwiseKit/ParseService/XPCParseTransport.hpp"
+#include "LetterwiseKit/Platform/MainQueue.hpp"
+#include "LetterwiseKit/Platform/ResourceBundle.hpp"
+#include "ServiceRequests.hpp"
+#include "Support/Descriptors.hpp"
+#include "Support/TempDir.hpp"
+
+namespace letterwise {
+namespace {
+
+using Kind = MessageProblem::Kind;
+namespace fs = std::filesystem;
+
+// Far longer than any answer takes; reached only when something is broken.
+constexpr double patience = 60;
+const std::string serviceName(ParseServiceInterface::serviceName);
+const std::string message = "Subject: Hello\r\nFrom: a@example.com\r\nContent-Type: text/html\r\n\r\n<p>Body</p>\r\n";
+
+// A service program in a folder of its own, with the Info.plist and parser script a test
+// gives it; the program file is linked in, not copied, where the file system allows.
+fs::path installService(const test::TempDir& folder, const fs::path& program, std::optional<std::string> engine,
+                        std::optional<std::string> script = std::nullopt) {
+  auto place = folder.path() / ParseServiceLauncher::programName;
+  std::error_code error;
+  fs::create_hard_link(program, place, error);
+  if (error) fs::copy_file(program, place);
+  std::string plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+  if (engine) plist += "\t<key>LWEngine</key>\n\t<string>" + *engine + "</string>\n";
+  plist += "</dict>\n</plist>\n";
+  folder.write("Info.plist", plist);
+  if (script) folder.write(fs::path(ResourceBundle::folderName) / "parsers.js", *script);
+  return place;
+}
+
+class XPCParseTransportTests : public ::testing::Test {
+ protected:
+  void start(const fs::path& program, std::optional<std::string> engine, std::optional<std::string> script = {}) {
+    launcher_ = std::make_shared<ParseServiceLauncher>(installService(folder_, program, engine, script));
+    transport_ = makeTransport();
+  }
+  std::unique_ptr<XPCParseTransport> makeTransport() {
+    return std::make_unique<XPCParseTransport>(main_, serviceName, [this] {
+      ++connections_;
+      return ServiceConnection::through(launcher_, serviceName);
+    });
+  }
+  std::vector<int> files(int count = 1, const std::string& name = "m.eml") {
+    return test::openReadOnly(folder_.write("files/" + name, message), count);
+  }
+  // Sends and pumps the main queue until the answer comes.
+  ParseTransport::Result send(XPCParseTransport& transport, Bytes request, std::vector<int> sent, double timeout) {
+    std::optional<ParseTransport::Result> result;
+    transport.send(std::move(request), std::move(sent), timeout,
+                   [this, &result](ParseTransport::Result r) { main_.async([&result, r] { result = r; }); });
+    EXPECT_TRUE(main_.runUntil([&] { return result.has_value(); }, patience));
+    main_.runPending();
+    return result.value_or(TransportFailure::unavailable("no answer"));
+  }
+  ParseReply reply(const ParseTransport::Result& result) {
+    if (const auto* failure = std::get_if<TransportFailure>(&result)) {
+      ADD_FAILURE() << "transport failed: " << failure->text;
+      return ParseReply::failed(MessageProblem(Kind::internalError, failure->text));
+    }
+    return test::replyOf(std::get<Bytes>(result));
+  }
+  ParseReply send(Bytes request, int fileCount = 1, double timeout = patience) {
+    return reply(send(*transport_, std::move(request), files(fileCount), timeout));
+  }
+  // Descriptors of this process on the files the tests send.
+  int filesOpen() const { return test::openDescriptorsUnder(folder_.path()); }
+  void TearDown() override {
+    transport_.reset();
+    if (launcher_) {
+      launcher_->stop();
+      EXPECT_TRUE(launcher_->waitForExit(patience));
+    }
+  }
+
+  test::TempDir folder_;
+  ManualMainQueue main_;
+  std::shared_ptr<ParseServiceLauncher> launcher_;
+  std::unique_ptr<XPCParseTransport> transport_;
+  int connections_ = 0;
+};
+
+TEST_F(XPCParseTransportTests, TheNativeEngineLoadsWithoutAnalysisAndEveryFileIsClosed) {
+  start(LW_PARSER_PROGRAM, "native");
+  int before = filesOpen();
+  auto rows = send(test::summaryRequest(2), 2);
+  EXPECT_EQ(std::get<ParseReply::Summaries>(rows.value).summaries.at(1).subject, "Hello");
+  auto loaded = send(test::loadRequest(20));
+  const auto& message = std::get<ParseReply::Loaded>(loaded.value).message;
+  EXPECT_EQ(message.message.subject, "Hello");
+  EXPECT_FALSE(message.analysis.has_value());
+  main_.runPending();
+  EXPECT_EQ(filesOpen(), before);
+  EXPECT_EQ(transport_->armedTimeouts(), 0);
+  EXPECT_EQ(launcher_->launches(), 1);
+  EXPECT_EQ(connections_, 1);
+}
+
+TEST_F(XPCParseTransportTests, AnUnknownEngineFailsLoadsButNotSummaries) {
+  start(LW_PARSER_PROGRAM, "bogus");
+  auto rows = send(test::summaryRequest(1));
+  EXPECT_EQ(std::get<ParseReply::Summaries>(rows.value).summaries.at(0).subject, "Hello");
+  for (int i = 0; i < 2; ++i) {
+    auto loaded = send(test::loadRequest(20));
+    EXPECT_EQ(std::get<ParseReply::Failed>(loaded.value).problem,
+              MessageProblem(Kind::internalError, "The parser could not start: unknown parsing engine \"bogus\""));
+  }
+}
+
+TEST_F(XPCParseTransportTests, WithoutAnEngineNamedTheScriptEngineLoadsWithAnalysis) {
+  start(LW_PARSER_PROGRAM, std::nullopt);
+  auto loaded = send(test::loadRequest(60));
+  const auto& message = std::get<ParseReply::Loaded>(loaded.value).message;
+  EXPECT_EQ(message.message.subject, "Hello");
+  EXPECT_TRUE(message.analysis.has_value());
+}
+
+TEST_F(XPCParseTransportTests, AParseThatSpinsEndsTheServiceWith75AndTheNextSendStartsANewOne) {
+  start(LW_PARSER_PROGRAM, std::nullopt, "globalThis.__letterwiseParse = function () { for (;;) {} };");
+  int before = filesOpen();
+  auto result = send(*transport_, test::loadRequest(1), files(), 1 + 25);
+  EXPECT_EQ(result, ParseTransport::Result(TransportFailure::stopped()));
+  EXPECT_TRUE(launcher_->waitForExit(patience));
+  EXPECT_EQ(launcher_->lastExitStatus(), ProcessWatchdog::exitCode);
+  main_.runPending();
+  EXPECT_EQ(transport_->armedTimeouts(), 0);
+  EXPECT_EQ(filesOpen(), before);
+
+  auto rows = send(test::summaryRequest(1));
+  EXPECT_EQ(std::get<ParseReply::Summaries>(rows.value).summaries.at(0).subject, "Hello");
+  EXPECT_EQ(launcher_->launches(), 2);
+  EXPECT_EQ(connections_, 1);  // the connection stays; only its service was replaced
+}
+
+TEST_F(XPCParseTransportTests, ATimeOutGivesUpTheConnectionAndTheNextSendMakesANewOne) {
+  start(LW_PARSER_PROGRAM, std::nullopt, "globalThis.__letterwiseParse = function () { for (;;) {} };");
+  int before = filesOpen();
+  // The service's own watchdog comes later than the transport's time-out.
+  auto result = send(*transport_, test::loadRequest(3), files(), 0.2);
+  EXPECT_EQ(result, ParseTransport::Result(TransportFailure::timedOut()));
+  main_.runPending();
+  EXPECT_EQ(transport_->armedTimeouts(), 0);
+  EXPECT_EQ(filesOpen(), before);
+  // The spinning service is still busy; once its watchdog has ended it, the next send
+  // connects anew and is served by a new one.
+  EXPECT_TRUE(launcher_->waitForExit(patience));
+  auto rows = send(test::summaryRequest(1));
+  EXPECT_EQ(std::get<ParseReply::Summaries>(rows.value).summaries.at(0).subject, "Hello");
+  EXPECT_EQ(connections_, 2);
+  EXPECT_EQ(transport_->armedTimeouts(), 0);
+}
+
+TEST_F(XPCParseTransportTests, TheServiceCanReadOnlyTheFilesItIsSent) {
+  start(LW_PARSER_PROBE, "probe");
+  auto loaded = send(test::loadRequest(20));
+  const auto& subject = std::get<ParseReply::Loaded>(loaded.value).message.message.subject;
+  bool landlock = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U) > 0;
+  if (landlock) {
+    EXPECT_EQ(subject, "open:EACCES list:EACCES inet:EPERM unix:EPERM bytes:" + std::to_string(message.size()));
+  } else {
+    EXPECT_TRUE(subject.ends_with(" inet:EPERM unix:EPERM bytes:" + std::to_string(message.size()))) << subject;
+  }
+}
+
+TEST_F(XPCParseTransportTests, TwoTransportsSendingAtOnceAreAnsweredOneAfterTheOther) {
+  start(LW_PARSER_PROBE, "probe");
+  auto other = makeTransport();
+  std::vector<std::optional<ParseTransport::Result>> results(2);
+  int index = 0;
+  for (auto* transport : {transport_.get(), other.get()}) {
+    auto& slot = results[index++];
+    transport->send(test::loadRequest(20, 0, "slow.eml"), files(1, "slow.eml"), patience,
+                    [this, &slot](ParseTransport::Result r) { main_.async([&slot, r] { slot = r; }); });
+  }
+  ASSERT_TRUE(main_.runUntil([&] { return results[0] && results[1]; }, patience));
+  std::vector<std::pair<long long, long long>> spans;
+  for (const auto& result : results) {
+    auto loaded = reply(*result);
+    std::istringstream times(*std::get<ParseReply::Loaded>(loaded.value).message.message.text);
+    long long began = 0, ended = 0;
+    times >> began >> ended;
+    spans.emplace_back(began, ended);
+  }
+  EXPECT_TRUE(spans[0].second <= spans[1].first || spans[1].second <= spans[0].first);
+  EXPECT_EQ(launcher_->launches(), 1);
+}
+
+TEST_F(XPCParseTransportTests, AMissingProgramFailsAtOnceWithoutATimeOut) {
+  launcher_ = std::make_shared<ParseServiceLauncher>(std::nullopt);
+  transport_ = makeTransport();
+  auto sent = files();
+  int before = filesOpen();
+  std::optional<ParseTransport::Result> result;
+  transport_->send(test::loadRequest(20), sent, patience, [&](ParseTransport::Result r) { result = r; });
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(*result,
+            ParseTransport::Result(TransportFailure::unavailable("the parse service is missing from the app")));
+  EXPECT_EQ(transport_->armedTimeouts(), 0);
+  EXPECT_EQ(filesOpen(), before - 1);
+}
+
+TEST_F(XPCParseTransportTests, AProgramThatCannotStartIsUnavailable) {
+  auto broken = folder_.write("bin/letterwise-parser", "not a program");
+  fs::permissions(broken, fs::perms::owner_all);
+  launcher_ = std::make_shared<ParseServiceLauncher>(broken);
+  transport_ = makeTransport();
+  auto result = send(*transport_, test::summaryRequest(1), files(), patience);
+  const auto* failure = std::get_if<TransportFailure>(&result);
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->kind, TransportFailure::Kind::unavailable);
+  EXPECT_TRUE(failure->text.starts_with("The parse service could not be started: ")) << failure->text;
+  main_.runPending();
+  EXPECT_EQ(transport_->armedTimeouts(), 0);
+}
+
+TEST_F(XPCParseTransportTests, TheServiceEndsWhenTheApplicationsEndCloses) {
+  start(LW_PARSER_PROGRAM, "native");
+  send(test::summaryRequest(1));
+  launcher_->stop();
+  EXPECT_TRUE(launcher_->waitForExit(patience));
+  EXPECT_EQ(launcher_->lastExitStatus(), 0);
+}
+
+TEST(ParseServiceLauncherTests, LooksBesideTheRunningProgramFirst) {
+  auto places = ParseServiceLauncher::candidates("/opt/app/bin/letterwise-app");
+  ASSERT_GE(places.size(), 2u);
+  EXPECT_EQ(places[0], fs::path("/opt/app/bin/letterwise-parser"));
+  EXPECT_EQ(places[1].filename(), "letterwise-parser");
+  EXPECT_EQ(ParseServiceLauncher::forService("app.example.other"), nullptr);
+}
+
+}  // namespace
+}  // namespace letterwise
