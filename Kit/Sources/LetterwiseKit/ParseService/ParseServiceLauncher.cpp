@@ -1,6 +1,7 @@
 #include "LetterwiseKit/ParseService/ParseServiceLauncher.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,10 +97,22 @@ void ParseServiceLauncher::spawn() {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, theirs.fd(), controlDescriptor);
+  // The service starts with no signal blocked and every signal at its default, whatever the
+  // thread that starts it had set: its parser relies on signals of its own.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigset_t all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   std::string path = executable_->string();
   char* arguments[] = {path.data(), nullptr};
   pid_t pid = -1;
-  int result = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, arguments, environ);
+  int result = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, arguments, environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (result != 0) throw cannotStart(PlatformError::posix(result).info.localizedDescription);
 

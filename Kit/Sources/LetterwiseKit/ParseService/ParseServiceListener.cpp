@@ -29,6 +29,9 @@ void serve(const std::shared_ptr<Connection>& connection, ParseServiceXPC& host)
     }
     if (!frame) break;
     host.perform(std::move(frame->payload), std::move(frame->descriptors), [connection](Bytes reply) {
+      // An answer too long to send goes as an empty one, which the application cannot read
+      // and says so, rather than as none at all, which would leave it waiting.
+      if (reply.size() > FrameSocket::maxFrameBytes) reply.clear();
       std::lock_guard lock(connection->writing);
       try {
         connection->socket.send(reply);
