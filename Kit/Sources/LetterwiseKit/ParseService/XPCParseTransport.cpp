@@ -81,11 +81,13 @@ void XPCParseTransport::send(Bytes request, std::vector<int> files, double timeo
         timeoutState->item.reset();
         auto slot = weakSlot.lock();
         if (slot) --slot->armedTimeouts;
+        // The answer is taken before the connection is given up: giving it up makes the
+        // connection fail the open request at once, which must not win the race.
+        once->offer(TransportFailure::timedOut());
         if (auto connection = weakConnection.lock()) {
           connection->invalidate();
           if (slot && slot->connection == connection) slot->connection.reset();
         }
-        once->offer(TransportFailure::timedOut());
       });
 
   connection->perform(
