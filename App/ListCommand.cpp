@@ -9,12 +9,10 @@
 #include <vector>
 
 #include "Commands.hpp"
-#include "LetterwiseKit/Engines/Engines.hpp"
-#include "LetterwiseKit/Loading/ParseBudget.hpp"
 #include "LetterwiseKit/Mailbox/SourceBuilder.hpp"
-#include "LetterwiseKit/ParseService/InProcessParseTransport.hpp"
 #include "LetterwiseKit/ParseService/ParseClient.hpp"
-#include "LetterwiseKit/Platform/InfoPlist.hpp"
+#include "LetterwiseKit/ParseService/ParseServiceInterface.hpp"
+#include "LetterwiseKit/ParseService/XPCParseTransport.hpp"
 #include "LetterwiseKit/Platform/TimeZone.hpp"
 #include "LetterwiseKit/Render/MessageRenderer.hpp"
 
@@ -83,12 +81,10 @@ std::string rowLine(const MessageSummary& summary, const MessageLocation& locati
   return line + "\n";
 }
 
-// The parse service that reads the listed files.
-std::unique_ptr<ParseTransport> serviceTransport(const MailboxLimits& limits) {
-  ParseBudget::apply();
-  auto host = std::make_shared<ParseServiceHost>(ProcessWatchdog::thatNeverExits(), limits, nullptr,
-                                                 [] { return Engines::make(InfoPlist::main().string("LWEngine")); });
-  return std::make_unique<InProcessParseTransport>(host);
+// The separate, confined parse service, started on the first request and again after a file
+// stops it.
+std::unique_ptr<ParseTransport> serviceTransport(MainQueue& mainQueue) {
+  return std::make_unique<XPCParseTransport>(mainQueue, std::string(ParseServiceInterface::serviceName), nullptr);
 }
 
 }  // namespace
@@ -98,8 +94,10 @@ int runList(const Arguments& arguments) {
   const MailboxLimits limits = MailboxLimits::standard();
   const BuiltSource built = SourceBuilder::build(list.path, list.subfolders, limits);
 
-  ManualMainQueue mainQueue;
-  ParseClient client(serviceTransport(limits), ParseClient::Timing::standard(), mainQueue);
+  // Kept for the life of the process, as a program's main queue is: the service connection's
+  // thread may still post to it while the program ends.
+  static ManualMainQueue& mainQueue = *new ManualMainQueue();
+  ParseClient client(serviceTransport(mainQueue), ParseClient::Timing::standard(), mainQueue);
   const TimeZone zone = TimeZone::current();
   const auto batchSize = static_cast<std::size_t>(std::max<std::int64_t>(1, limits.summaryBatchSize));
   std::size_t failed = 0;
