@@ -1,6 +1,7 @@
-// The client with a real service host behind it: a folder mixing message files, an Outlook
-// file that is damaged and an mbox file lists one row per message, with only the damaged
-// file's row failed.
+// The client with a real service behind it, in this process and as its own program: a folder
+// mixing message files, an Outlook file that is damaged and an mbox file lists one row per
+// message, with only the damaged file's row failed; a load that makes the service spin ends
+// with the stopped problem, and the work after it is served by a new service.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,11 @@
 #include "LetterwiseKit/Mailbox/SourceBuilder.hpp"
 #include "LetterwiseKit/ParseService/InProcessParseTransport.hpp"
 #include "LetterwiseKit/ParseService/ParseClient.hpp"
+#include "LetterwiseKit/ParseService/ParseServiceInterface.hpp"
+#include "LetterwiseKit/ParseService/ParseServiceLauncher.hpp"
+#include "LetterwiseKit/ParseService/XPCParseTransport.hpp"
 #include "LetterwiseKit/Platform/MainQueue.hpp"
+#include "LetterwiseKit/Platform/ResourceBundle.hpp"
 #include "Support/MsgBuilder.hpp"
 #include "Support/TempDir.hpp"
 
@@ -21,13 +26,37 @@ namespace {
 using Kind = MessageProblem::Kind;
 constexpr double patience = 60;
 
-class ParseClientServiceTests : public ::testing::Test {
+enum class Service { inProcess, program };
+
+class ParseClientServiceTests : public ::testing::TestWithParam<Service> {
  protected:
-  ParseClientServiceTests() {
-    auto host = std::make_shared<ParseServiceHost>(ProcessWatchdog::thatNeverExits(), MailboxLimits::standard(),
-                                                   nullptr, [] { return Engines::make("native"); });
-    client_ = std::make_unique<ParseClient>(std::make_unique<InProcessParseTransport>(host),
-                                            ParseClient::Timing::standard(), main_);
+  void SetUp() override { start(std::nullopt, ParseClient::Timing::standard()); }
+
+  // A client of a service in this process, or of the service program installed in a folder
+  // of its own with a parser script when one is given.
+  void start(std::optional<std::string> script, ParseClient::Timing timing) {
+    client_.reset();
+    std::unique_ptr<ParseTransport> transport;
+    if (GetParam() == Service::inProcess) {
+      auto host = std::make_shared<ParseServiceHost>(ProcessWatchdog::thatNeverExits(), MailboxLimits::standard(),
+                                                     nullptr, [] { return Engines::make("native"); });
+      transport = std::make_unique<InProcessParseTransport>(host);
+    } else {
+      auto place = program_.path() / ParseServiceLauncher::programName;
+      std::filesystem::remove(place);
+      std::error_code error;
+      std::filesystem::create_hard_link(LW_PARSER_PROGRAM, place, error);
+      if (error) std::filesystem::copy_file(LW_PARSER_PROGRAM, place);
+      program_.write("Info.plist",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                     "</dict>\n</plist>\n");
+      if (script) program_.write(std::filesystem::path(ResourceBundle::folderName) / "parsers.js", *script);
+      launcher_ = std::make_shared<ParseServiceLauncher>(place);
+      std::string name(ParseServiceInterface::serviceName);
+      transport = std::make_unique<XPCParseTransport>(
+          main_, name, [launcher = launcher_, name] { return ServiceConnection::through(launcher, name); });
+    }
+    client_ = std::make_unique<ParseClient>(std::move(transport), timing, main_);
   }
 
   void waitUntilIdle() {
@@ -35,12 +64,14 @@ class ParseClientServiceTests : public ::testing::Test {
   }
 
   test::TempDir folder_;
+  test::TempDir program_;
   ManualMainQueue main_;
+  std::shared_ptr<ParseServiceLauncher> launcher_;
   std::unique_ptr<ParseClient> client_;
   int owner_ = 0;
 };
 
-TEST_F(ParseClientServiceTests, AMixedFolderListsOneRowPerMessageWithOnlyTheDamagedOneFailed) {
+TEST_P(ParseClientServiceTests, AMixedFolderListsOneRowPerMessageWithOnlyTheDamagedOneFailed) {
   folder_.write("a.eml", "From: Ann <ann@example.com>\r\nSubject: Plain\r\n\r\nHello.\r\n");
   test::MsgPart outlook;
   outlook.unicode(0x0037, "Outlook").unicode(0x0C1A, "Bo").unicode(0x0C1F, "bo@example.com");
@@ -93,6 +124,31 @@ TEST_F(ParseClientServiceTests, AMixedFolderListsOneRowPerMessageWithOnlyTheDama
   EXPECT_EQ(std::get<ParseClient::LoadOutcome::Loaded>(loaded->value).message.message.subject, "Second");
   EXPECT_EQ(preview, ParseClient::PreviewOutcome::text("From the start"));
 }
+
+TEST_P(ParseClientServiceTests, ALoadThatOverrunsItsWatchdogStopsAndTheWorkAfterItIsServed) {
+  if (GetParam() == Service::inProcess) GTEST_SKIP() << "a host in this process never stops";
+  // One second of watchdog for every load, and a grace long enough that the service's own
+  // watchdog always answers first.
+  start("globalThis.__letterwiseParse = function () { for (;;) {} };", ParseClient::Timing{10, 1, 0, 1, 25, 2});
+  auto message = MessageLocation::file(folder_.write("a.eml", "Subject: Spin\r\n\r\nx\r\n"));
+  std::optional<ParseClient::LoadOutcome> loaded;
+  std::vector<MessageSummary> rows;
+  client_->load(message, std::nullopt, &owner_,
+                [&loaded](ParseClient::LoadOutcome outcome) { loaded.emplace(std::move(outcome)); });
+  client_->summarize({message}, &owner_, [&rows](std::vector<MessageSummary> got) { rows = std::move(got); });
+  waitUntilIdle();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(*loaded,
+            ParseClient::LoadOutcome::failed(MessageProblem(
+                Kind::stopped,
+                "The parse service stopped within its 1 s watchdog: the watchdog fired, or the parser crashed.")));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].subject, "Spin");
+  EXPECT_EQ(launcher_->launches(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, ParseClientServiceTests, ::testing::Values(Service::inProcess, Service::program),
+                         [](const auto& info) { return info.param == Service::inProcess ? "InProcess" : "Program"; });
 
 }  // namespace
 }  // namespace letterwise
