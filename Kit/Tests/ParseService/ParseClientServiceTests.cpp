@@ -28,6 +28,13 @@ constexpr double patience = 60;
 
 enum class Service { inProcess, program };
 
+// Lives as long as the process, as a program's main queue does: the thread of a connection to
+// the service program may still post to it after a test has ended.
+ManualMainQueue& processMainQueue() {
+  static ManualMainQueue* queue = new ManualMainQueue();
+  return *queue;
+}
+
 class ParseClientServiceTests : public ::testing::TestWithParam<Service> {
  protected:
   void SetUp() override { start(std::nullopt, ParseClient::Timing::standard()); }
@@ -65,7 +72,7 @@ class ParseClientServiceTests : public ::testing::TestWithParam<Service> {
 
   test::TempDir folder_;
   test::TempDir program_;
-  ManualMainQueue main_;
+  ManualMainQueue& main_ = processMainQueue();
   std::shared_ptr<ParseServiceLauncher> launcher_;
   std::unique_ptr<ParseClient> client_;
   int owner_ = 0;

@@ -118,6 +118,7 @@ class ParseClient {
   using LoadCompletion = std::function<void(LoadOutcome)>;
   using PreviewCompletion = std::function<void(std::int64_t key, PreviewOutcome)>;
 
+  // `mainQueue` must outlive the transport's answers, as a program's main queue does.
   ParseClient(std::unique_ptr<ParseTransport> transport, Timing timing, MainQueue& mainQueue);
   ~ParseClient();
   ParseClient(const ParseClient&) = delete;
