@@ -24,17 +24,19 @@ const std::string message = "Subject: Hello\r\nFrom: a@example.com\r\n\r\nBody\r
 class ParseServiceHostTests : public ::testing::Test {
  protected:
   std::unique_ptr<ParseServiceHost> makeHost(std::function<void()> fire, double parseSeconds = 0) {
-    engine_ = new test::SlowEngine(parseSeconds);
-    auto* engine = engine_;
+    // The fixture keeps the engine until the host asks for it, so one never asked for goes too.
+    unclaimed_ = std::make_unique<test::SlowEngine>(parseSeconds);
+    engine_ = unclaimed_.get();
     return std::make_unique<ParseServiceHost>(std::make_unique<ProcessWatchdog>(std::move(fire)),
-                                              MailboxLimits::standard(), nullptr, [this, engine] {
+                                              MailboxLimits::standard(), nullptr, [this] {
                                                 ++made_;
-                                                return std::unique_ptr<MessageParsing>(engine);
+                                                return std::unique_ptr<MessageParsing>(std::move(unclaimed_));
                                               });
   }
   std::vector<int> files(int count = 1) { return test::openReadOnly(folder_.write("m.eml", message), count); }
 
   test::TempDir folder_;
+  std::unique_ptr<test::SlowEngine> unclaimed_;
   test::SlowEngine* engine_ = nullptr;
   std::atomic<int> made_{0};
 };

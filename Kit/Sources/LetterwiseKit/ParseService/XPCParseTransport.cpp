@@ -38,6 +38,9 @@ std::shared_ptr<ServiceConnection> XPCParseTransport::currentConnection() {
   auto connection = connect_ ? connect_() : ServiceConnection::toService(serviceName_);
   connection->setInvalidationHandler([&main = main_, weakSlot = std::weak_ptr<Slot>(slot_),
                                       weakConnection = std::weak_ptr<ServiceConnection>(connection)] {
+    // A transport that is gone has nothing to forget, and its main queue may be gone too.
+    auto alive = weakSlot.lock();
+    if (!alive) return;
     main.async([weakSlot, weakConnection] {
       auto slot = weakSlot.lock();
       auto connection = weakConnection.lock();
@@ -57,13 +60,16 @@ void XPCParseTransport::send(Bytes request, std::vector<int> files, double timeo
   auto once = std::make_shared<Once<Result>>(
       [files, timeoutState, weakSlot, &main, completion = std::move(completion)](Result result) {
         for (int fd : files) ::close(fd);
-        main.async([timeoutState, weakSlot] {
-          if (!timeoutState->armed) return;
-          timeoutState->armed = false;
-          timeoutState->item->cancel();
-          timeoutState->item.reset();
-          if (auto slot = weakSlot.lock()) --slot->armedTimeouts;
-        });
+        // The disarming step matters only while the transport (and so its main queue) lives.
+        if (auto alive = weakSlot.lock()) {
+          main.async([timeoutState, weakSlot] {
+            if (!timeoutState->armed) return;
+            timeoutState->armed = false;
+            timeoutState->item->cancel();
+            timeoutState->item.reset();
+            if (auto slot = weakSlot.lock()) --slot->armedTimeouts;
+          });
+        }
         completion(std::move(result));
       });
 
