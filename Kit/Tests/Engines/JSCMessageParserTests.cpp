@@ -10,15 +10,15 @@
 namespace letterwise {
 namespace {
 
+using test::bytesOf;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using test::bytesOf;
 
 // An engine whose parser script answers every parse with the object `result` evaluates to;
 // `bytes` (the file), `filename` and `format` are in scope.
 JSCMessageParser answering(const std::string& result) {
-  return JSCMessageParser("globalThis.__letterwiseParse = function (bytes, filename, format) { return Promise.resolve(" +
-                          result + "); };");
+  return JSCMessageParser(
+      "globalThis.__letterwiseParse = function (bytes, filename, format) { return Promise.resolve(" + result + "); };");
 }
 
 std::string failureOf(const std::function<void()>& run) {
@@ -35,8 +35,8 @@ ParsedMessage parseWith(JSCMessageParser& engine, std::string_view data = "x") {
 }
 
 TEST(JSCMessageParserTests, HandsOverBytesNameAndFormat) {
-  auto engine = answering(
-      "{ subject: Array.from(bytes).join(',') + '|' + bytes.length + '|' + filename + '|' + format }");
+  auto engine =
+      answering("{ subject: Array.from(bytes).join(',') + '|' + bytes.length + '|' + filename + '|' + format }");
   EXPECT_EQ(engine.parse(bytesOf("AB"), "a.msg", MailFormat::oft).subject, "65,66|2|a.msg|oft");
   EXPECT_EQ(engine.parse(Bytes{}, "", MailFormat::tnef).subject, "|0||tnef");
   EXPECT_EQ(engine.engineName(), "jsc");
@@ -83,6 +83,32 @@ TEST(JSCMessageParserTests, MapsTheResultWithItsDefaults) {
   EXPECT_EQ(evidence.attachments[2].size, 2) << "a size that is no finite number counts the bytes";
   ASSERT_EQ(message.inlineParts.size(), 1u) << "an empty content id is no inline part";
   EXPECT_EQ(message.inlineParts[0].filename, "p.png");
+}
+
+TEST(JSCMessageParserTests, ByteArraysMadeForTheHostArriveWhole) {
+  // One array whole (taken as it is), a view of part of another and the same array twice
+  // (copied), each with bytes written by the script; lengths that are no array length throw.
+  auto engine = answering(R"((() => {
+      const fill = (array) => { for (let i = 0; i < array.length; i++) array[i] = i % 251; return array; };
+      const whole = fill(__lw_bytes(70000));
+      const other = fill(__lw_bytes(70000));
+      const refused = [0, -1, 1.5, 2 ** 40, 'x'].map((n) => { try { __lw_bytes(n); return 'made'; } catch (e) { return e.name; } });
+      return { subject: refused.join(','), evidence: { attachments: [
+        { filename: 'whole', content: whole }, { filename: 'part', content: other.subarray(1, 4) },
+        { filename: 'again', content: whole } ] } };
+    })())");
+  for (int round = 0; round < 2; ++round) {
+    ParsedMessage message = parseWith(engine);
+    EXPECT_EQ(message.subject, "RangeError,RangeError,RangeError,RangeError,RangeError");
+    ASSERT_TRUE(message.evidence);
+    const auto& parts = message.evidence->attachments;
+    ASSERT_EQ(parts.size(), 3u);
+    Bytes expected(70000);
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<std::uint8_t>(i % 251);
+    EXPECT_EQ(parts[0].content, expected);
+    EXPECT_EQ(parts[1].content, (Bytes{1, 2, 3}));
+    EXPECT_EQ(parts[2].content, expected) << "the second view reads the bytes the first one took";
+  }
 }
 
 TEST(JSCMessageParserTests, ReadsDatesOnlyFromFiniteNumbers) {
@@ -153,7 +179,8 @@ TEST(JSCMessageParserTests, ASynchronousThrowIsAStageErrorReportedOnce) {
         if (bytes[0] === 0x4e) return 5;
         return Promise.resolve({ subject: 'fine' });
       };)");
-  EXPECT_THAT(failureOf([&] { parseWith(engine, "T"); }), StartsWith("JavaScript error during parse: TypeError: bad input\n"));
+  EXPECT_THAT(failureOf([&] { parseWith(engine, "T"); }),
+              StartsWith("JavaScript error during parse: TypeError: bad input\n"));
   EXPECT_EQ(parseWith(engine, "x").subject, "fine");
   EXPECT_THAT(failureOf([&] { parseWith(engine, "N"); }), StartsWith("JavaScript error during parse: TypeError"))
       << "a value without a then method";
@@ -163,8 +190,9 @@ TEST(JSCMessageParserTests, ConstructionFailuresNameTheirStage) {
   EXPECT_EQ(failureOf([] { JSCMessageParser engine("var x = 1;"); }), "parser bundle did not define __letterwiseParse");
   EXPECT_THAT(failureOf([] { JSCMessageParser engine("function ("); }),
               StartsWith("JavaScript error during parser bundle: SyntaxError"));
-  EXPECT_THAT(failureOf([] { JSCMessageParser engine("globalThis.__letterwiseParse = 1;", "throw new Error('shim');"); }),
-              StartsWith("JavaScript error during extra shims: Error: shim"));
+  EXPECT_THAT(
+      failureOf([] { JSCMessageParser engine("globalThis.__letterwiseParse = 1;", "throw new Error('shim');"); }),
+      StartsWith("JavaScript error during extra shims: Error: shim"));
   EXPECT_EQ(failureOf([] { JSCMessageParser engine("globalThis.__letterwiseParse = 1;"); }), "(no failure)");
 }
 
@@ -186,9 +214,8 @@ TEST(JSCMessageParserTests, CallbacksKeptByAScriptReachNothingLater) {
 }
 
 TEST(JSCMessageParserTests, TheExtraShimsRunBetweenThePolyfillAndTheBundle) {
-  JSCMessageParser engine(
-      "globalThis.__letterwiseParse = () => Promise.resolve({ subject: shimmed });",
-      "globalThis.shimmed = typeof TextDecoder + '/' + typeof Blob;");
+  JSCMessageParser engine("globalThis.__letterwiseParse = () => Promise.resolve({ subject: shimmed });",
+                          "globalThis.shimmed = typeof TextDecoder + '/' + typeof Blob;");
   EXPECT_EQ(parseWith(engine).subject, "function/function");
 }
 
@@ -213,15 +240,19 @@ std::string evaluateInPolyfill(const std::string& expression) {
 }
 
 std::string thrownInPolyfill(const std::string& statement) {
-  return evaluateInPolyfill("(() => { try { " + statement + "; return 'no error'; } catch (e) { return e.name + ': ' + e.message; } })()");
+  return evaluateInPolyfill("(() => { try { " + statement +
+                            "; return 'no error'; } catch (e) { return e.name + ': ' + e.message; } })()");
 }
 
 TEST(JSCMessageParserTests, TextDecoderResolvesLabelsAndDecodesViews) {
   EXPECT_EQ(evaluateInPolyfill("new TextDecoder(' LATIN1 ').encoding"), "windows-1252");
   EXPECT_EQ(evaluateInPolyfill("new TextDecoder().encoding"), "utf-8");
-  EXPECT_EQ(evaluateInPolyfill("new TextDecoder('latin1').decode(new Uint8Array([0x80, 0x41]))"), "\u20AC" "A");
-  EXPECT_EQ(evaluateInPolyfill("new TextDecoder('utf-8').decode(new Uint8Array([0x78, 0xC3, 0xA9, 0x79]).subarray(1, 3))"),
-            "\u00E9");
+  EXPECT_EQ(evaluateInPolyfill("new TextDecoder('latin1').decode(new Uint8Array([0x80, 0x41]))"),
+            "\u20AC"
+            "A");
+  EXPECT_EQ(
+      evaluateInPolyfill("new TextDecoder('utf-8').decode(new Uint8Array([0x78, 0xC3, 0xA9, 0x79]).subarray(1, 3))"),
+      "\u00E9");
   EXPECT_EQ(evaluateInPolyfill("new TextDecoder('utf-16le').decode(new Uint16Array([0x263A]))"), "\u263A");
   EXPECT_EQ(evaluateInPolyfill("new TextDecoder('utf-8').decode(new Uint8Array([0x41]).buffer)"), "A");
   EXPECT_EQ(evaluateInPolyfill("new TextDecoder('utf-8').decode(new DataView(new Uint8Array([0x42]).buffer))"), "B");
@@ -243,8 +274,9 @@ TEST(JSCMessageParserTests, TextDecoderRefusesWhatItDoesNotDo) {
 }
 
 TEST(JSCMessageParserTests, TextEncoderWritesUtf8WithReplacedLoneSurrogates) {
-  EXPECT_EQ(evaluateInPolyfill("Array.from(new TextEncoder().encode('a\\u00e9\\u20ac\\ud83d\\ude00\\ud800x')).join(' ')"),
-            "97 195 169 226 130 172 240 159 152 128 239 191 189 120");
+  EXPECT_EQ(
+      evaluateInPolyfill("Array.from(new TextEncoder().encode('a\\u00e9\\u20ac\\ud83d\\ude00\\ud800x')).join(' ')"),
+      "97 195 169 226 130 172 240 159 152 128 239 191 189 120");
   EXPECT_EQ(evaluateInPolyfill("new TextEncoder().encode().length + new TextEncoder().encoding"), "0utf-8");
 }
 

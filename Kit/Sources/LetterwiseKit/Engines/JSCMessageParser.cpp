@@ -9,6 +9,7 @@
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"
 #include "LetterwiseKit/Platform/ResourceBundle.hpp"
+#include "LetterwiseKit/Platform/ScriptByteArrays.hpp"
 #include "LetterwiseKit/Platform/ScriptContext.hpp"
 #include "LetterwiseKit/Platform/ScriptPromise.hpp"
 #include "LetterwiseKit/Platform/ScriptString.hpp"
@@ -70,7 +71,7 @@ JSValueRef nativeLocaleCodepage(JSContextRef ctx, JSObjectRef, JSObjectRef, std:
 // script's own conversions would; a value of the wrong shape gives the field's default.
 class ResultMapping {
  public:
-  explicit ResultMapping(JSContextRef ctx) : ref(ctx) {}
+  ResultMapping(JSContextRef ctx, ScriptByteArrays& byteArrays) : ref(ctx), byteArrays(byteArrays) {}
 
   ParsedMessage message(JSValueRef result);
 
@@ -92,6 +93,7 @@ class ResultMapping {
   }
 
   JSContextRef ref;
+  ScriptByteArrays& byteArrays;
 };
 
 std::optional<MailAddress> ResultMapping::address(JSValueRef value) {
@@ -130,7 +132,15 @@ std::optional<MessageEvidence::Attachment> ResultMapping::attachment(JSValueRef 
   part.inline_ = inlineValue && JSValueToBoolean(ref, inlineValue);
   part.contentId = text(propertyOf(ref, value, "contentId"));
   ByteView content = typedArrayBytes(ref, propertyOf(ref, value, "content"));
-  part.content.assign(content.begin(), content.end());
+  // Taken as they are when the script made them for the host. The script's arrays still point
+  // at them, but nothing reaches those arrays once the parse is over: the result is dropped
+  // and the parser keeps nothing between parses. (Detaching them would copy them, as reading
+  // their address pins them.)
+  if (auto kept = byteArrays.take(content)) {
+    part.content = std::move(*kept);
+  } else {
+    part.content.assign(content.begin(), content.end());
+  }
   // A size that is not a finite number in range counts the bytes carried instead.
   part.size = static_cast<std::int64_t>(part.content.size());
   JSValueRef size = propertyOf(ref, value, "size");
@@ -195,7 +205,8 @@ std::string JSCMessageParser::bundledScript() {
 
 JSCMessageParser::JSCMessageParser() : JSCMessageParser(bundledScript()) {}
 
-JSCMessageParser::JSCMessageParser(std::string_view bundleSource, std::optional<std::string_view> extraShims) {
+JSCMessageParser::JSCMessageParser(std::string_view bundleSource, std::optional<std::string_view> extraShims)
+    : byteArrays_(std::make_unique<ScriptByteArrays>()) {
   auto start = Clock::now();
   context_ = ScriptContext::make("letterwise-parsers");
   if (!context_) throw MailParseError("could not create a JavaScript context");
@@ -203,6 +214,7 @@ JSCMessageParser::JSCMessageParser(std::string_view bundleSource, std::optional<
   context_->defineFunction("__lw_decode", nativeDecode);
   context_->defineFunction("__lw_codepageEncoding", nativeCodepageEncoding);
   context_->defineFunction("__lw_localeCodepage", nativeLocaleCodepage);
+  byteArrays_->defineFunction(*context_, "__lw_bytes");
   reactions_ = PromiseReactions::make(*context_);
   if (!reactions_) throw MailParseError("could not create a JavaScript context");
   context_->evaluate(jscPolyfillSource(), "letterwise://polyfills.js");
@@ -238,7 +250,13 @@ ParsedMessage JSCMessageParser::parse(ByteView data, const std::string& filename
   JSContextRef ctx = c.get();
   c.takeException();
 
-  JSObjectRef bytes = c.makeUint8Array(data);
+  // The MIME reader only reads the message, so it reads the caller's bytes in place; the
+  // Outlook and TNEF readers get a copy of their own. Nothing reaches the lent array once the
+  // parse is over: the parser keeps nothing between parses. (Detaching it would copy it, as
+  // the text decoder's reading of a line pins the buffer.)
+  bool readOnly = formatName != "msg" && formatName != "oft" && formatName != "tnef";
+  JSObjectRef bytes = readOnly ? c.lendUint8Array(data) : nullptr;
+  if (!bytes) bytes = c.makeUint8Array(data);
   if (!bytes) throw MailParseError("could not hand the file to JavaScript");
   JSValueRef entry = c.global("__letterwiseParse");
   c.takeException();
@@ -253,7 +271,7 @@ ParsedMessage JSCMessageParser::parse(ByteView data, const std::string& filename
   reactions_->react(promise, settlement);
   throwIfException("parse");
   if (settlement.rejection()) throw MailParseError(*settlement.rejection());
-  if (settlement.fulfilled()) return ResultMapping(ctx).message(settlement.fulfilled());
+  if (settlement.fulfilled()) return ResultMapping(ctx, *byteArrays_).message(settlement.fulfilled());
   throw MailParseError("parser did not settle synchronously: it is waiting on an API JavaScriptCore does not have");
 }
 

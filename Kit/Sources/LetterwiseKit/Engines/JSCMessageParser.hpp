@@ -11,6 +11,7 @@
 namespace letterwise {
 
 class PromiseReactions;
+class ScriptByteArrays;
 class ScriptContext;
 
 // The script engine "jsc": runs parsers.js from the resource bundle in one JavaScriptCore
@@ -40,6 +41,9 @@ class JSCMessageParser final : public MessageParsing {
  private:
   void throwIfException(std::string_view stage);
 
+  // Made first and ended last: the collector hands the arrays it lent back until the
+  // context is gone.
+  std::unique_ptr<ScriptByteArrays> byteArrays_;
   std::unique_ptr<ScriptContext> context_;
   std::unique_ptr<PromiseReactions> reactions_;  // made over context_, so ended before it
   std::mutex lock_;

@@ -14,6 +14,9 @@ namespace {
 
 void releaseBytes(void* bytes, void*) { std::free(bytes); }
 
+// The bytes are the caller's: nothing to free.
+void keepBytes(void*, void*) {}
+
 }  // namespace
 
 std::unique_ptr<ScriptContext> ScriptContext::make(const char* name) {
@@ -79,6 +82,16 @@ JSObjectRef ScriptContext::makeUint8Array(ByteView data) {
   // here as well would free it twice.
   JSObjectRef array = JSObjectMakeTypedArrayWithBytesNoCopy(ref_, kJSTypedArrayTypeUint8Array, buffer, data.size(),
                                                             releaseBytes, nullptr, &exception);
+  return exception ? nullptr : array;
+}
+
+JSObjectRef ScriptContext::lendUint8Array(ByteView data) {
+  if (data.empty()) return nullptr;
+  JSValueRef exception = nullptr;
+  // Not written through: the scripts given lent bytes only read them.
+  auto* bytes = const_cast<std::uint8_t*>(data.data());
+  JSObjectRef array = JSObjectMakeTypedArrayWithBytesNoCopy(ref_, kJSTypedArrayTypeUint8Array, bytes, data.size(),
+                                                            keepBytes, nullptr, &exception);
   return exception ? nullptr : array;
 }
 

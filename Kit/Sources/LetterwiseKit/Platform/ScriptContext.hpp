@@ -40,6 +40,10 @@ class ScriptContext {
   // The bytes, copied once into a buffer that the Uint8Array adopts; the collector frees it
   // with the array. No value when JavaScriptCore refuses it.
   JSObjectRef makeUint8Array(ByteView data);
+  // A Uint8Array over the caller's bytes in place, for a script that only reads them and
+  // keeps nothing of them past the call that reads them: the bytes must outlive every use of
+  // the array. No value when JavaScriptCore refuses it or there are no bytes.
+  JSObjectRef lendUint8Array(ByteView data);
 
  private:
   explicit ScriptContext(JSGlobalContextRef adopted) : ref_(adopted) {}

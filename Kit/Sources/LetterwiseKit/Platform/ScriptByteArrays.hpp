@@ -1,0 +1,49 @@
+#pragma once
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+#include "LetterwiseKit/Model/Bytes.hpp"
+
+namespace letterwise {
+
+class ScriptContext;
+
+// Byte arrays that a script fills and the host then keeps as they are: each is a Bytes held
+// here and lent to a Uint8Array, and `take` moves it out once the script is done, so a large
+// decoded attachment is never copied from the script's memory into the host's. What is not
+// taken is freed when the collector frees its array. Lives longer than the context that
+// uses it: the collector hands the arrays back until that context is gone.
+class ScriptByteArrays {
+ public:
+  ScriptByteArrays() = default;
+  ScriptByteArrays(const ScriptByteArrays&) = delete;
+  ScriptByteArrays& operator=(const ScriptByteArrays&) = delete;
+
+  // Installs the global function `name(length)` that makes a Uint8Array of `length` zero
+  // bytes held here; it throws a RangeError for a length below one or that is no array
+  // length, and for memory that cannot be had.
+  void defineFunction(ScriptContext& context, const char* name);
+
+  // The bytes a view shows, moved out, when they are all the bytes of one array made here;
+  // none for any other view. The script must not use the array afterwards: it still points at
+  // the bytes, which are the caller's from now on.
+  std::optional<Bytes> take(ByteView view);
+
+ private:
+  struct Lent;
+  static JSValueRef make(JSContextRef ctx, JSObjectRef function, JSObjectRef, std::size_t count,
+                         const JSValueRef arguments[], JSValueRef* exception);
+  static void release(void* bytes, void* lent);
+
+  std::mutex lock_;
+  std::uint64_t nextId_ = 0;
+  std::unordered_map<std::uint64_t, Bytes> held_;
+  std::unordered_map<const std::uint8_t*, std::uint64_t> idOf_;
+};
+
+}  // namespace letterwise
