@@ -111,6 +111,45 @@ TEST(JSCMessageParserTests, ByteArraysMadeForTheHostArriveWhole) {
   }
 }
 
+TEST(JSCMessageParserTests, TheHostDecodesBase64RunsCarryingLettersOver) {
+  // Each case decodes `runs` of one text one after another; the subject shows the bytes of
+  // each run's result and the letters left over, or the error's name.
+  struct Case {
+    std::string runs;
+    std::string expected;
+    std::string why;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"['QUJD']", "65,66,67|0", "one whole group"},
+           {"['QU', 'JDRA']", "|2;65,66,67|2", "letters carried into the next run"},
+           {"['Q U\\r\\n=J-D*']", "65,66,67|0", "every other byte skipped"},
+           {"['QUJDRA==']", "65,66,67|2", "padding is no letter: two are left over"},
+       }) {
+    auto engine = answering(R"((() => {
+        const text = new TextEncoder().encode()" +
+                            c.runs + R"(.join(''));
+        const state = new Int32Array(2);
+        const out = [];
+        let at = 0;
+        for (const run of )" +
+                            c.runs + R"() {
+          const end = at + new TextEncoder().encode(run).length;
+          out.push(Array.from(__lw_decodeBase64(text, at, end, state)).join(',') + '|' + state[0]);
+          at = end;
+        }
+        return { subject: out.join(';') };
+      })())");
+    EXPECT_EQ(parseWith(engine).subject, c.expected) << c.why;
+  }
+  auto engine = answering(R"({ subject: [
+      () => __lw_decodeBase64(new Uint8Array(4), 0, 5, new Int32Array(2)),
+      () => __lw_decodeBase64(new Uint8Array(4), 0, 4, new Uint8Array(8)),
+      () => __lw_decodeBase64(new Uint8Array(4), 0, 4, Int32Array.of(4, 0)),
+      () => __lw_decodeBase64(new Uint8Array(4), 0, 4)
+    ].map((f) => { try { f(); return 'made'; } catch (e) { return e.name; } }).join(',') })");
+  EXPECT_EQ(parseWith(engine).subject, "Error,Error,Error,Error") << "a range, state or call that is wrong";
+}
+
 TEST(JSCMessageParserTests, ReadsDatesOnlyFromFiniteNumbers) {
   struct Case {
     std::string dateMs;

@@ -1,7 +1,9 @@
 #include "LetterwiseKit/Engines/JSCMessageParser.hpp"
 
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 #include "LetterwiseKit/Encodings/TextCodec.hpp"
@@ -65,6 +67,94 @@ JSValueRef nativeLocaleCodepage(JSContextRef ctx, JSObjectRef, JSObjectRef, std:
   double localeId = count > 0 ? JSValueToNumber(ctx, arguments[0], exception) : 0;
   if (*exception) return JSValueMakeNull(ctx);
   return JSValueMakeNumber(ctx, NativeCodepage::ansiCodePageOfLocale(localeId));
+}
+
+// Each byte's value as a Base64 letter, -1 for anything else.
+constexpr std::array<std::int8_t, 256> base64Letters = [] {
+  std::array<std::int8_t, 256> table{};
+  table.fill(-1);
+  constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t i = 0; i < letters.size(); ++i)
+    table[static_cast<unsigned char>(letters[i])] = static_cast<std::int8_t>(i);
+  return table;
+}();
+
+JSValueRef typeError(JSContextRef ctx, JSValueRef* exception, const char* text) {
+  ScriptString message(text);
+  JSValueRef argument = JSValueMakeString(ctx, message.get());
+  *exception = JSObjectMakeError(ctx, 1, &argument, nullptr);
+  return JSValueMakeUndefined(ctx);
+}
+
+// __lw_decodeBase64(bytes, start, end, state): the MIME reader's Base64 decoding of a run of
+// body lines, done here as the script would do it, many times faster. The Base64 letters of
+// bytes[start, end), after the letters the Int32Array state [count, bits] holds from earlier
+// runs, decoded by whole groups of four; every other byte is skipped. The letters left over
+// go back into the state. Large results are arrays the host can keep as they are.
+JSValueRef nativeDecodeBase64(JSContextRef ctx, JSObjectRef function, JSObjectRef, std::size_t count,
+                              const JSValueRef arguments[], JSValueRef* exception) {
+  auto* byteArrays = static_cast<ScriptByteArrays*>(JSObjectGetPrivate(function));
+  if (!byteArrays || count < 4) return typeError(ctx, exception, "__lw_decodeBase64 takes four arguments");
+  ByteView bytes = typedArrayBytes(ctx, arguments[0]);
+  double start = JSValueToNumber(ctx, arguments[1], exception);
+  if (*exception) return JSValueMakeUndefined(ctx);
+  double end = JSValueToNumber(ctx, arguments[2], exception);
+  if (*exception) return JSValueMakeUndefined(ctx);
+  if (!(start >= 0) || !(end >= start) || end > static_cast<double>(bytes.size()) || std::trunc(start) != start ||
+      std::trunc(end) != end)
+    return typeError(ctx, exception, "__lw_decodeBase64: the range is not within the bytes");
+  JSValueRef stateException = nullptr;
+  if (JSValueGetTypedArrayType(ctx, arguments[3], &stateException) != kJSTypedArrayTypeInt32Array || stateException)
+    return typeError(ctx, exception, "__lw_decodeBase64: the state is not an Int32Array");
+  ByteView stateBytes = typedArrayBytes(ctx, arguments[3]);
+  if (stateBytes.size() != 2 * sizeof(std::int32_t))
+    return typeError(ctx, exception, "__lw_decodeBase64: the state is not two numbers");
+  std::int32_t state[2];
+  std::memcpy(state, stateBytes.data(), sizeof state);
+  if (state[0] < 0 || state[0] > 3) return typeError(ctx, exception, "__lw_decodeBase64: the state is not a state");
+
+  ByteView run = bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+  std::size_t letters = static_cast<std::size_t>(state[0]);
+  for (std::uint8_t byte : run) letters += base64Letters[byte] >= 0;
+  std::size_t size = letters / 4 * 3;
+
+  JSObjectRef array = nullptr;
+  std::uint8_t* out = nullptr;
+  if (size >= 65536) {
+    array = byteArrays->make(ctx, size, out, exception);
+  } else {
+    array = JSObjectMakeTypedArray(ctx, kJSTypedArrayTypeUint8Array, size, exception);
+    if (array && !*exception && size > 0)
+      out = static_cast<std::uint8_t*>(JSObjectGetTypedArrayBytesPtr(ctx, array, exception));
+  }
+  if (*exception || !array) return JSValueMakeUndefined(ctx);
+  // The run's bytes again: making the array may have run the collector, and only the pinned
+  // views' addresses stay put.
+  bytes = typedArrayBytes(ctx, arguments[0]);
+  stateBytes = typedArrayBytes(ctx, arguments[3]);
+  if (bytes.size() < static_cast<std::size_t>(end) || stateBytes.size() != sizeof state)
+    return typeError(ctx, exception, "__lw_decodeBase64: the bytes changed");
+  run = bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+
+  std::int32_t pending = state[0];
+  std::uint32_t bits = static_cast<std::uint32_t>(state[1]);
+  std::size_t at = 0;
+  for (std::uint8_t byte : run) {
+    std::int8_t value = base64Letters[byte];
+    if (value < 0) continue;
+    bits = (bits << 6) | static_cast<std::uint32_t>(value);
+    if (++pending == 4) {
+      out[at++] = static_cast<std::uint8_t>(bits >> 16);
+      out[at++] = static_cast<std::uint8_t>(bits >> 8);
+      out[at++] = static_cast<std::uint8_t>(bits);
+      pending = 0;
+      bits = 0;
+    }
+  }
+  state[0] = pending;
+  state[1] = static_cast<std::int32_t>(bits);
+  std::memcpy(const_cast<std::uint8_t*>(stateBytes.data()), state, sizeof state);
+  return array;
 }
 
 // Reads the object a parse settled with into a ParsedMessage. Each field reads the way the
@@ -215,6 +305,7 @@ JSCMessageParser::JSCMessageParser(std::string_view bundleSource, std::optional<
   context_->defineFunction("__lw_codepageEncoding", nativeCodepageEncoding);
   context_->defineFunction("__lw_localeCodepage", nativeLocaleCodepage);
   byteArrays_->defineFunction(*context_, "__lw_bytes");
+  byteArrays_->defineFunction(*context_, "__lw_decodeBase64", nativeDecodeBase64);
   reactions_ = PromiseReactions::make(*context_);
   if (!reactions_) throw MailParseError("could not create a JavaScript context");
   context_->evaluate(jscPolyfillSource(), "letterwise://polyfills.js");

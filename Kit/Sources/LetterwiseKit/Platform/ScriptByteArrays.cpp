@@ -16,7 +16,7 @@ namespace {
 // Longer than any file the program reads; a length past it is refused as no array length.
 constexpr double maxLength = 4294967296.0;
 
-JSClassRef makerClass(JSObjectCallAsFunctionCallback call) {
+JSClassRef callableClass(JSObjectCallAsFunctionCallback call) {
   JSClassDefinition definition = kJSClassDefinitionEmpty;
   definition.className = "LetterwiseByteArrays";
   definition.callAsFunction = call;
@@ -50,8 +50,22 @@ struct ScriptByteArrays::Lent {
 };
 
 void ScriptByteArrays::defineFunction(ScriptContext& context, const char* name) {
-  static JSClassRef maker = makerClass(make);
-  JSObjectRef function = JSObjectMake(context.get(), maker, this);
+  defineFunction(context, name, makeFromScript);
+}
+
+void ScriptByteArrays::defineFunction(ScriptContext& context, const char* name,
+                                      JSObjectCallAsFunctionCallback callback) {
+  // One class per callback, made once: classes live as long as the process.
+  static std::mutex classesLock;
+  static std::unordered_map<JSObjectCallAsFunctionCallback, JSClassRef> classes;
+  JSClassRef functionClass;
+  {
+    std::lock_guard guard(classesLock);
+    auto& made = classes[callback];
+    if (!made) made = callableClass(callback);
+    functionClass = made;
+  }
+  JSObjectRef function = JSObjectMake(context.get(), functionClass, this);
   ScriptString key(name);
   JSValueRef exception = nullptr;
   JSObjectSetProperty(context.get(), JSContextGetGlobalObject(context.get()), key.get(), function,
@@ -59,8 +73,8 @@ void ScriptByteArrays::defineFunction(ScriptContext& context, const char* name) 
   context.record(exception);
 }
 
-JSValueRef ScriptByteArrays::make(JSContextRef ctx, JSObjectRef function, JSObjectRef, std::size_t count,
-                                  const JSValueRef arguments[], JSValueRef* exception) {
+JSValueRef ScriptByteArrays::makeFromScript(JSContextRef ctx, JSObjectRef function, JSObjectRef, std::size_t count,
+                                            const JSValueRef arguments[], JSValueRef* exception) {
   auto* self = static_cast<ScriptByteArrays*>(JSObjectGetPrivate(function));
   double length = count > 0 ? JSValueToNumber(ctx, arguments[0], exception) : 0;
   if (*exception) return JSValueMakeUndefined(ctx);
@@ -68,25 +82,29 @@ JSValueRef ScriptByteArrays::make(JSContextRef ctx, JSObjectRef function, JSObje
     *exception = rangeError(ctx, "invalid byte array length");
     return JSValueMakeUndefined(ctx);
   }
-  auto size = static_cast<std::size_t>(length);
-  Lent* lent = nullptr;
   std::uint8_t* data = nullptr;
+  JSObjectRef array = self->make(ctx, static_cast<std::size_t>(length), data, exception);
+  return array ? array : JSValueMakeUndefined(ctx);
+}
+
+JSObjectRef ScriptByteArrays::make(JSContextRef ctx, std::size_t size, std::uint8_t*& data, JSValueRef* exception) {
+  Lent* lent = nullptr;
   try {
     Bytes bytes(size);
     data = bytes.data();
-    std::lock_guard guard(self->lock_);
-    lent = new Lent{self, self->nextId_++};
-    self->held_.emplace(lent->id, std::move(bytes));
-    self->idOf_.emplace(data, lent->id);
+    std::lock_guard guard(lock_);
+    lent = new Lent{this, nextId_++};
+    held_.emplace(lent->id, std::move(bytes));
+    idOf_.emplace(data, lent->id);
   } catch (const std::bad_alloc&) {
     delete lent;
     *exception = rangeError(ctx, "out of memory for a byte array");
-    return JSValueMakeUndefined(ctx);
+    return nullptr;
   }
   // On failure JavaScriptCore has already handed the bytes to release.
   JSObjectRef array =
       JSObjectMakeTypedArrayWithBytesNoCopy(ctx, kJSTypedArrayTypeUint8Array, data, size, release, lent, exception);
-  if (*exception || !array) return JSValueMakeUndefined(ctx);
+  if (*exception || !array) return nullptr;
   // The collector does not see memory it did not allocate: told of it, it collects arrays
   // that are no longer used as soon as it would have collected its own.
   JSReportExtraMemoryCost(ctx, size);

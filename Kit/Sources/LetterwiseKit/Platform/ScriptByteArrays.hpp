@@ -28,6 +28,13 @@ class ScriptByteArrays {
   // bytes held here; it throws a RangeError for a length below one or that is no array
   // length, and for memory that cannot be had.
   void defineFunction(ScriptContext& context, const char* name);
+  // Installs a global host function `name` whose callback finds these arrays as its
+  // object's private data, for host functions that return arrays made here.
+  void defineFunction(ScriptContext& context, const char* name, JSObjectCallAsFunctionCallback callback);
+
+  // A Uint8Array of `length` (at least one) zero bytes held here, and where they are; none,
+  // with a RangeError in `exception`, when the memory cannot be had.
+  JSObjectRef make(JSContextRef ctx, std::size_t length, std::uint8_t*& data, JSValueRef* exception);
 
   // The bytes a view shows, moved out, when they are all the bytes of one array made here;
   // none for any other view. The script must not use the array afterwards: it still points at
@@ -36,8 +43,8 @@ class ScriptByteArrays {
 
  private:
   struct Lent;
-  static JSValueRef make(JSContextRef ctx, JSObjectRef function, JSObjectRef, std::size_t count,
-                         const JSValueRef arguments[], JSValueRef* exception);
+  static JSValueRef makeFromScript(JSContextRef ctx, JSObjectRef function, JSObjectRef, std::size_t count,
+                                   const JSValueRef arguments[], JSValueRef* exception);
   static void release(void* bytes, void* lent);
 
   std::mutex lock_;
