@@ -144,6 +144,7 @@ JSValueRef nativeDecodeBase64(JSContextRef ctx, JSObjectRef function, JSObjectRe
     if (value < 0) continue;
     bits = (bits << 6) | static_cast<std::uint32_t>(value);
     if (++pending == 4) {
+      if (at + 3 > size) break;  // the count above says this never happens
       out[at++] = static_cast<std::uint8_t>(bits >> 16);
       out[at++] = static_cast<std::uint8_t>(bits >> 8);
       out[at++] = static_cast<std::uint8_t>(bits);
