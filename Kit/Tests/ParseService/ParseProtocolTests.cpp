@@ -116,6 +116,10 @@ TEST(ParseProtocolTests, RepliesInTheirJsonForms) {
   EXPECT_EQ(failureOf([] { decodeParseReply(R"({"loaded":{}})"); }),
             "The JSON of ParseReply: \"loaded._0\" is missing.");
   EXPECT_EQ(failureOf([] { decodeParseReply(R"({"failed":{"_0":{}},"summaries":{"_0":[]}})"); }), oneKey);
+  EXPECT_EQ(failureOf([] { decodeParseReply(R"({"previewed":{"_0":7}})"); }),
+            "The JSON of ParseReply: \"previewed._0\" is not a string.");
+  EXPECT_EQ(failureOf([] { decodeParseReply(R"({"summaries":{"_0":{}}})"); }),
+            "The JSON of ParseReply: \"summaries._0\" is not a list.");
 
   const std::string failed = R"({"failed":{"_0":{"kind":"damaged","detail":"The file is cut short."}}})";
   EXPECT_EQ(encodeParseReply(decodeParseReply(failed)), failed);

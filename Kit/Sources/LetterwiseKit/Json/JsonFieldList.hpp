@@ -33,4 +33,18 @@ concept HasJsonFieldList = requires {
   JsonFieldList<Record>::fields;
 };
 
+// A record that is one of several cases, declared once like a field list: `name` (as error
+// sentences call it), `variant` (the member holding the case) and `cases`, a tuple of
+// jsonField("key", &Case::member) in the variant's order, where each case is a struct of that
+// one member. An optional member is written as the case without its value when absent.
+template <typename Record>
+struct JsonCaseList;
+
+template <typename Record>
+concept HasJsonCaseList = requires {
+  JsonCaseList<Record>::name;
+  JsonCaseList<Record>::variant;
+  JsonCaseList<Record>::cases;
+};
+
 }  // namespace letterwise

@@ -16,7 +16,7 @@ const boost::json::object& caseObject(const boost::json::value& json, std::strin
 
 }  // namespace
 
-std::string_view caseKey(const boost::json::value& json, std::initializer_list<std::string_view> cases,
+std::string_view caseKey(const boost::json::value& json, std::span<const std::string_view> cases,
                          std::string_view record) {
   const auto& o = object(json, record);
   std::string_view found;

@@ -6,20 +6,16 @@
 namespace letterwise {
 
 boost::json::value toJson(const ParseEnvelope& envelope) {
-  boost::json::object o;
+  boost::json::object o = json::writeFields(envelope);
+  // A whole number of seconds goes as an integer, as the service's peers write it; the
+  // field list's double would be written as 6E1.
   o["watchdogSeconds"] = json::numberValue(envelope.watchdogSeconds);
-  o["request"] = toJson(envelope.request);
   return o;
 }
 
 template <>
 ParseEnvelope fromJson<ParseEnvelope>(const boost::json::value& json) {
-  static constexpr std::string_view record = "ParseEnvelope";
-  const auto& o = json::object(json, record);
-  ParseEnvelope envelope;
-  envelope.watchdogSeconds = json::requireNumber(o, "watchdogSeconds", record);
-  envelope.request = fromJson<ParseRequest>(json::requiredField(o, "request", record));
-  return envelope;
+  return json::readFields<ParseEnvelope>(json);
 }
 
 std::string encodeParseEnvelope(const ParseEnvelope& envelope) { return json::serializeFinite(toJson(envelope)); }

@@ -3,8 +3,10 @@
 #include <boost/json/value.hpp>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 #include "LetterwiseKit/ParseService/ParseRequest.hpp"
 
 namespace letterwise {
@@ -16,6 +18,15 @@ struct ParseEnvelope {
   ParseRequest request;
 
   friend bool operator==(const ParseEnvelope&, const ParseEnvelope&) = default;
+};
+
+template <>
+struct JsonFieldList<ParseEnvelope> {
+  static constexpr std::string_view name = "ParseEnvelope";
+  static constexpr auto fields = std::tuple{
+      jsonField("watchdogSeconds", &ParseEnvelope::watchdogSeconds),
+      jsonField("request", &ParseEnvelope::request),
+  };
 };
 
 boost::json::value toJson(const ParseEnvelope& envelope);

@@ -4,10 +4,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <variant>
 #include <vector>
 
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 #include "LetterwiseKit/Loading/LoadedMessage.hpp"
 #include "LetterwiseKit/Mailbox/MessageSummary.hpp"
 #include "LetterwiseKit/Problems/MessageProblem.hpp"
@@ -36,6 +38,18 @@ struct ParseReply {
   static ParseReply loaded(LoadedMessage message) { return {Loaded{std::move(message)}}; }
   static ParseReply previewed(std::optional<std::string> line);
   static ParseReply failed(MessageProblem problem) { return {Failed{std::move(problem)}}; }
+};
+
+template <>
+struct JsonCaseList<ParseReply> {
+  static constexpr std::string_view name = "ParseReply";
+  static constexpr auto variant = &ParseReply::value;
+  static constexpr auto cases = std::tuple{
+      jsonField("summaries", &ParseReply::Summaries::summaries),
+      jsonField("loaded", &ParseReply::Loaded::message),
+      jsonField("previewed", &ParseReply::Previewed::line),
+      jsonField("failed", &ParseReply::Failed::problem),
+  };
 };
 
 boost::json::value toJson(const ParseReply& reply);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <boost/json/value.hpp>
+#include <tuple>
 #include <variant>
 #include <vector>
 
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 #include "LetterwiseKit/ParseService/LoadItem.hpp"
 #include "LetterwiseKit/ParseService/PreviewItem.hpp"
 #include "LetterwiseKit/ParseService/SummaryItem.hpp"
@@ -33,6 +35,17 @@ struct ParseRequest {
   static ParseRequest preview(PreviewItem item) { return {Preview{std::move(item)}}; }
 
   friend bool operator==(const ParseRequest&, const ParseRequest&) = default;
+};
+
+template <>
+struct JsonCaseList<ParseRequest> {
+  static constexpr std::string_view name = "ParseRequest";
+  static constexpr auto variant = &ParseRequest::value;
+  static constexpr auto cases = std::tuple{
+      jsonField("summarize", &ParseRequest::Summarize::items),
+      jsonField("load", &ParseRequest::Load::item),
+      jsonField("preview", &ParseRequest::Preview::item),
+  };
 };
 
 boost::json::value toJson(const ParseRequest& request);
