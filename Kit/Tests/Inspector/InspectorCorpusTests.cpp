@@ -5,6 +5,7 @@
 #include "LetterwiseKit/Inspector/InspectorPrintout.hpp"
 #include "LetterwiseKit/Loading/MessageLoader.hpp"
 #include "LetterwiseKit/Model/Error.hpp"
+#include "LetterwiseKit/Render/MessageRenderer.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 #include "Support/TestPaths.hpp"
 
@@ -28,6 +29,10 @@ TEST(InspectorCorpusTests, EveryAnalysedCorpusMessageShowsOnlyVisibleText) {
   if (files.empty()) GTEST_SKIP() << "no corpus";
   auto engine = Engines::make("jsc");
   const AnalysisRenderer renderer(13, "en_US", TimeZone::utc());
+  const MessageRenderer message;
+  const AnalysisRenderer inspector(message.options.bodyFontSize, message.options.locale, message.options.timeZone);
+  InspectorSections every;
+  for (auto section : allCases<InspectorSection>()) every.insert(section);
   int shown = 0;
   for (const auto& path : files) {
     LoadedMessage loaded;
@@ -41,6 +46,11 @@ TEST(InspectorCorpusTests, EveryAnalysedCorpusMessageShowsOnlyVisibleText) {
       EXPECT_TRUE(onlyVisibleCharacters(renderer.card(*loaded.analysis, loaded.message, state))) << path;
     const StyledText text = inspectorPrintout(renderer, *loaded.analysis, loaded.message);
     EXPECT_TRUE(onlyVisibleCharacters(text)) << path;
+    // The form the views show: the message between the card and every section unfolded.
+    const StyledText sections = inspector.sections(*loaded.analysis, loaded.message, every, true);
+    const StyledText whole =
+        message.attributedString(loaded.message, loaded.analysis, every, InspectorCard::expanded, BodyView::formatted);
+    EXPECT_TRUE(whole.plainText().ends_with(sections.plainText())) << path;
     ++shown;
   }
   EXPECT_GT(shown, 0);
