@@ -1,6 +1,7 @@
 #include "LetterwiseKit/Platform/FileReader.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,22 @@
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 
 namespace letterwise {
+namespace {
+
+constexpr std::size_t readStep = 1 << 16;
+
+// A large buffer asks for huge pages: each small page of fresh memory costs a fault on its
+// first write, and a 20 MB file has five thousand of them. Only advice; nothing changes
+// where the kernel cannot follow it.
+void adviseHugePages(const std::uint8_t* data, std::size_t size) {
+  constexpr std::uintptr_t hugePage = std::uintptr_t{1} << 21;
+  const auto start = (reinterpret_cast<std::uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(hugePage - 1);
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 Bytes readWholeFile(const std::filesystem::path& path) { return readWholeFile(path, nullptr); }
 
 Bytes readWholeFile(const std::filesystem::path& path,
@@ -22,18 +39,20 @@ Bytes readWholeFile(const std::filesystem::path& path,
   if (::fstat(fd.get(), &info) != 0) throw PlatformError::reading(path, errno);
   if (S_ISDIR(info.st_mode)) throw PlatformError::reading(path, EISDIR);
   Bytes bytes;
-  std::uint8_t chunk[1 << 16];
+  // read() writes straight into the buffer's own storage, so every byte is copied once.
   // Reads on until the buffer holds `wanted` bytes or the file ends; false at its end.
   auto readUpTo = [&](std::size_t wanted) {
     while (bytes.size() < wanted) {
-      const std::size_t room = std::min(sizeof chunk, wanted - bytes.size());
-      ssize_t got = ::read(fd.get(), chunk, room);
+      const std::size_t have = bytes.size();
+      bytes.resize(wanted);
+      const ssize_t got = ::read(fd.get(), bytes.data() + have, wanted - have);
+      const int error = errno;
+      bytes.resize(have + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
       if (got < 0) {
-        if (errno == EINTR) continue;
-        throw PlatformError::reading(path, errno);
+        if (error == EINTR) continue;
+        throw PlatformError::reading(path, error);
       }
       if (got == 0) return false;
-      bytes.insert(bytes.end(), chunk, chunk + got);
     }
     return true;
   };
@@ -43,8 +62,15 @@ Bytes readWholeFile(const std::filesystem::path& path,
     admit(bytes, size);
     if (!more) return bytes;
   }
-  if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
-  readUpTo(SIZE_MAX);
+  // Room for the size the file system gives and one more step, which finds the end without
+  // moving what was read.
+  if (info.st_size > 0) {
+    bytes.reserve(static_cast<std::size_t>(info.st_size) + readStep);
+    adviseHugePages(bytes.data(), bytes.capacity());
+    if (!readUpTo(static_cast<std::size_t>(info.st_size))) return bytes;
+  }
+  while (readUpTo(bytes.size() + readStep)) {
+  }
   return bytes;
 }
 
