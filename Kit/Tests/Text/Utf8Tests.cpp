@@ -31,6 +31,23 @@ TEST(Utf8Tests, SteppingForwardReadsWhatWholeDecodingReads) {
   }
 }
 
+// The conversions copy runs of ASCII whole; between them they read what whole decoding reads.
+TEST(Utf8Tests, ConversionsAgreeWithCodePoints) {
+  for (const std::string& text : texts) {
+    std::u16string units;
+    for (char32_t codePoint : utf8ToCodePoints(text)) {
+      if (codePoint < 0x10000) {
+        units += static_cast<char16_t>(codePoint);
+      } else {
+        units += static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10));
+        units += static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+      }
+    }
+    EXPECT_EQ(utf8ToUtf16(text), units) << text;
+    EXPECT_EQ(utf16ToUtf8(units), validUtf8(text)) << text;
+  }
+}
+
 TEST(Utf8Tests, SteppingBackwardsOverWellFormedTextFindsEachCodePoint) {
   const std::string& text = texts[0];
   std::u32string stepped;

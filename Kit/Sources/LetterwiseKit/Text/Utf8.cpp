@@ -99,10 +99,18 @@ void appendCodePoint(std::u16string& out, char32_t cp) {
   }
 }
 
+// Runs of ASCII are copied whole. No ill-formed sequence takes in a byte below 0x80, so the
+// runs between them decode as they would within the whole.
 std::u16string utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
-  decodeUtf8(utf8, [&](char32_t cp) { appendCodePoint(out, cp); });
+  auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  for (auto at = utf8.begin(); at != utf8.end();) {
+    auto other = std::find_if_not(at, utf8.end(), isAscii);
+    out.append(at, other);
+    at = std::find_if(other, utf8.end(), isAscii);
+    decodeUtf8(std::string_view(other, at), [&](char32_t cp) { appendCodePoint(out, cp); });
+  }
   return out;
 }
 
@@ -126,6 +134,16 @@ std::string utf16ToUtf8(std::u16string_view in) {
   std::string out;
   out.reserve(in.size());
   for (std::size_t i = 0; i < in.size();) {
+    if (in[i] < 0x80) {
+      std::size_t end = i + 1;
+      while (end < in.size() && in[end] < 0x80) ++end;
+      const std::size_t at = out.size();
+      out.resize(at + (end - i));
+      std::transform(in.begin() + static_cast<std::ptrdiff_t>(i), in.begin() + static_cast<std::ptrdiff_t>(end),
+                     out.begin() + static_cast<std::ptrdiff_t>(at), [](char16_t unit) { return static_cast<char>(unit); });
+      i = end;
+      continue;
+    }
     const Utf16Step step = utf16CodePointAt(in, i);
     appendCodePoint(out, step.codePoint);  // an unpaired surrogate becomes U+FFFD there
     i = step.end;
