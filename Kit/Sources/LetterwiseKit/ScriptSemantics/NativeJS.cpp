@@ -1,5 +1,6 @@
 #include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -240,13 +241,22 @@ std::optional<std::size_t> indexOf(JSStringView haystack, char16_t unit, std::pt
   return pos;
 }
 
+// Room for the slice is made by doubling: callers append many short slices to one buffer,
+// and an exact reservation each time would copy the whole buffer at every call.
+namespace {
+template <typename Buffer>
+void reserveFor(Buffer& out, std::size_t more) {
+  if (out.capacity() - out.size() < more) out.reserve(std::max(out.capacity() * 2, out.size() + more));
+}
+}  // namespace
+
 void appendUTF8(JSStringView slice, Bytes& out) {
-  out.reserve(out.size() + slice.size());
+  reserveFor(out, slice.size());
   encodeUTF8(slice, [&](char b) { out.push_back(static_cast<std::uint8_t>(b)); });
 }
 
 void appendUTF8(JSStringView slice, std::string& out) {
-  out.reserve(out.size() + slice.size());
+  reserveFor(out, slice.size());
   encodeUTF8(slice, [&](char b) { out.push_back(b); });
 }
 
