@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
+#include "LetterwiseKit/MIME/NativeMIMEHeaders.hpp"
 #include "LetterwiseKit/MIME/NativeMIMENode.hpp"
 #include "LetterwiseKit/MIME/NativeMIMEParser.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
@@ -122,6 +125,84 @@ TEST(NativeMIMEParserTests, TransferEncodings) {
   EXPECT_EQ(textOf(parseMime("Content-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: quoted-printable\n\n"
                              "=E9t=C3=A9\n")),
             "\xC3\xA9t\xC3\x83\xC2\xA9\n");
+}
+
+// Quoted-printable text is decoded in chunks of about 100 K UTF-16 units, each read as a
+// whole: a chunk that opens with "=" and one more unit before its first escape drops them.
+// Counted in bytes, the chunks of these two-byte letters would end elsewhere.
+TEST(NativeMIMEParserTests, QuotedPrintableChunksCountUnits) {
+  const std::string letters = [] {
+    std::string line;
+    for (int i = 0; i < 99; ++i) line += "\xC3\xA9";
+    return line + "\n";
+  }();
+  std::string body;
+  for (std::size_t units = 0; units < NativeMIMENode::qpChunkUnits; units += 100) body += letters;
+  std::string expected = body;
+  const std::string header = "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\n";
+  EXPECT_EQ(textOf(parseMime(header + body + "=\xC3\xA9=41\n")), expected + "A\n");
+  EXPECT_EQ(textOf(parseMime(header + body + "x=\xC3\xA9=41\n")), expected + "x=\xC3\xA9" "A\n");
+  // A line that is not ASCII is read in the charset first: a byte UTF-8 cannot read becomes
+  // U+FFFD, and a windows-1252 letter is read twice, before and after the escapes.
+  EXPECT_EQ(textOf(parseMime(header + "=\n=C3=A9 caf\xE9 =\n\n")), "\xC3\xA9 caf\xEF\xBF\xBD \n");
+  EXPECT_EQ(textOf(parseMime("Content-Type: text/plain; charset=windows-1252\nContent-Transfer-Encoding: quoted-printable\n\n"
+                             "caf\xE9=E9\n")),
+            "caf\xC3\x83\xC2\xA9\xC3\xA9\n");
+}
+
+// Base64 bodies are decoded line by line as they arrive; whatever way the lines cut the
+// groups, the bytes are those of the whole body's alphabet decoded at once.
+TEST(NativeMIMEParserTests, Base64BodiesAcrossLines) {
+  struct Case {
+    std::string body;
+    std::string bytes;
+  };
+  using namespace std::string_literals;
+  const std::vector<Case> cases{
+      {"aGVsbG8=\n", "hello"},
+      {"aG\nVs\r\nbG\n8=\n", "hello"},
+      {"a\nG\nV\ns\nb\nG\n8\n", "hello"},
+      {"aGk=aGk=\n", "hi\x1A\x1A"},
+      {" aG Vs\tbG8 *!\n", "hello"},
+      {"aGVsbG8\n", "hello"},
+      {"aGVsbA\n", "hell"},
+      {"aGVsbGQ\n", "helld"},
+      {"aGVsbGQhZ\n", "helld!d\0\0"s},
+      {"Z\n", "d\0\0"s},
+      {"====\n\n", ""},
+      {"", ""},
+  };
+  for (const auto& [body, bytes] : cases) {
+    std::string message = "Content-Type: image/png\nContent-ID: <i@x>\nContent-Transfer-Encoding: base64\n\n" + body;
+    for (const std::string& form : {message, withCRLF(message)}) {
+      NativeMIMEMessage parsed = parseMime(form);
+      ASSERT_EQ(parsed.attachments.size(), 1u);
+      ASSERT_TRUE(parsed.attachments[0].content);
+      EXPECT_EQ(*parsed.attachments[0].content, test::bytesOf(bytes)) << body;
+      Bytes alphabet;
+      for (char c : body)
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/') alphabet.push_back(static_cast<std::uint8_t>(c));
+      EXPECT_EQ(*parsed.attachments[0].content, NativeMIMEHeaders::decodeBase64(alphabet)) << body;
+    }
+  }
+}
+
+// Parts whose bodies no one reads are listed all the same, beside those that are read.
+TEST(NativeMIMEParserTests, UnreadBodiesStillListed) {
+  NativeMIMEMessage parsed = parseMime(
+      "Content-Type: multipart/mixed; boundary=b\n\n"
+      "--b\nContent-Type: text/plain\n\nshown\n"
+      "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=a.txt\nContent-Transfer-Encoding: base64\n\naGVsbG8=\n"
+      "--b\nContent-Type: application/pdf; name=b.pdf\nContent-Transfer-Encoding: base64\n\naGVsbG8=\n"
+      "--b\nContent-Type: image/png\nContent-ID: <c@x>\nContent-Transfer-Encoding: base64\n\naGVsbG8=\n"
+      "--b\nContent-Type: message/rfc822\nContent-Transfer-Encoding: base64\n\nU3ViamVjdDogaW5uZXIKCmlubmVyIHRleHQK\n"
+      "--b--\n");
+  EXPECT_EQ(textOf(parsed), "shown\n\n\n--------------\nSubject: inner\n--------------\n\ninner text\n");
+  ASSERT_EQ(parsed.attachments.size(), 3u);
+  EXPECT_EQ(utf16ToUtf8(parsed.attachments[0].filename.value_or(u"")), "a.txt");
+  EXPECT_FALSE(parsed.attachments[0].content);
+  EXPECT_EQ(utf16ToUtf8(parsed.attachments[1].filename.value_or(u"")), "b.pdf");
+  EXPECT_EQ(parsed.attachments[2].content, test::bytesOf("hello"));
 }
 
 TEST(NativeMIMEParserTests, FlowedText) {

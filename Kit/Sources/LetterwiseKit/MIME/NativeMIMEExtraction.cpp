@@ -10,14 +10,8 @@
 namespace letterwise {
 namespace {
 
-bool isRfc822(const NativeMIMENode& node) { return node.contentType.value == u"message/rfc822"; }
-
 bool dispositionAllowsReading(const NativeMIMENode& node) {
   return node.disposition.value.empty() || node.disposition.value == u"inline";
-}
-
-bool isInlineText(const NativeMIMENode& node) {
-  return node.disposition.value != u"attachment" && (node.contentType.value == u"text/html" || node.contentType.value == u"text/plain");
 }
 
 std::optional<JSString> nonEmpty(std::optional<JSString> value) {
@@ -100,12 +94,12 @@ NativeMIMEParser::Context NativeMIMEParser::visit(NativeMIMENode& node, Context 
     return context;
   }
   if (!node.headersProcessed) return context;
-  bool readable = isRfc822(node) && !forceRfc822 && dispositionAllowsReading(node);
+  bool readable = node.isRfc822() && !forceRfc822 && dispositionAllowsReading(node);
   if (readable && messageDepth_ < maxMessageDepth) {
     readNested(node);
     return context;
   }
-  if (isInlineText(node)) {
+  if (node.isInlineText()) {
     bool html = node.contentType.value == u"text/html";
     withEntry(context.alternative ? context.alternative : &node, html, TextEntry{node.textContent(), std::nullopt});
     // Nothing reads the bytes of a body part again.

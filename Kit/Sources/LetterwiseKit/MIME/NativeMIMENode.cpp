@@ -1,7 +1,10 @@
 #include "LetterwiseKit/MIME/NativeMIMENode.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Text/Ascii.hpp"
@@ -9,17 +12,29 @@
 namespace letterwise {
 namespace {
 
-constexpr std::array<bool, 256> base64Alphabet = [] {
-  std::array<bool, 256> table{};
-  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = true;
-  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = true;
-  for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = true;
-  table['+'] = table['/'] = true;
+// The value of each unit of the alphabet; every other byte, "=" included, is skipped.
+constexpr std::uint8_t notBase64 = 0xFF;
+constexpr std::array<std::uint8_t, 256> base64Values = [] {
+  std::array<std::uint8_t, 256> table{};
+  table.fill(notBase64);
+  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t i = 0; i < alphabet.size(); ++i) table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
   return table;
 }();
 
-bool isEscapeAt(JSStringView text, std::size_t at) {
-  return at + 2 < text.size() && text[at] == u'=' && ascii::isHexDigit(text[at + 1]) && ascii::isHexDigit(text[at + 2]);
+bool isEscapeAt(ByteView text, std::size_t at) {
+  return at + 2 < text.size() && text[at] == '=' && ascii::isHexDigit(text[at + 1]) && ascii::isHexDigit(text[at + 2]);
+}
+
+bool isAscii(ByteView bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b < 0x80; });
+}
+
+// UTF-16 units of well-formed UTF-8: one for each character, two for those past U+FFFF.
+std::size_t utf16Length(ByteView utf8) {
+  std::size_t units = 0;
+  for (std::uint8_t b : utf8) units += ((b & 0xC0) != 0x80 ? 1 : 0) + (b >= 0xF0 ? 1 : 0);
+  return units;
 }
 
 bool isTokenUnit(char16_t u) {
@@ -115,28 +130,22 @@ void NativeMIMENode::processHeaders() {
   } else {
     decoder = Decoder::passThrough;
   }
+  keepsBody_ = bodyIsRead();
+}
+
+bool NativeMIMENode::bodyIsRead() const {
+  if (isMultipart()) return false;
+  return isRfc822() || isInlineText() || (contentId && !contentId->empty());
 }
 
 void NativeMIMENode::update(ByteView line) {
+  if (!keepsBody_) return;
   switch (decoder.value_or(Decoder::passThrough)) {
-    case Decoder::base64: {
-      // Every byte is written and only the alphabet's advance the end: no branch per byte.
-      std::size_t end = buffer.size();
-      buffer.resize(end + line.size());
-      for (std::uint8_t byte : line) {
-        buffer[end] = byte;
-        end += base64Alphabet[byte] ? 1 : 0;
-      }
-      buffer.resize(end);
+    case Decoder::base64:
+      decodeBase64Line(line);
       break;
-    }
     case Decoder::quotedPrintable:
-      qpRemainder += NativeTextDecoder::decode(line, qpCharset);
-      qpRemainder += u'\n';
-      if (qpRemainder.size() >= qpChunkUnits) {
-        decodeQPChunk(qpRemainder);
-        qpRemainder.clear();
-      }
+      decodeQPLine(line);
       break;
     case Decoder::passThrough:
       buffer.insert(buffer.end(), line.begin(), line.end());
@@ -145,32 +154,111 @@ void NativeMIMENode::update(ByteView line) {
   }
 }
 
-// Escaped bytes go in raw, everything else as UTF-8, whatever the part's charset: the text
-// is read in that charset only when the content is turned into text.
-void NativeMIMENode::decodeQPChunk(JSStringView chunk) {
-  JSString text;
-  text.reserve(chunk.size());
-  for (std::size_t i = 0; i < chunk.size(); ++i) {
-    if (chunk[i] == u'=' && i + 1 < chunk.size() && chunk[i + 1] == u'\n') {
-      ++i;
-    } else if (chunk[i] == u'=' && i + 2 < chunk.size() && chunk[i + 1] == u'\r' && chunk[i + 2] == u'\n') {
-      i += 2;
-    } else {
-      text += chunk[i];
+void NativeMIMENode::decodeBase64Line(ByteView line) {
+  std::size_t end = buffer.size();
+  buffer.resize(end + (base64Units_ + line.size()) / 4 * 3);
+  std::uint8_t* out = buffer.data() + end;
+  std::uint32_t bits = base64Bits_;
+  unsigned units = base64Units_;
+  for (std::uint8_t byte : line) {
+    std::uint8_t value = base64Values[byte];
+    if (value == notBase64) continue;
+    bits = bits << 6 | value;
+    if (++units == 4) {
+      out[0] = static_cast<std::uint8_t>(bits >> 16);
+      out[1] = static_cast<std::uint8_t>(bits >> 8);
+      out[2] = static_cast<std::uint8_t>(bits);
+      out += 3;
+      bits = 0;
+      units = 0;
     }
   }
-  JSStringView view(text);
-  std::size_t i = 0;
+  buffer.resize(static_cast<std::size_t>(out - buffer.data()));
+  base64Bits_ = bits;
+  base64Units_ = static_cast<std::uint8_t>(units);
+}
+
+// A last group of two or three units gives the bytes they complete; a lone unit gives its
+// six bits and two zero bytes, as the script engine's decoder does.
+void NativeMIMENode::decodeBase64Tail() {
+  const std::uint32_t bits = base64Bits_;
+  switch (base64Units_) {
+    case 1:
+      buffer.insert(buffer.end(), {static_cast<std::uint8_t>(bits << 2), 0, 0});
+      break;
+    case 2:
+      buffer.push_back(static_cast<std::uint8_t>(bits >> 4));
+      break;
+    case 3:
+      buffer.insert(buffer.end(), {static_cast<std::uint8_t>(bits >> 10), static_cast<std::uint8_t>(bits >> 2)});
+      break;
+    default:
+      break;
+  }
+  base64Bits_ = 0;
+  base64Units_ = 0;
+}
+
+// A line of ASCII reads the same in UTF-8 and every single-byte charset, one unit a byte,
+// which is nearly every line of quoted-printable; others go through their charset.
+void NativeMIMENode::decodeQPLine(ByteView line) {
+  const bool asciiCompatible = qpCharset.kind == NativeTextDecoder::Encoding::Kind::utf8 ||
+                               qpCharset.kind == NativeTextDecoder::Encoding::Kind::singleByte;
+  if (asciiCompatible && isAscii(line)) {
+    qpRemainder.insert(qpRemainder.end(), line.begin(), line.end());
+    qpRemainderUnits += line.size();
+  } else {
+    JSString text = NativeTextDecoder::decode(line, qpCharset);
+    NJS::appendUTF8(text, qpRemainder);
+    qpRemainderUnits += text.size();
+  }
+  qpRemainder.push_back('\n');
+  ++qpRemainderUnits;
+  if (qpRemainderUnits >= qpChunkUnits) {
+    decodeQPChunk(qpRemainder);
+    qpRemainder.clear();
+    qpRemainderUnits = 0;
+  }
+}
+
+// Escaped bytes go in raw, everything else as UTF-8, whatever the part's charset: the text
+// is read in that charset only when the content is turned into text.
+void NativeMIMENode::decodeQPChunk(ByteView chunk) {
+  Bytes text;
+  text.reserve(chunk.size());
+  for (std::size_t i = 0; i < chunk.size();) {
+    const auto* equals = static_cast<const std::uint8_t*>(std::memchr(chunk.data() + i, '=', chunk.size() - i));
+    const std::size_t at = equals ? static_cast<std::size_t>(equals - chunk.data()) : chunk.size();
+    text.insert(text.end(), chunk.begin() + static_cast<std::ptrdiff_t>(i), chunk.begin() + static_cast<std::ptrdiff_t>(at));
+    if (at == chunk.size()) break;
+    if (at + 1 < chunk.size() && chunk[at + 1] == '\n') {
+      i = at + 2;
+    } else if (at + 2 < chunk.size() && chunk[at + 1] == '\r' && chunk[at + 2] == '\n') {
+      i = at + 3;
+    } else {
+      text.push_back('=');
+      i = at + 1;
+    }
+  }
+  ByteView view(text);
+  // The next escape at or after `from`, or the end.
+  auto nextEscape = [&](std::size_t from) {
+    while (from < view.size()) {
+      const auto* equals = static_cast<const std::uint8_t*>(std::memchr(view.data() + from, '=', view.size() - from));
+      if (!equals) return view.size();
+      from = static_cast<std::size_t>(equals - view.data());
+      if (isEscapeAt(view, from)) return from;
+      ++from;
+    }
+    return view.size();
+  };
   // The text before the first escape: a lone "=" or "=" and one more unit gives nothing.
-  std::size_t first = 0;
-  while (first < view.size() && !isEscapeAt(view, first)) ++first;
-  if (!(first > 0 && first <= 2 && view[0] == u'=')) NJS::appendUTF8(view.substr(0, first), buffer);
-  i = first;
-  while (i < view.size()) {
+  const std::size_t first = nextEscape(0);
+  if (!(first > 0 && view[0] == '=' && utf16Length(view.first(first)) <= 2)) buffer.insert(buffer.end(), view.begin(), view.begin() + static_cast<std::ptrdiff_t>(first));
+  for (std::size_t i = first; i < view.size();) {
     buffer.push_back(static_cast<std::uint8_t>(ascii::hexValue(view[i + 1]) << 4 | ascii::hexValue(view[i + 2])));
-    std::size_t next = i + 3;
-    while (next < view.size() && !isEscapeAt(view, next)) ++next;
-    NJS::appendUTF8(view.substr(i + 3, next - i - 3), buffer);
+    const std::size_t next = nextEscape(i + 3);
+    buffer.insert(buffer.end(), view.begin() + static_cast<std::ptrdiff_t>(i + 3), view.begin() + static_cast<std::ptrdiff_t>(next));
     i = next;
   }
 }
@@ -179,14 +267,15 @@ void NativeMIMENode::finalizeContent() {
   hasContent = true;
   if (decoder == Decoder::quotedPrintable && !qpRemainder.empty()) {
     decodeQPChunk(qpRemainder);
-    qpRemainder = JSString();
+    qpRemainder = Bytes();
+    qpRemainderUnits = 0;
   }
 }
 
 const Bytes& NativeMIMENode::content() {
   if (!decodedContent) {
-    if (decoder == Decoder::base64) decodedContent = NativeMIMEHeaders::decodeBase64(buffer);
-    else decodedContent = std::move(buffer);
+    if (decoder == Decoder::base64) decodeBase64Tail();
+    decodedContent = std::move(buffer);
     buffer = Bytes();
   }
   return *decodedContent;

@@ -39,7 +39,8 @@ class NativeMIMENode {
   void addHeaderLine(ByteView line);
   // Unfolds and reads the header lines and chooses the body decoding.
   void processHeaders();
-  // One body line (line end removed) through the part's decoder.
+  // One body line (line end removed) through the part's decoder; dropped when no one reads
+  // the body.
   void update(ByteView line);
   // The remaining quoted-printable text decoded; the part's body is complete.
   void finalizeContent();
@@ -50,6 +51,14 @@ class NativeMIMENode {
   JSString textContent();
 
   bool isMultipart() const { return multipart.has_value() && !multipart->empty(); }
+  bool isRfc822() const { return contentType.value == u"message/rfc822"; }
+  // Text that is shown unless it turns out to be an alternative of another.
+  bool isInlineText() const {
+    return disposition.value != u"attachment" && (contentType.value == u"text/html" || contentType.value == u"text/plain");
+  }
+  // Whether anything reads the body once the tree is walked: a nested message, text, or a
+  // part that a Content-ID names. Known from the headers, so the others are never stored.
+  bool bodyIsRead() const;
 
   static JSString decodeFlowedText(JSStringView text, bool delSp);
   // The value equals the lower-case ASCII word, with A-Z of the value folded.
@@ -74,14 +83,26 @@ class NativeMIMENode {
   std::optional<JSString> contentId;
   std::optional<Decoder> decoder;
   Bytes buffer;
-  JSString qpRemainder;
+  // The quoted-printable lines not yet decoded, read in the part's charset and kept as UTF-8,
+  // and their length in UTF-16 units, which is what decides where a chunk ends.
+  Bytes qpRemainder;
+  std::size_t qpRemainderUnits = 0;
   NativeTextDecoder::Encoding qpCharset = NativeTextDecoder::Encoding::utf8();
   std::optional<Bytes> decodedContent;
   bool hasContent = false;
 
  private:
   NativeMIMENode() = default;
-  void decodeQPChunk(JSStringView text);
+  void decodeQPLine(ByteView line);
+  void decodeQPChunk(ByteView chunk);
+  // Base64 is decoded as it arrives, whole groups straight into `buffer`; the units of a
+  // group that a line end split wait in `base64Bits`.
+  void decodeBase64Line(ByteView line);
+  void decodeBase64Tail();
+
+  bool keepsBody_ = false;
+  std::uint32_t base64Bits_ = 0;
+  std::uint8_t base64Units_ = 0;
 };
 
 }  // namespace letterwise
