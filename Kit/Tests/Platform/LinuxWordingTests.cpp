@@ -8,6 +8,12 @@ namespace {
 TEST(LinuxWordingTests, TextsNamingMacOnlyThingsReadTheLinuxWay) {
   EXPECT_EQ(onLinux("macOS didn’t let Letterwise read it"), "The system didn’t let Letterwise read it");
   EXPECT_EQ(onLinux("Open it again to try once more."), "Open it again to try once more.");
+  EXPECT_EQ(onLinux("Letterwise stopped reading this file to keep your Mac safe."),
+            "Letterwise stopped reading this file to keep your computer safe.");
+  EXPECT_EQ(onLinux("; the Space bar preview shows emails up to "), "; the preview shows emails up to ");
+  EXPECT_TRUE(onLinux("macOS stopped Letterwise from reading the file. It may be locked, or its folder may have been "
+                      "moved somewhere Letterwise can’t see.")
+                  .starts_with("The system stopped Letterwise from reading the file."));
   for (const auto& rewording : linuxRewordings) {
     EXPECT_EQ(rewording.onLinux.find("macOS"), std::string_view::npos);
     EXPECT_EQ(rewording.onLinux.find("Mac"), std::string_view::npos);

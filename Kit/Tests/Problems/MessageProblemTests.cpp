@@ -83,7 +83,7 @@ TEST(MessageProblemTests, UserMessageTable) {
       {Kind::tooLargeInFolder, "This email is too large to open from the list.", true, {}},
       {Kind::tooLargeToList, "This email is too large to show in the list.", true, {}},
       {Kind::tooLargeToPreview, "This email is too large to preview.", true, {}},
-      {Kind::stopped, "Letterwise stopped reading this file to keep your Mac safe.", false, {A::tryAgain}},
+      {Kind::stopped, "Letterwise stopped reading this file to keep your computer safe.", false, {A::tryAgain}},
       {Kind::internalError, "Letterwise couldn’t read this email.", true, {A::tryAgain}},
   };
   for (const auto& c : cases) {
@@ -103,7 +103,7 @@ TEST(MessageProblemTests, SizeSentencesAndSummary) {
   UserMessage unsized(MessageProblem(Kind::tooLargeToList, "d"));
   EXPECT_EQ(unsized.reason, "It is very large; Outlook messages over a set size aren’t read to make the list.");
   UserMessage preview(MessageProblem(Kind::tooLargeToPreview, "d", 40000000, 33554432));
-  EXPECT_EQ(preview.reason, "It is 40 MB; the Space bar preview shows emails up to 33.6 MB.");
+  EXPECT_EQ(preview.reason, "It is 40 MB; the preview shows emails up to 33.6 MB.");
 
   UserMessage gone(MessageProblem(Kind::fileGone, "d"));
   EXPECT_EQ(gone.summary(), gone.headline + " " + gone.reason);

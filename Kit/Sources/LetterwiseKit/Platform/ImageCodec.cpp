@@ -166,6 +166,8 @@ Bitmap Bitmap::filled(int width, int height, std::uint32_t argb) {
   return Bitmap(std::make_shared<const Pixels>(Pixels{std::move(image)}));
 }
 
+const QImage& ImageCodec::image(const Bitmap& bitmap) { return bitmap.pixels_->image; }
+
 bool operator==(const Bitmap& a, const Bitmap& b) {
   return a.pixels_ == b.pixels_ || a.pixels_->image == b.pixels_->image;
 }

@@ -13,6 +13,8 @@
 
 #include "LetterwiseKit/Model/Bytes.hpp"
 
+class QImage;
+
 namespace letterwise {
 
 // A decoded picture; copies share the same immutable pixels.
@@ -38,6 +40,9 @@ class Bitmap {
 };
 
 struct ImageCodec {
+  // The picture's pixels for drawing (shared, not copied).
+  static const QImage& image(const Bitmap& bitmap);
+
   // What the leading bytes say a picture is: "png", "jpeg", "gif", "bmp", "webp", "heic",
   // "heif", "avif", "tiff", "ico", "svg", "pdf"; nothing when they match none of these.
   static std::optional<std::string> typeOf(ByteView bytes);

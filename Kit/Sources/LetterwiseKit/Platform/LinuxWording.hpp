@@ -13,8 +13,15 @@ struct Rewording {
   std::string_view onLinux;
 };
 
-inline constexpr std::array<Rewording, 1> linuxRewordings{{
+inline constexpr std::array<Rewording, 4> linuxRewordings{{
     {"macOS didn’t let Letterwise read it", "The system didn’t let Letterwise read it"},
+    {"Letterwise stopped reading this file to keep your Mac safe.",
+     "Letterwise stopped reading this file to keep your computer safe."},
+    {"macOS stopped Letterwise from reading the file. It may be locked, or its folder may have been moved "
+     "somewhere Letterwise can’t see.",
+     "The system stopped Letterwise from reading the file. It may be locked, or its folder may have been moved "
+     "somewhere Letterwise can’t see."},
+    {"; the Space bar preview shows emails up to ", "; the preview shows emails up to "},
 }};
 
 // The Linux wording of a text of the table; any other text unchanged.

@@ -53,7 +53,8 @@ struct Font {
 };
 
 // The semantic colours and the two warning styles' colours; the views map each to the
-// palette of the appearance they draw in (the light one when printing).
+// palette of the appearance they draw in (the light one when printing). The last three are
+// backgrounds and the accent, for what views draw around text.
 enum class ColorToken {
   label,
   secondaryLabel,
@@ -65,6 +66,9 @@ enum class ColorToken {
   runsCodeTint,
   suspicious,
   suspiciousTint,
+  textBackground,
+  windowBackground,
+  accent,
 };
 
 struct Color {
@@ -279,7 +283,7 @@ struct EnumNames<FontWeight> {
 template <>
 struct EnumNames<ColorToken> {
   using C = ColorToken;
-  static constexpr std::array<std::pair<C, std::string_view>, 10> table{{
+  static constexpr std::array<std::pair<C, std::string_view>, 13> table{{
       {C::label, "label"},
       {C::secondaryLabel, "secondaryLabel"},
       {C::tertiaryLabel, "tertiaryLabel"},
@@ -290,6 +294,9 @@ struct EnumNames<ColorToken> {
       {C::runsCodeTint, "runsCodeTint"},
       {C::suspicious, "suspicious"},
       {C::suspiciousTint, "suspiciousTint"},
+      {C::textBackground, "textBackground"},
+      {C::windowBackground, "windowBackground"},
+      {C::accent, "accent"},
   }};
 };
 

@@ -2,6 +2,7 @@
 
 #include "LetterwiseKit/Json/JsonFields.hpp"
 #include "LetterwiseKit/Platform/ByteCountFormatter.hpp"
+#include "LetterwiseKit/Platform/LinuxWording.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 
 namespace letterwise {
@@ -88,7 +89,9 @@ UserMessage::UserMessage(const MessageProblem& p) : details(p.detail) {
       break;
     case K::cannotOpen:
       headline = "Letterwise isn’t allowed to open this email.";
-      reason = "macOS stopped Letterwise from reading the file. It may be locked, or its folder may have been moved somewhere Letterwise can’t see.";
+      reason =
+          std::string(onLinux("macOS stopped Letterwise from reading the file. It may be locked, or its folder may "
+                              "have been moved somewhere Letterwise can’t see."));
       nextStep = "Open the folder again with File ▸ Open Folder…, which gives Letterwise permission to read it.";
       actions = {Action::reopenFolder};
       break;
@@ -109,11 +112,11 @@ UserMessage::UserMessage(const MessageProblem& p) : details(p.detail) {
       break;
     case K::tooLargeToPreview:
       headline = "This email is too large to preview.";
-      reason = sizeSentence(p, "; the Space bar preview shows emails up to ", ".");
+      reason = sizeSentence(p, onLinux("; the Space bar preview shows emails up to "), ".");
       nextStep = "Open it in Letterwise to read it.";
       break;
     case K::stopped:
-      headline = "Letterwise stopped reading this file to keep your Mac safe.";
+      headline = std::string(onLinux("Letterwise stopped reading this file to keep your Mac safe."));
       reason = "Reading it took too long or failed partway, which happens with damaged files and with files made to be hard to read. Nothing else was affected.";
       actions = {Action::tryAgain};
       break;

@@ -1,0 +1,408 @@
+#include "LetterwiseKit/Platform/StyledTextDocument.hpp"
+
+#include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
+#include <QPaintDevice>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QUrl>
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "LetterwiseKit/Platform/ImageCodec.hpp"
+#include "LetterwiseKit/Platform/TextColors.hpp"
+#include "LetterwiseKit/Platform/TextStyle.hpp"
+
+namespace letterwise {
+
+namespace {
+
+QString qtString(const char16_t* data, std::size_t length) {
+  QString text(reinterpret_cast<const QChar*>(data), static_cast<qsizetype>(length));
+  // Qt splits paragraphs at these and takes the frame marks as frame bounds; inside a record
+  // paragraph they are a line break and two noncharacters, each one position as before.
+  for (QChar& c : text) {
+    const char16_t unit = c.unicode();
+    if (unit == u'\r' || unit == u'\u2029')
+      c = QChar::LineSeparator;
+    else if (unit == u'\uFDD0' || unit == u'\uFDD1')
+      c = QChar::ReplacementCharacter;
+  }
+  return text;
+}
+
+void setColor(QTextFormat& format, const Color& color, int tokenProperty, int alphaProperty) {
+  format.setProperty(tokenProperty, static_cast<int>(color.token));
+  format.setProperty(alphaProperty, color.alpha);
+}
+
+std::optional<Color> colorOf(const QTextFormat& format, int tokenProperty, int alphaProperty) {
+  if (!format.hasProperty(tokenProperty)) return std::nullopt;
+  return Color{static_cast<ColorToken>(format.intProperty(tokenProperty)), format.doubleProperty(alphaProperty)};
+}
+
+void applyCharacterAttributes(QTextCharFormat& format, const Attributes& attributes, const QPalette* palette) {
+  format.setFont(qtFont(attributes.get<Font>(TextKey::font) ? *attributes.get<Font>(TextKey::font) : Font{}),
+                 QTextCharFormat::FontPropertiesAll);
+  // Text without a colour of its own is label text, so it follows the appearance too.
+  const Color foreground =
+      attributes.get<Color>(TextKey::foregroundColor) ? *attributes.get<Color>(TextKey::foregroundColor) : Color{};
+  format.setForeground(qtColor(foreground, palette));
+  setColor(format, foreground, StyledTextDocument::foregroundTokenProperty,
+           StyledTextDocument::foregroundAlphaProperty);
+  if (const auto* background = attributes.get<Color>(TextKey::backgroundColor)) {
+    format.setBackground(qtColor(*background, palette));
+    setColor(format, *background, StyledTextDocument::backgroundTokenProperty,
+             StyledTextDocument::backgroundAlphaProperty);
+  }
+  if (attributes.get<LineStyle>(TextKey::underline)) format.setFontUnderline(true);
+  if (attributes.get<LineStyle>(TextKey::strikethrough)) format.setFontStrikeOut(true);
+  if (const auto* tip = attributes.get<std::string>(TextKey::toolTip)) format.setToolTip(QString::fromStdString(*tip));
+  if (const auto* cursor = attributes.get<Cursor>(TextKey::cursor))
+    format.setProperty(StyledTextDocument::cursorProperty, static_cast<int>(*cursor));
+  for (const auto& [key, value] : attributes.items()) {
+    if (!key.starts_with(TextKey::customPrefix)) continue;
+    const int property = StyledTextDocument::customProperty(key);
+    if (const auto* flag = std::get_if<bool>(&value))
+      format.setProperty(property, *flag);
+    else if (const auto* text = std::get_if<std::string>(&value))
+      format.setProperty(property, QString::fromStdString(*text));
+  }
+}
+
+}  // namespace
+
+int StyledTextDocument::customProperty(std::string_view key) {
+  static std::mutex mutex;
+  static std::map<std::string, int, std::less<>> properties;
+  std::lock_guard lock(mutex);
+  if (auto it = properties.find(key); it != properties.end()) return it->second;
+  const int property = QTextFormat::UserProperty + 100 + static_cast<int>(properties.size());
+  properties.emplace(std::string(key), property);
+  return property;
+}
+
+// Builds the document paragraph by paragraph with one cursor, keeping the frames now open and,
+// for the paragraph last written, what it still owes: its spacing after and the padding below
+// it, known only when the next paragraph or frame bound comes.
+class StyledTextDocument::Builder {
+ public:
+  Builder(StyledTextDocument& owner, const QPalette* palette)
+      : owner_(owner), palette_(palette), cursor_(owner.document_), scale_(owner.deviceScale()) {}
+
+  void build() {
+    const std::u16string& text = owner_.text_.string();
+    const auto runs = owner_.text_.runs();
+    std::size_t run = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      const std::size_t newline = text.find(u'\n', start);
+      const std::size_t contentEnd = newline == std::u16string::npos ? text.size() : newline;
+      const std::size_t end = newline == std::u16string::npos ? text.size() : newline + 1;
+      const auto* style = owner_.text_.get<ParagraphStyle>(TextKey::paragraphStyle, start);
+      const ParagraphStyle paragraph = style ? *style : ParagraphStyle{};
+
+      enterFrames(paragraph.textBlocks);
+      startBlock(paragraph);
+      const int blockStart = cursor_.position();
+      while (run < runs.size() && runs[run].range.end() <= start) ++run;
+      for (std::size_t r = run; r < runs.size() && runs[r].range.location < contentEnd; ++r) {
+        const std::size_t from = std::max(runs[r].range.location, start);
+        const std::size_t to = std::min(runs[r].range.end(), contentEnd);
+        if (from < to) insertRun(text, from, to, *runs[r].attributes);
+      }
+      // The paragraph's code units and its line break map one to one onto the block's
+      // characters and the position after them.
+      owner_.segments_.push_back({start, blockStart, end - start});
+      start = end;
+    }
+    closeFramesTo(0);
+    finishBlock(0);
+    if (fresh_) makeFiller();
+  }
+
+ private:
+  struct OpenFrame {
+    TextBlock block;
+    QTextFrame* frame;
+    EdgeInsets extra;  // padding beyond the frame's even padding
+    bool empty = true;
+  };
+
+  // The record's paragraph `paragraph` begins: in the fresh block Qt already has, or a new one.
+  void startBlock(const ParagraphStyle& paragraph) {
+    const EdgeInsets extra = open_.empty() ? EdgeInsets{} : open_.back().extra;
+    QTextBlockFormat format;
+    format.setLeftMargin(paragraph.headIndent + extra.left);
+    format.setRightMargin(extra.right);
+    format.setTextIndent(paragraph.firstLineHeadIndent - paragraph.headIndent);
+    if (paragraph.tabStop)
+      format.setTabPositions({QTextOption::Tab(*paragraph.tabStop * scale_, QTextOption::LeftTab)});
+    format.setNonBreakableLines(paragraph.lineBreakMode == LineBreakMode::clipping);
+    double top = paragraph.spacingBefore;
+    if (previousInFlow_) top += previousAfter_;
+    if (!open_.empty() && open_.back().empty) top += extra.top;
+    format.setTopMargin(top * scale_);
+    format.setBottomMargin(0);
+    if (!open_.empty()) open_.back().empty = false;
+
+    if (fresh_) {
+      cursor_.setBlockFormat(format);
+      fresh_ = false;
+    } else {
+      cursor_.insertBlock(format);
+    }
+    lastBlock_ = cursor_.block();
+    lastFormat_ = format;
+    previousAfter_ = paragraph.spacingAfter;
+    previousInFlow_ = true;
+    pendingBlock_ = true;
+  }
+
+  // The last paragraph ends its flow (a frame bound follows): its spacing after, and the
+  // padding below it when it closes a frame, become its bottom margin.
+  void finishBlock(double extraBottom) {
+    if (!pendingBlock_) return;
+    lastFormat_.setBottomMargin((previousAfter_ + extraBottom) * scale_);
+    QTextCursor(lastBlock_).setBlockFormat(lastFormat_);
+    pendingBlock_ = false;
+    previousInFlow_ = false;
+  }
+
+  void insertRun(const std::u16string& text, std::size_t from, std::size_t to, const Attributes& attributes) {
+    if (const auto* picture = attributes.get<Picture>(TextKey::picture)) {
+      for (std::size_t i = from; i < to; ++i) {
+        if (text[i] != u'\uFFFC') {
+          insertText(text, i, i + 1, attributes);
+          continue;
+        }
+        QTextImageFormat format;
+        applyCharacterAttributes(format, attributes, palette_);
+        const QString name = QStringLiteral("letterwise-picture:%1").arg(++pictures_);
+        owner_.document_->addResource(QTextDocument::ImageResource, QUrl(name),
+                                      QVariant(ImageCodec::image(picture->bitmap)));
+        format.setName(name);
+        format.setWidth(picture->width);
+        format.setHeight(picture->height);
+        cursor_.insertImage(format);
+      }
+      return;
+    }
+    insertText(text, from, to, attributes);
+  }
+
+  void insertText(const std::u16string& text, std::size_t from, std::size_t to, const Attributes& attributes) {
+    QTextCharFormat format;
+    applyCharacterAttributes(format, attributes, palette_);
+    cursor_.insertText(qtString(text.data() + from, to - from), format);
+  }
+
+  // Closes the frames the paragraph does not list and opens the ones it lists beyond them.
+  void enterFrames(const std::vector<TextBlock>& blocks) {
+    std::size_t common = 0;
+    while (common < open_.size() && common < blocks.size() && open_[common].block == blocks[common]) ++common;
+    closeFramesTo(common);
+    for (std::size_t i = common; i < blocks.size(); ++i) openFrame(blocks[i]);
+  }
+
+  void openFrame(const TextBlock& block) {
+    finishBlock(0);
+    // Qt keeps a paragraph before every frame; one the record did not fill takes no room.
+    if (fresh_) makeFiller();
+    const EdgeInsets parentExtra = open_.empty() ? EdgeInsets{} : open_.back().extra;
+    const bool firstInParent = !open_.empty() && open_.back().empty;
+    if (!open_.empty()) open_.back().empty = false;
+
+    const double even = std::min({block.padding.top, block.padding.left, block.padding.bottom, block.padding.right});
+    const double border = std::max({block.border.top, block.border.left, block.border.bottom, block.border.right});
+    QTextFrameFormat format;
+    format.setPadding(even * scale_);
+    if (block.borderColor && border > 0) {
+      format.setBorder(border * scale_);
+      format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+      format.setBorderBrush(qtColor(*block.borderColor, palette_));
+      setColor(format, *block.borderColor, borderTokenProperty, borderAlphaProperty);
+    } else {
+      format.setBorder(0);
+      format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+    }
+    if (block.background) {
+      format.setBackground(qtColor(*block.background, palette_));
+      setColor(format, *block.background, backgroundTokenProperty, backgroundAlphaProperty);
+    }
+    format.setTopMargin((block.margin.top + (firstInParent ? parentExtra.top : 0)) * scale_);
+    format.setBottomMargin(block.margin.bottom * scale_);
+    format.setLeftMargin(block.margin.left + parentExtra.left);
+    format.setRightMargin(block.margin.right + parentExtra.right);
+    format.setWidth(QTextLength(QTextLength::PercentageLength, block.contentWidthPercent));
+
+    QTextFrame* frame = cursor_.insertFrame(format);
+    EdgeInsets extra{block.padding.top - even, block.padding.left - even, block.padding.bottom - even,
+                     block.padding.right - even};
+    open_.push_back({block, frame, extra});
+    fresh_ = true;
+    previousInFlow_ = false;
+  }
+
+  void closeFramesTo(std::size_t depth) {
+    while (open_.size() > depth) {
+      OpenFrame& frame = open_.back();
+      if (pendingBlock_) {
+        finishBlock(frame.extra.bottom);
+      } else if (frame.extra.bottom > 0 && lastChildFrame_ && lastChildFrame_->parentFrame() == frame.frame) {
+        QTextFrameFormat format = lastChildFrame_->frameFormat();
+        format.setBottomMargin(format.bottomMargin() + frame.extra.bottom * scale_);
+        lastChildFrame_->setFrameFormat(format);
+      }
+      if (fresh_) makeFiller();
+      cursor_ = frame.frame->lastCursorPosition();
+      cursor_.movePosition(QTextCursor::NextBlock);
+      lastChildFrame_ = frame.frame;
+      open_.pop_back();
+      // Qt keeps a paragraph after every frame: the next paragraph of the record may fill it.
+      fresh_ = true;
+      previousInFlow_ = false;
+    }
+  }
+
+  // An empty paragraph that the record does not have: no height, no spacing.
+  void makeFiller() {
+    QTextBlockFormat format;
+    format.setLineHeight(0, QTextBlockFormat::FixedHeight);
+    format.setTopMargin(0);
+    format.setBottomMargin(0);
+    cursor_.setBlockFormat(format);
+    QTextCharFormat tiny;
+    QFont font = qtFont(Font{});
+    font.setPixelSize(1);
+    tiny.setFont(font);
+    cursor_.setBlockCharFormat(tiny);
+    fresh_ = false;
+  }
+
+  StyledTextDocument& owner_;
+  const QPalette* palette_;
+  QTextCursor cursor_;
+  double scale_;
+  std::vector<OpenFrame> open_;
+  bool fresh_ = true;  // the cursor's block is empty and belongs to no paragraph of the record
+  bool pendingBlock_ = false;
+  bool previousInFlow_ = false;
+  double previousAfter_ = 0;
+  QTextBlock lastBlock_;
+  QTextBlockFormat lastFormat_;
+  QTextFrame* lastChildFrame_ = nullptr;
+  int pictures_ = 0;
+};
+
+StyledTextDocument::StyledTextDocument(QTextDocument& document) : document_(&document) {}
+
+double StyledTextDocument::deviceScale() const {
+  // Qt scales margins, padding, borders and tab stops by the device's DPI over its default
+  // one; without a device it lays out in screen pixels and scales nothing.
+  const QPaintDevice* device = document_->documentLayout()->paintDevice();
+  if (!device) return 1;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const double defaultDpi = screen ? std::round(screen->logicalDotsPerInchY()) : 100;
+  return defaultDpi / device->logicalDpiY();
+}
+
+void StyledTextDocument::applyInsets() {
+  QTextFrameFormat root = document_->rootFrame()->frameFormat();
+  const double scale = deviceScale();
+  root.setPadding(0);
+  root.setTopMargin(insets_.top * scale);
+  root.setBottomMargin(insets_.bottom * scale);
+  root.setLeftMargin(insets_.left * scale);
+  root.setRightMargin(insets_.right * scale);
+  document_->rootFrame()->setFrameFormat(root);
+}
+
+void StyledTextDocument::setInsets(EdgeInsets insets) {
+  insets_ = insets;
+  applyInsets();
+}
+
+void StyledTextDocument::setText(StyledText text, const QPalette* palette) {
+  text_ = std::move(text);
+  segments_.clear();
+  document_->setUndoRedoEnabled(false);
+  document_->clear();
+  document_->setDocumentMargin(0);
+  document_->setDefaultFont(qtFont(Font{}));
+  applyInsets();
+  Builder(*this, palette).build();
+}
+
+void StyledTextDocument::recolor(const QPalette* palette) {
+  struct Change {
+    int from;
+    int to;
+    QTextCharFormat format;
+  };
+  std::vector<Change> changes;
+  for (QTextBlock block = document_->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      const QTextCharFormat format = fragment.charFormat();
+      QTextCharFormat change;
+      if (auto color = colorOf(format, foregroundTokenProperty, foregroundAlphaProperty))
+        change.setForeground(qtColor(*color, palette));
+      if (auto color = colorOf(format, backgroundTokenProperty, backgroundAlphaProperty))
+        change.setBackground(qtColor(*color, palette));
+      if (change.propertyCount() > 0)
+        changes.push_back({fragment.position(), fragment.position() + fragment.length(), change});
+    }
+  }
+  QTextCursor cursor(document_);
+  cursor.beginEditBlock();
+  for (const auto& change : changes) {
+    cursor.setPosition(change.from);
+    cursor.setPosition(change.to, QTextCursor::KeepAnchor);
+    cursor.mergeCharFormat(change.format);
+  }
+  std::vector<QTextFrame*> frames = {document_->rootFrame()};
+  while (!frames.empty()) {
+    QTextFrame* frame = frames.back();
+    frames.pop_back();
+    for (QTextFrame* child : frame->childFrames()) frames.push_back(child);
+    QTextFrameFormat format = frame->frameFormat();
+    bool changed = false;
+    if (auto color = colorOf(format, backgroundTokenProperty, backgroundAlphaProperty)) {
+      format.setBackground(qtColor(*color, palette));
+      changed = true;
+    }
+    if (auto color = colorOf(format, borderTokenProperty, borderAlphaProperty)) {
+      format.setBorderBrush(qtColor(*color, palette));
+      changed = true;
+    }
+    if (changed) frame->setFrameFormat(format);
+  }
+  cursor.endEditBlock();
+}
+
+std::optional<std::size_t> StyledTextDocument::textIndex(int position) const {
+  auto it = std::upper_bound(segments_.begin(), segments_.end(), position,
+                             [](int value, const Segment& segment) { return value < segment.position; });
+  if (it == segments_.begin()) return std::nullopt;
+  --it;
+  const auto offset = static_cast<std::size_t>(position - it->position);
+  if (offset >= it->length) return std::nullopt;
+  return it->index + offset;
+}
+
+int StyledTextDocument::position(std::size_t index) const {
+  auto it = std::upper_bound(segments_.begin(), segments_.end(), index,
+                             [](std::size_t value, const Segment& segment) { return value < segment.index; });
+  if (it == segments_.begin()) return 0;
+  --it;
+  if (index - it->index < it->length) return it->position + static_cast<int>(index - it->index);
+  return std::max(0, document_->characterCount() - 1);
+}
+
+}  // namespace letterwise

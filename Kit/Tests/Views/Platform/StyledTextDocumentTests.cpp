@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+
+#include "LetterwiseKit/Links/LinkActions.hpp"
+#include "LetterwiseKit/Platform/StyledTextDocument.hpp"
+#include "LetterwiseKit/Platform/TextColors.hpp"
+#include "LetterwiseKit/Platform/TextStyle.hpp"
+#include "Views/WidgetApplication.hpp"
+
+namespace letterwise {
+namespace {
+
+class StyledTextDocumentTests : public ::testing::Test {
+ protected:
+  void SetUp() override { test::ensureWidgetApplication(); }
+};
+
+ParagraphStyle spacing(double before, double after, std::vector<TextBlock> blocks = {}) {
+  ParagraphStyle style;
+  style.spacingBefore = before;
+  style.spacingAfter = after;
+  style.textBlocks = std::move(blocks);
+  return style;
+}
+
+StyledText paragraph(std::string_view text, const ParagraphStyle& style, Attributes extra = {}) {
+  extra.set(TextKey::paragraphStyle, style);
+  extra.set(TextKey::font, Font::system(13));
+  return StyledText(std::string(text) + "\n", extra);
+}
+
+// The first line's top and the last line's bottom of a block, in document coordinates.
+double lineTop(const QTextBlock& block) { return block.layout()->position().y() + block.layout()->lineAt(0).y(); }
+double lineBottom(const QTextBlock& block) {
+  const QTextLine last = block.layout()->lineAt(block.layout()->lineCount() - 1);
+  return block.layout()->position().y() + last.y() + last.height();
+}
+double lineLeft(const QTextDocument& document, int position) {
+  const QTextBlock block = document.findBlock(position);
+  // Block layouts sit relative to their frame; the bounding rectangle adds the frames' offsets.
+  const QRectF bounds = document.documentLayout()->blockBoundingRect(block);
+  const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+  return bounds.left() + line.cursorToX(position - block.position());
+}
+
+TEST_F(StyledTextDocumentTests, SpacingAfterAndBeforeAddUpOnScreenAndOnPaper) {
+  StyledText text = paragraph("First", spacing(0, 2));
+  text.append(paragraph("Second", spacing(8, 0)));
+  QImage paper(600, 800, QImage::Format_ARGB32);  // 72 dpi: a point is a device pixel
+  paper.setDotsPerMeterX(2835);
+  paper.setDotsPerMeterY(2835);
+  for (QPaintDevice* device : {static_cast<QPaintDevice*>(nullptr), static_cast<QPaintDevice*>(&paper)}) {
+    SCOPED_TRACE(device ? "72 dpi" : "screen");
+    QTextDocument document;
+    document.documentLayout()->setPaintDevice(device);
+    StyledTextDocument adapter(document);
+    adapter.setText(text);
+    document.setTextWidth(500);
+    document.size();
+    const QTextBlock first = document.begin();
+    EXPECT_NEAR(lineTop(first.next()) - lineBottom(first), 10, 0.01);
+  }
+}
+
+TEST_F(StyledTextDocumentTests, APointIsAPixel) {
+  QTextDocument document;
+  StyledTextDocument adapter(document);
+  adapter.setText(StyledText("Body", {{TextKey::font, Font::system(13)}}));
+  const QTextFragment fragment = document.begin().begin().fragment();
+  EXPECT_EQ(fragment.charFormat().font().pixelSize(), 13);
+  EXPECT_EQ(qtFont(TextStyle::title3).pixelSize(), 15);
+  EXPECT_EQ(qtFont(TextStyle::callout).pixelSize(), 12);
+  EXPECT_EQ(qtFont(Font::monospaced(11)).pixelSize(), 11);
+  EXPECT_EQ(pointSize(TextStyle::small), 11);
+}
+
+TEST_F(StyledTextDocumentTests, PositionsMapBothWaysAroundNestedBoxes) {
+  TextBlock card;
+  card.border = EdgeInsets::all(1);
+  card.borderColor = Color{ColorToken::separator};
+  card.padding = EdgeInsets::all(6);
+  TextBlock warning;
+  warning.background = Color{ColorToken::runsCodeTint};
+  warning.padding = {3, 6, 3, 6};
+  warning.margin = {3, 16, 0, 0};
+
+  StyledText text = paragraph("Card title", spacing(0, 0, {card}));
+  text.append(paragraph("Warning", spacing(0, 0, {card, warning})));
+  text.append(paragraph("Card end", spacing(0, 0, {card})));
+  text.append(paragraph("Body", spacing(0, 0)));
+  Attributes link{{LinkKey::mailboxLink, std::string("https://example.com/")}};
+  text.append(paragraph("a link", spacing(0, 0), link));
+
+  QTextDocument document;
+  StyledTextDocument adapter(document);
+  adapter.setText(text);
+  document.setTextWidth(500);
+  document.size();
+
+  const QString plain = document.toRawText();
+  int previous = -1;
+  for (std::size_t i = 0; i < text.length(); ++i) {
+    const int position = adapter.position(i);
+    EXPECT_GT(position, previous) << i;
+    previous = position;
+    EXPECT_EQ(adapter.textIndex(position), i);
+    if (text.string()[i] != u'\n') {
+      EXPECT_EQ(plain.at(position).unicode(), text.string()[i]) << i;
+    }
+  }
+  EXPECT_EQ(adapter.position(text.length()), document.characterCount() - 1);
+  // The frames' own positions belong to no code unit.
+  int unmapped = 0;
+  for (int position = 0; position < document.characterCount(); ++position)
+    if (!adapter.textIndex(position)) ++unmapped;
+  EXPECT_GT(unmapped, 0);
+
+  // After the boxes, the link is still found through the map.
+  const std::size_t linkStart = text.plainText().find("a link");
+  const auto index = adapter.textIndex(adapter.position(linkStart + 2));
+  ASSERT_TRUE(index);
+  EXPECT_TRUE(LinkClick::at(adapter.text(), *index));
+
+  ASSERT_EQ(document.rootFrame()->childFrames().size(), 1);
+  ASSERT_EQ(document.rootFrame()->childFrames()[0]->childFrames().size(), 1);
+  // Padding beyond the even part goes into the paragraphs: the warning's text starts its
+  // margin, its left padding and the card's border and padding in from the body's.
+  const double body = lineLeft(document, adapter.position(text.plainText().find("Body")));
+  const double warned = lineLeft(document, adapter.position(text.plainText().find("Warning")));
+  EXPECT_NEAR(warned - body, 1 + 6 + 16 + 6, 0.5);
+}
+
+TEST_F(StyledTextDocumentTests, CustomKeysCursorAndTokensBecomeUserProperties) {
+  Attributes attributes{{LinkKey::mailboxLink, std::string("https://example.com/")},
+                        {TextKey::cursor, Cursor::pointingHand},
+                        {TextKey::foregroundColor, Color{ColorToken::link, 0.5}},
+                        {"app.letterwise.mailbox-match", true}};
+  QTextDocument document;
+  StyledTextDocument adapter(document);
+  adapter.setText(StyledText("link", attributes));
+  const QTextCharFormat format = document.begin().begin().fragment().charFormat();
+  EXPECT_EQ(format.stringProperty(StyledTextDocument::customProperty(LinkKey::mailboxLink)), "https://example.com/");
+  EXPECT_TRUE(format.boolProperty(StyledTextDocument::customProperty("app.letterwise.mailbox-match")));
+  EXPECT_EQ(format.intProperty(StyledTextDocument::cursorProperty), static_cast<int>(Cursor::pointingHand));
+  EXPECT_EQ(format.intProperty(StyledTextDocument::foregroundTokenProperty), static_cast<int>(ColorToken::link));
+  EXPECT_FALSE(format.isAnchor());
+}
+
+QPalette darkPalette() {
+  QPalette palette;
+  palette.setColor(QPalette::Window, QColor(40, 40, 40));
+  palette.setColor(QPalette::Base, QColor(30, 30, 30));
+  palette.setColor(QPalette::Text, QColor(230, 230, 230));
+  palette.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
+  palette.setColor(QPalette::Link, QColor(90, 160, 255));
+  return palette;
+}
+
+TEST_F(StyledTextDocumentTests, PalettesDecideTheAppearanceAndTokensFollowThem) {
+  EXPECT_EQ(appearanceOf(nullptr), Appearance::light);
+  const QPalette dark = darkPalette();
+  EXPECT_EQ(appearanceOf(&dark), Appearance::dark);
+  QPalette light;
+  light.setColor(QPalette::Window, QColor(236, 236, 236));
+  EXPECT_EQ(appearanceOf(&light), Appearance::light);
+
+  EXPECT_EQ(qtColor(ColorToken::label, &dark), QColor(230, 230, 230));
+  EXPECT_EQ(qtColor(ColorToken::secondaryLabel, &dark), QColor(150, 150, 150));
+  EXPECT_EQ(qtColor(ColorToken::textBackground, &dark), QColor(30, 30, 30));
+  const QColor red = qtColor(ColorToken::runsCode, &dark);
+  EXPECT_NEAR(red.redF(), 1.0, 0.01);
+  EXPECT_NEAR(red.greenF(), 0.55, 0.01);
+  EXPECT_NEAR(red.blueF(), 0.5, 0.01);
+  const QColor printed = qtColor(ColorToken::runsCode, nullptr);
+  EXPECT_NEAR(printed.redF(), 0.7, 0.01);
+  EXPECT_NEAR(printed.greenF(), 0.11, 0.01);
+  EXPECT_NEAR(qtColor(Color{ColorToken::runsCodeTint}, &dark).alphaF(), 0.12, 0.01);
+  EXPECT_NEAR(qtColor(Color{ColorToken::runsCodeTint, 0.5}, nullptr).alphaF(), 0.05, 0.01);
+}
+
+TEST_F(StyledTextDocumentTests, RecolouringFollowsTheTokensWithoutBuildingAgain) {
+  TextBlock box;
+  box.background = Color{ColorToken::runsCodeTint};
+  StyledText text = paragraph("Plain", spacing(0, 0));
+  text.append(paragraph("Boxed", spacing(0, 0, {box}), {{TextKey::foregroundColor, Color{ColorToken::runsCode}}}));
+  QTextDocument document;
+  StyledTextDocument adapter(document);
+  adapter.setText(text);
+  const int characters = document.characterCount();
+  const QTextBlock plain = document.begin();
+  EXPECT_EQ(plain.begin().fragment().charFormat().foreground().color(), qtColor(ColorToken::label, nullptr));
+
+  const QPalette dark = darkPalette();
+  adapter.recolor(&dark);
+  EXPECT_EQ(document.characterCount(), characters);
+  EXPECT_EQ(document.begin().begin().fragment().charFormat().foreground().color(), QColor(230, 230, 230));
+  const QTextBlock boxed = document.findBlock(adapter.position(6));
+  EXPECT_NEAR(boxed.begin().fragment().charFormat().foreground().color().greenF(), 0.55, 0.01);
+  const QTextFrame* frame = document.rootFrame()->childFrames().at(0);
+  EXPECT_NEAR(frame->frameFormat().background().color().alphaF(), 0.12, 0.01);
+}
+
+}  // namespace
+}  // namespace letterwise
