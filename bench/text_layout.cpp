@@ -1,0 +1,81 @@
+// Speed of putting a long message on screen: the rendered body (the renderer stops at 400,000
+// characters) handed to Qt through the styled-text adapter and laid out in full at a 720-point
+// width, as the message view does before it restores a reading position.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QTextDocument>
+#include <cstdlib>
+#include <string>
+
+#include "LetterwiseKit/Platform/StyledTextDocument.hpp"
+#include "LetterwiseKit/Render/MessageRenderer.hpp"
+
+namespace {
+
+using namespace letterwise;
+
+void ensureApplication() {
+  if (QCoreApplication::instance()) return;
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "bench_text_layout";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication* application = new QGuiApplication(argc, argv);
+  (void)application;
+}
+
+// Paragraphs of prose with a link and some emphasis in each, well past the renderer's cap.
+ParsedMessage longMessage() {
+  const std::string block =
+      "<p>Hello <b>reader</b>, here is what <i>happened</i> this week &mdash; the council met, the "
+      "library reopened and the market moved to the square. <a href=\"https://news.example.com/story\">Read "
+      "the full story</a> or reply to this email.</p>\n<ul><li>One item of the list</li><li>Another one</li></ul>\n";
+  std::string html;
+  while (html.size() < (1u << 20)) html += block;
+  ParsedMessage message;
+  message.subject = "Weekly news";
+  message.from = MailAddress{"News", "news@example.com"};
+  message.html = html;
+  return message;
+}
+
+const StyledText& longBody() {
+  static const StyledText text = MessageRenderer().attributedString(longMessage(), BodyView::formatted);
+  return text;
+}
+
+void BM_LayOut400kCharactersAt720(benchmark::State& state) {
+  ensureApplication();
+  const StyledText& text = longBody();
+  for (auto _ : state) {
+    QTextDocument document;
+    document.setTextWidth(720);
+    StyledTextDocument adapter(document);
+    adapter.setText(text);
+    benchmark::DoNotOptimize(document.size().height());
+  }
+  state.counters["characters"] = static_cast<double>(text.length());
+}
+BENCHMARK(BM_LayOut400kCharactersAt720)->Unit(benchmark::kMillisecond);
+
+void BM_Recolor400kCharacters(benchmark::State& state) {
+  ensureApplication();
+  QTextDocument document;
+  document.setTextWidth(720);
+  StyledTextDocument adapter(document);
+  adapter.setText(longBody());
+  document.size();
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(40, 40, 40));
+  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  bool toDark = true;
+  for (auto _ : state) {
+    adapter.recolor(toDark ? &dark : nullptr);
+    benchmark::DoNotOptimize(document.size().height());
+    toDark = !toDark;
+  }
+}
+BENCHMARK(BM_Recolor400kCharacters)->Unit(benchmark::kMillisecond);
+
+}  // namespace
