@@ -22,6 +22,8 @@ InspectorTextView::InspectorTextView(QWidget* parent) : QTextEdit(parent), adapt
   setAcceptRichText(false);
   setUndoRedoEnabled(false);
   setTabChangesFocus(true);
+  // Read-only text shows no insertion point, though the keyboard can still select.
+  setCursorWidth(0);
   setContextMenuPolicy(Qt::DefaultContextMenu);
   viewport()->setMouseTracking(true);
   viewport()->setCursor(Qt::IBeamCursor);

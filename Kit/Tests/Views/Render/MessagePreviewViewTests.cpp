@@ -177,9 +177,20 @@ TEST(MessagePreviewViewTests, ADarkPaletteRecoloursWithoutRenderingAgain) {
   f.view.setPalette(dark);
   QApplication::processEvents();
   EXPECT_EQ(f.textsSet, count);
+  // Every run of label text takes the dark palette's text colour.
   const QTextDocument* document = f.view.textView()->document();
-  const QTextFragment first = document->begin().begin().fragment();
-  EXPECT_EQ(first.charFormat().foreground().color(), QColor(230, 230, 230));
+  int labelRuns = 0;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat format = it.fragment().charFormat();
+      if (format.intProperty(StyledTextDocument::foregroundTokenProperty) != static_cast<int>(ColorToken::label) ||
+          format.doubleProperty(StyledTextDocument::foregroundAlphaProperty) != 1)
+        continue;
+      ++labelRuns;
+      EXPECT_EQ(format.foreground().color(), QColor(230, 230, 230));
+    }
+  }
+  EXPECT_GT(labelRuns, 0);
 }
 
 TEST(MessagePreviewViewTests, ThePhishingSampleWithItsInspector) {
