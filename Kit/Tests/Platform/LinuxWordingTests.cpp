@@ -14,8 +14,11 @@ TEST(LinuxWordingTests, TextsNamingMacOnlyThingsReadTheLinuxWay) {
   EXPECT_TRUE(onLinux("macOS stopped Letterwise from reading the file. It may be locked, or its folder may have been "
                       "moved somewhere Letterwise can’t see.")
                   .starts_with("The system stopped Letterwise from reading the file."));
+  EXPECT_EQ(onLinux("Quick Look shows the list and the message. Open in Letterwise to work with it."),
+            "This preview shows the list and the message. Open in Letterwise to work with it.");
   for (const auto& rewording : linuxRewordings) {
     EXPECT_EQ(rewording.onLinux.find("macOS"), std::string_view::npos);
+    EXPECT_EQ(rewording.onLinux.find("Quick Look"), std::string_view::npos);
     EXPECT_EQ(rewording.onLinux.find("Mac"), std::string_view::npos);
   }
 }

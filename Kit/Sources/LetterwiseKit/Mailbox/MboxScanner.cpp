@@ -90,7 +90,12 @@ class RangeCollector {
   Result result_;
 };
 
-// Fills the buffer from the offset; fewer bytes only at the end of the file.
+// Large enough that the calls cost nothing beside the copy, small enough to stay in cache
+// between the copy and the scan.
+constexpr std::size_t chunkSize = std::size_t{1} << 20;
+
+}  // namespace
+
 std::size_t readAt(int fd, std::uint8_t* buffer, std::size_t count, std::int64_t offset,
                    const std::filesystem::path& path) {
   std::size_t done = 0;
@@ -106,12 +111,6 @@ std::size_t readAt(int fd, std::uint8_t* buffer, std::size_t count, std::int64_t
   return done;
 }
 
-// Large enough that the calls cost nothing beside the copy, small enough to stay in cache
-// between the copy and the scan.
-constexpr std::size_t chunkSize = std::size_t{1} << 20;
-
-}  // namespace
-
 Result scan(ByteView data, std::int64_t limit) {
   RangeCollector ranges(limit);
   if (data.size() < separatorLength) return ranges.finish(0);
@@ -121,16 +120,25 @@ Result scan(ByteView data, std::int64_t limit) {
   return ranges.finish(static_cast<std::int64_t>(data.size()));
 }
 
-Result scanFile(const std::filesystem::path& path, std::int64_t limit) {
+OpenFile openFile(const std::filesystem::path& path) {
   // No symbolic link is followed and no pipe can hold the open up.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (fd.get() < 0) throw PlatformError::reading(path, errno);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) throw PlatformError::reading(path, errno);
+  OpenFile file{FileDescriptor(fd), 0};
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) throw PlatformError::reading(path, errno);
+  if (::fstat(fd, &info) != 0) throw PlatformError::reading(path, errno);
   if (S_ISDIR(info.st_mode)) throw PlatformError::reading(path, EISDIR);
   if (!S_ISREG(info.st_mode)) throw PlatformError::reading(path, EINVAL);
-  const std::int64_t size = info.st_size;
+  file.size = info.st_size;
+  return file;
+}
 
+Result scanFile(const std::filesystem::path& path, std::int64_t limit) {
+  OpenFile file = openFile(path);
+  return scanFile(file.fd.get(), file.size, path, limit);
+}
+
+Result scanFile(int fd, std::int64_t size, const std::filesystem::path& path, std::int64_t limit) {
   RangeCollector ranges(limit);
   // The last bytes of each chunk are carried to the front of the next one, so that a line
   // feed whose "From " crosses the border is seen once, in the next chunk.
@@ -141,7 +149,7 @@ Result scanFile(const std::filesystem::path& path, std::int64_t limit) {
   bool going = true;
   while (going && readOffset < size) {
     std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(chunkSize, size - readOffset));
-    std::size_t got = readAt(fd.get(), buffer.data() + carried, wanted, readOffset, path);
+    std::size_t got = readAt(fd, buffer.data() + carried, wanted, readOffset, path);
     // Shorter than when it was opened: another program is rewriting it.
     if (got < wanted) throw PlatformError::reading(path, EIO);
     std::size_t length = carried + got;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LetterwiseKit/Model/Bytes.hpp"
+#include "LetterwiseKit/Platform/FileDescriptor.hpp"
 
 namespace letterwise::MboxScanner {
 
@@ -38,6 +39,25 @@ Result scan(ByteView data, std::int64_t limit);
 // left for the next scan. Throws PlatformError when the file cannot be opened or read, or
 // when it ends before that size.
 Result scanFile(const std::filesystem::path& path, std::int64_t limit);
+
+// An mbox file open for reading, with its size when it was opened.
+struct OpenFile {
+  FileDescriptor fd;
+  std::int64_t size = 0;
+};
+
+// Opens a regular file without following a symbolic link and without waiting on a pipe.
+// Throws PlatformError when it cannot.
+OpenFile openFile(const std::filesystem::path& path);
+
+// The same as scanFile over a file the caller opened and measured, so that what the caller
+// reads next comes from the very file that was scanned; `path` only names it in errors.
+Result scanFile(int fd, std::int64_t size, const std::filesystem::path& path, std::int64_t limit);
+
+// Fills `count` bytes of the buffer from the file's offset by positioned reads, and says
+// how many it got: fewer only where the file ends. Throws PlatformError when a read fails.
+std::size_t readAt(int fd, std::uint8_t* buffer, std::size_t count, std::int64_t offset,
+                   const std::filesystem::path& path);
 
 // One message range, separator line included, to the message's own bytes: the separator
 // line dropped and one level of quoting taken off every quoted separator line.

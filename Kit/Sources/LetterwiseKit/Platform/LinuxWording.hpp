@@ -13,7 +13,7 @@ struct Rewording {
   std::string_view onLinux;
 };
 
-inline constexpr std::array<Rewording, 4> linuxRewordings{{
+inline constexpr std::array<Rewording, 8> linuxRewordings{{
     {"macOS didn’t let Letterwise read it", "The system didn’t let Letterwise read it"},
     {"Letterwise stopped reading this file to keep your Mac safe.",
      "Letterwise stopped reading this file to keep your computer safe."},
@@ -22,6 +22,15 @@ inline constexpr std::array<Rewording, 4> linuxRewordings{{
      "The system stopped Letterwise from reading the file. It may be locked, or its folder may have been moved "
      "somewhere Letterwise can’t see."},
     {"; the Space bar preview shows emails up to ", "; the preview shows emails up to "},
+    {"Quick Look shows the list and the first message. Open in Letterwise to read the rest.",
+     "This preview shows the list and the first message. Open in Letterwise to read the rest."},
+    {"Quick Look shows the list and the message. Open in Letterwise to work with it.",
+     "This preview shows the list and the message. Open in Letterwise to work with it."},
+    {"Quick Look shows the list and the first message. Open in Letterwise to read the other one.",
+     "This preview shows the list and the first message. Open in Letterwise to read the other one."},
+    // Followed by the number of the other emails and a full stop.
+    {"Quick Look shows the list and the first message. Open in Letterwise to read the other ",
+     "This preview shows the list and the first message. Open in Letterwise to read the other "},
 }};
 
 // The Linux wording of a text of the table; any other text unchanged.
