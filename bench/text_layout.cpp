@@ -3,7 +3,9 @@
 // width, as the message view does before it restores a reading position.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <cstdlib>
 #include <string>
@@ -53,6 +55,8 @@ void BM_LayOut400kCharactersAt720(benchmark::State& state) {
     document.setTextWidth(720);
     StyledTextDocument adapter(document);
     adapter.setText(text);
+    // The last block's place needs every block before it laid out.
+    benchmark::DoNotOptimize(document.documentLayout()->blockBoundingRect(document.lastBlock()).bottom());
     benchmark::DoNotOptimize(document.size().height());
   }
   state.counters["characters"] = static_cast<double>(text.length());

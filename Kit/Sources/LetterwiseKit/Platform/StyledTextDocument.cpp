@@ -96,6 +96,16 @@ class StyledTextDocument::Builder {
       : owner_(owner), palette_(palette), cursor_(owner.document_), scale_(owner.deviceScale()) {}
 
   void build() {
+    // One edit block: the layout hears of the whole text once, at the end, instead of laying
+    // out again after every run.
+    QTextCursor edit(owner_.document_);
+    edit.beginEditBlock();
+    buildBlocks();
+    edit.endEditBlock();
+  }
+
+ private:
+  void buildBlocks() {
     const std::u16string& text = owner_.text_.string();
     const auto runs = owner_.text_.runs();
     std::size_t run = 0;
@@ -126,7 +136,6 @@ class StyledTextDocument::Builder {
     if (fresh_) makeFiller();
   }
 
- private:
   struct OpenFrame {
     TextBlock block;
     QTextFrame* frame;
@@ -197,9 +206,35 @@ class StyledTextDocument::Builder {
   }
 
   void insertText(const std::u16string& text, std::size_t from, std::size_t to, const Attributes& attributes) {
+    cursor_.insertText(qtString(text.data() + from, to - from), characterFormat(attributes));
+  }
+
+  // A long text has thousands of runs in a few styles; each style's format is made once.
+  const QTextCharFormat& characterFormat(const Attributes& attributes) {
+    for (const auto& [known, format] : formats_)
+      if (sameCharacters(*known, attributes)) return format;
     QTextCharFormat format;
     applyCharacterAttributes(format, attributes, palette_);
-    cursor_.insertText(qtString(text.data() + from, to - from), format);
+    // A text of ever new styles keeps the search short: the oldest styles are forgotten.
+    if (formats_.size() == maxFormats) formats_.erase(formats_.begin());
+    formats_.emplace_back(&attributes, std::move(format));
+    return formats_.back().second;
+  }
+
+  // Equal in everything but the paragraph style, which the character format leaves out.
+  static bool sameCharacters(const Attributes& a, const Attributes& b) {
+    const auto& x = a.items();
+    const auto& y = b.items();
+    auto i = x.begin();
+    auto j = y.begin();
+    while (true) {
+      if (i != x.end() && i->first == TextKey::paragraphStyle) ++i;
+      if (j != y.end() && j->first == TextKey::paragraphStyle) ++j;
+      if (i == x.end() || j == y.end()) return i == x.end() && j == y.end();
+      if (*i != *j) return false;
+      ++i;
+      ++j;
+    }
   }
 
   // Closes the frames the paragraph does not list and opens the ones it lists beyond them.
@@ -298,6 +333,8 @@ class StyledTextDocument::Builder {
   QTextBlockFormat lastFormat_;
   QTextFrame* lastChildFrame_ = nullptr;
   int pictures_ = 0;
+  static constexpr std::size_t maxFormats = 32;
+  std::vector<std::pair<const Attributes*, QTextCharFormat>> formats_;
 };
 
 StyledTextDocument::StyledTextDocument(QTextDocument& document) : document_(&document) {}
