@@ -73,7 +73,7 @@ enum class ColorToken {
 
 struct Color {
   ColorToken token = ColorToken::label;
-  double alpha = 1;  // multiplies the token's own alpha
+  double alpha = 1;  // below 1: the token's hue at this alpha, in place of its own
 
   friend bool operator==(const Color&, const Color&) = default;
 };

@@ -15,6 +15,11 @@ QColor blend(const QPalette& palette, double fraction) {
                           mix(text.blueF(), base.blueF()));
 }
 
+bool isLabel(ColorToken token) {
+  return token == ColorToken::label || token == ColorToken::secondaryLabel || token == ColorToken::tertiaryLabel ||
+         token == ColorToken::quaternaryLabel;
+}
+
 }  // namespace
 
 Appearance appearanceOf(const QPalette* palette) {
@@ -50,8 +55,12 @@ QColor qtColor(ColorToken token, const QPalette* palette) {
 }
 
 QColor qtColor(const Color& color, const QPalette* palette) {
-  QColor qt = qtColor(color.token, palette);
-  qt.setAlphaF(static_cast<float>(qt.alphaF() * color.alpha));
+  if (color.alpha == 1) return qtColor(color.token, palette);
+  // The fainter labels are the label's hue at a lower alpha; a palette gives them as opaque
+  // blends, which would take the given alpha a second time and all but vanish.
+  QColor qt = palette && isLabel(color.token) ? palette->color(QPalette::Active, QPalette::Text)
+                                              : qtColor(color.token, palette);
+  qt.setAlphaF(static_cast<float>(color.alpha));
   return qt;
 }
 

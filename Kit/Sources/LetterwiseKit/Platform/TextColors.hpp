@@ -19,7 +19,8 @@ namespace letterwise {
 Appearance appearanceOf(const QPalette* palette);
 
 QColor qtColor(ColorToken token, const QPalette* palette);
-// The token's colour with its alpha multiplied by the colour's own.
+// The token's colour at the colour's alpha when it has one below 1 (a label token then takes the
+// palette's text colour, the hue all labels share).
 QColor qtColor(const Color& color, const QPalette* palette);
 
 }  // namespace letterwise

@@ -181,7 +181,13 @@ TEST_F(StyledTextDocumentTests, PalettesDecideTheAppearanceAndTokensFollowThem) 
   EXPECT_NEAR(printed.redF(), 0.7, 0.01);
   EXPECT_NEAR(printed.greenF(), 0.11, 0.01);
   EXPECT_NEAR(qtColor(Color{ColorToken::runsCodeTint}, &dark).alphaF(), 0.12, 0.01);
-  EXPECT_NEAR(qtColor(Color{ColorToken::runsCodeTint, 0.5}, nullptr).alphaF(), 0.05, 0.01);
+  // A colour with its own alpha takes it in place of the token's; the faint labels take the
+  // text colour's hue, so the card's ground (the quaternary label at 0.08) shows.
+  EXPECT_NEAR(qtColor(Color{ColorToken::runsCodeTint, 0.5}, nullptr).alphaF(), 0.5, 0.01);
+  EXPECT_EQ(qtColor(Color{ColorToken::quaternaryLabel, 0.08}, nullptr), QColor::fromRgbF(0, 0, 0, 0.08f));
+  const QColor ground = qtColor(Color{ColorToken::quaternaryLabel, 0.08}, &dark);
+  EXPECT_EQ(ground.rgb(), QColor(230, 230, 230).rgb());
+  EXPECT_NEAR(ground.alphaF(), 0.08, 0.01);
 }
 
 TEST_F(StyledTextDocumentTests, RecolouringFollowsTheTokensWithoutBuildingAgain) {
