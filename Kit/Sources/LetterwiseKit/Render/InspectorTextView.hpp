@@ -54,6 +54,7 @@ class InspectorTextView : public QTextEdit {
   void mouseMoveEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   // A press on a heading, the card title or a link is the view's own; the base class never

@@ -2,9 +2,12 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "LetterwiseKit/Render/InspectorTextView.hpp"
 
@@ -27,6 +30,15 @@ InspectorTextView::InspectorTextView(QWidget* parent) : QTextEdit(parent), adapt
   setContextMenuPolicy(Qt::DefaultContextMenu);
   viewport()->setMouseTracking(true);
   viewport()->setCursor(Qt::IBeamCursor);
+}
+
+void InspectorTextView::paintEvent(QPaintEvent* event) {
+  // Qt cannot cut a line that must not wrap (a rule) at the text's width, so it would run on
+  // into the right inset; nothing else reaches past the text's width, so painting stops there.
+  const int right = viewport()->width() - static_cast<int>(std::ceil(adapter_.insets().right));
+  const QRect column(0, event->rect().top(), std::max(right, 0), event->rect().height());
+  QPaintEvent clipped(event->rect().intersected(column));
+  QTextEdit::paintEvent(&clipped);
 }
 
 void InspectorTextView::setStyledText(StyledText text) {

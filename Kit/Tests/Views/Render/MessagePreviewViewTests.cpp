@@ -193,6 +193,29 @@ TEST(MessagePreviewViewTests, ADarkPaletteRecoloursWithoutRenderingAgain) {
   EXPECT_GT(labelRuns, 0);
 }
 
+TEST(MessagePreviewViewTests, TheRuleEndsAtTheRightInsetAndTheCardHasAVisibleGround) {
+  Fixture f(720, 540);
+  f.view.show(phishing(), {}, InspectorCard::expanded);
+  QApplication::processEvents();
+  QWidget* viewport = f.view.textView()->viewport();
+  const QImage picture = viewport->grab().toImage();
+  const QRgb base = f.view.textView()->palette().color(QPalette::Base).rgb();
+  // The header block's rule must not run on into the inset: nothing is drawn there.
+  const int inset = static_cast<int>(MessagePreviewView::horizontalInset);
+  int drawn = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = picture.width() - inset; x < picture.width(); ++x) drawn += picture.pixel(x, y) != base;
+  EXPECT_EQ(drawn, 0);
+
+  // Inside the card's box, in its padding: a light grey, plainly not the text's ground.
+  const QTextDocument* document = f.view.textView()->document();
+  const QTextFrame* card = document->rootFrame()->childFrames().front();
+  const QRectF box = document->documentLayout()->frameBoundingRect(const_cast<QTextFrame*>(card));
+  const QColor ground = picture.pixelColor(static_cast<int>(box.left()) + 4, static_cast<int>(box.top()) + 4);
+  EXPECT_LT(ground.red(), 245);
+  EXPECT_GT(ground.red(), 200);
+}
+
 TEST(MessagePreviewViewTests, ThePhishingSampleWithItsInspector) {
   Fixture f(720, 540);
   f.view.show(phishing(), {}, InspectorCard::expanded);
