@@ -99,6 +99,7 @@ int runList(const Arguments& arguments) {
   static ManualMainQueue& mainQueue = *new ManualMainQueue();
   ParseClient client(serviceTransport(mainQueue), ParseClient::Timing::standard(), mainQueue);
   const TimeZone zone = TimeZone::current();
+  const ParseClient::Owner owner = ParseClient::newOwner();
   const auto batchSize = static_cast<std::size_t>(std::max<std::int64_t>(1, limits.summaryBatchSize));
   std::size_t failed = 0;
   // Batches complete in the order they were queued, so each prints as it arrives.
@@ -106,7 +107,7 @@ int runList(const Arguments& arguments) {
     std::size_t end = std::min(first + batchSize, built.messages.size());
     std::vector<MessageLocation> locations;
     for (std::size_t i = first; i < end; ++i) locations.push_back(built.messages[i].location);
-    client.summarize(locations, &client, [&built, &zone, &failed, first](std::vector<MessageSummary> rows) {
+    client.summarize(locations, owner, [&built, &zone, &failed, first](std::vector<MessageSummary> rows) {
       std::string out;
       for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].failure) ++failed;

@@ -71,12 +71,13 @@ void BM_ListMboxThroughClient(benchmark::State& state) {
                                                    [] { return Engines::make("native"); });
     ParseClient client(std::make_unique<InProcessParseTransport>(host), ParseClient::Timing::standard(), mainQueue);
     rows = 0;
+    const ParseClient::Owner owner = ParseClient::newOwner();
     const auto batchSize = static_cast<std::size_t>(limits.summaryBatchSize);
     for (std::size_t first = 0; first < built.messages.size(); first += batchSize) {
       std::vector<MessageLocation> locations;
       for (std::size_t i = first; i < std::min(first + batchSize, built.messages.size()); ++i)
         locations.push_back(built.messages[i].location);
-      client.summarize(std::move(locations), &client, [&rows](std::vector<MessageSummary> got) { rows += got.size(); });
+      client.summarize(std::move(locations), owner, [&rows](std::vector<MessageSummary> got) { rows += got.size(); });
     }
     if (!mainQueue.runUntil([&client] { return client.isIdle(); }, 600)) state.SkipWithError("did not finish");
   }

@@ -75,7 +75,7 @@ class ParseClientServiceTests : public ::testing::TestWithParam<Service> {
   ManualMainQueue& main_ = processMainQueue();
   std::shared_ptr<ParseServiceLauncher> launcher_;
   std::unique_ptr<ParseClient> client_;
-  int owner_ = 0;
+  ParseClient::Owner owner_ = ParseClient::newOwner();
 };
 
 TEST_P(ParseClientServiceTests, AMixedFolderListsOneRowPerMessageWithOnlyTheDamagedOneFailed) {
@@ -99,7 +99,7 @@ TEST_P(ParseClientServiceTests, AMixedFolderListsOneRowPerMessageWithOnlyTheDama
   ASSERT_EQ(locations.size(), 5u);
 
   std::vector<MessageSummary> rows;
-  client_->summarize(locations, &owner_, [&rows](std::vector<MessageSummary> got) { rows = std::move(got); });
+  client_->summarize(locations, owner_, [&rows](std::vector<MessageSummary> got) { rows = std::move(got); });
   waitUntilIdle();
   ASSERT_EQ(rows.size(), locations.size());
   std::map<std::string, std::vector<std::string>> byFile;
@@ -121,9 +121,9 @@ TEST_P(ParseClientServiceTests, AMixedFolderListsOneRowPerMessageWithOnlyTheDama
   });
   ASSERT_NE(found, locations.end());
   MessageLocation second = *found;
-  client_->previews({{1, second}}, &owner_,
+  client_->previews({{1, second}}, owner_,
                     [&preview](std::int64_t, ParseClient::PreviewOutcome outcome) { preview.emplace(outcome); });
-  client_->load(second, std::nullopt, &owner_,
+  client_->load(second, std::nullopt, owner_,
                 [&loaded](ParseClient::LoadOutcome outcome) { loaded.emplace(std::move(outcome)); });
   waitUntilIdle();
   ASSERT_TRUE(loaded);
@@ -140,9 +140,9 @@ TEST_P(ParseClientServiceTests, ALoadThatOverrunsItsWatchdogStopsAndTheWorkAfter
   auto message = MessageLocation::file(folder_.write("a.eml", "Subject: Spin\r\n\r\nx\r\n"));
   std::optional<ParseClient::LoadOutcome> loaded;
   std::vector<MessageSummary> rows;
-  client_->load(message, std::nullopt, &owner_,
+  client_->load(message, std::nullopt, owner_,
                 [&loaded](ParseClient::LoadOutcome outcome) { loaded.emplace(std::move(outcome)); });
-  client_->summarize({message}, &owner_, [&rows](std::vector<MessageSummary> got) { rows = std::move(got); });
+  client_->summarize({message}, owner_, [&rows](std::vector<MessageSummary> got) { rows = std::move(got); });
   waitUntilIdle();
   ASSERT_TRUE(loaded);
   EXPECT_EQ(*loaded,

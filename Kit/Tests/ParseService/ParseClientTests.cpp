@@ -89,15 +89,15 @@ class ParseClientTests : public ::testing::Test {
 
   // Puts a summary batch in flight that nobody else waits on.
   void occupy() {
-    client_->summarize({file("busy.eml")}, &other_, [](std::vector<MessageSummary>) {});
+    client_->summarize({file("busy.eml")}, other_, [](std::vector<MessageSummary>) {});
   }
 
   test::TempDir folder_;
   ManualMainQueue main_;
   ScriptedTransport* transport_ = nullptr;
   std::unique_ptr<ParseClient> client_;
-  int owner_ = 0;
-  int other_ = 0;
+  ParseClient::Owner owner_ = ParseClient::newOwner();
+  ParseClient::Owner other_ = ParseClient::newOwner();
 };
 
 TEST_F(ParseClientTests, TimingStandardAndWatchdogSecondsOfEachRequest) {
@@ -121,19 +121,19 @@ TEST_F(ParseClientTests, TimingStandardAndWatchdogSecondsOfEachRequest) {
       {MessageLocation::file(folder_.folder("inner")), 20},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    client_->load(cases[i].location, std::nullopt, &owner_, [](ParseClient::LoadOutcome) {});
+    client_->load(cases[i].location, std::nullopt, owner_, [](ParseClient::LoadOutcome) {});
     ASSERT_EQ(sentCount(), i + 1);
     EXPECT_EQ(exchange(i).envelope.watchdogSeconds, cases[i].watchdog) << i;
     EXPECT_EQ(exchange(i).timeout, cases[i].watchdog + 5) << i;
     reply(i, ParseReply::failed(MessageProblem(Kind::damaged, "no")));
   }
 
-  client_->summarize({file("a.eml"), file("b.eml"), file("c.eml")}, &owner_, [](std::vector<MessageSummary>) {});
+  client_->summarize({file("a.eml"), file("b.eml"), file("c.eml")}, owner_, [](std::vector<MessageSummary>) {});
   EXPECT_EQ(exchange(cases.size()).envelope.watchdogSeconds, 10);
   EXPECT_EQ(exchange(cases.size()).timeout, 15);
   reply(cases.size(), ParseReply::summaries({row("a"), row("b"), row("c")}));
 
-  client_->previews({{7, file("p.eml")}}, &owner_, [](std::int64_t, ParseClient::PreviewOutcome) {});
+  client_->previews({{7, file("p.eml")}}, owner_, [](std::int64_t, ParseClient::PreviewOutcome) {});
   EXPECT_EQ(exchange(cases.size() + 1).envelope.watchdogSeconds, 2);
   EXPECT_EQ(exchange(cases.size() + 1).timeout, 7);
 }
@@ -162,9 +162,9 @@ TEST_F(ParseClientTests, TransportFailuresAreExplainedWithTheWatchdogSeconds) {
 
 TEST_F(ParseClientTests, LoadsGoBeforeBatchesAndBatchesBeforePreviewLines) {
   occupy();
-  client_->previews({{1, file("p.eml")}}, &owner_, [](std::int64_t, ParseClient::PreviewOutcome) {});
-  client_->summarize({file("s.eml")}, &owner_, [](std::vector<MessageSummary>) {});
-  client_->load(file("l.eml"), std::nullopt, &owner_, [](ParseClient::LoadOutcome) {});
+  client_->previews({{1, file("p.eml")}}, owner_, [](std::int64_t, ParseClient::PreviewOutcome) {});
+  client_->summarize({file("s.eml")}, owner_, [](std::vector<MessageSummary>) {});
+  client_->load(file("l.eml"), std::nullopt, owner_, [](ParseClient::LoadOutcome) {});
   ASSERT_EQ(sentCount(), 1u);
   EXPECT_FALSE(client_->isIdle());
 
@@ -192,7 +192,7 @@ TEST_F(ParseClientTests, EachDistinctFileOfABatchIsOpenedOnceAndNumberedByFirstU
   auto box = mbox(0, 5);
   auto second = mbox(5, 9);
   auto loose = file("loose.eml");
-  client_->summarize({box, loose, second}, &owner_, [](std::vector<MessageSummary>) {});
+  client_->summarize({box, loose, second}, owner_, [](std::vector<MessageSummary>) {});
   ASSERT_EQ(sentCount(), 1u);
   const auto& items = std::get<ParseRequest::Summarize>(exchange(0).envelope.request.value).items;
   ASSERT_EQ(items.size(), 3u);
@@ -245,7 +245,7 @@ TEST_F(ParseClientTests, RowsOfABatchAreMergedInLocationOrder) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     std::optional<std::vector<MessageSummary>> got;
-    client_->summarize(c.locations, &owner_, [&got](std::vector<MessageSummary> rows) { got = std::move(rows); });
+    client_->summarize(c.locations, owner_, [&got](std::vector<MessageSummary> rows) { got = std::move(rows); });
     ASSERT_EQ(sentCount(), i + 1) << c.name;
     EXPECT_EQ(std::get<ParseRequest::Summarize>(exchange(i).envelope.request.value).items.size(), c.itemsSent)
         << c.name;
@@ -271,7 +271,7 @@ TEST_F(ParseClientTests, ABatchThatSendsNothingCompletesAtOnce) {
   std::vector<std::vector<MessageLocation>> batches{{}, {gone("a.eml"), gone("b.eml")}};
   for (const auto& locations : batches) {
     std::optional<std::vector<MessageSummary>> got;
-    client_->summarize(locations, &owner_, [&got](std::vector<MessageSummary> rows) { got = std::move(rows); });
+    client_->summarize(locations, owner_, [&got](std::vector<MessageSummary> rows) { got = std::move(rows); });
     ASSERT_TRUE(got);
     ASSERT_EQ(got->size(), locations.size());
     for (const auto& summary : *got) EXPECT_EQ(summary.failure->kind, Kind::fileGone);
@@ -285,17 +285,17 @@ TEST_F(ParseClientTests, ABatchThatStopsTheServiceIsRetriedMessageByMessage) {
   occupy();
   int completions = 0;
   std::vector<MessageSummary> got;
-  client_->summarize({file("1.eml"), file("2.eml"), file("3.eml")}, &owner_, [&](std::vector<MessageSummary> rows) {
+  client_->summarize({file("1.eml"), file("2.eml"), file("3.eml")}, owner_, [&](std::vector<MessageSummary> rows) {
     ++completions;
     got = std::move(rows);
   });
   std::vector<MessageSummary> waitingRows;
-  client_->summarize({file("later.eml")}, &owner_, [&](std::vector<MessageSummary> rows) { waitingRows = rows; });
+  client_->summarize({file("later.eml")}, owner_, [&](std::vector<MessageSummary> rows) { waitingRows = rows; });
   reply(0, ParseReply::summaries({row("busy")}));
   ASSERT_EQ(sentCount(), 2u);
 
   // A load that waits while the batch fails still goes before the retries.
-  client_->load(file("l.eml"), std::nullopt, &owner_, [](ParseClient::LoadOutcome) {});
+  client_->load(file("l.eml"), std::nullopt, owner_, [](ParseClient::LoadOutcome) {});
   answer(1, stopped());
   EXPECT_EQ(completions, 0);
   ASSERT_EQ(sentCount(), 3u);
@@ -332,7 +332,7 @@ TEST_F(ParseClientTests, ABatchThatStopsTheServiceIsRetriedMessageByMessage) {
 
 TEST_F(ParseClientTests, AOneMessageBatchThatTimesOutGetsOneFailedRow) {
   std::vector<MessageSummary> got;
-  client_->summarize({file("1.eml")}, &owner_, [&](std::vector<MessageSummary> rows) { got = std::move(rows); });
+  client_->summarize({file("1.eml")}, owner_, [&](std::vector<MessageSummary> rows) { got = std::move(rows); });
   answer(0, timedOut());
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].failure,
@@ -366,7 +366,7 @@ TEST_F(ParseClientTests, LoadOutcomes) {
   auto location = file("m.eml", "");
   for (std::size_t i = 0; i < cases.size(); ++i) {
     std::optional<Outcome> got;
-    client_->load(location, 99, &owner_, [&got](Outcome outcome) { got = std::move(outcome); });
+    client_->load(location, 99, owner_, [&got](Outcome outcome) { got = std::move(outcome); });
     ASSERT_EQ(sentCount(), i + 1);
     EXPECT_EQ(exchange(i).envelope.request,
               ParseRequest::load(LoadItem{ByteSpan{0, 0, std::nullopt}, false, "m.eml", 99}));
@@ -391,7 +391,7 @@ TEST_F(ParseClientTests, LoadOutcomes) {
 
 TEST_F(ParseClientTests, ALoadWhoseFileCannotBeOpenedFailsWithoutBeingSent) {
   std::optional<ParseClient::LoadOutcome> got;
-  client_->load(gone("gone.eml"), std::nullopt, &owner_,
+  client_->load(gone("gone.eml"), std::nullopt, owner_,
                 [&got](ParseClient::LoadOutcome outcome) { got.emplace(std::move(outcome)); });
   ASSERT_TRUE(got);
   EXPECT_EQ(std::get<ParseClient::LoadOutcome::Failed>(got->value).problem.kind, Kind::fileGone);
@@ -406,11 +406,11 @@ TEST_F(ParseClientTests, ASecondLoadOfAnOwnerSupersedesTheWaitingOneButNotTheOne
   auto note = [&events](std::string name) {
     return [&events, name](Outcome outcome) { events.push_back(name + ":" + std::to_string(outcome.value.index())); };
   };
-  client_->load(file("a.eml"), std::nullopt, &owner_, note("a"));  // in flight
-  client_->load(file("b.eml"), std::nullopt, &owner_, note("b"));
-  client_->load(file("other.eml"), std::nullopt, &other_, note("other"));
+  client_->load(file("a.eml"), std::nullopt, owner_, note("a"));  // in flight
+  client_->load(file("b.eml"), std::nullopt, owner_, note("b"));
+  client_->load(file("other.eml"), std::nullopt, other_, note("other"));
   EXPECT_TRUE(events.empty());
-  client_->load(file("c.eml"), std::nullopt, &owner_, note("c"));
+  client_->load(file("c.eml"), std::nullopt, owner_, note("c"));
   EXPECT_EQ(events, std::vector<std::string>{"b:2"});
 
   LoadedMessage loaded;
@@ -440,15 +440,15 @@ TEST_F(ParseClientTests, PreviewLinesAreReplacedPerOwner) {
     return std::get<ParseRequest::Preview>(exchange(index).envelope.request.value).item.span.offset;
   };
 
-  client_->previews({{1, mbox(1, 2)}, {2, mbox(2, 3)}, {3, mbox(3, 4)}}, &owner_, note("first"));
+  client_->previews({{1, mbox(1, 2)}, {2, mbox(2, 3)}, {3, mbox(3, 4)}}, owner_, note("first"));
   // Key 1 is in flight; 2 and 3 wait, behind another owner's job.
-  client_->previews({{9, mbox(9, 10)}}, &other_, note("other"));
+  client_->previews({{9, mbox(9, 10)}}, other_, note("other"));
   ASSERT_EQ(sentCount(), 1u);
   EXPECT_EQ(offsetOf(0), 1);
 
   // Wanted again: 1 (in flight, not queued again), 3 (kept with its first location and
   // completion), 4 (new); 2 is no longer wanted.
-  client_->previews({{4, mbox(40, 41)}, {3, mbox(30, 31)}, {1, mbox(10, 11)}}, &owner_, note("second"));
+  client_->previews({{4, mbox(40, 41)}, {3, mbox(30, 31)}, {1, mbox(10, 11)}}, owner_, note("second"));
   EXPECT_EQ(events, std::vector<std::string>{"first:2:cancelled"});
   EXPECT_EQ(client_->previewsCancelled(), 1);
 
@@ -474,9 +474,9 @@ TEST_F(ParseClientTests, NoPreviewLinesCancelsTheOwnersWaitingOnes) {
     };
   };
   occupy();
-  client_->previews({{1, file("1.eml")}, {2, file("2.eml")}}, &owner_, note("mine"));
-  client_->previews({{1, file("x.eml")}}, &other_, note("other"));
-  client_->previews({}, &owner_, note("none"));
+  client_->previews({{1, file("1.eml")}, {2, file("2.eml")}}, owner_, note("mine"));
+  client_->previews({{1, file("x.eml")}}, other_, note("other"));
+  client_->previews({}, owner_, note("none"));
   EXPECT_EQ(events, (std::vector<std::string>{"mine:1:2", "mine:2:2"}));
   EXPECT_EQ(client_->previewsCancelled(), 2);
   reply(0, ParseReply::summaries({row("busy")}));
@@ -487,7 +487,7 @@ TEST_F(ParseClientTests, NoPreviewLinesCancelsTheOwnersWaitingOnes) {
 
 TEST_F(ParseClientTests, APreviewWhoseFileCannotBeOpenedFailsWithoutBeingSent) {
   std::vector<std::int64_t> failed;
-  client_->previews({{5, gone("a.eml")}, {6, gone("b.eml")}}, &owner_,
+  client_->previews({{5, gone("a.eml")}, {6, gone("b.eml")}}, owner_,
                     [&failed](std::int64_t key, ParseClient::PreviewOutcome outcome) {
                       if (outcome == ParseClient::PreviewOutcome::failed()) failed.push_back(key);
                     });
@@ -498,12 +498,12 @@ TEST_F(ParseClientTests, APreviewWhoseFileCannotBeOpenedFailsWithoutBeingSent) {
 
 TEST_F(ParseClientTests, CancelAllLeavesTheRequestInFlightAlone) {
   std::vector<std::string> events;
-  client_->load(file("a.eml"), std::nullopt, &owner_, [&](ParseClient::LoadOutcome) { events.push_back("load"); });
-  client_->summarize({file("b.eml")}, &owner_, [&](std::vector<MessageSummary>) { events.push_back("batch"); });
-  client_->previews({{1, file("c.eml")}}, &owner_,
+  client_->load(file("a.eml"), std::nullopt, owner_, [&](ParseClient::LoadOutcome) { events.push_back("load"); });
+  client_->summarize({file("b.eml")}, owner_, [&](std::vector<MessageSummary>) { events.push_back("batch"); });
+  client_->previews({{1, file("c.eml")}}, owner_,
                     [&](std::int64_t, ParseClient::PreviewOutcome) { events.push_back("preview"); });
-  client_->summarize({file("d.eml")}, &other_, [&](std::vector<MessageSummary>) { events.push_back("other"); });
-  client_->cancelAll(&owner_);
+  client_->summarize({file("d.eml")}, other_, [&](std::vector<MessageSummary>) { events.push_back("other"); });
+  client_->cancelAll(owner_);
   reply(0, ParseReply::loaded({}));
   reply(1, ParseReply::summaries({row("d")}));
   EXPECT_EQ(events, (std::vector<std::string>{"load", "other"}));
@@ -513,8 +513,8 @@ TEST_F(ParseClientTests, CancelAllLeavesTheRequestInFlightAlone) {
 
 TEST_F(ParseClientTests, AReplyAfterTheClientIsGoneIsDropped) {
   bool called = false;
-  client_->load(file("a.eml"), std::nullopt, &owner_, [&](ParseClient::LoadOutcome) { called = true; });
-  client_->summarize({file("b.eml")}, &owner_, [&](std::vector<MessageSummary>) { called = true; });
+  client_->load(file("a.eml"), std::nullopt, owner_, [&](ParseClient::LoadOutcome) { called = true; });
+  client_->summarize({file("b.eml")}, owner_, [&](std::vector<MessageSummary>) { called = true; });
   auto completion = exchange(0).completion;
   client_.reset();
   completion(bytesOf(ParseReply::loaded({})));
@@ -532,8 +532,8 @@ TEST_F(ParseClientTests, AnEnvelopeThatCannotBeEncodedEndsAsTheServiceBeingUnusa
   auto keep = [&got](std::vector<MessageSummary> rows) { got.push_back(std::move(rows)); };
   std::vector<MessageLocation> one{file("1.eml")}, two{file("2.eml"), file("3.eml")};
   int before = test::openDescriptorCount();
-  client.summarize(one, &owner_, keep);
-  client.summarize(two, &owner_, keep);
+  client.summarize(one, owner_, keep);
+  client.summarize(two, owner_, keep);
   EXPECT_EQ(test::openDescriptorCount(), before);  // every file it opened is closed again
   EXPECT_TRUE(sent->exchanges.empty());
   EXPECT_TRUE(client.isIdle());

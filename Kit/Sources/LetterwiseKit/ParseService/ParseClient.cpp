@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <map>
@@ -97,7 +98,14 @@ ParseClient::ParseClient(std::unique_ptr<ParseTransport> transport, Timing timin
       mainQueue_(mainQueue),
       self_(std::make_shared<ParseClient*>(this)) {}
 
+ParseClient::ParseClient(MainQueue& mainQueue) : ParseClient(nullptr, Timing::standard(), mainQueue) {}
+
 ParseClient::~ParseClient() { *self_ = nullptr; }
+
+ParseClient::Owner ParseClient::newOwner() {
+  static std::atomic<Owner> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 void ParseClient::summarize(std::vector<MessageLocation> locations, Owner owner, SummaryCompletion completion) {
   batches_.push_back(SummaryBatch{owner, std::move(locations), std::move(completion)});

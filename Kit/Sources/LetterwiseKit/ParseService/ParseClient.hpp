@@ -33,8 +33,11 @@ namespace letterwise {
 
 class ParseClient {
  public:
-  // Whoever queued the work: a mailbox model passes its own address. Only compared.
-  using Owner = const void*;
+  // Whoever queued the work: each mailbox model takes a value of its own from newOwner(), so
+  // a model made where an old one lay never inherits the old one's work. Only compared.
+  using Owner = std::uint64_t;
+  // A value no earlier call gave, in this process.
+  static Owner newOwner();
 
   // Watchdog times in seconds that the service allows itself per request, and the grace the
   // transport waits on top of them.
@@ -120,21 +123,22 @@ class ParseClient {
 
   // `mainQueue` must outlive the transport's answers, as a program's main queue does.
   ParseClient(std::unique_ptr<ParseTransport> transport, Timing timing, MainQueue& mainQueue);
-  ~ParseClient();
+  virtual ~ParseClient();
   ParseClient(const ParseClient&) = delete;
   ParseClient& operator=(const ParseClient&) = delete;
 
   // One row per location, in location order, through one completion.
-  void summarize(std::vector<MessageLocation> locations, Owner owner, SummaryCompletion completion);
+  virtual void summarize(std::vector<MessageLocation> locations, Owner owner, SummaryCompletion completion);
   // Replaces the owner's waiting load, which completes as superseded; one in flight is kept.
-  void load(MessageLocation location, std::optional<std::int64_t> byteLimit, Owner owner, LoadCompletion completion);
+  virtual void load(MessageLocation location, std::optional<std::int64_t> byteLimit, Owner owner,
+                    LoadCompletion completion);
   // Makes these jobs the owner's whole set of wanted preview lines: waiting jobs no longer
   // wanted complete as cancelled, jobs still wanted keep their place in the set's new order
   // and their first completion, and the key in flight is not queued again.
-  void previews(std::vector<PreviewJob> jobs, Owner owner, PreviewCompletion completion);
+  virtual void previews(std::vector<PreviewJob> jobs, Owner owner, PreviewCompletion completion);
   // Forgets the owner's waiting work without completing it; the request in flight still
   // completes.
-  void cancelAll(Owner owner);
+  virtual void cancelAll(Owner owner);
 
   bool isIdle() const;
   const Sent& sent() const { return sent_; }
@@ -143,6 +147,11 @@ class ParseClient {
 
   // The problem a transport failure gives a row or a load that had `seconds` of watchdog.
   static MessageProblem explain(const TransportFailure& failure, double seconds);
+
+ protected:
+  // A client without a transport, for stand-ins that answer by themselves and override every
+  // operation above.
+  explicit ParseClient(MainQueue& mainQueue);
 
  private:
   struct SummaryBatch {
