@@ -1,0 +1,323 @@
+#include "LetterwiseKit/Mailbox/MailboxModel.hpp"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "LetterwiseKit/Mailbox/SourceBuilder.hpp"
+#include "LetterwiseKit/Platform/Unicode.hpp"
+
+namespace letterwise {
+
+namespace fs = std::filesystem;
+
+std::optional<MessageProblem> MailboxModel::Row::failure() const {
+  if (loadFailure) return loadFailure;
+  if (summary) return summary->failure;
+  return std::nullopt;
+}
+
+bool MailboxModel::Row::hasAttachments() const {
+  if (parsedHasAttachments) return *parsedHasAttachments;
+  return summary && summary->hasAttachments;
+}
+
+std::shared_ptr<MailboxModel> MailboxModel::make(ParseClient& client, MainQueue& mainQueue, MailboxLimits limits) {
+  return std::make_shared<MailboxModel>(Private{}, client, mainQueue, limits);
+}
+
+MailboxModel::MailboxModel(Private, ParseClient& client, MainQueue& mainQueue, MailboxLimits limits)
+    : limits_(limits),
+      client_(client),
+      mainQueue_(mainQueue),
+      owner_(ParseClient::newOwner()),
+      buildQueue_(std::make_shared<SerialQueue>("app.letterwise.mailbox.build")) {}
+
+MailboxModel::~MailboxModel() = default;
+
+std::string MailboxModel::identityKey(const fs::path& item) {
+  std::error_code error;
+  fs::path absolute = fs::absolute(item, error);
+  if (error) absolute = item;
+  fs::path normal = absolute.lexically_normal();
+  // "/a/b/" and "/a/b" are one item.
+  if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+  if (char* resolved = ::realpath(normal.c_str(), nullptr)) {
+    std::string key(resolved);
+    ::free(resolved);
+    return key;
+  }
+  return normal.string();
+}
+
+std::vector<std::string> MailboxModel::messageKeys(const std::vector<BuiltSource::Message>& messages) {
+  std::unordered_map<std::string, std::string> resolved;
+  std::vector<std::string> keys;
+  keys.reserve(messages.size());
+  for (const auto& message : messages) {
+    const MessageLocation& location = message.location;
+    auto [entry, isNew] = resolved.try_emplace(location.url.string());
+    if (isNew) entry->second = identityKey(location.url);
+    if (location.kind == MessageLocation::Case::file) {
+      keys.push_back(entry->second);
+    } else {
+      keys.push_back(entry->second + "#" + std::to_string(location.start) + "-" + std::to_string(location.end));
+    }
+  }
+  return keys;
+}
+
+void MailboxModel::report(const Change& change) {
+  if (!onChange) return;
+  auto callback = onChange;  // the callback may replace itself
+  callback(change);
+}
+
+void MailboxModel::becameIdleMaybe() {
+  if (sourcesOpening_ > 0 || batchesOutstanding_ > 0 || !onIdle) return;
+  auto callback = onIdle;
+  callback();
+}
+
+void MailboxModel::add(const std::vector<fs::path>& items, bool includeSubfolders) {
+  for (const auto& item : items) {
+    std::string key = identityKey(item);
+    if (opening_.contains(key)) continue;
+    if (auto root = rootsByIdentity_.find(key); root != rootsByIdentity_.end()) {
+      reveal({ListedKind::root, root->second});
+      continue;
+    }
+    opening_.insert(key);
+    ++sourcesOpening_;
+    // The build works on copies and holds the model weakly; it only looks whether the model
+    // is still there, so the model is never let go on the build queue.
+    std::weak_ptr<MailboxModel> weak = weak_from_this();
+    buildQueue_->async([weak, queue = buildQueue_, &mainQueue = mainQueue_, item, includeSubfolders,
+                        limits = limits_, key] {
+      if (weak.expired()) return;
+      BuiltSource built = SourceBuilder::build(item, includeSubfolders, limits);
+      std::vector<std::string> keys = messageKeys(built.messages);
+      mainQueue.async([weak, built = std::move(built), keys = std::move(keys), key, includeSubfolders]() mutable {
+        if (auto self = weak.lock()) self->adopt(std::move(built), key, std::move(keys), includeSubfolders);
+      });
+    });
+  }
+}
+
+void MailboxModel::adopt(BuiltSource built, const std::string& key, std::vector<std::string> messages,
+                         bool includeSubfolders) {
+  sourcesOpening_ = std::max<std::int64_t>(0, sourcesOpening_ - 1);
+  opening_.erase(key);
+
+  auto takeNotices = [this, &built] {
+    sourceNotices_.insert(sourceNotices_.end(), built.notices.begin(), built.notices.end());
+    noticeDetails_.insert(noticeDetails_.end(), built.noticeDetails.begin(), built.noticeDetails.end());
+  };
+  if (built.failure || built.nodes.empty()) {
+    if (built.failure) sourceNotices_.push_back(*built.failure);
+    takeNotices();
+    report(Change::notices());
+    becameIdleMaybe();
+    return;
+  }
+
+  const std::size_t count = std::min(messages.size(), built.messages.size());
+  std::vector<std::int64_t> known;
+  for (std::size_t i = 0; i < count; ++i)
+    if (auto row = rowsByMessage_.find(messages[i]); row != rowsByMessage_.end()) known.push_back(row->second);
+  if (!known.empty() && known.size() == built.messages.size()) {
+    reveal({ListedKind::row, known.front()});
+    becameIdleMaybe();
+    return;
+  }
+
+  const auto base = static_cast<std::int64_t>(nodes_.size());
+  for (auto& node : built.nodes) {
+    if (node.parent) *node.parent += base;
+    for (auto& child : node.children) child += base;
+    nodes_.push_back(std::move(node));
+  }
+  roots_.push_back(base);
+  rootsByIdentity_[key] = base;
+  rootIncludesSubfolders_[base] = includeSubfolders;
+  if (nodes_[static_cast<std::size_t>(base)].kind == SourceNode::Kind::message) standaloneRoots_.insert(base);
+
+  const auto first = static_cast<std::int64_t>(rows_.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    auto [entry, isNew] = rowsByMessage_.try_emplace(std::move(messages[i]), static_cast<std::int64_t>(rows_.size()));
+    if (!isNew) continue;  // listed already, under its old node
+    Row row;
+    row.id = entry->second;
+    row.location = std::move(built.messages[i].location);
+    row.node = built.messages[i].node + base;
+    rows_.push_back(std::move(row));
+    sortValues_.emplace_back();
+    reordered_.push_back(entry->second);
+  }
+
+  takeNotices();
+  recount();
+  setSelectedNode(roots_.size() < 2 ? std::nullopt : std::optional(base));
+  refilter();
+  report(Change::sources());
+  if (!built.notices.empty()) report(Change::notices());
+  sendBatches(first);
+  becameIdleMaybe();
+}
+
+void MailboxModel::sendBatches(std::int64_t first) {
+  const std::int64_t size = std::max<std::int64_t>(1, limits_.summaryBatchSize);
+  const auto end = static_cast<std::int64_t>(rows_.size());
+  std::weak_ptr<MailboxModel> weak = weak_from_this();
+  for (std::int64_t start = first; start < end; start += size) {
+    std::vector<std::int64_t> ids;
+    std::vector<MessageLocation> locations;
+    for (std::int64_t id = start; id < std::min(start + size, end); ++id) {
+      ids.push_back(id);
+      locations.push_back(rows_[static_cast<std::size_t>(id)].location);
+    }
+    ++batchesOutstanding_;
+    client_.summarize(std::move(locations), owner_, [weak, ids = std::move(ids)](std::vector<MessageSummary> summaries) {
+      if (auto self = weak.lock()) self->fill(ids, std::move(summaries));
+    });
+  }
+}
+
+void MailboxModel::fill(const std::vector<std::int64_t>& ids, std::vector<MessageSummary> summaries) {
+  batchesOutstanding_ = std::max<std::int64_t>(0, batchesOutstanding_ - 1);
+  bool failed = false;
+  for (std::size_t i = 0; i < std::min(ids.size(), summaries.size()); ++i) {
+    Row& row = rows_[static_cast<std::size_t>(ids[i])];
+    failed = failed || summaries[i].failure.has_value();
+    row.summary = std::move(summaries[i]);
+    if (row.summary->preview && !row.preview) {
+      row.preview = row.summary->preview;
+      row.previewState = PreviewState::done;
+    }
+    sortValuesChanged(row.id);
+  }
+  refilter();
+  if (failed) report(Change::notices());
+  becameIdleMaybe();
+}
+
+void MailboxModel::selectForReveal(std::int64_t node) {
+  setSelectedNode(roots_.size() < 2 ? std::nullopt : std::optional(node));
+}
+
+void MailboxModel::reveal(Listed listed) {
+  if (listed.kind == ListedKind::row) {
+    if (std::find(visible_.begin(), visible_.end(), listed.index) != visible_.end()) {
+      report(Change::reveal(listed.index));
+      return;
+    }
+    selectForReveal(rows_[static_cast<std::size_t>(listed.index)].node);
+    report(Change::sources());
+    report(Change::reveal(listed.index));
+    return;
+  }
+  selectForReveal(listed.index);
+  report(Change::sources());
+  if (!visible_.empty()) report(Change::reveal(visible_.front()));
+}
+
+void MailboxModel::remove(std::int64_t id) {
+  if (id < 0 || id >= static_cast<std::int64_t>(rows_.size()) || removed_.contains(id)) return;
+  removed_.insert(id);
+  forget(id);
+  recount();
+  refilter();
+  report(Change::sources());
+  report(Change::notices());
+}
+
+void MailboxModel::reopenSource(std::int64_t id) {
+  if (id < 0 || id >= static_cast<std::int64_t>(rows_.size())) return;
+  const std::int64_t top = topOf(rows_[static_cast<std::size_t>(id)].node);
+  std::optional<fs::path> item;
+  if (auto root = std::find(roots_.begin(), roots_.end(), top); root != roots_.end()) {
+    item = nodes_[static_cast<std::size_t>(top)].url;
+    roots_.erase(root);
+    std::erase_if(rootsByIdentity_, [top](const auto& entry) { return entry.second == top; });
+  }
+  for (const Row& row : rows_) {
+    if (removed_.contains(row.id) || !isAtOrBelow(row.node, top)) continue;
+    removed_.insert(row.id);
+    forget(row.id);
+  }
+  std::erase_if(rowsByMessage_, [this](const auto& entry) { return removed_.contains(entry.second); });
+  if (selectedNode_ && isAtOrBelow(*selectedNode_, top)) {
+    selectedNode_.reset();
+    refilter();
+  }
+  recount();
+  refilter();
+  report(Change::sources());
+  report(Change::notices());
+  if (item) {
+    auto subfolders = rootIncludesSubfolders_.find(top);
+    add({*item}, subfolders != rootIncludesSubfolders_.end() && subfolders->second);
+  }
+}
+
+void MailboxModel::retry(std::int64_t id) {
+  if (id < 0 || id >= static_cast<std::int64_t>(rows_.size())) return;
+  Row& row = rows_[static_cast<std::size_t>(id)];
+  row.loadFailure.reset();
+  if (row.summary && row.summary->failure) {
+    row.summary.reset();
+    sortValuesChanged(id);
+    ++batchesOutstanding_;
+    std::weak_ptr<MailboxModel> weak = weak_from_this();
+    client_.summarize({row.location}, owner_, [weak, id](std::vector<MessageSummary> summaries) {
+      auto self = weak.lock();
+      if (!self) return;
+      self->fill({id}, std::move(summaries));
+      self->report(Change::row(id));
+    });
+  }
+  report(Change::row(id));
+  report(Change::notices());
+}
+
+void MailboxModel::close() {
+  client_.cancelAll(owner_);
+  onChange = nullptr;
+  onIdle = nullptr;
+}
+
+bool MailboxModel::isSingleMessage() const {
+  return roots_.size() == 1 && totalRows() == 1 && standaloneRoots_.contains(roots_.front());
+}
+
+std::int64_t MailboxModel::totalRows() const {
+  return static_cast<std::int64_t>(rows_.size()) - static_cast<std::int64_t>(removed_.size());
+}
+
+void MailboxModel::setSelectedNode(std::optional<std::int64_t> node) {
+  if (node == selectedNode_) return;
+  selectedNode_ = node;
+  refilter();
+}
+
+void MailboxModel::setQuery(std::string query) {
+  bool same = unicode::canonicallyEquivalent(query, query_);
+  query_ = std::move(query);
+  if (!same) refilter();
+}
+
+void MailboxModel::setSort(SortKey sort) {
+  if (sort == sort_) return;
+  sort_ = sort;
+  orderValid_ = false;
+  refilter();
+}
+
+void MailboxModel::setScope(SearchScope scope) {
+  if (scope == scope_) return;
+  scope_ = scope;
+  refilter();
+}
+
+}  // namespace letterwise

@@ -1,0 +1,254 @@
+// What the list of a mailbox window shows: the rows of the selected node that match the
+// search, in the chosen order, the nodes' counts, the title and the notice lines.
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "LetterwiseKit/Mailbox/MailboxModel.hpp"
+#include "LetterwiseKit/Render/MessageRenderer.hpp"
+
+namespace letterwise {
+
+bool MailboxModel::searchFiltersList() const { return !MailboxSearch::normalized(query_).empty(); }
+
+void MailboxModel::refilter() {
+  bringOrderUpToDate();
+  const MailboxSearch::Needle needle(searchFiltersList() ? MailboxSearch::normalized(query_) : std::string());
+  std::vector<std::int64_t> kept;
+  kept.reserve(order_.size());
+  for (std::int64_t id : order_) {
+    if (!removed_.empty() && removed_.contains(id)) continue;
+    if (selectedNode_ && !isAtOrBelow(rows_[static_cast<std::size_t>(id)].node, *selectedNode_)) continue;
+    if (!needle.empty() && !matches(id, needle)) continue;
+    kept.push_back(id);
+  }
+  visible_ = std::move(kept);
+  report(Change::rows());
+}
+
+bool MailboxModel::matches(std::int64_t id, const MailboxSearch::Needle& needle) const {
+  const Row& row = rows_[static_cast<std::size_t>(id)];
+  auto inBody = [&] {
+    auto body = bodyText_.find(id);
+    return body != bodyText_.end() && needle.foundIn(body->second);
+  };
+  auto inAddress = [&needle](const MailAddress& address) {
+    return (address.name && needle.foundIn(*address.name)) || needle.foundIn(address.email);
+  };
+  switch (scope_) {
+    case SearchScope::subject:
+      return row.summary && needle.foundIn(row.summary->subject);
+    case SearchScope::from:
+      return row.summary && row.summary->from && inAddress(*row.summary->from);
+    case SearchScope::all:
+      if (row.summary) {
+        const MessageSummary& summary = *row.summary;
+        if (needle.foundIn(summary.subject)) return true;
+        if (summary.from && inAddress(*summary.from)) return true;
+        if (std::any_of(summary.to.begin(), summary.to.end(), inAddress)) return true;
+        if (std::any_of(summary.cc.begin(), summary.cc.end(), inAddress)) return true;
+      }
+      return inBody();
+    case SearchScope::body:
+      return inBody();
+  }
+  return false;
+}
+
+void MailboxModel::sortValuesChanged(std::int64_t id) {
+  SortValues& values = sortValues_[static_cast<std::size_t>(id)];
+  values = {};
+  if (const auto& summary = rows_[static_cast<std::size_t>(id)].summary) {
+    std::string sender;
+    if (summary->from) sender = summary->from->name && !summary->from->name->empty() ? *summary->from->name
+                                                                                       : summary->from->email;
+    values.sender = collation_.sortKey(sender);
+    values.subject = collation_.sortKey(summary->subject);
+    // A date that is not a number would break the order; it sorts as no date.
+    if (summary->date && std::isfinite(summary->date->secondsSince1970)) values.date = summary->date->secondsSince1970;
+  }
+  reordered_.push_back(id);
+}
+
+bool MailboxModel::byDate(std::int64_t a, std::int64_t b) const {
+  const auto& da = sortValues_[static_cast<std::size_t>(a)].date;
+  const auto& db = sortValues_[static_cast<std::size_t>(b)].date;
+  if (!da || !db) return da ? true : db ? false : a < b;
+  if (*da == *db) return a < b;
+  return *da > *db;  // newest first
+}
+
+bool MailboxModel::areInOrder(std::int64_t a, std::int64_t b) const {
+  const SortValues& va = sortValues_[static_cast<std::size_t>(a)];
+  const SortValues& vb = sortValues_[static_cast<std::size_t>(b)];
+  switch (sort_) {
+    case SortKey::date:
+      return byDate(a, b);
+    case SortKey::sender: {
+      if (!va.sender || !vb.sender) return va.sender ? true : vb.sender ? false : byDate(a, b);
+      int order = va.sender->compare(*vb.sender);
+      return order != 0 ? order < 0 : byDate(a, b);
+    }
+    case SortKey::subject: {
+      bool ha = rows_[static_cast<std::size_t>(a)].summary.has_value();
+      bool hb = rows_[static_cast<std::size_t>(b)].summary.has_value();
+      if (!ha || !hb) return ha ? true : hb ? false : byDate(a, b);
+      int order = va.subject.compare(vb.subject);
+      return order != 0 ? order < 0 : byDate(a, b);
+    }
+  }
+  return a < b;
+}
+
+// Every comparison of two rows ends, at the latest, in their ids, so the order is total: the
+// rows whose values changed are sorted on their own and merged into the rest, which gives
+// what sorting everything again would.
+void MailboxModel::bringOrderUpToDate() {
+  auto inOrder = [this](std::int64_t a, std::int64_t b) { return areInOrder(a, b); };
+  if (!orderValid_) {
+    order_.resize(rows_.size());
+    std::iota(order_.begin(), order_.end(), std::int64_t{0});
+    std::sort(order_.begin(), order_.end(), inOrder);
+    orderValid_ = true;
+    reordered_.clear();
+    return;
+  }
+  if (reordered_.empty()) return;
+  std::vector<char> moved(rows_.size(), 0);
+  std::vector<std::int64_t> changed;
+  for (std::int64_t id : reordered_) {
+    if (moved[static_cast<std::size_t>(id)]) continue;
+    moved[static_cast<std::size_t>(id)] = 1;
+    changed.push_back(id);
+  }
+  reordered_.clear();
+  std::vector<std::int64_t> rest;
+  rest.reserve(rows_.size());
+  for (std::int64_t id : order_)
+    if (!moved[static_cast<std::size_t>(id)]) rest.push_back(id);
+  std::sort(changed.begin(), changed.end(), inOrder);
+  order_.resize(rest.size() + changed.size());
+  std::merge(rest.begin(), rest.end(), changed.begin(), changed.end(), order_.begin(), inOrder);
+}
+
+bool MailboxModel::isAtOrBelow(std::int64_t node, std::int64_t ancestor) const {
+  // A walk up the tree, at most as long as the tree is deep.
+  for (std::size_t steps = 0; steps <= nodes_.size(); ++steps) {
+    if (node == ancestor) return true;
+    if (node < 0 || node >= static_cast<std::int64_t>(nodes_.size())) return false;
+    const auto& parent = nodes_[static_cast<std::size_t>(node)].parent;
+    if (!parent) return false;
+    node = *parent;
+  }
+  return false;
+}
+
+std::int64_t MailboxModel::topOf(std::int64_t node) const {
+  for (std::size_t steps = 0; steps <= nodes_.size(); ++steps) {
+    if (node < 0 || node >= static_cast<std::int64_t>(nodes_.size())) return node;
+    const auto& parent = nodes_[static_cast<std::size_t>(node)].parent;
+    if (!parent) return node;
+    node = *parent;
+  }
+  return node;
+}
+
+void MailboxModel::recount() {
+  counts_.assign(nodes_.size(), 0);
+  for (const Row& row : rows_) {
+    if (removed_.contains(row.id)) continue;
+    std::int64_t node = row.node;
+    for (std::size_t steps = 0; steps <= nodes_.size(); ++steps) {
+      if (node < 0 || node >= static_cast<std::int64_t>(nodes_.size())) break;
+      ++counts_[static_cast<std::size_t>(node)];
+      const auto& parent = nodes_[static_cast<std::size_t>(node)].parent;
+      if (!parent) break;
+      node = *parent;
+    }
+  }
+}
+
+std::int64_t MailboxModel::count(std::optional<std::int64_t> under) const {
+  if (!under) return totalRows();
+  if (*under < 0 || *under >= static_cast<std::int64_t>(counts_.size())) return 0;
+  return counts_[static_cast<std::size_t>(*under)];
+}
+
+std::string MailboxModel::displayName(std::int64_t node) const {
+  return MessageRenderer::singleLine(nodes_[static_cast<std::size_t>(node)].displayName());
+}
+
+std::string MailboxModel::listTitle() const {
+  if (selectedNode_ && *selectedNode_ >= 0 && *selectedNode_ < static_cast<std::int64_t>(nodes_.size()))
+    return displayName(*selectedNode_);
+  if (roots_.size() == 1) return displayName(roots_.front());
+  return "All messages";
+}
+
+MailboxModel::Progress MailboxModel::listingProgress() const {
+  Progress progress;
+  for (const Row& row : rows_) {
+    if (removed_.contains(row.id)) continue;
+    ++progress.total;
+    if (row.summary) ++progress.listed;
+  }
+  return progress;
+}
+
+std::optional<std::string> MailboxModel::folderName(std::int64_t node) const {
+  if (selectedNode_ && node == *selectedNode_) return std::nullopt;
+  if (!selectedNode_ && roots_.size() == 1 && node == roots_.front()) return std::nullopt;
+  if (node < 0 || node >= static_cast<std::int64_t>(nodes_.size())) return std::nullopt;
+  if (nodes_[static_cast<std::size_t>(node)].kind == SourceNode::Kind::message) return std::nullopt;
+  return displayName(node);
+}
+
+std::optional<std::string> MailboxModel::places(const std::vector<std::string>& names) {
+  std::vector<std::string> quoted;
+  for (const auto& name : names) {
+    std::string entry = "“" + name + "”";
+    if (std::find(quoted.begin(), quoted.end(), entry) == quoted.end()) quoted.push_back(std::move(entry));
+  }
+  if (quoted.empty()) return std::nullopt;
+  if (quoted.size() == 1) return quoted.front();
+  if (quoted.size() <= 3) {
+    std::string joined = quoted.front();
+    for (std::size_t i = 1; i + 1 < quoted.size(); ++i) joined += ", " + quoted[i];
+    return joined + " and " + quoted.back();
+  }
+  return quoted[0] + ", " + quoted[1] + " and " +
+         locale::groupedInteger(static_cast<std::int64_t>(quoted.size()) - 2) + " other folders";
+}
+
+std::vector<std::string> MailboxModel::notices() const {
+  std::vector<std::string> lines = sourceNotices_;
+  std::int64_t gone = 0;
+  std::int64_t others = 0;
+  std::vector<std::string> goneNames;
+  std::vector<std::string> otherNames;
+  for (std::int64_t id : visible_) {
+    const Row& row = rows_[static_cast<std::size_t>(id)];
+    auto problem = row.loadFailure ? &*row.loadFailure : row.summary && row.summary->failure ? &*row.summary->failure : nullptr;
+    if (!problem) continue;
+    auto name = folderName(row.node);
+    bool isGone = problem->kind == MessageProblem::Kind::fileGone;
+    ++(isGone ? gone : others);
+    if (name) (isGone ? goneNames : otherNames).push_back(std::move(*name));
+  }
+  if (gone > 0) {
+    auto place = places(goneNames);
+    std::string line = gone == 1 ? "1 email is no longer in " : locale::groupedInteger(gone) + " emails are no longer in ";
+    lines.push_back(line + (place ? *place : "the folder"));
+  }
+  if (others > 0) {
+    auto place = places(otherNames);
+    std::string line = others == 1 ? "1 email" : locale::groupedInteger(others) + " emails";
+    if (place) line += " in " + *place;
+    line += others == 1 ? " can’t be opened. It’s marked in the list." : " can’t be opened. They’re marked in the list.";
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+}  // namespace letterwise
