@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -78,12 +79,14 @@ class FakeParseClient final : public ParseClient {
 
   // Answers the oldest waiting batch.
   void answerBatch(std::vector<MessageSummary> summaries) {
+    if (batches.empty()) throw std::logic_error("no summary batch waits");
     Batch batch = std::move(batches.front());
     batches.erase(batches.begin());
     batch.completion(std::move(summaries));
   }
   // Answers the oldest waiting load.
   void answerLoad(LoadOutcome outcome) {
+    if (loads.empty()) throw std::logic_error("no load waits");
     Load load = std::move(loads.front());
     loads.erase(loads.begin());
     load.completion(std::move(outcome));
@@ -92,6 +95,7 @@ class FakeParseClient final : public ParseClient {
   void answerPreview(std::int64_t key, PreviewOutcome outcome) {
     auto it = std::find_if(waitingPreviews.begin(), waitingPreviews.end(),
                            [key](const Preview& p) { return p.job.key == key; });
+    if (it == waitingPreviews.end()) throw std::logic_error("no such preview job waits");
     Preview preview = std::move(*it);
     waitingPreviews.erase(it);
     preview.completion(key, std::move(outcome));

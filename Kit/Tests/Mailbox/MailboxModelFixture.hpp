@@ -84,6 +84,12 @@ class MailboxModelTest : public ::testing::Test {
     while (!client_.batches.empty()) answerBatch();
   }
 
+  // Loads the row and lets the load fail.
+  void failLoad(std::int64_t id, MessageProblem::Kind kind) {
+    model_->load(id, [](MailboxModel::LoadResult) {});
+    client_.answerLoad(ParseClient::LoadOutcome::failed(MessageProblem(kind, "it broke")));
+  }
+
   std::vector<Change> takeChanges() { return std::exchange(changes_, {}); }
 
   TempDir folder_;
