@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Commands.hpp"
-#include "LetterwiseKit/Mailbox/SourceBuilder.hpp"
+#include "LetterwiseKit/Mailbox/MailboxModel.hpp"
 #include "LetterwiseKit/ParseService/ParseClient.hpp"
 #include "LetterwiseKit/ParseService/ParseServiceInterface.hpp"
 #include "LetterwiseKit/ParseService/XPCParseTransport.hpp"
@@ -22,14 +22,19 @@ namespace {
 struct ListRequest {
   std::string path;
   bool subfolders = false;
+  std::optional<std::string> query;
 };
 
 ListRequest request(const Arguments& arguments) {
   ListRequest request;
   std::optional<std::string> path;
-  for (const auto& argument : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     if (argument == "--subfolders") {
       request.subfolders = true;
+    } else if (argument == "--search") {
+      if (i + 1 == arguments.size()) throw UsageError{"--search takes the text to look for."};
+      request.query = arguments[++i];
     } else if (!path) {
       path = argument;
     } else {
@@ -91,43 +96,42 @@ std::unique_ptr<ParseTransport> serviceTransport(MainQueue& mainQueue) {
 
 int runList(const Arguments& arguments) {
   const ListRequest list = request(arguments);
-  const MailboxLimits limits = MailboxLimits::standard();
-  const BuiltSource built = SourceBuilder::build(list.path, list.subfolders, limits);
 
   // Kept for the life of the process, as a program's main queue is: the service connection's
   // thread may still post to it while the program ends.
   static ManualMainQueue& mainQueue = *new ManualMainQueue();
   ParseClient client(serviceTransport(mainQueue), ParseClient::Timing::standard(), mainQueue);
-  const TimeZone zone = TimeZone::current();
-  const ParseClient::Owner owner = ParseClient::newOwner();
-  const auto batchSize = static_cast<std::size_t>(std::max<std::int64_t>(1, limits.summaryBatchSize));
-  std::size_t failed = 0;
-  // Batches complete in the order they were queued, so each prints as it arrives.
-  for (std::size_t first = 0; first < built.messages.size(); first += batchSize) {
-    std::size_t end = std::min(first + batchSize, built.messages.size());
-    std::vector<MessageLocation> locations;
-    for (std::size_t i = first; i < end; ++i) locations.push_back(built.messages[i].location);
-    client.summarize(locations, owner, [&built, &zone, &failed, first](std::vector<MessageSummary> rows) {
-      std::string out;
-      for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].failure) ++failed;
-        out += rowLine(rows[i], built.messages[first + i].location, zone);
-      }
-      std::cout << out << std::flush;
-    });
+  // Made after the client, so it goes first.
+  auto model = MailboxModel::make(client, mainQueue);
+  bool idle = false;
+  model->onIdle = [&idle] { idle = true; };
+  model->add({list.path}, list.subfolders);
+  mainQueue.runUntil([&idle] { return idle; }, std::numeric_limits<double>::infinity());
+  if (list.query) {
+    // No body has been read yet, so the search looks at subjects, senders and recipients.
+    model->setScope(MailboxModel::SearchScope::all);
+    model->setQuery(*list.query);
   }
-  mainQueue.runUntil([&client] { return client.isIdle(); }, std::numeric_limits<double>::infinity());
 
-  std::string out = std::to_string(built.messages.size()) + (built.messages.size() == 1 ? " message" : " messages");
-  if (failed > 0) out += ", " + std::to_string(failed) + " could not be listed";
-  out += "\n";
-  for (const auto& notice : built.notices) out += "notice: " + notice + "\n";
-  for (const auto& detail : built.noticeDetails) out += "  " + detail + "\n";
-  std::cout << out;
-  if (built.failure) {
-    std::cerr << *built.failure << "\n";
+  const std::vector<std::string> notices = model->notices();
+  if (model->isEmpty()) {
+    // Nothing could be listed: the notices say why.
+    std::string why;
+    for (const auto& notice : notices) why += notice + "\n";
+    for (const auto& detail : model->noticeDetails()) why += "  " + detail + "\n";
+    std::cerr << why;
     return exitFailure;
   }
+  const TimeZone zone = TimeZone::current();
+  std::string out = model->listTitle() + "\n";
+  for (std::int64_t id : model->visible()) {
+    const auto& row = model->rows()[static_cast<std::size_t>(id)];
+    out += rowLine(row.summary.value_or(MessageSummary{}), row.location, zone);
+  }
+  for (const auto& notice : notices) out += "notice: " + notice + "\n";
+  for (const auto& detail : model->noticeDetails()) out += "  " + detail + "\n";
+  std::cout << out;
+  model->close();
   return exitSuccess;
 }
 

@@ -40,7 +40,12 @@ void printUsage() {
                "  sources [--subfolders] PATH\n"
                "                print the tree of mailboxes and folders that PATH opens into, its\n"
                "                message count, notices and failure; --subfolders also lists the\n"
-               "                message files of folders inside it\n";
+               "                message files of folders inside it\n"
+               "  list [--subfolders] [--search QUERY] PATH\n"
+               "                open PATH as a mailbox window does and print the list's title,\n"
+               "                one row per message (newest first) and its notices; --search\n"
+               "                keeps the rows whose subject, sender or recipients hold QUERY,\n"
+               "                letter case ignored\n";
 }
 
 }  // namespace
