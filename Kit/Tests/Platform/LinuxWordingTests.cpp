@@ -16,6 +16,10 @@ TEST(LinuxWordingTests, TextsNamingMacOnlyThingsReadTheLinuxWay) {
                   .starts_with("The system stopped Letterwise from reading the file."));
   EXPECT_EQ(onLinux("Quick Look shows the list and the message. Open in Letterwise to work with it."),
             "This preview shows the list and the message. Open in Letterwise to work with it.");
+  EXPECT_EQ(onLinux("macOS didn’t let Letterwise write the file there, or the disk is full."),
+            "The system didn’t let Letterwise write the file there, or the disk is full.");
+  EXPECT_EQ(onLinux("Choose another folder, or use File ▸ Print… and its Save as PDF."),
+            "Choose another folder, or use File ▸ Print… and print to a PDF file.");
   for (const auto& rewording : linuxRewordings) {
     EXPECT_EQ(rewording.onLinux.find("macOS"), std::string_view::npos);
     EXPECT_EQ(rewording.onLinux.find("Quick Look"), std::string_view::npos);

@@ -15,4 +15,11 @@ namespace letterwise {
 // locale's words.
 std::string formatFullDateLongTime(Date date, std::string_view locale, const TimeZone& zone);
 
+// The locale's long date style without a time: "March 5, 2024".
+std::string formatLongDate(Date date, std::string_view locale, const TimeZone& zone);
+
+// A fixed pattern of ICU's date symbols ("yyyy-MM-dd") in the POSIX locale, so the digits and
+// the calendar never follow the user's locale.
+std::string formatFixedPattern(Date date, std::string_view pattern, const TimeZone& zone);
+
 }  // namespace letterwise

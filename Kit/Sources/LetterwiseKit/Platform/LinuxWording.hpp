@@ -13,7 +13,7 @@ struct Rewording {
   std::string_view onLinux;
 };
 
-inline constexpr std::array<Rewording, 8> linuxRewordings{{
+inline constexpr std::array<Rewording, 10> linuxRewordings{{
     {"macOS didn’t let Letterwise read it", "The system didn’t let Letterwise read it"},
     {"Letterwise stopped reading this file to keep your Mac safe.",
      "Letterwise stopped reading this file to keep your computer safe."},
@@ -31,6 +31,10 @@ inline constexpr std::array<Rewording, 8> linuxRewordings{{
     // Followed by the number of the other emails and a full stop.
     {"Quick Look shows the list and the first message. Open in Letterwise to read the other ",
      "This preview shows the list and the first message. Open in Letterwise to read the other "},
+    {"macOS didn’t let Letterwise write the file there, or the disk is full.",
+     "The system didn’t let Letterwise write the file there, or the disk is full."},
+    {"Choose another folder, or use File ▸ Print… and its Save as PDF.",
+     "Choose another folder, or use File ▸ Print… and print to a PDF file."},
 }};
 
 // The Linux wording of a text of the table; any other text unchanged.
