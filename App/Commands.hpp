@@ -23,5 +23,6 @@ int runLoad(const Arguments& arguments);
 int runSources(const Arguments& arguments);
 int runList(const Arguments& arguments);
 int runShow(const Arguments& arguments);
+int runExport(const Arguments& arguments);
 
 }  // namespace letterwise::app

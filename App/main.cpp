@@ -19,6 +19,7 @@ const std::map<std::string, std::function<int(const Arguments&)>>& commands() {
       {"sources", letterwise::app::runSources},
       {"list", letterwise::app::runList},
       {"show", letterwise::app::runShow},
+      {"export", letterwise::app::runExport},
   };
   return table;
 }
@@ -37,6 +38,10 @@ void printUsage() {
                "                given view (formatted when none is given), styled on a terminal;\n"
                "                --inspector adds the message inspector's card and its sender,\n"
                "                authentication and route sections after them\n"
+               "  export [--appendix] FILE OUT.pdf\n"
+               "                write FILE's message as a PDF on the paper of the locale, in the\n"
+               "                body view the reader opens it in; --appendix adds the message\n"
+               "                inspector's sections as the last pages\n"
                "  sources [--subfolders] PATH\n"
                "                print the tree of mailboxes and folders that PATH opens into, its\n"
                "                message count, notices and failure; --subfolders also lists the\n"

@@ -3,12 +3,39 @@
 // Messages and documents shared by the export tests: en_US in New York, exported on
 // 2024-03-05 at 23:30 local time (04:30 the next day in UTC).
 
+#include <QGuiApplication>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "LetterwiseKit/Export/MessagePrintDocument.hpp"
 #include "LetterwiseKit/Platform/Locale.hpp"
 
 namespace letterwise::ExportFixtures {
+
+// Text layout needs Qt's fonts: one application on the offscreen display.
+inline void ensureGuiApplication() {
+  if (QCoreApplication::instance()) return;
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "letterwise-export-tests";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication* application = new QGuiApplication(argc, argv);
+  (void)application;
+}
+
+// What a command writes to its standard output (the PDF tools of poppler-utils).
+inline std::string commandOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  std::array<char, 4096> buffer{};
+  std::size_t got = 0;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), got);
+  ::pclose(pipe);
+  return out;
+}
 
 inline const TimeZone& newYork() {
   static const TimeZone zone = *TimeZone::named("America/New_York");

@@ -1,0 +1,83 @@
+#pragma once
+
+// Laid-out pages to a print job or a PDF file. The page layout has no margins (the pages draw
+// their own); a print operation paints one device page per laid-out page; a PDF is written
+// whole into a private temporary file beside the target and only then renamed onto it, so a
+// failed export never leaves a broken file where the user looks for it.
+
+#include <QPageLayout>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "LetterwiseKit/Export/ExportPaper.hpp"
+#include "LetterwiseKit/Export/PrintPagesView.hpp"
+#include "LetterwiseKit/Model/Error.hpp"
+
+class QPagedPaintDevice;
+
+namespace letterwise {
+
+struct MessageExport {
+  // What the save panel opens with.
+  struct Request {
+    std::string suggestedName;
+    std::optional<std::filesystem::path> directory;
+    std::string title;
+
+    friend bool operator==(const Request&, const Request&) = default;
+  };
+
+  // What the save panel gives back.
+  struct Choice {
+    std::filesystem::path url;
+    bool includeAppendix = false;
+
+    friend bool operator==(const Choice&, const Choice&) = default;
+  };
+
+  class Failure : public Error {
+   public:
+    explicit Failure(std::string description) : description(std::move(description)) {}
+    const char* what() const noexcept override { return description.c_str(); }
+    std::string sentence() const override { return description; }
+
+    std::string description;
+  };
+
+  struct Attributes {
+    std::string title;
+    std::string creator;
+
+    friend bool operator==(const Attributes&, const Attributes&) = default;
+  };
+
+  // A print job for one pages view: painted onto whatever paged device carries it out.
+  struct Operation {
+    QPageLayout pageLayout;
+    std::string jobTitle;
+    std::optional<std::filesystem::path> savingTo;  // a PDF file instead of a printer
+    bool showsPrintPanel = true;
+    bool showsProgressPanel = false;
+  };
+
+  static constexpr std::string_view temporaryPrefix = "letterwise-export-";
+
+  // The paper, portrait, no margins.
+  static QPageLayout printInfo(ExportPaper paper);
+  static Operation operation(const PrintPagesView& pages, ExportPaper paper,
+                             const std::optional<std::filesystem::path>& savingTo);
+  static Attributes attributes(std::string title);
+
+  // Paints pages first through last (clamped to the pages there are) onto the device, one
+  // device page each, scaled from points to the device's resolution; the device already has
+  // the operation's page layout, or the one the user chose for it. False when the device
+  // cannot be painted on.
+  static bool run(const PrintPagesView& pages, QPagedPaintDevice& device, int first = 1, int last = 0);
+
+  // The number of pages written; throws Failure.
+  static int writePDF(const PrintPagesView& pages, ExportPaper paper, const std::filesystem::path& url);
+};
+
+}  // namespace letterwise

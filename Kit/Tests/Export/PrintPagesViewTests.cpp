@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+
+#include "Export/ExportFixtures.hpp"
+#include "LetterwiseKit/Export/PrintPagesView.hpp"
+#include "Support/TestOutput.hpp"
+
+namespace letterwise {
+namespace {
+
+using namespace ExportFixtures;
+
+class PrintPagesViewTests : public ::testing::Test {
+ protected:
+  void SetUp() override { ensureGuiApplication(); }
+
+  static PrintPagesView pages(ParsedMessage message, std::int64_t maxPages = 1000, bool appendix = false,
+                              std::optional<MessageAnalysis> analysis = std::nullopt) {
+    return PrintPagesView(document(std::move(message), std::move(analysis)), ExportPaper::letter(), appendix,
+                          maxPages);
+  }
+};
+
+std::string allPages(const PrintPagesView& view) {
+  std::string out;
+  for (int page = 1; page <= view.pageCount(); ++page) out += view.string(page);
+  return out;
+}
+
+TEST_F(PrintPagesViewTests, Geometry) {
+  const QRectF letter = PrintPagesView::Geometry(ExportPaper::letter().size()).body();
+  EXPECT_EQ(letter, QRectF(54, 54, 504, 662));
+  const QRectF a4 = PrintPagesView::Geometry(ExportPaper::a4().size()).body();
+  EXPECT_NEAR(a4.width(), 487.28, 1e-9);
+  EXPECT_NEAR(a4.height(), 711.89, 1e-9);
+  EXPECT_EQ(pages(message("One")).rectForPage(3), QRectF(0, 1584, 612, 792));
+}
+
+TEST_F(PrintPagesViewTests, OneLineMessageIsOnePage) {
+  const PrintPagesView view = pages(message("One", "Just one line."));
+  EXPECT_EQ(view.pageCount(), 1);
+  EXPECT_EQ(view.pageRange(), (PrintPagesView::PageRange{1, 1}));
+  EXPECT_EQ(view.frameSize(), QSizeF(612, 792));
+  EXPECT_FALSE(view.capped());
+  EXPECT_EQ(view.string(1), view.document().mainText(504, 642).plainText());
+  EXPECT_EQ(view.string(2), "");
+  EXPECT_EQ(view.string(0), "");
+}
+
+TEST_F(PrintPagesViewTests, PageCapCutsTheTextAndLeavesTheNoteClear) {
+  struct Case {
+    std::int64_t maxPages;
+    int pageCount;
+  };
+  for (const Case c : {Case{3, 3}, Case{0, 1}, Case{-4, 1}}) {
+    SCOPED_TRACE(c.maxPages);
+    const PrintPagesView view = pages(longMessage(1000), c.maxPages);
+    EXPECT_EQ(view.pageCount(), c.pageCount);
+    EXPECT_TRUE(view.capped());
+    EXPECT_EQ(view.maxPages(), c.pageCount);
+    // The pages hold the text from its start, in order, without a gap.
+    const std::string text = view.document().mainText(504, 642).plainText();
+    const std::string laid = allPages(view);
+    EXPECT_TRUE(text.starts_with(laid));
+    EXPECT_LT(laid.size(), text.size());
+    EXPECT_TRUE(laid.ends_with("\n"));
+  }
+}
+
+TEST_F(PrintPagesViewTests, AppendixStartsOnANewPageAndGoesAgain) {
+  const PrintPagesView plain = pages(longMessage(20));
+  PrintPagesView view = pages(longMessage(20), 1000, false, MessageAnalysis{});
+  const int without = view.pageCount();
+  EXPECT_EQ(without, plain.pageCount());
+  view.setIncludeAppendix(true);
+  EXPECT_GT(view.pageCount(), without);
+  EXPECT_TRUE(view.string(without + 1).starts_with("Appendix: Message inspector\n"));
+  EXPECT_EQ(view.string(without).find("Appendix"), std::string::npos);
+  view.setIncludeAppendix(false);
+  EXPECT_EQ(view.pageCount(), without);
+  EXPECT_EQ(view.string(without + 1), "");
+
+  // Without an analysis there is no appendix to add.
+  PrintPagesView bare = pages(longMessage(20));
+  bare.setIncludeAppendix(true);
+  EXPECT_EQ(bare.pageCount(), without);
+  EXPECT_FALSE(bare.capped());
+}
+
+TEST_F(PrintPagesViewTests, MainTextEndingOnTheCapLeavesNoRoomForTheAppendix) {
+  const int mainPages = pages(longMessage(120)).pageCount();
+  ASSERT_GE(mainPages, 2);
+  const PrintPagesView view = pages(longMessage(120), mainPages, true, MessageAnalysis{});
+  EXPECT_EQ(view.pageCount(), mainPages);
+  EXPECT_TRUE(view.capped());
+  EXPECT_EQ(allPages(view).find("Appendix"), std::string::npos);
+}
+
+TEST_F(PrintPagesViewTests, PagesAreBlackOnWhiteUnderADarkPalette) {
+  const QPalette saved = QGuiApplication::palette();
+  QPalette dark(QColor(230, 230, 230), QColor(30, 30, 30));
+  QGuiApplication::setPalette(dark);
+  const PrintPagesView view = pages(message("Dark", "Some words on the page."));
+  QImage image(612, 792, QImage::Format_RGB32);
+  image.setDotsPerMeterX(2835);
+  image.setDotsPerMeterY(2835);
+  image.fill(Qt::red);
+  {
+    QPainter painter(&image);
+    view.draw(painter, QRectF(0, 0, 612, 792));
+  }
+  QGuiApplication::setPalette(saved);
+  image.save(QString::fromStdString((test::testOutputDir() / "print-page-dark-palette.png").string()));
+  EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::white));
+  int darkest = 255;
+  int reddish = 0;
+  for (int y = 54; y < 120; ++y) {
+    for (int x = 54; x < 558; ++x) {
+      const QColor c = image.pixelColor(x, y);
+      darkest = std::min(darkest, c.lightness());
+      if (c.red() > c.green() + 40) ++reddish;
+    }
+  }
+  EXPECT_LT(darkest, 60);  // the title is dark text
+  EXPECT_EQ(reddish, 0);   // the whole page was painted
+}
+
+}  // namespace
+}  // namespace letterwise
