@@ -62,12 +62,9 @@ TEST(MessagePrintDocumentTests, HeaderRowsInOrder) {
   m.date = Date::fromUnixSeconds(1700000000);
   const MessagePrintDocument doc = document(m);
   const std::vector<MessagePrintDocument::Row> expected{
-      {"From", "Ann Example <ann@example.com>"},
-      {"Sent by", "Ann Example <ann@example.com>"},
-      {"To", "bob@example.com, cy@example.com"},
-      {"Cc", "Di <di@example.com>"},
-      {"Date", doc.dateString(*m.date)},
-      {"File", "note.eml"},
+      {"From", "Ann Example <ann@example.com>"}, {"Sent by", "Ann Example <ann@example.com>"},
+      {"To", "bob@example.com, cy@example.com"}, {"Cc", "Di <di@example.com>"},
+      {"Date", doc.dateString(*m.date)},         {"File", "note.eml"},
   };
   EXPECT_EQ(doc.headerRows(), expected);
   EXPECT_NE(doc.dateString(*m.date).find("2023"), std::string::npos);
@@ -86,7 +83,8 @@ TEST(MessagePrintDocumentTests, AttachmentRowsFromTheAnalysisTheEvidenceOrTheNam
     EXPECT_NE(text.find(ExportWords::attachmentsNote), std::string::npos);
   }
   m.evidence = MessageEvidence{};
-  m.evidence->attachments = {{"logo.png", "image/png", 10, true, "logo", {}}, {"c.zip", "application/zip", 1500, false, {}, {}}};
+  m.evidence->attachments = {{"logo.png", "image/png", 10, true, "logo", {}},
+                             {"c.zip", "application/zip", 1500, false, {}, {}}};
   EXPECT_EQ(document(m).attachmentRows(), (std::vector<MessagePrintDocument::AttachmentRow>{{"c.zip", "2 KB"}}));
   MessageAnalysis analysis;
   AttachmentReport inlineReport;
@@ -116,7 +114,8 @@ TEST(MessagePrintDocumentTests, MainTextParagraphs) {
   const StyledText text = doc.mainText(504, 642);
   EXPECT_EQ(*text.get<Font>(TextKey::font, 0), Font::system(18, FontWeight::semibold));
   const std::string plain = text.plainText();
-  EXPECT_TRUE(plain.starts_with("Subject line\nFrom:\tAnn Example <ann@example.com>\nDate:\t\u2014\nFile:\tnote.eml\n"));
+  EXPECT_TRUE(
+      plain.starts_with("Subject line\nFrom:\tAnn Example <ann@example.com>\nDate:\t\u2014\nFile:\tnote.eml\n"));
   EXPECT_NE(plain.find("Body text."), std::string::npos);
   const std::size_t rule = text.string().find(u'\u2500');
   ASSERT_NE(rule, std::u16string::npos);

@@ -20,8 +20,7 @@ class PrintPagesViewTests : public ::testing::Test {
 
   static PrintPagesView pages(ParsedMessage message, std::int64_t maxPages = 1000, bool appendix = false,
                               std::optional<MessageAnalysis> analysis = std::nullopt) {
-    return PrintPagesView(document(std::move(message), std::move(analysis)), ExportPaper::letter(), appendix,
-                          maxPages);
+    return PrintPagesView(document(std::move(message), std::move(analysis)), ExportPaper::letter(), appendix, maxPages);
   }
 };
 

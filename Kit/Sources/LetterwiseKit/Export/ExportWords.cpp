@@ -5,9 +5,7 @@
 
 namespace letterwise {
 
-std::string ExportWords::attachmentsTitle(std::int64_t count) {
-  return "Attachments (" + std::to_string(count) + ")";
-}
+std::string ExportWords::attachmentsTitle(std::int64_t count) { return "Attachments (" + std::to_string(count) + ")"; }
 
 std::string ExportWords::exportedOn(std::string_view date) { return "Exported by Letterwise on " + std::string(date); }
 

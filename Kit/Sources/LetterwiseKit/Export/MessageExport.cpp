@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <cstring>
 
 #include "LetterwiseKit/Export/ExportWords.hpp"
-#include <sys/stat.h>
 
 namespace letterwise {
 
@@ -121,7 +121,8 @@ int MessageExport::writePDF(const PrintPagesView& pages, ExportPaper paper, cons
   // A file of the user's own, readable as their other files are; private only while half made.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if (::fchmod(temporary.fd(), 0666 & ~mask) != 0 || ::fsync(temporary.fd()) != 0 || ::rename(temporary.path().c_str(), url.c_str()) != 0)
+  if (::fchmod(temporary.fd(), 0666 & ~mask) != 0 || ::fsync(temporary.fd()) != 0 ||
+      ::rename(temporary.path().c_str(), url.c_str()) != 0)
     throw Failure("could not write " + url.string());
   temporary.handedOver();
   return pages.pageCount();

@@ -103,7 +103,8 @@ std::vector<MessagePrintDocument::Row> MessagePrintDocument::headerRows() const 
   if (m.sender) rows.push_back({std::string(ExportWords::sentByLabel), MessageRenderer::display(*m.sender)});
   if (!m.to.empty()) rows.push_back({std::string(ExportWords::toLabel), joinedAddresses(m.to)});
   if (!m.cc.empty()) rows.push_back({std::string(ExportWords::ccLabel), joinedAddresses(m.cc)});
-  rows.push_back({std::string(ExportWords::dateLabel), m.date ? dateString(*m.date) : std::string(ExportWords::noDate)});
+  rows.push_back(
+      {std::string(ExportWords::dateLabel), m.date ? dateString(*m.date) : std::string(ExportWords::noDate)});
   rows.push_back({std::string(ExportWords::fileLabel), visibleName(fileName)});
   return rows;
 }

@@ -132,8 +132,7 @@ void PrintPagesView::relayout() {
         }
         if (page != lastPage) {
           if (!part->pages.empty()) part->pages.back().to = start;
-          while (static_cast<int>(part->pages.size()) < page + 1)
-            part->pages.push_back({start, start, pageHeight});
+          while (static_cast<int>(part->pages.size()) < page + 1) part->pages.push_back({start, start, pageHeight});
           part->lastPageLines.clear();
           lastPage = page;
         }
