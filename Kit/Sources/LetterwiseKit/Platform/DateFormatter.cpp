@@ -1,10 +1,14 @@
 #include "LetterwiseKit/Platform/DateFormatter.hpp"
 
 #include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <memory>
 
 namespace letterwise {
@@ -43,6 +47,46 @@ std::string formatFixedPattern(Date date, std::string_view pattern, const TimeZo
                                status);
   if (U_FAILURE(status)) return {};
   return formatted(&format, date, zone);
+}
+
+struct TemplateDateFormatter::Format {
+  std::unique_ptr<icu::SimpleDateFormat> icu;
+};
+
+TemplateDateFormatter::TemplateDateFormatter(std::string_view skeleton, std::string_view locale, const TimeZone& zone)
+    : format_(std::make_unique<Format>()) {
+  icu::Locale icuLocale(std::string(locale).c_str());
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::DateTimePatternGenerator> generator(
+      icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+  if (U_FAILURE(status) || !generator) return;
+  icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString::fromUTF8(std::string(skeleton)), status);
+  if (U_FAILURE(status)) return;
+  auto format = std::make_unique<icu::SimpleDateFormat>(pattern, icuLocale, status);
+  if (U_FAILURE(status)) return;
+  format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.identifier())));
+  format_->icu = std::move(format);
+}
+
+TemplateDateFormatter::~TemplateDateFormatter() = default;
+
+std::string TemplateDateFormatter::format(Date date) const {
+  if (!format_->icu) return {};
+  icu::UnicodeString text;
+  format_->icu->format(static_cast<UDate>(date.milliseconds()), text);
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+int gregorianYear(Date date, const TimeZone& zone) {
+  using namespace std::chrono;
+  const double local = date.milliseconds() + zone.offsetAt(date.milliseconds());
+  if (!std::isfinite(local)) return 0;
+  // Far beyond any date a message carries, and well inside what the cast and the calendar take.
+  const double dayCount = std::clamp(std::floor(local / 86'400'000.0), -1e7, 1e7);
+  const auto days = sys_days{} + std::chrono::days{static_cast<std::int64_t>(dayCount)};
+  return static_cast<int>(year_month_day{days}.year());
 }
 
 }  // namespace letterwise

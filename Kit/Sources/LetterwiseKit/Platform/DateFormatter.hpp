@@ -2,6 +2,7 @@
 
 // Dates in the words and order of a locale, for the few places that show one to the reader.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,25 @@ std::string formatLongDate(Date date, std::string_view locale, const TimeZone& z
 // A fixed pattern of ICU's date symbols ("yyyy-MM-dd") in the POSIX locale, so the digits and
 // the calendar never follow the user's locale.
 std::string formatFixedPattern(Date date, std::string_view pattern, const TimeZone& zone);
+
+// Dates from a template of ICU date fields ("MMMd", "yMMMd"), which the locale's pattern
+// generator turns into its own order and words: "Mar 5" in English, "5. März" in German.
+// Made once, it formats any number of dates.
+class TemplateDateFormatter {
+ public:
+  TemplateDateFormatter(std::string_view skeleton, std::string_view locale, const TimeZone& zone);
+  ~TemplateDateFormatter();
+  TemplateDateFormatter(const TemplateDateFormatter&) = delete;
+  TemplateDateFormatter& operator=(const TemplateDateFormatter&) = delete;
+
+  std::string format(Date date) const;
+
+ private:
+  struct Format;
+  std::unique_ptr<Format> format_;
+};
+
+// The year of the instant in the Gregorian calendar, in the zone.
+int gregorianYear(Date date, const TimeZone& zone);
 
 }  // namespace letterwise
