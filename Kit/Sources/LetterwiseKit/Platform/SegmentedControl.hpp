@@ -34,6 +34,8 @@ class SegmentedControl : public QWidget {
   QString label(int index) const;
   QString toolTip(int index) const;
   Size size() const { return size_; }
+  // Sets the segments' text size; the control's size hint follows.
+  void setSize(Size size);
   // A control that refuses focus is left out of the Tab order and never takes a click's focus.
   void setRefusesFocus(bool refuses);
 

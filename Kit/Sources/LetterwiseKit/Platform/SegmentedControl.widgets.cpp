@@ -31,6 +31,14 @@ void SegmentedControl::setSelectedSegment(int index) {
   for (int i = 0; i < count(); ++i) buttons_[static_cast<std::size_t>(i)]->setChecked(i == selected_);
 }
 
+void SegmentedControl::setSize(Size size) {
+  if (size == size_) return;
+  size_ = size;
+  const QFont font = qtFont(size == Size::small ? TextStyle::small : TextStyle::body);
+  for (auto* button : buttons_) button->setFont(font);
+  updateGeometry();
+}
+
 bool SegmentedControl::isSegmentEnabled(int index) const {
   return index >= 0 && index < count() && buttons_[static_cast<std::size_t>(index)]->isEnabled();
 }
