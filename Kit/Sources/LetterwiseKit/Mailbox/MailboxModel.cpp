@@ -144,6 +144,10 @@ void MailboxModel::adopt(BuiltSource built, const std::string& key, std::vector<
   if (nodes_[static_cast<std::size_t>(base)].kind == SourceNode::Kind::message) standaloneRoots_.insert(base);
 
   const auto first = static_cast<std::int64_t>(rows_.size());
+  // Rows are copied, not moved, when the list grows (a problem record may throw while
+  // moving), so the list grows once per source.
+  rows_.reserve(rows_.size() + count);
+  sortValues_.reserve(rows_.size() + count);
   for (std::size_t i = 0; i < count; ++i) {
     auto [entry, isNew] = rowsByMessage_.try_emplace(std::move(messages[i]), static_cast<std::int64_t>(rows_.size()));
     if (!isNew) continue;  // listed already, under its old node

@@ -15,12 +15,18 @@ bool MailboxModel::searchFiltersList() const { return !MailboxSearch::normalized
 void MailboxModel::refilter() {
   bringOrderUpToDate();
   const MailboxSearch::Needle needle(searchFiltersList() ? MailboxSearch::normalized(query_) : std::string());
+  // The search reads the rows in id order, the order they lie in memory, whatever the sort.
+  std::vector<char> found;
+  if (!needle.empty()) {
+    found.resize(rows_.size());
+    for (std::size_t id = 0; id < rows_.size(); ++id) found[id] = matches(static_cast<std::int64_t>(id), needle);
+  }
   std::vector<std::int64_t> kept;
   kept.reserve(order_.size());
   for (std::int64_t id : order_) {
     if (!removed_.empty() && removed_.contains(id)) continue;
     if (selectedNode_ && !isAtOrBelow(rows_[static_cast<std::size_t>(id)].node, *selectedNode_)) continue;
-    if (!needle.empty() && !matches(id, needle)) continue;
+    if (!found.empty() && !found[static_cast<std::size_t>(id)]) continue;
     kept.push_back(id);
   }
   visible_ = std::move(kept);
@@ -102,8 +108,9 @@ bool MailboxModel::areInOrder(std::int64_t a, std::int64_t b) const {
 }
 
 // Every comparison of two rows ends, at the latest, in their ids, so the order is total: the
-// rows whose values changed are sorted on their own and merged into the rest, which gives
-// what sorting everything again would.
+// rows whose values changed are taken out, sorted on their own and put back each where it
+// belongs, which gives what sorting everything again would at the cost of a copy and a few
+// comparisons per changed row.
 void MailboxModel::bringOrderUpToDate() {
   auto inOrder = [this](std::int64_t a, std::int64_t b) { return areInOrder(a, b); };
   if (!orderValid_) {
@@ -123,13 +130,19 @@ void MailboxModel::bringOrderUpToDate() {
     changed.push_back(id);
   }
   reordered_.clear();
-  std::vector<std::int64_t> rest;
-  rest.reserve(rows_.size());
-  for (std::int64_t id : order_)
-    if (!moved[static_cast<std::size_t>(id)]) rest.push_back(id);
+  std::erase_if(order_, [&moved](std::int64_t id) { return moved[static_cast<std::size_t>(id)] != 0; });
   std::sort(changed.begin(), changed.end(), inOrder);
-  order_.resize(rest.size() + changed.size());
-  std::merge(rest.begin(), rest.end(), changed.begin(), changed.end(), order_.begin(), inOrder);
+  std::vector<std::int64_t> merged;
+  merged.reserve(order_.size() + changed.size());
+  auto from = order_.begin();
+  for (std::int64_t id : changed) {
+    auto at = std::upper_bound(from, order_.end(), id, inOrder);
+    merged.insert(merged.end(), from, at);
+    merged.push_back(id);
+    from = at;
+  }
+  merged.insert(merged.end(), from, order_.end());
+  order_ = std::move(merged);
 }
 
 bool MailboxModel::isAtOrBelow(std::int64_t node, std::int64_t ancestor) const {

@@ -1,0 +1,204 @@
+// The mailbox window's model over a large mbox: the whole listing until the model goes idle
+// through a parse service host in this process; the model's own share of it with a client
+// that answers at once (adopting the rows, every batch filled and the list made again after
+// each); and one search keystroke over the summarised rows in each sort order. The mbox
+// holds 100,000 messages of about 2 KB, generated in a temporary folder when the benchmark
+// starts (never kept); the limits are raised so that every one of them is listed.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "LetterwiseKit/Engines/Engines.hpp"
+#include "LetterwiseKit/Mailbox/MailboxModel.hpp"
+#include "LetterwiseKit/ParseService/InProcessParseTransport.hpp"
+#include "LetterwiseKit/ParseService/ParseClient.hpp"
+#include "LetterwiseKit/Platform/Locale.hpp"
+#include "LetterwiseKit/Platform/MainQueue.hpp"
+
+namespace {
+
+using namespace letterwise;
+
+constexpr std::int64_t messageCount = 100'000;
+
+std::string message(std::int64_t index) {
+  std::string n = std::to_string(index);
+  std::string text = "From sender" + n + "@example.com Mon Jan 15 10:00:00 2024\n" + "From: Sender " + n + " <sender" +
+                     n + "@example.com>\nTo: reader@example.com\nSubject: Message number " + n +
+                     "\nDate: Mon, 15 Jan 2024 10:00:00 +0000\nMIME-Version: 1.0\n"
+                     "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\n"
+                     "A line of the body, as people write them in a message.\n"
+                     ">From the desk of the sender, a line that needed quoting.\n"
+                     "--b\nContent-Type: application/octet-stream; name=a.bin\n"
+                     "Content-Disposition: attachment; filename=a.bin\nContent-Transfer-Encoding: base64\n\n";
+  for (int i = 0; i < 20; ++i) text += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ejAxMjM0\n";
+  return text + "--b--\n\n";
+}
+
+class MboxFile {
+ public:
+  MboxFile() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lw-bench-model-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir_ = pattern;
+    path_ = dir_ / "large.mbox";
+    std::ofstream out(path_, std::ios::binary);
+    for (std::int64_t i = 0; i < messageCount; ++i) out << message(i);
+  }
+  ~MboxFile() { std::filesystem::remove_all(dir_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::filesystem::path path_;
+};
+
+const MboxFile& largeMbox() {
+  static MboxFile file;
+  return file;
+}
+
+MailboxLimits everyMessage() {
+  MailboxLimits limits = MailboxLimits::standard();
+  limits.maxMessagesPerSource = messageCount;
+  return limits;
+}
+
+// A main queue that notes when work arrives from another thread: the built source coming
+// back to be adopted.
+class WatchedMainQueue final : public MainQueue {
+ public:
+  void async(Task task) override {
+    if (!inner.isCurrent()) arrived = true;
+    inner.async(std::move(task));
+  }
+  std::shared_ptr<DelayedTask> after(double seconds, Task task) override {
+    return inner.after(seconds, std::move(task));
+  }
+  bool isCurrent() const override { return inner.isCurrent(); }
+
+  ManualMainQueue inner;
+  std::atomic<bool> arrived{false};
+};
+
+// Answers every batch on the main queue's next turn with summaries made up front, so that
+// what is timed is the model's own work.
+class InstantClient final : public ParseClient {
+ public:
+  explicit InstantClient(MainQueue& mainQueue) : ParseClient(mainQueue), mainQueue_(mainQueue) {
+    for (std::int64_t i = 0; i < messageCount; ++i) {
+      MessageSummary summary;
+      std::string n = std::to_string(i);
+      summary.subject = "Message number " + n;
+      summary.from = MailAddress{"Sender " + n, "sender" + n + "@example.com"};
+      summary.to = {MailAddress{std::nullopt, "reader@example.com"}};
+      summary.date = Date{1'700'000'000.0 + static_cast<double>((i * 7919) % messageCount) * 60};
+      summary.hasAttachments = true;
+      summaries_.push_back(std::move(summary));
+    }
+  }
+
+  void summarize(std::vector<MessageLocation> locations, Owner, SummaryCompletion completion) override {
+    std::vector<MessageSummary> rows;
+    rows.reserve(locations.size());
+    for (std::size_t i = 0; i < locations.size(); ++i) rows.push_back(summaries_[next_++ % summaries_.size()]);
+    mainQueue_.async([rows = std::move(rows), completion = std::move(completion)]() mutable { completion(std::move(rows)); });
+  }
+  void load(MessageLocation, std::optional<std::int64_t>, Owner, LoadCompletion) override {}
+  void previews(std::vector<PreviewJob>, Owner, PreviewCompletion) override {}
+  void cancelAll(Owner) override {}
+
+ private:
+  MainQueue& mainQueue_;
+  std::vector<MessageSummary> summaries_;
+  std::size_t next_ = 0;
+};
+
+// Adds the mbox and pumps until the model goes idle; false when it did not in time.
+bool listAll(MailboxModel& model, ManualMainQueue& mainQueue) {
+  bool idle = false;
+  model.onIdle = [&idle] { idle = true; };
+  model.add({largeMbox().path()}, false);
+  return mainQueue.runUntil([&idle] { return idle; }, 600);
+}
+
+void BM_ModelListsThroughInProcessService(benchmark::State& state) {
+  locale::setCurrent("en_US");
+  MailboxLimits limits = MailboxLimits::standard();
+  limits.maxMessagesPerSource = state.range(0);
+  largeMbox();
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    ManualMainQueue mainQueue;
+    auto host = std::make_shared<ParseServiceHost>(ProcessWatchdog::thatNeverExits(), limits, nullptr,
+                                                   [] { return Engines::make("native"); });
+    ParseClient client(std::make_unique<InProcessParseTransport>(host), ParseClient::Timing::standard(), mainQueue);
+    auto model = MailboxModel::make(client, mainQueue, limits);
+    if (!listAll(*model, mainQueue)) state.SkipWithError("did not finish");
+    rows = model->visible().size();
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_ModelListsThroughInProcessService)
+    ->Arg(50'000)
+    ->Arg(messageCount)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+
+void BM_ModelOwnShareWithInstantClient(benchmark::State& state) {
+  locale::setCurrent("en_US");
+  largeMbox();
+  std::int64_t fills = 0;
+  for (auto _ : state) {
+    WatchedMainQueue mainQueue;
+    InstantClient client(mainQueue);
+    auto model = MailboxModel::make(client, mainQueue, everyMessage());
+    bool idle = false;
+    std::int64_t rowsReports = 0;
+    model->onIdle = [&idle] { idle = true; };
+    model->onChange = [&rowsReports](const MailboxModel::Change& change) {
+      if (change.kind == MailboxModel::Change::Kind::rows) ++rowsReports;
+    };
+    model->add({largeMbox().path()}, false);
+    // The build is not the model's share: the clock starts when the built source is back.
+    while (!mainQueue.arrived) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    auto start = std::chrono::steady_clock::now();
+    if (!mainQueue.inner.runUntil([&idle] { return idle; }, 600)) state.SkipWithError("did not finish");
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    fills = rowsReports;
+  }
+  state.counters["refilters"] = static_cast<double>(fills);
+}
+BENCHMARK(BM_ModelOwnShareWithInstantClient)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+void BM_SearchKeystroke(benchmark::State& state) {
+  locale::setCurrent("en_US");
+  largeMbox();
+  ManualMainQueue mainQueue;
+  InstantClient client(mainQueue);
+  auto model = MailboxModel::make(client, mainQueue, everyMessage());
+  if (!listAll(*model, mainQueue)) state.SkipWithError("did not finish");
+  const auto sort = static_cast<MailboxModel::SortKey>(state.range(0));
+  model->setSort(sort);
+  state.SetLabel(std::string(toString(sort)));
+  // Typing on in one word and taking a letter back: every keystroke lists anew.
+  const std::string queries[] = {"sender 12", "sender 123"};
+  std::size_t turn = 0;
+  std::size_t shown = 0;
+  for (auto _ : state) {
+    model->setQuery(queries[turn++ % 2]);
+    shown = model->visible().size();
+  }
+  state.counters["shown"] = static_cast<double>(shown);
+}
+BENCHMARK(BM_SearchKeystroke)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+}  // namespace
