@@ -111,6 +111,35 @@ TEST_F(MailboxModelListTests, SortOrdersEachKeyAndEndsInRowIds) {
   EXPECT_EQ(fromString<SearchScope>("Body"), SearchScope::body);
 }
 
+TEST_F(MailboxModelListTests, SummariesArrivingInBatchesGiveTheOrderOfAFullSort) {
+  add({mbox("many.mbox", 600)});
+  std::uint32_t seed = 7;
+  auto next = [&seed] { return seed = seed * 1103515245 + 12345, (seed >> 16) % 50; };
+  const SortKey sorts[] = {SortKey::sender, SortKey::subject, SortKey::date};
+  for (int round = 0; !client_.batches.empty(); ++round) {
+    const SortKey sort = sorts[round % 3];
+    model_->setSort(sort);
+    std::vector<MessageSummary> rows;
+    for (std::size_t i = 0; i < client_.batches.front().locations.size(); ++i) {
+      auto n = next();
+      if (n < 3) {
+        rows.push_back(failed());
+      } else {
+        rows.push_back(summary("Re " + std::to_string(n % 7), n % 5 ? std::optional(at(n % 9)) : std::nullopt,
+                               MailAddress{std::nullopt, "s" + std::to_string(n % 11) + "@x"}));
+      }
+    }
+    answerBatchWith(std::move(rows));
+    for (std::int64_t id = 0; id < 600; id += 37) model_->retry(id);  // failed rows go back to no summary
+    model_->setQuery("Re");  // the list made again from the kept order, changed rows put in
+    model_->setQuery("");
+    auto kept = model_->visible();
+    model_->setSort(sort == SortKey::date ? SortKey::subject : SortKey::date);
+    model_->setSort(sort);  // sorted whole
+    EXPECT_EQ(model_->visible(), kept) << toString(sort) << " in round " << round;
+  }
+}
+
 TEST_F(MailboxModelListTests, TitleNamesTheSelectionTheOnlySourceOrAllMessages) {
   auto package = folder_.folder("Archive.MBOX");
   folder_.write("Archive.MBOX/mbox", "From a\nSubject: x\n\nbody\n");
