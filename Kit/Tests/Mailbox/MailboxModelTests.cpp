@@ -157,6 +157,24 @@ TEST_F(MailboxModelSourcesTests, AfterCloseAPendingBatchNeverFillsAndNobodyIsTol
   EXPECT_FALSE(model_->rows()[0].summary);
 }
 
+TEST_F(MailboxModelSourcesTests, IdentityKeysAreAbsoluteNormalAndResolved) {
+  auto file = eml("one.eml");
+  auto real = fs::canonical(file).string();
+  fs::create_symlink(folder_.path(), folder_.path() / "here");
+  auto previous = fs::current_path();
+  fs::current_path(folder_.path());
+  const std::vector<std::pair<fs::path, std::string>> cases = {
+      {file, real},
+      {"one.eml", real},
+      {"./x/../one.eml", real},
+      {folder_.path() / "here" / "one.eml", real},
+      {"here/", fs::canonical(folder_.path()).string()},
+      {"gone/../missing.eml", (fs::current_path() / "missing.eml").string()},  // not there: the normal path
+  };
+  for (const auto& [item, key] : cases) EXPECT_EQ(MailboxModel::identityKey(item), key) << item;
+  fs::current_path(previous);
+}
+
 TEST_F(MailboxModelSourcesTests, AModelLetGoAdoptsNothingAndEachModelHasItsOwnOwner) {
   auto other = MailboxModel::make(client_, main_);
   EXPECT_NE(other->owner(), model_->owner());
@@ -166,6 +184,15 @@ TEST_F(MailboxModelSourcesTests, AModelLetGoAdoptsNothingAndEachModelHasItsOwnOw
   main_.runUntil([] { return false; }, 0.3);
   EXPECT_TRUE(weak.expired());
   EXPECT_TRUE(client_.batches.empty());
+
+  // Let go while its batches wait: they are dropped.
+  other = MailboxModel::make(client_, main_);
+  auto owner = other->owner();
+  other->add({mbox("b.mbox", 1)}, false);
+  ASSERT_TRUE(main_.runUntil([&] { return !client_.batches.empty(); }, 30));
+  other.reset();
+  EXPECT_TRUE(client_.batches.empty());
+  EXPECT_EQ(client_.cancelledOwners.back(), owner);
 }
 
 TEST_F(MailboxModelSourcesTests, ReportsFollowTheOrderOfEachOperation) {

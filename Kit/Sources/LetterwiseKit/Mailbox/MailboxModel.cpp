@@ -34,7 +34,8 @@ MailboxModel::MailboxModel(Private, ParseClient& client, MainQueue& mainQueue, M
       owner_(ParseClient::newOwner()),
       buildQueue_(std::make_shared<SerialQueue>("app.letterwise.mailbox.build")) {}
 
-MailboxModel::~MailboxModel() = default;
+// A model let go without close() leaves no waiting work behind to keep the service busy.
+MailboxModel::~MailboxModel() { client_.cancelAll(owner_); }
 
 std::string MailboxModel::identityKey(const fs::path& item) {
   std::error_code error;
