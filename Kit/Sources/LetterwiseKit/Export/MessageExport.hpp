@@ -37,13 +37,9 @@ struct MessageExport {
     friend bool operator==(const Choice&, const Choice&) = default;
   };
 
-  class Failure : public Error {
+  class Failure : public SentenceError {
    public:
-    explicit Failure(std::string description) : description(std::move(description)) {}
-    const char* what() const noexcept override { return description.c_str(); }
-    std::string sentence() const override { return description; }
-
-    std::string description;
+    using SentenceError::SentenceError;
   };
 
   struct Attributes {

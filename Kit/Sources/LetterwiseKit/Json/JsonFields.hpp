@@ -22,12 +22,9 @@
 
 namespace letterwise {
 
-class JsonError : public Error {
+class JsonError : public SentenceError {
  public:
-  explicit JsonError(std::string description) : description(std::move(description)) {}
-  const char* what() const noexcept override { return description.c_str(); }
-  std::string sentence() const override { return description; }
-  std::string description;
+  using SentenceError::SentenceError;
 };
 
 // Parses JSON text, failing with a JsonError sentence.

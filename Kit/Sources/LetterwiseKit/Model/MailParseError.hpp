@@ -8,13 +8,9 @@
 namespace letterwise {
 
 // The failure of a parse: one sentence meant for the user.
-class MailParseError : public Error {
+class MailParseError : public SentenceError {
  public:
-  explicit MailParseError(std::string description) : description(std::move(description)) {}
-  const char* what() const noexcept override { return description.c_str(); }
-  std::string sentence() const override { return description; }
-
-  std::string description;
+  using SentenceError::SentenceError;
 };
 
 }  // namespace letterwise

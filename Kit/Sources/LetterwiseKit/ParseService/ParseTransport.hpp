@@ -32,15 +32,15 @@ class TransportFailure : public Error {
     return TransportFailure(Kind::timedOut, "the parse service did not answer in time");
   }
 
-  const char* what() const noexcept override { return text.c_str(); }
-  std::string sentence() const override { return text; }
-
   friend bool operator==(const TransportFailure& a, const TransportFailure& b) {
     return a.kind == b.kind && (a.kind != Kind::unavailable || a.text == b.text);
   }
 
   Kind kind;
   std::string text;
+
+ protected:
+  const std::string& storedSentence() const noexcept override { return text; }
 
  private:
   TransportFailure(Kind kind, std::string text) : kind(kind), text(std::move(text)) {}

@@ -29,9 +29,6 @@ struct PlatformErrorInfo {
 class PlatformError : public Error {
  public:
   explicit PlatformError(PlatformErrorInfo info) : info(std::move(info)) {}
-  const char* what() const noexcept override { return info.localizedDescription.c_str(); }
-  std::string sentence() const override { return info.localizedDescription; }
-
   // A POSIX error for errno `code`.
   static PlatformError posix(int code);
   // The error of reading `path` that failed with errno `code`: a file-reading error in the
@@ -39,6 +36,9 @@ class PlatformError : public Error {
   static PlatformError reading(const std::filesystem::path& path, int code);
 
   PlatformErrorInfo info;
+
+ protected:
+  const std::string& storedSentence() const noexcept override { return info.localizedDescription; }
 };
 
 }  // namespace letterwise

@@ -27,9 +27,6 @@ class MessageProblem : public Error {
                  std::optional<std::int64_t> limit = std::nullopt)
       : kind(kind), detail(std::move(detail)), size(size), limit(limit) {}
 
-  const char* what() const noexcept override { return detail.c_str(); }
-  std::string sentence() const override { return detail; }
-
   // The problem of a file that could not be opened: fileGone or cannotOpen.
   static MessageProblem opening(const std::filesystem::path& path, const std::exception& error);
   // The one place where errors become problems.
@@ -47,6 +44,9 @@ class MessageProblem : public Error {
   std::string detail;
   std::optional<std::int64_t> size;
   std::optional<std::int64_t> limit;
+
+ protected:
+  const std::string& storedSentence() const noexcept override { return detail; }
 };
 
 template <>

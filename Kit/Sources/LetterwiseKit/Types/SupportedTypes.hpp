@@ -118,13 +118,9 @@ inline constexpr std::string_view beginMarker =
     "Do not edit by hand: change SupportedTypes, then run scripts/build. -->";
 inline constexpr std::string_view endMarker = "<!-- END generated from SupportedTypes -->";
 
-class MarkerError : public Error {
+class MarkerError : public SentenceError {
  public:
-  explicit MarkerError(std::string description) : description(std::move(description)) {}
-  const char* what() const noexcept override { return description.c_str(); }
-  std::string sentence() const override { return description; }
-
-  std::string description;
+  using SentenceError::SentenceError;
 };
 
 // The section's lines, from the begin marker to the end marker, without a final line feed.
