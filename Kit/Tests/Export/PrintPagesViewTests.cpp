@@ -7,6 +7,7 @@
 
 #include "Export/ExportFixtures.hpp"
 #include "LetterwiseKit/Export/PrintPagesView.hpp"
+#include "LetterwiseKit/Platform/ImageCodec.hpp"
 #include "Support/TestOutput.hpp"
 
 namespace letterwise {
@@ -97,6 +98,43 @@ TEST_F(PrintPagesViewTests, MainTextEndingOnTheCapLeavesNoRoomForTheAppendix) {
   EXPECT_EQ(view.pageCount(), mainPages);
   EXPECT_TRUE(view.capped());
   EXPECT_EQ(allPages(view).find("Appendix"), std::string::npos);
+}
+
+QImage paperImage(const PrintPagesView& view, int page) {
+  QImage image(612, 792, QImage::Format_RGB32);
+  image.setDotsPerMeterX(2835);
+  image.setDotsPerMeterY(2835);
+  image.fill(Qt::red);
+  QPainter painter(&image);
+  painter.translate(0, -view.rectForPage(page).top());
+  view.drawPage(painter, page);
+  return image;
+}
+
+TEST_F(PrintPagesViewTests, PicturesKeepTheirSizeInPoints) {
+  ParsedMessage m = message("Picture", "");
+  m.text.reset();
+  m.html = "<p><img src=\"cid:logo\"></p>";
+  const auto png = ImageCodec::encodePNG(Bitmap::filled(200, 100, 0xff0000ff));
+  ASSERT_TRUE(png);
+  m.inlineParts = {{"logo.png", "image/png", static_cast<std::int64_t>(png->size()), true, "logo", *png}};
+  const QImage image = paperImage(pages(m), 1);
+  image.save(QString::fromStdString((test::testOutputDir() / "print-page-picture.png").string()));
+  int left = 612, right = -1, top = 792, bottom = -1;
+  for (int y = 0; y < 792; ++y) {
+    for (int x = 0; x < 612; ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.blue() > 200 && c.red() < 60 && c.green() < 60) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  }
+  EXPECT_NEAR(right - left + 1, 200, 1);
+  EXPECT_NEAR(bottom - top + 1, 100, 1);
+  EXPECT_EQ(left, 54);
 }
 
 TEST_F(PrintPagesViewTests, PagesAreBlackOnWhiteUnderADarkPalette) {

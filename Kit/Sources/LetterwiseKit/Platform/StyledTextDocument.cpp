@@ -196,8 +196,9 @@ class StyledTextDocument::Builder {
         owner_.document_->addResource(QTextDocument::ImageResource, QUrl(name),
                                       QVariant(ImageCodec::image(picture->bitmap)));
         format.setName(name);
-        format.setWidth(picture->width);
-        format.setHeight(picture->height);
+        // Qt scales pictures by the device's DPI like margins; on paper they keep their points.
+        format.setWidth(picture->width * scale_);
+        format.setHeight(picture->height * scale_);
         cursor_.insertImage(format);
       }
       return;
