@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <boost/json.hpp>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -88,6 +90,23 @@ TEST(MboxScannerTests, FileScanAgreesWithTheScanOfItsBytes) {
   }
   auto empty = dir.write("empty.mbox", "");
   EXPECT_EQ(MboxScanner::scanFile(empty, -1), Result{});
+}
+
+TEST(MboxScannerTests, AHeadKeepsTheFirstRangesAndCountsTheRest) {
+  test::TempDir dir;
+  const std::string data = "From 0\na\nFrom 1\nb\nFrom 2\nc\nFrom 3\nd\n";
+  auto path = dir.write("box.mbox", data);
+  MboxScanner::OpenFile file = MboxScanner::openFile(path);
+  for (std::int64_t limit : {-1, 0, 1, 2, 3, 4, 5}) {
+    const Result whole = MboxScanner::scan(asBytes(data), limit);
+    for (std::size_t keep : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{4}, SIZE_MAX}) {
+      const MboxScanner::Head head = MboxScanner::scanFileHead(file.fd.get(), file.size, path, limit, keep);
+      const std::size_t kept = std::min(keep, whole.ranges.size());
+      const MboxScanner::Head expected{std::vector<Range>(whole.ranges.begin(), whole.ranges.begin() + static_cast<std::ptrdiff_t>(kept)),
+                          static_cast<std::int64_t>(whole.ranges.size()), whole.truncated};
+      EXPECT_EQ(head, expected) << "limit " << limit << ", keep " << keep;
+    }
+  }
 }
 
 TEST(MboxScannerTests, FileScanFailsOnWhatCannotBeRead) {

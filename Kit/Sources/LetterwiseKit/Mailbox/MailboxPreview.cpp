@@ -72,16 +72,18 @@ MailboxPreview MailboxPreview::make(const fs::path& given, const MailboxLimits& 
   try {
     MboxScanner::OpenFile file = MboxScanner::openFile(path);
     preview.mailboxBytes = file.size;
-    MboxScanner::Result scanned = MboxScanner::scanFile(file.fd.get(), file.size, path, limits.maxMessagesPerSource);
+    // Only the listed ranges are kept (the first at least): the rest are only counted.
+    const std::int64_t wanted = std::max<std::int64_t>(limits.quickLookListedMessages, 0);
+    const MboxScanner::Head scanned = MboxScanner::scanFileHead(
+        file.fd.get(), file.size, path, limits.maxMessagesPerSource, static_cast<std::size_t>(std::max<std::int64_t>(wanted, 1)));
     if (scanned.ranges.empty()) {
       throw MessageProblem(Kind::damaged, preview.name + ": " + std::to_string(file.size) +
                                               " bytes and no line starting \"From \", so no messages");
     }
-    preview.total = static_cast<std::int64_t>(scanned.ranges.size());
+    preview.total = scanned.found;
     preview.totalIsLowerBound = scanned.truncated;
 
-    const std::size_t listed =
-        static_cast<std::size_t>(std::clamp<std::int64_t>(limits.quickLookListedMessages, 0, preview.total));
+    const std::size_t listed = std::min(static_cast<std::size_t>(wanted), scanned.ranges.size());
     Bytes window(static_cast<std::size_t>(std::max<std::int64_t>(limits.maxHeaderBytes, 0) + separatorAllowance));
     preview.rows.reserve(listed);
     for (std::size_t i = 0; i < listed; ++i) preview.rows.push_back(row(file, scanned.ranges[i], window, path));

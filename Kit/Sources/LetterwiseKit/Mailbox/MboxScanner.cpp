@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -62,32 +63,39 @@ bool forEachSeparatorAfterLineFeed(const std::uint8_t* data, std::size_t size, V
   return true;
 }
 
-// Turns separator offsets, met in file order, into ranges under the limit.
+// Turns separator offsets, met in file order, into ranges under the limit, keeping the first
+// `keep` of them and counting the rest.
 class RangeCollector {
  public:
-  explicit RangeCollector(std::int64_t limit) : limit_(limit) {}
+  RangeCollector(std::int64_t limit, std::size_t keep = SIZE_MAX) : limit_(limit), keep_(keep) {}
 
   // False once the limit is reached; the offset is then where the last range ends.
   bool add(std::int64_t start) {
-    if (limit_ >= 0 && static_cast<std::int64_t>(result_.ranges.size()) >= limit_) {
-      result_.truncated = true;
+    if (limit_ >= 0 && head_.found >= limit_) {
+      head_.truncated = true;
       stoppedAt_ = start;
       return false;
     }
-    if (!result_.ranges.empty()) result_.ranges.back().end = start;
-    result_.ranges.push_back({start, 0});
+    // The range before this one ends here when it was kept.
+    if (head_.found > 0 && static_cast<std::uint64_t>(head_.found) <= keep_) head_.ranges.back().end = start;
+    if (static_cast<std::uint64_t>(head_.found) < keep_) head_.ranges.push_back({start, 0});
+    ++head_.found;
     return true;
   }
 
-  Result finish(std::int64_t size) {
-    if (!result_.ranges.empty()) result_.ranges.back().end = result_.truncated ? stoppedAt_ : size;
-    return std::move(result_);
+  Head finish(std::int64_t size) {
+    if (head_.found > 0 && static_cast<std::uint64_t>(head_.found) <= keep_)
+      head_.ranges.back().end = head_.truncated ? stoppedAt_ : size;
+    return std::move(head_);
   }
+
+  static Result whole(Head head) { return {std::move(head.ranges), head.truncated}; }
 
  private:
   std::int64_t limit_;
+  std::size_t keep_;
   std::int64_t stoppedAt_ = 0;
-  Result result_;
+  Head head_;
 };
 
 // Large enough that the calls cost nothing beside the copy, small enough to stay in cache
@@ -113,11 +121,11 @@ std::size_t readAt(int fd, std::uint8_t* buffer, std::size_t count, std::int64_t
 
 Result scan(ByteView data, std::int64_t limit) {
   RangeCollector ranges(limit);
-  if (data.size() < separatorLength) return ranges.finish(0);
-  if (isSeparatorAt(data.data()) && !ranges.add(0)) return ranges.finish(0);
+  if (data.size() < separatorLength) return RangeCollector::whole(ranges.finish(0));
+  if (isSeparatorAt(data.data()) && !ranges.add(0)) return RangeCollector::whole(ranges.finish(0));
   forEachSeparatorAfterLineFeed(data.data(), data.size(),
                                 [&](std::size_t start) { return ranges.add(static_cast<std::int64_t>(start)); });
-  return ranges.finish(static_cast<std::int64_t>(data.size()));
+  return RangeCollector::whole(ranges.finish(static_cast<std::int64_t>(data.size())));
 }
 
 OpenFile openFile(const std::filesystem::path& path) {
@@ -135,11 +143,12 @@ OpenFile openFile(const std::filesystem::path& path) {
 
 Result scanFile(const std::filesystem::path& path, std::int64_t limit) {
   OpenFile file = openFile(path);
-  return scanFile(file.fd.get(), file.size, path, limit);
+  return RangeCollector::whole(scanFileHead(file.fd.get(), file.size, path, limit, SIZE_MAX));
 }
 
-Result scanFile(int fd, std::int64_t size, const std::filesystem::path& path, std::int64_t limit) {
-  RangeCollector ranges(limit);
+Head scanFileHead(int fd, std::int64_t size, const std::filesystem::path& path, std::int64_t limit,
+                  std::size_t keep) {
+  RangeCollector ranges(limit, keep);
   // The last bytes of each chunk are carried to the front of the next one, so that a line
   // feed whose "From " crosses the border is seen once, in the next chunk.
   Bytes buffer(separatorLength + chunkSize);

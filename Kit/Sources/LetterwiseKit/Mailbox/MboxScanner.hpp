@@ -50,9 +50,21 @@ struct OpenFile {
 // Throws PlatformError when it cannot.
 OpenFile openFile(const std::filesystem::path& path);
 
+// The first ranges of a scan, and how many it found in all.
+struct Head {
+  std::vector<Range> ranges;
+  std::int64_t found = 0;
+  bool truncated = false;
+
+  friend bool operator==(const Head&, const Head&) = default;
+};
+
 // The same as scanFile over a file the caller opened and measured, so that what the caller
-// reads next comes from the very file that was scanned; `path` only names it in errors.
-Result scanFile(int fd, std::int64_t size, const std::filesystem::path& path, std::int64_t limit);
+// reads next comes from the very file that was scanned, keeping only the first `keep` ranges:
+// a caller that lists a few holds no more than those, however many the file has. `path` only
+// names the file in errors.
+Head scanFileHead(int fd, std::int64_t size, const std::filesystem::path& path, std::int64_t limit,
+                  std::size_t keep);
 
 // Fills `count` bytes of the buffer from the file's offset by positioned reads, and says
 // how many it got: fewer only where the file ends. Throws PlatformError when a read fails.
