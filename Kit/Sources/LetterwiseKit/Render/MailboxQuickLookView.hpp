@@ -23,7 +23,7 @@
 
 namespace letterwise {
 
-class MessagePreviewView;
+class QuickLookPreviewView;
 class ElidedLabel;
 
 // A light tint of the accent colour over an opaque text background.
@@ -105,16 +105,17 @@ class MailboxQuickLookView : public QWidget {
     TemplateDateFormatter otherYear_;
   };
 
-  // Without a message view of its own a new one is made, with the default renderer.
-  explicit MailboxQuickLookView(MessagePreviewView* message = nullptr, QWidget* parent = nullptr);
+  // Without a one-message view of its own a new one is made, with the default renderers and
+  // body views of the preview.
+  explicit MailboxQuickLookView(QuickLookPreviewView* message = nullptr, QWidget* parent = nullptr);
   ~MailboxQuickLookView() override;
 
-  // The rows, the notice and the footer of the preview; the first email is the caller's to
-  // show in message().
+  // The rows, the notice and the footer of the preview; the first email, or its problem, is
+  // the caller's to show in message().
   void show(const MailboxPreview& preview);
   using QWidget::show;
 
-  MessagePreviewView* message() const { return message_; }
+  QuickLookPreviewView* message() const { return message_; }
   ElidedLabel* notice() const { return notice_; }
   ElidedLabel* footer() const { return footer_; }
   MailboxPreviewTable* table() const { return table_; }
@@ -132,7 +133,7 @@ class MailboxQuickLookView : public QWidget {
   void layOut();
 
   std::vector<MailboxPreview::Row> rows_;
-  MessagePreviewView* message_;
+  QuickLookPreviewView* message_;
   ElidedLabel* notice_;
   ElidedLabel* footer_;
   MailboxPreviewTable* table_;

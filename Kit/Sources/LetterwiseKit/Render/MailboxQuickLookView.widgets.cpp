@@ -9,12 +9,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "LetterwiseKit/Inspector/AnalysisRenderer.hpp"
 #include "LetterwiseKit/Platform/ByteCountFormatter.hpp"
 #include "LetterwiseKit/Platform/Locale.hpp"
 #include "LetterwiseKit/Platform/TextColors.hpp"
 #include "LetterwiseKit/Platform/TextStyle.hpp"
 #include "LetterwiseKit/Render/MailboxQuickLookView.hpp"
-#include "LetterwiseKit/Render/MessagePreviewView.hpp"
+#include "LetterwiseKit/Render/QuickLookPreviewView.hpp"
 #include "LetterwiseKit/Render/MessageRenderer.hpp"
 
 namespace letterwise {
@@ -300,8 +301,10 @@ MailboxQuickLookView::Geometry MailboxQuickLookView::geometry(QSize size, int he
   return g;
 }
 
-MailboxQuickLookView::MailboxQuickLookView(MessagePreviewView* message, QWidget* parent) : QWidget(parent) {
-  message_ = message != nullptr ? message : new MessagePreviewView(MessageRenderer{});
+MailboxQuickLookView::MailboxQuickLookView(QuickLookPreviewView* message, QWidget* parent) : QWidget(parent) {
+  message_ = message != nullptr ? message
+                                : new QuickLookPreviewView(MessageRenderer{},
+                                                           AnalysisRenderer(13, locale::current(), TimeZone::current()));
   noticeBand_ = new TintBand(this);
   notice_ = new ElidedLabel(this);
   table_ = new MailboxPreviewTable(this);

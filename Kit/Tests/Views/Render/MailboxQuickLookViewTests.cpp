@@ -10,7 +10,7 @@
 #include "LetterwiseKit/Platform/Locale.hpp"
 #include "LetterwiseKit/Platform/TextColors.hpp"
 #include "LetterwiseKit/Render/MailboxQuickLookView.hpp"
-#include "LetterwiseKit/Render/MessagePreviewView.hpp"
+#include "LetterwiseKit/Render/QuickLookPreviewView.hpp"
 #include "Support/TempDir.hpp"
 #include "Support/TestOutput.hpp"
 #include "Views/WidgetApplication.hpp"
@@ -212,13 +212,13 @@ TEST_F(MailboxQuickLookViewTests, PictureOfAThreeMessageMailbox) {
             "Hello,\n\nThe first message of this mailbox is shown below its list.\n\nRegards\n";
   }
   MailboxPreview preview = MailboxPreview::make(dir.write("Inbox.mbox", text), MailboxLimits::standard());
-  auto engine = Engines::make("native");
+  auto engine = Engines::make("jsc");
   LoadedMessage first = preview.loadFirst(*engine, AnalysisLimits::preview);
 
   MailboxQuickLookView view;
   view.resize(720, 540);
   view.show(preview);
-  view.message()->show(first.message);
+  view.message()->show(first);
   view.show();
   QApplication::processEvents();
   ASSERT_EQ(view.table()->model()->rowCount(), 3);
