@@ -1,0 +1,319 @@
+#include "PreviewViewController.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QWidget>
+#include <charconv>
+#include <cstdio>
+#include <utility>
+#include <variant>
+
+#include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
+#include "LetterwiseKit/Engines/Engines.hpp"
+#include "LetterwiseKit/Inspector/AnalysisRenderer.hpp"
+#include "LetterwiseKit/Loading/ProcessMetrics.hpp"
+#include "LetterwiseKit/Mailbox/MailboxLimits.hpp"
+#include "LetterwiseKit/Mailbox/MailboxPreview.hpp"
+#include "LetterwiseKit/Render/MessageRenderer.hpp"
+#include "LetterwiseKit/Render/QuickLookPreviewView.hpp"
+#include "LetterwiseKit/Types/SupportedTypes.hpp"
+#include "PreviewConfiguration.hpp"
+
+namespace letterwise {
+namespace {
+
+constexpr double mebibyte = 1'048'576.0;
+
+// The root: whatever it holds fills it, as it is resized.
+class RootView final : public QWidget {
+ public:
+  RootView() { setGeometry(0, 0, 720, 540); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    for (QObject* child : children()) {
+      auto* widget = qobject_cast<QWidget*>(child);
+      if (widget && !widget->isWindow()) widget->setGeometry(rect());
+    }
+  }
+};
+
+struct Failure {
+  MessageProblem problem;
+  std::string description;  // the error's own sentence, for the log
+};
+
+Failure failureOfCurrentException(const std::filesystem::path& path) {
+  try {
+    throw;
+  } catch (const Error& error) {
+    return {MessageProblem::from(error, path), error.sentence()};
+  } catch (const std::exception& error) {
+    return {MessageProblem::from(error, path), error.what()};
+  } catch (...) {
+    auto problem = MessageProblem::fromCurrentException(path);
+    return {problem, problem.detail};
+  }
+}
+
+std::string fixedOne(double number) {
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed, 1);
+  return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("0.0");
+}
+
+}  // namespace
+
+// ---- The process ----
+
+void PreviewProcess::exitWithFailure() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::_exit(1);
+}
+
+PreviewProcess::EngineFactory PreviewProcess::defaultEngineFactory() {
+  return [](const std::optional<std::string>& name) { return Engines::make(name); };
+}
+
+PreviewProcess::PreviewProcess(InfoPlist plist, EngineFactory makeEngine, Exit exit)
+    : log("app.letterwise.mac", "quicklook"),
+      limit(PreviewConfiguration::byteLimit(plist.string("LWPreviewByteLimitMB"))),
+      watchdogSeconds(PreviewConfiguration::watchdogSeconds(plist.string("LWWatchdogSeconds"))),
+      exit(std::move(exit)),
+      plist_(std::move(plist)),
+      makeEngine_(std::move(makeEngine)),
+      queue(queueLabel) {}
+
+namespace {
+
+struct SharedChoice {
+  PreviewProcess::EngineFactory makeEngine = PreviewProcess::defaultEngineFactory();
+  PreviewProcess::Exit exit = PreviewProcess::exitWithFailure;
+};
+
+SharedChoice& sharedChoice() {
+  static SharedChoice choice;
+  return choice;
+}
+
+}  // namespace
+
+void PreviewProcess::prepareShared(EngineFactory makeEngine, Exit exit) {
+  sharedChoice() = SharedChoice{std::move(makeEngine), std::move(exit)};
+}
+
+PreviewProcess& PreviewProcess::shared() {
+  // Never destroyed: the parse queue's thread may be inside a parse when the program ends.
+  static PreviewProcess* process =
+      new PreviewProcess(InfoPlist::main(), sharedChoice().makeEngine, sharedChoice().exit);
+  return *process;
+}
+
+MessageParsing& PreviewProcess::engine(const std::optional<std::string>& name, double& startupMilliseconds) {
+  if (!engineTried_) {
+    engineTried_ = true;
+    const auto started = std::chrono::steady_clock::now();
+    try {
+      engine_ = makeEngine_(name);
+      if (!engine_) engineFailure_ = "no engine was made";
+    } catch (const Error& error) {
+      engineFailure_ = error.sentence();
+    } catch (const std::exception& error) {
+      engineFailure_ = error.what();
+    }
+    startupMilliseconds = ProcessMetrics::milliseconds(started);
+  }
+  if (!engine_)
+    throw MessageProblem(MessageProblem::Kind::internalError, "The parser could not start: " + engineFailure_);
+  return *engine_;
+}
+
+// ---- The controller ----
+
+struct PreviewViewController::Request {
+  std::filesystem::path path;
+  Completion completion;
+  std::optional<std::string> engineName;
+  ProcessMetrics::Moment start;
+  std::uint64_t footprintBefore = 0;
+  QuickLookItem item = QuickLookItem::message;
+  // Main queue only.
+  bool finished = false;
+  std::shared_ptr<DelayedTask> watchdog;
+  // Written on the parse queue before the outcome is posted, read in the outcome step.
+  std::int64_t bytes = 0;
+  double engineStartupMilliseconds = 0;
+};
+
+struct PreviewViewController::Outcome {
+  struct Message {
+    LoadedMessage loaded;
+  };
+  struct Mailbox {
+    MailboxPreview preview;
+    std::variant<LoadedMessage, Failure> first;
+    double scanMilliseconds = 0;
+  };
+  std::variant<Message, Mailbox, Failure> value;
+};
+
+PreviewViewController::PreviewViewController(MainQueue& main, PreviewProcess& process, QObject* parent)
+    : QObject(parent), main_(main), process_(process) {}
+
+PreviewViewController::~PreviewViewController() = default;
+
+void PreviewViewController::loadView() {
+  root_ = std::make_unique<RootView>();
+  const MessageRenderer::Options options;
+  auto* preview = new QuickLookPreviewView(MessageRenderer(options),
+                                           AnalysisRenderer(13, options.locale, options.timeZone));
+  preview->setGeometry(0, 0, 720, 540);
+  preview_ = preview;
+  placeMessageView();
+}
+
+void PreviewViewController::placeMessageView() {
+  if (!root_ || !preview_) return;
+  if (preview_->parentWidget() != root_.get()) {
+    preview_->setParent(root_.get());
+    preview_->setGeometry(root_->rect());
+    preview_->show();
+  }
+  // The mailbox view goes only after the one-message view has left it.
+  if (mailboxView_) delete mailboxView_.data();
+}
+
+std::int64_t PreviewViewController::byteCount(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  return static_cast<std::int64_t>(status.st_size);
+}
+
+void PreviewViewController::preparePreviewOfFile(const std::filesystem::path& path, Completion completion) {
+  auto request = std::make_shared<Request>();
+  request->start = std::chrono::steady_clock::now();
+  request->footprintBefore = ProcessMetrics::footprintBytes();
+  request->engineName = process_.engineName();
+  request->item = quickLookItemOf(path);
+  request->path = path;
+  request->completion = std::move(completion);
+
+  PreviewProcess* process = &process_;
+  MainQueue* main = &main_;
+  const std::string engineShown = request->engineName.value_or(std::string(Engines::defaultName));
+  auto watchdog = [request, process, main, engineShown] {
+    if (request->finished) return;
+    request->finished = true;
+    const std::int64_t bytes = byteCount(request->path);
+    process->log.error("preview abandoned bytes=%{public}ld after_s=%{public}f engine=%{public}s", bytes,
+                       process->watchdogSeconds, engineShown);
+    auto completion = std::move(request->completion);
+    completion(MessageProblem(MessageProblem::Kind::stopped,
+                              PreviewConfiguration::stoppedDetail(process->watchdogSeconds)));
+    // The parse cannot be stopped; ending the process is what frees it.
+    main->after(0.5, process->exit);
+  };
+  if (PreviewConfiguration::armsWatchdog(process_.watchdogSeconds))
+    request->watchdog = main_.after(process_.watchdogSeconds, std::move(watchdog));
+
+  QPointer<PreviewViewController> self(this);
+  process_.queue.async([self, request, process, main] {
+    auto outcome = std::make_shared<Outcome>();
+    auto engine = [&]() -> MessageParsing& {
+      return process->engine(request->engineName, request->engineStartupMilliseconds);
+    };
+    request->bytes = byteCount(request->path);
+    if (request->item == QuickLookItem::mailbox) {
+      try {
+        const auto scanStart = std::chrono::steady_clock::now();
+        MailboxPreview preview = MailboxPreview::make(request->path, MailboxLimits::standard());
+        const double scanMilliseconds = ProcessMetrics::milliseconds(scanStart);
+        request->bytes = preview.mailboxBytes;
+        std::variant<LoadedMessage, Failure> first = [&]() -> std::variant<LoadedMessage, Failure> {
+          try {
+            return preview.loadFirst(engine(), AnalysisLimits::preview);
+          } catch (...) {
+            return failureOfCurrentException(request->path);
+          }
+        }();
+        outcome->value = Outcome::Mailbox{std::move(preview), std::move(first), scanMilliseconds};
+      } catch (...) {
+        outcome->value = failureOfCurrentException(request->path);
+      }
+    } else {
+      try {
+        outcome->value =
+            Outcome::Message{MessageLoader::load(request->path, engine(), process->limit, AnalysisLimits::preview)};
+      } catch (...) {
+        outcome->value = failureOfCurrentException(request->path);
+      }
+    }
+    const double parseMilliseconds = ProcessMetrics::milliseconds(request->start);
+    main->async([self, request, outcome, parseMilliseconds] {
+      if (!self) {
+        // The controller is gone: nothing is shown, and no watchdog answers for it.
+        if (request->watchdog) request->watchdog->cancel();
+        request->finished = true;
+        return;
+      }
+      self->finish(request, std::move(*outcome), parseMilliseconds);
+    });
+  });
+}
+
+void PreviewViewController::finish(const std::shared_ptr<Request>& request, Outcome outcome, double parseMilliseconds) {
+  if (request->watchdog) request->watchdog->cancel();
+  if (request->finished) return;
+  request->finished = true;
+  auto completion = std::move(request->completion);
+
+  const LoadedMessage* shown = nullptr;
+  std::string suffix;
+  if (auto* failure = std::get_if<Failure>(&outcome.value)) {
+    // A problem never stands under a stale mailbox list.
+    placeMessageView();
+    if (preview_) preview_->showProblem(UserMessage(failure->problem));
+    process_.log.error("preview failed bytes=%{public}ld error=%{private}s", request->bytes, failure->description);
+    completion(std::nullopt);
+    return;
+  }
+  if (auto* message = std::get_if<Outcome::Message>(&outcome.value)) {
+    placeMessageView();
+    shown = &message->loaded;
+  } else if (auto* mailbox = std::get_if<Outcome::Mailbox>(&outcome.value)) {
+    showMailbox(mailbox->preview);
+    if (auto* failure = std::get_if<Failure>(&mailbox->first)) {
+      if (preview_) preview_->showProblem(UserMessage(failure->problem));
+    } else {
+      shown = &std::get<LoadedMessage>(mailbox->first);
+    }
+    const auto& preview = mailbox->preview;
+    suffix = " kind=mailbox messages=" + std::to_string(preview.total) + (preview.totalIsLowerBound ? "+" : "") +
+             " listed=" + std::to_string(preview.rows.size()) + " scan_ms=" + fixedOne(mailbox->scanMilliseconds);
+  }
+  if (shown && preview_) preview_->show(*shown);
+  const std::int64_t flags = shown && shown->analysis ? static_cast<std::int64_t>(shown->analysis->flags.size()) : -1;
+  const double totalMilliseconds = ProcessMetrics::milliseconds(request->start);
+  process_.log.notice(
+      "preview rendered engine=%{public}s renderer=%{public}s bytes=%{public}ld flags=%{public}ld%{public}s "
+      "engine_startup_ms=%{public}.*f parse_total_ms=%{public}.*f total_ms=%{public}.*f "
+      "footprint_before_mb=%{public}.*f footprint_after_mb=%{public}.*f footprint_peak_mb=%{public}.*f pid=%{public}d",
+      request->engineName.value_or(std::string(Engines::defaultName)), "text", request->bytes, flags, suffix, 1,
+      request->engineStartupMilliseconds, 1, parseMilliseconds, 1, totalMilliseconds, 1,
+      static_cast<double>(request->footprintBefore) / mebibyte, 1,
+      static_cast<double>(ProcessMetrics::footprintBytes()) / mebibyte, 1,
+      static_cast<double>(ProcessMetrics::peakFootprintBytes()) / mebibyte, static_cast<int>(::getpid()));
+  completion(std::nullopt);
+}
+
+void PreviewViewController::showMailbox(const MailboxPreview& preview) {
+  if (!root_ || !preview_) return;
+  // The mailbox view cannot hold the one-message view yet: until it can, the first message
+  // shows alone.
+  (void)preview;
+  placeMessageView();
+}
+
+}  // namespace letterwise

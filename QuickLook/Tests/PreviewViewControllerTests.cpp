@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <clocale>
+#include <condition_variable>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "LetterwiseKit/Engines/Engines.hpp"
+#include "LetterwiseKit/Problems/ProblemView.hpp"
+#include "LetterwiseKit/Render/MessagePreviewView.hpp"
+#include "LetterwiseKit/Render/QuickLookPreviewView.hpp"
+#include "PreviewViewController.hpp"
+#include "Support/TempDir.hpp"
+#include "Support/TestPaths.hpp"
+#include "Views/WidgetApplication.hpp"
+
+namespace letterwise {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An engine whose parse waits until the test lets it go.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool open = false;
+
+  void release() {
+    std::lock_guard lock(mutex);
+    open = true;
+    opened.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(mutex);
+    opened.wait(lock, [&] { return open; });
+  }
+};
+
+class WaitingEngine final : public MessageParsing {
+ public:
+  explicit WaitingEngine(std::shared_ptr<Gate> gate) : gate_(std::move(gate)), inner_(Engines::make("native")) {}
+  std::string engineName() const override { return "waiting"; }
+  ParsedMessage parse(ByteView data, const std::string& filename, MailFormat format) override {
+    gate_->wait();
+    return inner_->parse(data, filename, format);
+  }
+
+ private:
+  std::shared_ptr<Gate> gate_;
+  std::unique_ptr<MessageParsing> inner_;
+};
+
+struct Answer {
+  int calls = 0;
+  std::optional<MessageProblem> problem;
+};
+
+class PreviewViewControllerTests : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ensureWidgetApplication();
+    Logger::setSink([this](const LogRecord& record) {
+      std::lock_guard lock(logMutex_);
+      lines_.push_back(record);
+    });
+  }
+  void TearDown() override { Logger::setSink({}); }
+
+  // A process with these Info.plist strings, whose engines are counted.
+  std::unique_ptr<PreviewProcess> process(InfoPlist::Strings strings,
+                                          PreviewProcess::EngineFactory factory = PreviewProcess::defaultEngineFactory()) {
+    return std::make_unique<PreviewProcess>(
+        InfoPlist(std::move(strings)),
+        [this, factory](const std::optional<std::string>& name) {
+          ++enginesMade_;
+          return factory(name);
+        },
+        [this] { ++exits_; });
+  }
+
+  // Previews `path` and pumps until it is answered.
+  Answer preview(PreviewViewController& controller, const fs::path& path, double seconds = 60) {
+    auto answer = std::make_shared<Answer>();
+    controller.preparePreviewOfFile(path, [answer](const std::optional<MessageProblem>& problem) {
+      ++answer->calls;
+      answer->problem = problem;
+    });
+    main_.runUntil([&] { return answer->calls > 0; }, seconds);
+    return *answer;
+  }
+
+  std::vector<LogRecord> lines() {
+    std::lock_guard lock(logMutex_);
+    return lines_;
+  }
+
+  static std::string detailsShown(PreviewViewController& controller) {
+    auto* problem = controller.preview()->message()->problemView();
+    return problem->isVisibleTo(controller.view()) ? problem->details()->text().toStdString() : "";
+  }
+
+  static fs::path sample(const char* name) { return test::sourceDir() / "samples" / name; }
+
+  ManualMainQueue main_;
+  std::mutex logMutex_;
+  std::vector<LogRecord> lines_;
+  std::atomic<int> enginesMade_{0};
+  int exits_ = 0;
+};
+
+TEST_F(PreviewViewControllerTests, AMessageIsShownAndLoggedWithTheEngineMadeOnceForTheProcess) {
+  // Numbers in the log keep their point whatever the process locale says.
+  const char* chosen = std::setlocale(LC_ALL, "de_DE.UTF-8");
+  auto shared = process({});
+  PreviewViewController controller(main_, *shared);
+  controller.loadView();
+  ASSERT_NE(controller.view(), nullptr);
+  EXPECT_EQ(controller.view()->size(), QSize(720, 540));
+  EXPECT_EQ(controller.preview()->parentWidget(), controller.view());
+
+  const fs::path welcome = sample("welcome.eml");
+  const std::string size = std::to_string(fs::file_size(welcome));
+  for (int round = 0; round < 2; ++round) {
+    Answer answer = preview(controller, welcome);
+    EXPECT_EQ(answer.calls, 1);
+    EXPECT_FALSE(answer.problem);
+  }
+  main_.runPending();
+  if (chosen) std::setlocale(LC_ALL, "C");
+
+  auto log = lines();
+  ASSERT_EQ(log.size(), 2u);
+  const std::regex rendered("preview rendered engine=jsc renderer=text bytes=" + size +
+                            " flags=[0-9]+ engine_startup_ms=([0-9]+\\.[0-9]) parse_total_ms=[0-9]+\\.[0-9] "
+                            "total_ms=[0-9]+\\.[0-9] footprint_before_mb=[0-9]+\\.[0-9] "
+                            "footprint_after_mb=[0-9]+\\.[0-9] footprint_peak_mb=[0-9]+\\.[0-9] pid=" +
+                            std::to_string(::getpid()));
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(log[0].text, match, rendered)) << log[0].text;
+  EXPECT_EQ(log[0].subsystem, "app.letterwise.mac");
+  EXPECT_EQ(log[0].category, "quicklook");
+  EXPECT_EQ(log[0].level, LogLevel::default_);
+  ASSERT_TRUE(std::regex_match(log[1].text, match, rendered)) << log[1].text;
+  EXPECT_EQ(match[1], "0.0");
+  EXPECT_EQ(enginesMade_, 1);
+  EXPECT_EQ(exits_, 0);
+  EXPECT_EQ(detailsShown(controller), "");
+}
+
+TEST_F(PreviewViewControllerTests, AnEngineThatCannotStartFailsEveryPreviewWithoutANewAttempt) {
+  auto shared = process({{"LWEngine", "bogus"}});
+  PreviewViewController controller(main_, *shared);
+  controller.loadView();
+  const fs::path welcome = sample("welcome.eml");
+  for (int round = 0; round < 2; ++round) {
+    Answer answer = preview(controller, welcome);
+    EXPECT_EQ(answer.calls, 1);
+    EXPECT_FALSE(answer.problem);
+    EXPECT_EQ(detailsShown(controller), "The parser could not start: unknown parsing engine \"bogus\"");
+    EXPECT_EQ(controller.preview()->message()->problemView()->headline()->text().toStdString(),
+              "Letterwise couldn’t read this email.");
+  }
+  EXPECT_EQ(enginesMade_, 1);
+  auto log = lines();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].level, LogLevel::error);
+  // The error is private in the system log.
+  EXPECT_EQ(log[0].text, "preview failed bytes=" + std::to_string(fs::file_size(welcome)) + " error=<private>");
+}
+
+TEST_F(PreviewViewControllerTests, FailuresLogTheErrorTextOnTheCopyToStandardError) {
+  test::TempDir dir;
+  const fs::path folder = dir.folder("Archive");
+  const fs::path missing = dir.path() / "gone.eml";
+  auto shared = process({});
+  shared->log.setCopyToStandardError(true);
+  PreviewViewController controller(main_, *shared);
+  controller.loadView();
+
+  testing::internal::CaptureStderr();
+  preview(controller, folder);
+  preview(controller, missing);
+  const std::string copied = testing::internal::GetCapturedStderr();
+  EXPECT_NE(copied.find("preview failed bytes=0 error=Archive is a folder with no file named mbox in it\n"),
+            std::string::npos)
+      << copied;
+  EXPECT_NE(copied.find("preview failed bytes=0 error=" + missing.string()), std::string::npos) << copied;
+  EXPECT_NE(detailsShown(controller), "");
+}
+
+TEST_F(PreviewViewControllerTests, TheWatchdogAnswersFirstAndTheLateOutcomeShowsAndLogsNothing) {
+  auto gate = std::make_shared<Gate>();
+  auto shared = process({{"LWWatchdogSeconds", "0.05"}}, [gate](const std::optional<std::string>&) {
+    return std::unique_ptr<MessageParsing>(std::make_unique<WaitingEngine>(gate));
+  });
+  // Let go before the process joins its queue, whatever the test found.
+  std::shared_ptr<void> releaseAtEnd(nullptr, [gate](void*) { gate->release(); });
+  PreviewViewController controller(main_, *shared);
+  controller.loadView();
+  const fs::path welcome = sample("welcome.eml");
+
+  Answer answer = preview(controller, welcome);
+  ASSERT_EQ(answer.calls, 1);
+  ASSERT_TRUE(answer.problem);
+  EXPECT_EQ(answer.problem->kind, MessageProblem::Kind::stopped);
+  EXPECT_EQ(answer.problem->detail, "The preview stopped after 0.05 s.");
+  auto log = lines();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].level, LogLevel::error);
+  EXPECT_EQ(log[0].text,
+            "preview abandoned bytes=" + std::to_string(fs::file_size(welcome)) + " after_s=0.050000 engine=jsc");
+  EXPECT_EQ(exits_, 0);
+
+  // The parse ends late: its outcome shows nothing, logs nothing and answers no one.
+  gate->release();
+  EXPECT_TRUE(main_.runUntil([&] { return exits_ > 0; }, 10));
+  main_.runPending();
+  EXPECT_EQ(exits_, 1);
+  EXPECT_EQ(lines().size(), 1u);
+  EXPECT_EQ(controller.preview()->message()->problemView()->isVisibleTo(controller.view()), false);
+}
+
+TEST_F(PreviewViewControllerTests, AWatchdogOfZeroOrBeyondTheTimersRangeArmsNothing) {
+  for (const char* seconds : {"0", "-3", "nan", "inf", "9999999"}) {
+    auto shared = process({{"LWWatchdogSeconds", seconds}, {"LWEngine", "native"}});
+    PreviewViewController controller(main_, *shared);
+    controller.loadView();
+    Answer answer = preview(controller, sample("welcome.eml"));
+    EXPECT_EQ(answer.calls, 1) << seconds;
+    EXPECT_FALSE(answer.problem) << seconds;
+  }
+  EXPECT_EQ(exits_, 0);
+}
+
+TEST_F(PreviewViewControllerTests, AByteLimitRefusesLargerFilesWithTheTooLargeProblem) {
+  test::TempDir dir;
+  const fs::path big = dir.write("big.eml", "Subject: big\r\n\r\n" + std::string(1'100'000, 'a') + "\r\n");
+  auto shared = process({{"LWPreviewByteLimitMB", "1"}, {"LWEngine", "native"}});
+  PreviewViewController controller(main_, *shared);
+  controller.loadView();
+  preview(controller, big);
+  EXPECT_NE(detailsShown(controller), "");
+  EXPECT_EQ(lines().at(0).text, "preview failed bytes=" + std::to_string(fs::file_size(big)) + " error=<private>");
+}
+
+}  // namespace
+}  // namespace letterwise
