@@ -38,6 +38,13 @@ class FakeParseClient final : public ParseClient {
   explicit FakeParseClient(MainQueue& mainQueue) : ParseClient(mainQueue) {}
 
   void summarize(std::vector<MessageLocation> locations, Owner owner, SummaryCompletion completion) override {
+    if (failAtOnce) {
+      // As the real client does when none of a batch's files opens.
+      std::vector<MessageSummary> rows(locations.size(), MessageSummary::failed(MessageProblem(
+                                                              MessageProblem::Kind::fileGone, "gone")));
+      completion(std::move(rows));
+      return;
+    }
     batches.push_back({owner, std::move(locations), std::move(completion)});
   }
 
@@ -106,6 +113,7 @@ class FakeParseClient final : public ParseClient {
   std::vector<Preview> waitingPreviews;
   std::vector<Owner> cancelledOwners;
   int loadsAsked = 0;
+  bool failAtOnce = false;
 };
 
 }  // namespace letterwise::test

@@ -42,6 +42,14 @@ TEST_F(MailboxModelSourcesTests, SixHundredRowsGoOutInBatchesOf250InRowOrderAndI
   EXPECT_EQ(keys.front(), fs::canonical(box).string() + "#0-" + std::to_string(model_->rows()[0].location.end));
 }
 
+TEST_F(MailboxModelSourcesTests, BatchesAnsweredAtOnceMakeTheModelIdleOnce) {
+  client_.failAtOnce = true;
+  add({mbox("gone.mbox", 600)});
+  EXPECT_EQ(idle_, 1);
+  EXPECT_FALSE(model_->isListing());
+  EXPECT_EQ(model_->notices(), std::vector<std::string>{"600 emails are no longer in the folder"});
+}
+
 TEST_F(MailboxModelSourcesTests, TheSameFileTwiceOrThroughALinkKeepsOneRootAndRevealsIt) {
   auto file = eml("one.eml");
   fs::create_symlink(file, folder_.path() / "link.eml");

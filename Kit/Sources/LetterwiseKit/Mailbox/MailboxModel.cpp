@@ -76,7 +76,7 @@ void MailboxModel::report(const Change& change) {
 }
 
 void MailboxModel::becameIdleMaybe() {
-  if (sourcesOpening_ > 0 || batchesOutstanding_ > 0 || !onIdle) return;
+  if (sendingBatches_ || sourcesOpening_ > 0 || batchesOutstanding_ > 0 || !onIdle) return;
   auto callback = onIdle;
   callback();
 }
@@ -167,7 +167,9 @@ void MailboxModel::adopt(BuiltSource built, const std::string& key, std::vector<
   refilter();
   report(Change::sources());
   if (!built.notices.empty()) report(Change::notices());
+  sendingBatches_ = true;
   sendBatches(first);
+  sendingBatches_ = false;
   becameIdleMaybe();
 }
 

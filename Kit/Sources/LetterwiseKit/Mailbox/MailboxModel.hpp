@@ -267,6 +267,9 @@ class MailboxModel : public std::enable_shared_from_this<MailboxModel> {
   std::unordered_map<std::string, std::int64_t> rootsByIdentity_;
   std::unordered_map<std::string, std::int64_t> rowsByMessage_;
   std::vector<std::int64_t> counts_;
+  // While adopting hands out batches: a batch the client answers at once (its files would not
+  // open) must not make the model idle before the adoption says so, once.
+  bool sendingBatches_ = false;
 
   // Every row id in the order of `sort_`, kept between refilters so that a keystroke only
   // filters; rows whose sort values changed since are merged in at the next refilter.
