@@ -82,7 +82,7 @@ void HeaderBlocksOfALongSubject(benchmark::State& state) {
   const TimeZone zone = *TimeZone::named("Europe/Berlin");
   NativeMIMEMessage message;
   message.subject = repeated(u"Q&A? ");
-  std::vector<std::string> warnings;
+  Warnings warnings(1000);
   for (auto _ : state) {
     benchmark::DoNotOptimize(NativeTextFormat::formatHtmlHeader(message, zone, warnings));
     benchmark::DoNotOptimize(NativeTextFormat::formatTextHeader(message, zone, warnings));
@@ -102,7 +102,7 @@ constexpr JSStringView hostilePieces[] = {
 void HostileValueThroughEveryRoutine(benchmark::State& state) {
   const TimeZone zone = *TimeZone::named("Europe/Berlin");
   const JSString value = repeated(hostilePieces[state.range(0)]);
-  std::vector<std::string> warnings;
+  Warnings warnings(1000);
   for (auto _ : state) {
     benchmark::DoNotOptimize(NativeMIMEHeaders::decodeWords(value));
     benchmark::DoNotOptimize(NativeMIMEHeaders::stripComments(value));

@@ -49,7 +49,7 @@ constexpr JSStringView hostilePieces[] = {
 
 TEST(NativeHostileHeaderTests, EveryRoutineGetsThroughLongHostileValues) {
   const TimeZone zone = *TimeZone::named("Europe/Berlin");
-  std::vector<std::string> warnings;
+  Warnings warnings(10);
   for (JSStringView piece : hostilePieces) {
     SCOPED_TRACE(utf16ToUtf8(piece));
     const JSString value = repeated(piece);
@@ -67,7 +67,7 @@ TEST(NativeHostileHeaderTests, EveryRoutineGetsThroughLongHostileValues) {
     NativeTextFormat::formatHtmlHeader(message, zone, warnings);
     NativeTextFormat::formatTextHeader(message, zone, warnings);
   }
-  EXPECT_TRUE(warnings.empty());
+  EXPECT_TRUE(warnings.list().empty());
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST(NativeMIMEExtractionTests, NestedMessages) {
 
   std::string inner = multipart("mixed", {"Content-Type: text/plain\n\ninner body", imagePart}, "Subject: Inner\nFrom: In <in@x.y>\n", "=in");
   Parsed read = parseMime(multipart("mixed", {plainPart, "Content-Type: message/rfc822\n\n" + inner}));
-  std::vector<std::string> warnings;
+  Warnings warnings(10);
   NativeMIMEMessage header;
   header.subject = u"Inner";
   header.from = NativeAddressEntry{u"in@x.y", u"In", std::nullopt};

@@ -20,6 +20,16 @@ TEST(WarningsTests, SentencesKeepTheirOrderAndTheirPartUpToTheCap) {
             (std::vector<std::string>{"first", "msg-0-att1: attachment has no data; skipped", "third"}));
 }
 
+TEST(WarningsTests, AddOnceKeepsASentenceThatRepeatsOnceAndStillStopsAtTheCap) {
+  Warnings warnings(2);
+  warnings.addOnce("the date could not be read");
+  warnings.addOnce("the date could not be read");
+  EXPECT_EQ(warnings.list(), (std::vector<std::string>{"the date could not be read"}));
+  warnings.add("second");
+  warnings.addOnce("past the cap");
+  EXPECT_EQ(warnings.list(), (std::vector<std::string>{"the date could not be read", "second"}));
+}
+
 TEST(WarningsTests, ACapOfZeroKeepsNothing) {
   Warnings warnings(0);
   EXPECT_TRUE(warnings.full());

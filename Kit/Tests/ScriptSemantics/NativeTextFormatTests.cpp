@@ -30,7 +30,7 @@ NativeMIMEMessage sampleMessage() {
 }
 
 TEST(NativeTextFormatTests, HtmlHeaderBlock) {
-  std::vector<std::string> warnings;
+  Warnings warnings(10);
   JSString expected =
       u"<div class=\"postal-email-header\"><div class=\"postal-email-header-row\">"
       u"<div class=\"postal-email-header-key\">From</div><div class=\"postal-email-header-value\">"
@@ -53,11 +53,11 @@ TEST(NativeTextFormatTests, HtmlHeaderBlock) {
       u"<span class=\"postal-email-address-group\">;</span></div>"
       u"</div></div>";
   EXPECT_EQ(NativeTextFormat::formatHtmlHeader(sampleMessage(), newYork(), warnings), expected);
-  EXPECT_TRUE(warnings.empty());
+  EXPECT_TRUE(warnings.list().empty());
 }
 
 TEST(NativeTextFormatTests, TextHeaderBlock) {
-  std::vector<std::string> warnings;
+  Warnings warnings(10);
   JSString toLine = u"To:      Ann <a1>, Team:Bob <b1>, c1;";
   JSString divider(toLine.size(), u'-');
   JSString expected = u"\n" + divider + u"\nFrom:    Ann <a1>\nSubject: Q&A?\nDate:    1/15/2024, 05:00:00\n" + toLine +
@@ -66,7 +66,7 @@ TEST(NativeTextFormatTests, TextHeaderBlock) {
 }
 
 TEST(NativeTextFormatTests, EmptyHeaderBlocks) {
-  std::vector<std::string> warnings;
+  Warnings warnings(10);
   NativeMIMEMessage empty;
   empty.subject = u"";
   empty.to = std::vector<NativeAddressEntry>{};
@@ -75,7 +75,7 @@ TEST(NativeTextFormatTests, EmptyHeaderBlocks) {
 }
 
 TEST(NativeTextFormatTests, AddressesWithoutNameOrAddress) {
-  std::vector<std::string> warnings;
+  Warnings warnings(10);
   NativeMIMEMessage message;
   message.from = mailbox(std::nullopt, u"Nobody");
   JSString html = NativeTextFormat::formatHtmlHeader(message, newYork(), warnings);
@@ -90,14 +90,15 @@ TEST(NativeTextFormatTests, AddressesWithoutNameOrAddress) {
 // A nested message whose Date header cannot be read shows the date as written, and the
 // carrying message gets one warning, however many blocks are written.
 TEST(NativeTextFormatTests, UnreadableDateIsShownAsWritten) {
-  std::vector<std::string> warnings{"earlier warning"};
+  Warnings warnings(10);
+  warnings.add("earlier warning");
   NativeMIMEMessage message;
   message.date = u"Someday <soon>";
   JSString html = NativeTextFormat::formatHtmlHeader(message, newYork(), warnings);
   EXPECT_NE(html.find(u"data-date=\"Someday &#x3C;soon&#x3E;\">Someday &#x3C;soon&#x3E;</div>"), JSString::npos);
   JSString text = NativeTextFormat::formatTextHeader(message, newYork(), warnings);
   EXPECT_EQ(text, u"\n--------------------\nDate: Someday <soon>\n--------------------\n");
-  EXPECT_EQ(warnings, (std::vector<std::string>{"earlier warning", std::string(NativeTextFormat::unreadableDateWarning)}));
+  EXPECT_EQ(warnings.list(), (std::vector<std::string>{"earlier warning", std::string(NativeTextFormat::unreadableDateWarning)}));
 }
 
 TEST(NativeTextFormatTests, EscapingAndTextToHtml) {
@@ -125,7 +126,7 @@ TEST(NativeTextFormatTests, FoldsLongValues) {
   EXPECT_EQ(NativeTextFormat::foldLines(u"short"), u"short");
 
   // Folded lines of a text header continue under the value, trimmed.
-  std::vector<std::string> warnings;
+  Warnings warnings(10);
   NativeMIMEMessage message;
   message.subject = JSString(50, u's') + u" " + JSString(50, u't');
   JSString text = NativeTextFormat::formatTextHeader(message, newYork(), warnings);

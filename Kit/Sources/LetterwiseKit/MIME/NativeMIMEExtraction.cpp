@@ -108,7 +108,7 @@ NativeMIMEParser::Context NativeMIMEParser::visit(NativeMIMENode& node, Context 
     return context;
   }
   if (readable) {
-    warnings_.push_back("message/rfc822 parts nested deeper than " + std::to_string(maxMessageDepth) +
+    warnings_.add("message/rfc822 parts nested deeper than " + std::to_string(maxMessageDepth) +
                         "; the innermost is listed as an attachment.");
   }
   addAttachment(node, context);
@@ -128,7 +128,7 @@ void NativeMIMEParser::readNested(NativeMIMENode& node) {
   nested->readHeaderFields(*headerOnly);
   const bool hasHtml = nested->sawHtml_ && !nested->joinedTextIsEmpty(true);
   const bool hasText = nested->sawPlain_ && !nested->joinedTextIsEmpty(false);
-  warnings_.insert(warnings_.end(), nested->warnings_.begin(), nested->warnings_.end());
+  warnings_.addAll(nested->warnings_.list());
   std::vector<NativeMIMEAttachment> nestedAttachments = std::move(nested->attachments_);
   if (hasText || !hasHtml) withEntry(&node, false, TextEntry{headerOnly, std::nullopt});
   if (hasHtml) withEntry(&node, true, TextEntry{headerOnly, std::nullopt});

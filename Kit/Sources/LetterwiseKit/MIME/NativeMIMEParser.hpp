@@ -6,6 +6,7 @@
 // one joined HTML body and one joined text body (nested messages' header blocks in between)
 // and the attachments. Text stays in UTF-16 code units throughout.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "LetterwiseKit/MIME/NativeMIMEMessage.hpp"
 #include "LetterwiseKit/MIME/NativeMIMENode.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
+#include "LetterwiseKit/Model/Warnings.hpp"
 #include "LetterwiseKit/Platform/TimeZone.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
@@ -27,6 +29,8 @@ class NativeMIMEParser {
   static constexpr int maxParts = 50000;
   static constexpr int maxNestingDepth = 256;
   static constexpr int maxMessageDepth = 32;
+  // Warnings kept, nested messages' included.
+  static constexpr std::size_t maxWarnings = 1000;
 
   // Dates without a zone, and the dates of nested messages' header blocks, are read in `zone`.
   NativeMIMEParser(int messageDepth, TimeZone zone);
@@ -39,7 +43,7 @@ class NativeMIMEParser {
   NativeMIMEMessage parse(ByteView data);
 
   // The sentences for tolerable faults, nested messages' included, in the order met.
-  const std::vector<std::string>& warnings() const { return warnings_; }
+  const std::vector<std::string>& warnings() const { return warnings_.list(); }
 
   // Milliseconds since 1970 in the form of the script engine's Date.prototype.toISOString.
   static JSString isoString(double ms);
@@ -95,7 +99,7 @@ class NativeMIMEParser {
   std::vector<Boundary> boundaries_;
 
   std::vector<NativeMIMEAttachment> attachments_;
-  std::vector<std::string> warnings_;
+  Warnings warnings_{maxWarnings};
   std::vector<const NativeMIMENode*> textMapOrder_;
   std::unordered_map<const NativeMIMENode*, MapEntry> textMap_;
   // Nested parsers own the parts whose identities key their entries in the text map.

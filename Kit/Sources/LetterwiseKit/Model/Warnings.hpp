@@ -4,6 +4,7 @@
 // found. The list stops growing at its cap, so a file built to repeat one fault a million
 // times cannot grow it without end.
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ class Warnings {
     text.reserve(part.size() + 2 + sentence.size());
     text.append(part).append(": ").append(sentence);
     list_.push_back(std::move(text));
+  }
+  // Adds the sentence unless the list is full or holds it already.
+  void addOnce(std::string_view sentence) {
+    if (full() || std::find(list_.begin(), list_.end(), sentence) != list_.end()) return;
+    list_.emplace_back(sentence);
   }
   void addAll(const std::vector<std::string>& sentences) {
     for (const std::string& sentence : sentences) add(sentence);

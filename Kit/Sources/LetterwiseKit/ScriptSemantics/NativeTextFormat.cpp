@@ -177,10 +177,9 @@ bool hasText(const std::optional<JSString>& text) { return text && !text->empty(
 
 // The date of a nested message as a reader sees it: formatted when it was read, and as
 // written in the file when it was not (with a warning, once per message).
-JSString displayDate(const NativeMIMEMessage& message, const TimeZone& zone, std::vector<std::string>& warnings) {
+JSString displayDate(const NativeMIMEMessage& message, const TimeZone& zone, Warnings& warnings) {
   if (message.dateMs) return formatDate(*message.dateMs, zone);
-  if (std::find(warnings.begin(), warnings.end(), unreadableDateWarning) == warnings.end())
-    warnings.emplace_back(unreadableDateWarning);
+  warnings.addOnce(unreadableDateWarning);
   return *message.date;
 }
 
@@ -329,13 +328,12 @@ JSString foldLines(JSStringView text, std::size_t lineLength) {
   return out;
 }
 
-void noteUnreadableDate(const NativeMIMEMessage& message, std::vector<std::string>& warnings) {
+void noteUnreadableDate(const NativeMIMEMessage& message, Warnings& warnings) {
   if (!hasText(message.date) || message.dateMs) return;
-  if (std::find(warnings.begin(), warnings.end(), unreadableDateWarning) == warnings.end())
-    warnings.emplace_back(unreadableDateWarning);
+  warnings.addOnce(unreadableDateWarning);
 }
 
-JSString formatHtmlHeader(const NativeMIMEMessage& message, const TimeZone& zone, std::vector<std::string>& warnings) {
+JSString formatHtmlHeader(const NativeMIMEMessage& message, const TimeZone& zone, Warnings& warnings) {
   constexpr std::size_t markupPerRow = 200;
   std::size_t room = 6 * markupPerRow;
   if (message.from) room += htmlAddressLength(*message.from);
@@ -377,7 +375,7 @@ JSString formatHtmlHeader(const NativeMIMEMessage& message, const TimeZone& zone
   return block;
 }
 
-JSString formatTextHeader(const NativeMIMEMessage& message, const TimeZone& zone, std::vector<std::string>& warnings) {
+JSString formatTextHeader(const NativeMIMEMessage& message, const TimeZone& zone, Warnings& warnings) {
   struct Row {
     JSStringView key;
     JSString text;  // a value made for the block; the subject is read where it lies

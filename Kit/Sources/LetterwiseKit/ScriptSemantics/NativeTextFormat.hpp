@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LetterwiseKit/MIME/NativeMIMEMessage.hpp"
+#include "LetterwiseKit/Model/Warnings.hpp"
 #include "LetterwiseKit/Platform/TimeZone.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
@@ -21,11 +22,11 @@ inline constexpr std::string_view unreadableDateWarning =
 
 // Dates are shown as wall-clock times of `zone`. The warning above is appended to
 // `warnings` unless the list already holds it.
-JSString formatHtmlHeader(const NativeMIMEMessage& message, const TimeZone& zone, std::vector<std::string>& warnings);
-JSString formatTextHeader(const NativeMIMEMessage& message, const TimeZone& zone, std::vector<std::string>& warnings);
+JSString formatHtmlHeader(const NativeMIMEMessage& message, const TimeZone& zone, Warnings& warnings);
+JSString formatTextHeader(const NativeMIMEMessage& message, const TimeZone& zone, Warnings& warnings);
 
 // What either header block adds to `warnings` for the message, without making the block.
-void noteUnreadableDate(const NativeMIMEMessage& message, std::vector<std::string>& warnings);
+void noteUnreadableDate(const NativeMIMEMessage& message, Warnings& warnings);
 
 // Trimmed, escaped, each LF as "<br />", inside one <div>.
 JSString textToHtml(JSStringView text);
