@@ -108,6 +108,17 @@ TEST_F(MessageExportTests, CappedNoteOnlyOnTheLastPageAndNoLineUnderIt) {
   EXPECT_EQ(last.find(firstLeft + "\n"), std::string::npos) << firstLeft;
 }
 
+TEST_F(MessageExportTests, JapaneseSubjectIsWrittenInCJKGlyphs) {
+  test::TempDir folder;
+  const PrintPagesView view(document(message("会議のご案内", "明日の会議は十時からです。")), ExportPaper::a4(), false,
+                            1000);
+  const auto pdf = folder.path() / "jp.pdf";
+  MessageExport::writePDF(view, ExportPaper::a4(), pdf);
+  EXPECT_EQ(pdfField(pdf, "Title"), "会議のご案内");
+  EXPECT_NE(pageText(pdf, 1).find("会議のご案内"), std::string::npos);
+  EXPECT_NE(commandOutput("pdffonts '" + pdf.string() + "' 2>/dev/null").find("CJK"), std::string::npos);
+}
+
 TEST_F(MessageExportTests, FailedWritesLeaveNothingBehind) {
   test::TempDir folder;
   const PrintPagesView view(document(message("Hi")), ExportPaper::a4(), false, 1000);
