@@ -15,6 +15,7 @@
 #include "LetterwiseKit/Loading/ProcessMetrics.hpp"
 #include "LetterwiseKit/Mailbox/MailboxLimits.hpp"
 #include "LetterwiseKit/Mailbox/MailboxPreview.hpp"
+#include "LetterwiseKit/Render/MailboxQuickLookView.hpp"
 #include "LetterwiseKit/Render/MessageRenderer.hpp"
 #include "LetterwiseKit/Render/QuickLookPreviewView.hpp"
 #include "LetterwiseKit/Types/SupportedTypes.hpp"
@@ -164,6 +165,8 @@ PreviewViewController::PreviewViewController(MainQueue& main, PreviewProcess& pr
 
 PreviewViewController::~PreviewViewController() = default;
 
+QuickLookPreviewView* PreviewViewController::preview() const { return preview_.data(); }
+
 void PreviewViewController::loadView() {
   root_ = std::make_unique<RootView>();
   const MessageRenderer::Options options;
@@ -310,10 +313,14 @@ void PreviewViewController::finish(const std::shared_ptr<Request>& request, Outc
 
 void PreviewViewController::showMailbox(const MailboxPreview& preview) {
   if (!root_ || !preview_) return;
-  // The mailbox view cannot hold the one-message view yet: until it can, the first message
-  // shows alone.
-  (void)preview;
-  placeMessageView();
+  auto* mailbox = new MailboxQuickLookView(preview_.data(), root_.get());
+  // An earlier mailbox view goes once the one-message view has left it.
+  if (mailboxView_) delete mailboxView_.data();
+  mailboxView_ = mailbox;
+  mailbox->setGeometry(root_->rect());
+  mailbox->show(preview);
+  mailbox->show();
+  preview_->show();
 }
 
 }  // namespace letterwise

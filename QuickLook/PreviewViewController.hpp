@@ -92,7 +92,7 @@ class PreviewViewController : public QObject {
   void loadView();
   // The root widget, owned by the controller; none before loadView().
   QWidget* view() const { return root_.get(); }
-  QuickLookPreviewView* preview() const { return preview_; }
+  QuickLookPreviewView* preview() const;
 
   // Starts the preview and returns at once; `completion` runs once, on the main queue.
   void preparePreviewOfFile(const std::filesystem::path& path, Completion completion);

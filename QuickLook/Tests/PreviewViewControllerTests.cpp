@@ -12,6 +12,7 @@
 
 #include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Problems/ProblemView.hpp"
+#include "LetterwiseKit/Render/MailboxQuickLookView.hpp"
 #include "LetterwiseKit/Render/MessagePreviewView.hpp"
 #include "LetterwiseKit/Render/QuickLookPreviewView.hpp"
 #include "PreviewViewController.hpp"
@@ -102,6 +103,13 @@ class PreviewViewControllerTests : public ::testing::Test {
   static std::string detailsShown(PreviewViewController& controller) {
     auto* problem = controller.preview()->message()->problemView();
     return problem->isVisibleTo(controller.view()) ? problem->details()->text().toStdString() : "";
+  }
+
+  // The mailbox views in the root (the view has no meta-object of its own for findChildren).
+  static int mailboxViews(PreviewViewController& controller) {
+    int count = 0;
+    for (QObject* child : controller.view()->children()) count += dynamic_cast<MailboxQuickLookView*>(child) ? 1 : 0;
+    return count;
   }
 
   static fs::path sample(const char* name) { return test::sourceDir() / "samples" / name; }
@@ -246,6 +254,73 @@ TEST_F(PreviewViewControllerTests, AByteLimitRefusesLargerFilesWithTheTooLargePr
   preview(controller, big);
   EXPECT_NE(detailsShown(controller), "");
   EXPECT_EQ(lines().at(0).text, "preview failed bytes=" + std::to_string(fs::file_size(big)) + " error=<private>");
+}
+
+std::string mboxEntry(int index, const std::string& body = "Body") {
+  return "From sender@example.com Mon Jan  1 00:00:00 2024\nFrom: Sender <sender@example.com>\nSubject: Note " +
+         std::to_string(index) + "\n\n" + body + "\n\n";
+}
+
+TEST_F(PreviewViewControllerTests, AMailboxShowsItsListAboveTheFirstMessageAndLogsItsCounts) {
+  test::TempDir dir;
+  std::string three, many;
+  for (int i = 1; i <= 3; ++i) three += mboxEntry(i);
+  for (int i = 1; i <= 60'000; ++i) many += mboxEntry(i);
+  const std::string huge = mboxEntry(1, std::string(33 * 1'048'576, 'a')) + mboxEntry(2);
+  struct Case {
+    fs::path file;
+    std::string suffix;  // of the rendered line, between the flags and the start-up time
+    bool firstShown;
+  };
+  const Case cases[]{
+      {dir.write("three.mbox", three), "flags=-?[0-9]+ kind=mailbox messages=3 listed=3 scan_ms=[0-9]+\\.[0-9] ", true},
+      {dir.write("many.mbox", many), "flags=-?[0-9]+ kind=mailbox messages=50000\\+ listed=200 scan_ms=[0-9.]+ ", true},
+      {dir.write("huge.mbox", huge), "flags=-1 kind=mailbox messages=2 listed=2 scan_ms=[0-9.]+ ", false},
+  };
+  auto shared = process({{"LWEngine", "native"}});
+  PreviewViewController controller(main_, *shared);
+  controller.loadView();
+  for (const auto& c : cases) {
+    const std::size_t before = lines().size();
+    Answer answer = preview(controller, c.file);
+    EXPECT_EQ(answer.calls, 1);
+    EXPECT_FALSE(answer.problem);
+    auto log = lines();
+    ASSERT_EQ(log.size(), before + 1);
+    const std::string& line = log.back().text;
+    EXPECT_TRUE(std::regex_search(line, std::regex("bytes=" + std::to_string(fs::file_size(c.file)) + " " + c.suffix +
+                                                   "engine_startup_ms=")))
+        << line;
+    // The list stands in the root with the one-message view inside it.
+    auto* mailbox = dynamic_cast<MailboxQuickLookView*>(controller.preview()->parentWidget());
+    ASSERT_NE(mailbox, nullptr);
+    EXPECT_EQ(mailbox->parentWidget(), controller.view());
+    EXPECT_EQ(mailbox->message(), controller.preview());
+    EXPECT_EQ(mailbox->QWidget::geometry(), controller.view()->rect());
+    EXPECT_FALSE(mailbox->rows().empty());
+    EXPECT_EQ(detailsShown(controller).empty(), c.firstShown) << detailsShown(controller);
+  }
+  // One mailbox view at a time.
+  EXPECT_EQ(mailboxViews(controller), 1);
+}
+
+TEST_F(PreviewViewControllerTests, AfterAMailboxAMessageOrAFailureTakesTheWholeRootAgain) {
+  test::TempDir dir;
+  const fs::path mbox = dir.write("notes.mbox", mboxEntry(1) + mboxEntry(2));
+  const fs::path missing = dir.path() / "gone.eml";
+  auto shared = process({{"LWEngine", "native"}});
+  PreviewViewController controller(main_, *shared);
+  controller.loadView();
+  controller.view()->resize(800, 600);
+  for (const fs::path& after : {sample("welcome.eml"), missing}) {
+    preview(controller, mbox);
+    ASSERT_NE(controller.preview()->parentWidget(), controller.view());
+    preview(controller, after);
+    EXPECT_EQ(controller.preview()->parentWidget(), controller.view()) << after;
+    EXPECT_EQ(controller.preview()->geometry(), QRect(0, 0, 800, 600));
+    EXPECT_EQ(mailboxViews(controller), 0);
+    EXPECT_EQ(detailsShown(controller).empty(), after != missing);
+  }
 }
 
 }  // namespace

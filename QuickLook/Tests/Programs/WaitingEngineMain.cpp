@@ -1,0 +1,24 @@
+// letterwise-preview with an engine whose parse never ends: what a file built to hang the
+// parser does, so that the watchdog has something to abandon.
+
+#include <unistd.h>
+
+#include "PreviewProgram.hpp"
+
+namespace {
+
+class EndlessEngine final : public letterwise::MessageParsing {
+ public:
+  std::string engineName() const override { return "endless"; }
+  letterwise::ParsedMessage parse(letterwise::ByteView, const std::string&, letterwise::MailFormat) override {
+    for (;;) ::pause();
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return letterwise::runPreviewProgram(argc, argv, [](const std::optional<std::string>&) {
+    return std::unique_ptr<letterwise::MessageParsing>(std::make_unique<EndlessEngine>());
+  });
+}
