@@ -1,31 +1,19 @@
 #include "LetterwiseKit/Platform/GroupContainer.hpp"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "LetterwiseKit/Platform/AtomicFile.hpp"
+#include "LetterwiseKit/Platform/UserFolders.hpp"
 
 namespace letterwise::groupContainer {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path homeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  std::vector<char> buffer(16384);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-    return found->pw_dir;
-  return "/";
-}
 
 // Makes each missing folder on the way with mode 0700; folders already there stay as they are.
 bool makeFolders(const fs::path& path) {
@@ -48,11 +36,7 @@ bool isPrivateFolder(const fs::path& path) {
 }  // namespace
 
 fs::path dataHome() {
-  // A relative path in the variable is ignored, as every other desktop program ignores it.
-  const char* variable = std::getenv("XDG_DATA_HOME");
-  fs::path base = variable && *variable ? fs::path(variable) : fs::path();
-  if (!base.is_absolute()) base = homeFolder() / ".local" / "share";
-  return base;
+  return xdgBaseFolder("XDG_DATA_HOME", fs::path(".local") / "share");
 }
 
 std::optional<fs::path> folder(std::string_view groupID, const fs::path& home) {

@@ -1,29 +1,12 @@
 #include "LetterwiseKit/Platform/UserSettings.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
 #include <boost/json.hpp>
-#include <cstdlib>
 #include <stdexcept>
-#include <vector>
 
 #include "LetterwiseKit/Platform/SettingsFile.hpp"
+#include "LetterwiseKit/Platform/UserFolders.hpp"
 
 namespace letterwise {
-
-namespace {
-
-std::filesystem::path homeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  std::vector<char> buffer(16384);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-    return found->pw_dir;
-  return "/";
-}
-
-}  // namespace
 
 UserSettings::UserSettings(std::string domain, std::filesystem::path folder)
     : domain_(std::move(domain)), folder_(std::move(folder)) {
@@ -32,11 +15,7 @@ UserSettings::UserSettings(std::string domain, std::filesystem::path folder)
 }
 
 std::filesystem::path UserSettings::defaultFolder() {
-  // A relative path in the variable is ignored, as every other desktop program ignores it.
-  const char* configHome = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path base = configHome && *configHome ? std::filesystem::path(configHome) : std::filesystem::path();
-  if (!base.is_absolute()) base = homeFolder() / ".config";
-  return base / "letterwise";
+  return xdgBaseFolder("XDG_CONFIG_HOME", ".config") / "letterwise";
 }
 
 std::filesystem::path UserSettings::file() const { return folder_ / (domain_ + ".json"); }
