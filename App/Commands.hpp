@@ -17,6 +17,14 @@ struct UsageError {
 
 using Arguments = std::vector<std::string>;
 
+// The notice lines that end a listing: each notice, then its details indented below them.
+inline std::string noticeLines(const std::vector<std::string>& notices, const std::vector<std::string>& details) {
+  std::string out;
+  for (const auto& notice : notices) out += "notice: " + notice + "\n";
+  for (const auto& detail : details) out += "  " + detail + "\n";
+  return out;
+}
+
 int runDetect(const Arguments& arguments);
 int runParse(const Arguments& arguments);
 int runLoad(const Arguments& arguments);

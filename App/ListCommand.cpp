@@ -128,8 +128,7 @@ int runList(const Arguments& arguments) {
     const auto& row = model->rows()[static_cast<std::size_t>(id)];
     out += rowLine(row.summary.value_or(MessageSummary{}), row.location, zone);
   }
-  for (const auto& notice : notices) out += "notice: " + notice + "\n";
-  for (const auto& detail : model->noticeDetails()) out += "  " + detail + "\n";
+  out += noticeLines(notices, model->noticeDetails());
   std::cout << out;
   model->close();
   return exitSuccess;

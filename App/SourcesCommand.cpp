@@ -40,8 +40,7 @@ int runSources(const Arguments& arguments) {
            plural(listed[i], "message", "messages") + ")\n";
   }
   out += plural(built.messages.size(), "message location", "message locations") + "\n";
-  for (const auto& notice : built.notices) out += "notice: " + notice + "\n";
-  for (const auto& detail : built.noticeDetails) out += "  " + detail + "\n";
+  out += noticeLines(built.notices, built.noticeDetails);
   std::cout << out;
   if (built.failure) {
     std::cerr << *built.failure << "\n";
