@@ -7,7 +7,6 @@
 #include <QImage>
 #include <chrono>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "PreviewProgram.hpp"
 #include "Support/TempDir.hpp"
 #include "Support/TestPaths.hpp"
+#include "TextPattern.hpp"
 
 extern char** environ;
 
@@ -72,12 +72,8 @@ Finished run(const char* program, std::vector<std::string> arguments, std::vecto
 std::string sample(const char* name) { return (test::sourceDir() / "samples" / name).string(); }
 std::string sizeOf(const std::string& path) { return std::to_string(fs::file_size(path)); }
 
-std::vector<std::string> matching(const std::string& text, const std::regex& pattern) {
-  std::vector<std::string> found;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
-    found.push_back((*it)[1]);
-  return found;
-}
+using test::containsPattern;
+using test::patternMatches;
 
 TEST(PreviewProgramTests, ArgumentsAreReadInOrderAndBadOnesAreNamed) {
   using Result = std::variant<PreviewArguments, std::string>;
@@ -108,11 +104,11 @@ TEST(PreviewProgramTests, FilesArePreviewedInOrderAndTheEngineStartsOnce) {
   auto finished =
       run(LW_PREVIEW_PROGRAM, {"--exit", "--log-stderr", welcome, welcome}, {"LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8"});
   EXPECT_EQ(finished.status, 0) << finished.standardError;
-  const auto startups = matching(
+  const auto startups = patternMatches(
       finished.standardError,
-      std::regex("preview rendered engine=jsc renderer=text bytes=" + sizeOf(welcome) +
+      std::string("preview rendered engine=jsc renderer=text bytes=" + sizeOf(welcome) +
                  " flags=-?[0-9]+ engine_startup_ms=([0-9]+\\.[0-9]) parse_total_ms=[0-9.]+ total_ms=[0-9.]+ "
-                 "footprint_before_mb=[0-9.]+ footprint_after_mb=[0-9.]+ footprint_peak_mb=[0-9.]+ pid=[0-9]+\n"));
+                 "footprint_before_mb=[0-9.]+ footprint_after_mb=[0-9.]+ footprint_peak_mb=[0-9.]+ pid=[0-9]+$"));
   ASSERT_EQ(startups.size(), 2u) << finished.standardError;
   EXPECT_EQ(startups[1], "0.0");
 }
@@ -126,8 +122,8 @@ TEST(PreviewProgramTests, AMailboxAddsItsCountsToTheRenderedLine) {
   const fs::path file = dir.write("notes.mbox", mbox);
   auto finished = run(LW_PREVIEW_PROGRAM, {"--exit", "--log-stderr", file.string()}, {"LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8"});
   EXPECT_EQ(finished.status, 0) << finished.standardError;
-  EXPECT_TRUE(std::regex_search(finished.standardError,
-                                std::regex("bytes=" + std::to_string(mbox.size()) +
+  EXPECT_TRUE(containsPattern(finished.standardError,
+                                std::string("bytes=" + std::to_string(mbox.size()) +
                                            " flags=[0-9]+ kind=mailbox messages=3 listed=3 scan_ms=[0-9]+\\.[0-9] "
                                            "engine_startup_ms=")))
       << finished.standardError;
@@ -137,8 +133,8 @@ TEST(PreviewProgramTests, AnEngineThatCannotStartShowsItsProblemAndExitsWithZero
   const std::string welcome = sample("welcome.eml");
   auto finished = run(LW_PREVIEW_BOGUS, {"--exit", "--log-stderr", welcome, welcome});
   EXPECT_EQ(finished.status, 0) << finished.standardError;
-  const auto failures = matching(finished.standardError, std::regex("(preview failed bytes=" + sizeOf(welcome) +
-                                                                    " error=The parser could not start: .*)\n"));
+  const auto failures = patternMatches(finished.standardError, std::string("(preview failed bytes=" + sizeOf(welcome) +
+                                                                    " error=The parser could not start: .*)$"));
   ASSERT_EQ(failures.size(), 2u) << finished.standardError;
   EXPECT_EQ(failures[0], "preview failed bytes=" + sizeOf(welcome) +
                              " error=The parser could not start: unknown parsing engine \"bogus\"");

@@ -6,7 +6,6 @@
 #include <clocale>
 #include <condition_variable>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "PreviewViewController.hpp"
 #include "Support/TempDir.hpp"
 #include "Support/TestPaths.hpp"
+#include "TextPattern.hpp"
 #include "Views/WidgetApplication.hpp"
 
 namespace letterwise {
@@ -143,18 +143,17 @@ TEST_F(PreviewViewControllerTests, AMessageIsShownAndLoggedWithTheEngineMadeOnce
 
   auto log = lines();
   ASSERT_EQ(log.size(), 2u);
-  const std::regex rendered("preview rendered engine=jsc renderer=text bytes=" + size +
+  const std::string rendered("preview rendered engine=jsc renderer=text bytes=" + size +
                             " flags=[0-9]+ engine_startup_ms=([0-9]+\\.[0-9]) parse_total_ms=[0-9]+\\.[0-9] "
                             "total_ms=[0-9]+\\.[0-9] footprint_before_mb=[0-9]+\\.[0-9] "
                             "footprint_after_mb=[0-9]+\\.[0-9] footprint_peak_mb=[0-9]+\\.[0-9] pid=" +
                             std::to_string(::getpid()));
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(log[0].text, match, rendered)) << log[0].text;
+  ASSERT_TRUE(test::matchesPattern(log[0].text, rendered)) << log[0].text;
   EXPECT_EQ(log[0].subsystem, "app.letterwise.mac");
   EXPECT_EQ(log[0].category, "quicklook");
   EXPECT_EQ(log[0].level, LogLevel::default_);
-  ASSERT_TRUE(std::regex_match(log[1].text, match, rendered)) << log[1].text;
-  EXPECT_EQ(match[1], "0.0");
+  ASSERT_TRUE(test::matchesPattern(log[1].text, rendered)) << log[1].text;
+  EXPECT_EQ(test::patternMatches(log[1].text, rendered).at(0), "0.0");
   EXPECT_EQ(enginesMade_, 1);
   EXPECT_EQ(exits_, 0);
   EXPECT_EQ(detailsShown(controller), "");
@@ -288,7 +287,7 @@ TEST_F(PreviewViewControllerTests, AMailboxShowsItsListAboveTheFirstMessageAndLo
     auto log = lines();
     ASSERT_EQ(log.size(), before + 1);
     const std::string& line = log.back().text;
-    EXPECT_TRUE(std::regex_search(line, std::regex("bytes=" + std::to_string(fs::file_size(c.file)) + " " + c.suffix +
+    EXPECT_TRUE(test::containsPattern(line, std::string("bytes=" + std::to_string(fs::file_size(c.file)) + " " + c.suffix +
                                                    "engine_startup_ms=")))
         << line;
     // The list stands in the root with the one-message view inside it.
