@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "FuzzCheck.hpp"
-#include "LetterwiseKit/Engines/JSCMessageParser.hpp"
+#include "LetterwiseKit/Engines/ScriptEngine.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
 
 using fuzzcheck::require;
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace letterwise;
   // Never destroyed: at exit the JavaScriptCore VM would be torn down from inside the library,
   // through shared pointers whose inlined code the sanitizer cannot type-check there.
-  static auto* const engine = new JSCMessageParser();
+  static auto* const engine = ScriptEngine::make().release();
   if (size == 0) return 0;
   static const struct {
     const char* filename;

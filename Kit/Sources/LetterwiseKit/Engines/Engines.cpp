@@ -2,6 +2,7 @@
 
 #include "LetterwiseKit/Engines/JSCMessageParser.hpp"
 #include "LetterwiseKit/Engines/NativeMessageParser.hpp"
+#include "LetterwiseKit/Engines/ScriptEngine.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Platform/InfoPlist.hpp"
 
@@ -13,7 +14,7 @@ MailParseError unknownEngine(const std::string& name) {
 }
 
 std::unique_ptr<MessageParsing> makeNamed(const std::string& name) {
-  if (name == "jsc") return std::make_unique<JSCMessageParser>();
+  if (name == "jsc") return ScriptEngine::make();
   if (name == NativeMessageParser::name) return std::make_unique<NativeMessageParser>();
   throw unknownEngine(name);
 }
@@ -33,7 +34,7 @@ std::vector<std::unique_ptr<MessageParsing>> available() {
   std::vector<std::unique_ptr<MessageParsing>> engines;
   for (const auto& name : names()) {
     if (name == "jsc") {
-      engines.push_back(std::make_unique<JSCMessageParser>(JSCMessageParser::bundledScript()));
+      engines.push_back(ScriptEngine::make(JSCMessageParser::bundledScript()));
     } else {
       engines.push_back(makeNamed(name));
     }

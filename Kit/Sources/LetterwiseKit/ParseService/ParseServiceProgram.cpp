@@ -10,6 +10,7 @@
 
 #include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Engines/JSCMessageParser.hpp"
+#include "LetterwiseKit/Engines/ScriptEngine.hpp"
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
 #include "LetterwiseKit/ParseService/ParseServiceLauncher.hpp"
 #include "LetterwiseKit/ParseService/ParseServiceListener.hpp"
@@ -24,16 +25,19 @@ ParseServiceHost::MakeParser engineMaker(const std::optional<std::string>& engin
   if (engine && *engine != Engines::defaultName) {
     return [engine] { return Engines::make(engine); };
   }
+  // The script and the engine's module are read now, before the sandbox closes the file
+  // system; the engine is made at the first load.
   std::string script;
   std::exception_ptr failure;
   try {
     script = JSCMessageParser::bundledScript();
+    ScriptEngine::load();
   } catch (...) {
     failure = std::current_exception();
   }
   return [script = std::move(script), failure]() -> std::unique_ptr<MessageParsing> {
     if (failure) std::rethrow_exception(failure);
-    return std::make_unique<JSCMessageParser>(script);
+    return ScriptEngine::make(script);
   };
 }
 

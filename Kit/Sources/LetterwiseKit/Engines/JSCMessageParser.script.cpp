@@ -8,9 +8,8 @@
 #include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 #include "LetterwiseKit/Encodings/TextCodec.hpp"
 #include "LetterwiseKit/Engines/JSCPolyfill.hpp"
+#include "LetterwiseKit/Engines/ScriptEngine.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
-#include "LetterwiseKit/Platform/FileReader.hpp"
-#include "LetterwiseKit/Platform/ResourceBundle.hpp"
 #include "LetterwiseKit/Platform/ScriptByteArrays.hpp"
 #include "LetterwiseKit/Platform/ScriptContext.hpp"
 #include "LetterwiseKit/Platform/ScriptPromise.hpp"
@@ -286,14 +285,6 @@ ParsedMessage ResultMapping::message(JSValueRef result) {
 
 }  // namespace
 
-std::string JSCMessageParser::bundledScript() {
-  const auto& bundle = ResourceBundle::module();
-  auto path = bundle ? bundle->pathForResource("parsers", "js") : std::nullopt;
-  if (!path) throw MailParseError("parsers.js is missing from the bundle (run scripts/build-js)");
-  Bytes source = readWholeFile(*path);
-  return std::string(asChars(source));
-}
-
 JSCMessageParser::JSCMessageParser() : JSCMessageParser(bundledScript()) {}
 
 JSCMessageParser::JSCMessageParser(std::string_view bundleSource, std::optional<std::string_view> extraShims)
@@ -367,4 +358,17 @@ ParsedMessage JSCMessageParser::parse(ByteView data, const std::string& filename
   throw MailParseError("parser did not settle synchronously: it is waiting on an API JavaScriptCore does not have");
 }
 
+namespace {
+
+std::unique_ptr<MessageParsing> makeWithScript(std::string_view script) {
+  return std::make_unique<JSCMessageParser>(script);
+}
+
+}  // namespace
 }  // namespace letterwise
+
+// What ScriptEngine::make finds when it loads this module.
+extern "C" __attribute__((visibility("default"))) const letterwise::ScriptEngine::Entry* letterwiseScriptEngine() {
+  static const letterwise::ScriptEngine::Entry entry{letterwise::makeWithScript};
+  return &entry;
+}

@@ -1,0 +1,54 @@
+#include "LetterwiseKit/Platform/SharedModule.hpp"
+
+#include <dlfcn.h>
+
+#include <map>
+#include <mutex>
+#include <system_error>
+
+#include "LetterwiseKit/Platform/PlatformError.hpp"
+
+namespace letterwise::SharedModule {
+namespace {
+
+PlatformError failure(const std::string& file, const std::string& why) {
+  return PlatformError(PlatformErrorInfo{std::string(PlatformErrorInfo::cocoaDomain), 0,
+                                         "The library " + file + " could not be loaded: " + why + ".", nullptr});
+}
+
+void* open(const std::string& file) {
+  for (const auto& path : candidates(file)) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) continue;
+    // Every symbol now, so that a module that does not fit this program fails here, whole.
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) throw failure(file, ::dlerror());
+    return handle;
+  }
+  throw failure(file, "it is not installed");
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> candidates(const std::string& file) {
+  std::vector<std::filesystem::path> places;
+  const auto program = runningExecutable();
+  if (!program.empty()) places.push_back(program.parent_path() / file);
+  places.push_back(std::filesystem::path(LW_INSTALLED_MODULE_DIR) / file);
+  places.push_back(std::filesystem::path(LW_BUILD_MODULE_DIR) / file);
+  return places;
+}
+
+void* entry(const std::string& file, const char* symbol) {
+  static std::mutex lock;
+  // Never closed: objects the module made may live until the process ends.
+  static std::map<std::string, void*> handles;
+  std::lock_guard guard(lock);
+  void*& handle = handles[file];
+  if (!handle) handle = open(file);
+  void* address = ::dlsym(handle, symbol);
+  if (!address) throw failure(file, std::string("it has no ") + symbol);
+  return address;
+}
+
+}  // namespace letterwise::SharedModule

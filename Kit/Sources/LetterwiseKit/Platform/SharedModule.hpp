@@ -1,0 +1,30 @@
+#pragma once
+
+// The script engine and the picture codecs are libraries of their own, loaded the first time
+// something asks for them: JavaScriptCore, Qt's picture classes and libheif cost a program
+// more to load at start than a small message costs to read, and most runs need neither.
+//
+// A module's sources are the library's files named *.script.cpp or *.pictures.cpp; it carries
+// its own copy of the library code it calls, but a program exports its symbols, so the
+// module's calls reach the program's copy and state such as caches is never held twice.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LetterwiseKit/Platform/ResourceBundle.hpp"
+
+namespace letterwise::SharedModule {
+
+inline constexpr const char* scriptEngine = "libLetterwiseKitScript.so";
+inline constexpr const char* pictures = "libLetterwiseKitPictures.so";
+
+// Where a module is looked for, in order: beside the program, where the suite is installed,
+// this build tree.
+std::vector<std::filesystem::path> candidates(const std::string& file);
+
+// The address of `symbol` in the module `file`, loaded on first use and kept for the process.
+// Fails with a PlatformError naming the module when it is nowhere or cannot be loaded.
+void* entry(const std::string& file, const char* symbol);
+
+}  // namespace letterwise::SharedModule
