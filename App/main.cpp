@@ -5,6 +5,7 @@
 #include <map>
 
 #include "Commands.hpp"
+#include "LetterwiseKit/Platform/ProcessMemory.hpp"
 #include "LetterwiseKit/Problems/MessageProblem.hpp"
 
 namespace {
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
     printUsage();
     return app::exitUsage;
   }
+  // Each command reads what it was given once and ends.
+  ProcessMemory::keepFreedMemory();
   Arguments arguments(argv + 2, argv + argc);
   try {
     return command->second(arguments);

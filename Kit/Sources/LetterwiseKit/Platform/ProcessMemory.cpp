@@ -1,0 +1,34 @@
+#include "LetterwiseKit/Platform/ProcessMemory.hpp"
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+
+namespace letterwise::ProcessMemory {
+
+void keepFreedMemory() {
+  constexpr std::size_t step = std::size_t{256} << 20;
+  ::mallopt(M_MMAP_MAX, 0);
+  ::mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  ::mallopt(M_TOP_PAD, static_cast<int>(step));
+  // Grows the heap now; untouched, the step costs address space only.
+  const auto before = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+  // Volatile, or the compiler drops a block that nothing uses.
+  void* volatile block = std::malloc(step);
+  std::free(block);
+  const auto after = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+  constexpr std::uintptr_t hugePage = std::uintptr_t{1} << 21;
+  // The first few megabytes keep small pages: a small file never reaches past them, and a
+  // huge page costs its whole size at its first touch.
+  constexpr std::uintptr_t smallPart = std::uintptr_t{8} << 20;
+  const auto start = (before + smallPart + hugePage - 1) & ~(hugePage - 1);
+  const auto end = after & ~(hugePage - 1);
+  // Only advice: where the kernel cannot follow it, nothing changes.
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+}  // namespace letterwise::ProcessMemory
