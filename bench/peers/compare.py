@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs our program's two engines and the peers on the same messages, one after another in
-one go, and prints each one's best wall time of several runs, its peak memory, and the
-ratios the engines are judged on: native to GMime, script engine to Python's email package."""
+one go, and prints each one's best wall time and best CPU time (user + system) of several
+runs, its peak memory, and the ratios the engines are judged on: native to GMime, script
+engine to Python's email package. On a busy machine the CPU times are the steadier figure."""
 import argparse
 import os
 import subprocess
@@ -18,12 +19,12 @@ def run_once(command):
     process.stderr.close()
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"{command[0]} failed: {stderr.strip()}")
-    return elapsed, usage.ru_maxrss * 1024
+    return elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024
 
 
 def measure(command, runs):
     results = [run_once(command) for _ in range(runs)]
-    return min(r[0] for r in results), max(r[1] for r in results)
+    return min(r[0] for r in results), min(r[1] for r in results), max(r[2] for r in results)
 
 
 def main():
@@ -44,10 +45,13 @@ def main():
         }
         figures = {name: measure(command, args.runs) for name, command in commands.items()}
         print(f"{os.path.basename(message)}: {size / 1e6:.2f} MB, best of {args.runs}")
-        for name, (seconds, peak) in figures.items():
-            print(f"  {name:7} {seconds * 1000:9.1f} ms  peak {peak / 1e6:8.1f} MB ({peak / size:5.1f}x the file)")
-        print(f"  native / gmime  {figures['native'][0] / figures['gmime'][0]:.2f}")
-        print(f"  jsc / python    {figures['jsc'][0] / figures['python'][0]:.2f}")
+        for name, (seconds, cpu, peak) in figures.items():
+            print(f"  {name:7} {seconds * 1000:9.1f} ms wall {cpu * 1000:9.1f} ms CPU  "
+                  f"peak {peak / 1e6:8.1f} MB ({peak / size:5.1f}x the file)")
+        for ours, peer in (("native", "gmime"), ("jsc", "python")):
+            wall = figures[ours][0] / figures[peer][0]
+            cpu = figures[ours][1] / figures[peer][1]
+            print(f"  {ours} / {peer:7} {wall:.2f} wall, {cpu:.2f} CPU")
 
 
 if __name__ == "__main__":
