@@ -11,6 +11,11 @@
 namespace letterwise::ProcessMemory {
 
 void keepFreedMemory() {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator follows none of this, and would only hold the step in its
+  // quarantine.
+  return;
+#endif
   constexpr std::size_t step = std::size_t{256} << 20;
   ::mallopt(M_MMAP_MAX, 0);
   ::mallopt(M_TRIM_THRESHOLD, INT_MAX);
