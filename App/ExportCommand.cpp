@@ -97,3 +97,8 @@ int runExport(const Arguments& arguments) {
 }
 
 }  // namespace letterwise::app
+
+// What letterwise finds when it loads this module for its export command.
+extern "C" __attribute__((visibility("default"))) int letterwiseRunExport(const letterwise::app::Arguments* arguments) {
+  return letterwise::app::runExport(*arguments);
+}

@@ -6,11 +6,19 @@
 
 #include "Commands.hpp"
 #include "LetterwiseKit/Platform/ProcessMemory.hpp"
+#include "LetterwiseKit/Platform/SharedModule.hpp"
 #include "LetterwiseKit/Problems/MessageProblem.hpp"
 
 namespace {
 
 using letterwise::app::Arguments;
+
+// Printing needs Qt Gui, which no other command loads.
+int runExportModule(const Arguments& arguments) {
+  using Function = int (*)(const Arguments*);
+  void* entry = letterwise::SharedModule::entry(letterwise::SharedModule::exportCommand, "letterwiseRunExport");
+  return reinterpret_cast<Function>(entry)(&arguments);
+}
 
 const std::map<std::string, std::function<int(const Arguments&)>>& commands() {
   static const std::map<std::string, std::function<int(const Arguments&)>> table{
@@ -20,7 +28,7 @@ const std::map<std::string, std::function<int(const Arguments&)>>& commands() {
       {"sources", letterwise::app::runSources},
       {"list", letterwise::app::runList},
       {"show", letterwise::app::runShow},
-      {"export", letterwise::app::runExport},
+      {"export", runExportModule},
   };
   return table;
 }

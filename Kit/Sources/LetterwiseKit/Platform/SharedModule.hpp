@@ -18,6 +18,8 @@ namespace letterwise::SharedModule {
 
 inline constexpr const char* scriptEngine = "libLetterwiseKitScript.so";
 inline constexpr const char* pictures = "libLetterwiseKitPictures.so";
+// letterwise's export command, which prints through Qt Gui.
+inline constexpr const char* exportCommand = "libLetterwiseExportCommand.so";
 
 // Where a module is looked for, in order: beside the program, where the suite is installed,
 // this build tree.
