@@ -134,16 +134,24 @@ void ParseServiceLauncher::spawn() {
       std::lock_guard lock(state->mutex);
       state->lastExitStatus = done == pid ? statusOf(waited) : -1;
       --state->running;
+      // Under the mutex, so that a launcher waiting for this end cannot miss it.
+      exited->store(true);
     }
-    exited->store(true);
     state->ended.notify_all();
   }).detach();
   running_ = std::move(process);
 }
 
-FrameSocket ParseServiceLauncher::connect() {
+FrameSocket ParseServiceLauncher::connect(bool previousEnded) {
   if (!executable_) throw cannotStart("the parse service is missing from the app");
   std::lock_guard lock(spawnLock_);
+  if (previousEnded && running_) {
+    // A service that closed a connection while it lives on (a malformed message) is used
+    // again after this wait; one that is ending is replaced.
+    constexpr auto endingGrace = std::chrono::seconds(2);
+    std::unique_lock stateLock(state_->mutex);
+    state_->ended.wait_for(stateLock, endingGrace, [exited = running_->exited] { return exited->load(); });
+  }
   for (int attempt = 0;; ++attempt) {
     if (!running_ || running_->exited->load()) spawn();
     auto [ours, theirs] = FrameSocket::pair();

@@ -42,8 +42,11 @@ class ParseServiceLauncher {
   const std::optional<std::filesystem::path>& executable() const { return executable_; }
 
   // A new connection to the service, starting the service first when none runs. Throws
-  // PlatformError when the program is missing or cannot be started.
-  FrameSocket connect();
+  // PlatformError when the program is missing or cannot be started. After a connection that
+  // the service ended (`previousEnded`), the running service is most likely on its way out:
+  // its control channel can still take a connection it will never serve, so it is given a
+  // moment to end before it is used again.
+  FrameSocket connect(bool previousEnded = false);
 
   // Closes the control channel of the running service, which then ends; the next
   // connection starts a new one. The launcher going does the same.

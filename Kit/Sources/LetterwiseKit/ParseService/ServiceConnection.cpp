@@ -78,7 +78,7 @@ std::shared_ptr<ServiceConnection> ServiceConnection::through(std::shared_ptr<Pa
                                                               const std::string& serviceName) {
   bool found = launcher && launcher->executable().has_value();
   return std::make_shared<ServiceConnection>(
-      serviceName, [launcher] { return launcher->connect(); }, found);
+      serviceName, [launcher](bool previousEnded) { return launcher->connect(previousEnded); }, found);
 }
 
 PlatformErrorInfo ServiceConnection::error(long code, const std::string& why) const {
@@ -143,7 +143,7 @@ void ServiceConnection::perform(Bytes request, const std::vector<int>& files, Re
     }
     if (!usable) {
       try {
-        link = std::make_shared<Link>(self->opener_());
+        link = std::make_shared<Link>(self->opener_(link != nullptr));
       } catch (const PlatformError& error) {
         closeCopies();
         onError(error.info);

@@ -29,7 +29,9 @@ class ServiceConnection : public std::enable_shared_from_this<ServiceConnection>
   static constexpr long interruptedCode = 4097;
   static constexpr long invalidatedCode = 4099;
 
-  using Opener = std::function<FrameSocket()>;  // a new link to the service; throws PlatformError
+  // A new link to the service, told whether the service ended the link before it; throws
+  // PlatformError.
+  using Opener = std::function<FrameSocket(bool previousEnded)>;
   using Reply = std::function<void(Bytes reply)>;
   using ErrorHandler = std::function<void(const PlatformErrorInfo& error)>;
 
