@@ -9,17 +9,35 @@
 
 namespace letterwise {
 
-template <typename Record, typename Member>
+namespace json {
+
+// How a field's value is written where its type alone does not settle it.
+struct ByType {};       // by the overloads for its type
+struct WholeNumber {};  // a double whose whole values are written as integers (60, not 6E1)
+struct UnixDate {};     // a Date as seconds since 1970, whole ones as integers
+inline constexpr WholeNumber wholeNumber{};
+inline constexpr UnixDate unixDate{};
+
+}  // namespace json
+
+template <typename Record, typename Member, typename Kind = json::ByType>
 struct JsonField {
   using Value = Member;
 
   std::string_view key;
   Member Record::*member;
+  Kind kind{};
 };
 
 template <typename Record, typename Member>
 constexpr JsonField<Record, Member> jsonField(std::string_view key, Member Record::*member) {
   return {key, member};
+}
+
+// A field written in a kind of its own: jsonField("at", &X::at, json::unixDate).
+template <typename Record, typename Member, typename Kind>
+constexpr JsonField<Record, Member, Kind> jsonField(std::string_view key, Member Record::*member, Kind kind) {
+  return {key, member, kind};
 }
 
 // Each record specialises this with `name` (as error sentences call it) and `fields`, a

@@ -93,6 +93,12 @@ std::int64_t readValue(const boost::json::value& v, As<std::int64_t>, Place plac
   fail(place, "is not an integer");
 }
 
+std::int32_t readValue(const boost::json::value& v, As<std::int32_t>, Place place) {
+  std::int64_t number = readValue(v, As<std::int64_t>{}, place);
+  if (number < INT32_MIN || number > INT32_MAX) fail(place, "is out of range");
+  return static_cast<std::int32_t>(number);
+}
+
 double readValue(const boost::json::value& v, As<double>, Place place) {
   if (v.is_double()) return v.get_double();
   if (v.is_int64()) return static_cast<double>(v.get_int64());

@@ -61,6 +61,7 @@ boost::json::value numberValue(double number);
 boost::json::value valueOf(const std::string& text);
 boost::json::value valueOf(bool flag);
 boost::json::value valueOf(std::int64_t number);
+inline boost::json::value valueOf(std::int32_t number) { return valueOf(static_cast<std::int64_t>(number)); }
 boost::json::value valueOf(double number);
 boost::json::value valueOf(Date date);  // seconds since 2001-01-01, whole ones as integers
 boost::json::value valueOf(ByteView bytes);  // padded standard Base64
@@ -91,6 +92,7 @@ struct As {};
 std::string readValue(const boost::json::value& v, As<std::string>, Place place);
 bool readValue(const boost::json::value& v, As<bool>, Place place);
 std::int64_t readValue(const boost::json::value& v, As<std::int64_t>, Place place);
+std::int32_t readValue(const boost::json::value& v, As<std::int32_t>, Place place);
 double readValue(const boost::json::value& v, As<double>, Place place);
 Date readValue(const boost::json::value& v, As<Date>, Place place);
 Bytes readValue(const boost::json::value& v, As<Bytes>, Place place);
@@ -118,6 +120,25 @@ std::vector<T> readValue(const boost::json::value& v, As<std::vector<T>>, Place 
   return items;
 }
 
+// A value in the kind its field gives it.
+template <typename T>
+boost::json::value valueOf(const T& value, ByType) {
+  return valueOf(value);
+}
+inline boost::json::value valueOf(double number, WholeNumber) { return numberValue(number); }
+inline boost::json::value valueOf(Date date, UnixDate) { return numberValue(date.secondsSince1970); }
+
+template <typename T>
+T readValue(const boost::json::value& v, As<T>, Place place, ByType) {
+  return readValue(v, As<T>{}, place);
+}
+inline double readValue(const boost::json::value& v, As<double>, Place place, WholeNumber) {
+  return readValue(v, As<double>{}, place);
+}
+inline Date readValue(const boost::json::value& v, As<Date>, Place place, UnixDate) {
+  return Date::fromUnixSeconds(readValue(v, As<double>{}, place));
+}
+
 // A bare JSON string read as a case of E, for enums that stand alone as a JSON value.
 template <NamedEnum E>
 E enumFromValue(const boost::json::value& v, std::string_view record) {
@@ -125,26 +146,26 @@ E enumFromValue(const boost::json::value& v, std::string_view record) {
 }
 
 // One field of a record, by key.
-template <typename T>
-void putField(boost::json::object& o, std::string_view key, const T& value) {
-  o[key] = valueOf(value);
+template <typename T, typename Kind = ByType>
+void putField(boost::json::object& o, std::string_view key, const T& value, Kind kind = {}) {
+  o[key] = valueOf(value, kind);
 }
 
-template <typename T>
-void putField(boost::json::object& o, std::string_view key, const std::optional<T>& value) {
-  if (value) o[key] = valueOf(*value);
+template <typename T, typename Kind = ByType>
+void putField(boost::json::object& o, std::string_view key, const std::optional<T>& value, Kind kind = {}) {
+  if (value) o[key] = valueOf(*value, kind);
 }
 
-template <typename T>
-void readField(const boost::json::object& o, Place place, T& member) {
-  member = readValue(requiredField(o, place), As<T>{}, place);
+template <typename T, typename Kind = ByType>
+void readField(const boost::json::object& o, Place place, T& member, Kind kind = {}) {
+  member = readValue(requiredField(o, place), As<T>{}, place, kind);
 }
 
-template <typename T>
-void readField(const boost::json::object& o, Place place, std::optional<T>& member) {
+template <typename T, typename Kind = ByType>
+void readField(const boost::json::object& o, Place place, std::optional<T>& member, Kind kind = {}) {
   const auto* field = optionalField(o, place.key);
   if (field)
-    member = readValue(*field, As<T>{}, place);
+    member = readValue(*field, As<T>{}, place, kind);
   else
     member.reset();
 }
@@ -153,7 +174,7 @@ void readField(const boost::json::object& o, Place place, std::optional<T>& memb
 template <HasJsonFieldList Record>
 boost::json::object writeFields(const Record& record) {
   boost::json::object o;
-  std::apply([&](const auto&... field) { (putField(o, field.key, record.*field.member), ...); },
+  std::apply([&](const auto&... field) { (putField(o, field.key, record.*field.member, field.kind), ...); },
              JsonFieldList<Record>::fields);
   return o;
 }
@@ -163,7 +184,7 @@ template <HasJsonFieldList Record>
 Record readFields(const boost::json::value& v, Record record) {
   constexpr std::string_view name = JsonFieldList<Record>::name;
   const auto& o = object(v, name);
-  std::apply([&](const auto&... field) { (readField(o, Place{name, field.key}, record.*field.member), ...); },
+  std::apply([&](const auto&... field) { (readField(o, Place{name, field.key}, record.*field.member, field.kind), ...); },
              JsonFieldList<Record>::fields);
   return record;
 }

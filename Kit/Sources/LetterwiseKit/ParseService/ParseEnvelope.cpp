@@ -5,13 +5,7 @@
 
 namespace letterwise {
 
-boost::json::value toJson(const ParseEnvelope& envelope) {
-  boost::json::object o = json::writeFields(envelope);
-  // A whole number of seconds goes as an integer, as the service's peers write it; the
-  // field list's double would be written as 6E1.
-  o["watchdogSeconds"] = json::numberValue(envelope.watchdogSeconds);
-  return o;
-}
+boost::json::value toJson(const ParseEnvelope& envelope) { return json::writeFields(envelope); }
 
 template <>
 ParseEnvelope fromJson<ParseEnvelope>(const boost::json::value& json) {

@@ -24,7 +24,7 @@ template <>
 struct JsonFieldList<ParseEnvelope> {
   static constexpr std::string_view name = "ParseEnvelope";
   static constexpr auto fields = std::tuple{
-      jsonField("watchdogSeconds", &ParseEnvelope::watchdogSeconds),
+      jsonField("watchdogSeconds", &ParseEnvelope::watchdogSeconds, json::wholeNumber),
       jsonField("request", &ParseEnvelope::request),
   };
 };

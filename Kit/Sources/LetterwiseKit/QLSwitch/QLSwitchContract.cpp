@@ -84,134 +84,29 @@ MailPreviewElection QLSwitchResult::election() const {
   return after;
 }
 
-// The files count dates from 1970, not from the parse protocol's 2001, so dates are written
-// and read here rather than through the shared Date overloads.
-namespace {
-
-constexpr std::string_view orderName = "QLSwitchOrder";
-constexpr std::string_view timingName = "QLSwitchTiming";
-constexpr std::string_view runName = "QLSwitchToolRun";
-constexpr std::string_view resultName = "QLSwitchResult";
-
-void putDate(boost::json::object& o, std::string_view key, Date date) {
-  o[key] = json::numberValue(date.secondsSince1970);
-}
-
-void putDate(boost::json::object& o, std::string_view key, const std::optional<Date>& date) {
-  if (date) putDate(o, key, *date);
-}
-
-void readDate(const boost::json::object& o, json::Place place, Date& date) {
-  date = Date::fromUnixSeconds(json::readValue(json::requiredField(o, place), json::As<double>{}, place));
-}
-
-void readDate(const boost::json::object& o, json::Place place, std::optional<Date>& date) {
-  if (const auto* field = json::optionalField(o, place.key))
-    date = Date::fromUnixSeconds(json::readValue(*field, json::As<double>{}, place));
-  else
-    date.reset();
-}
-
-}  // namespace
-
-boost::json::value toJson(const QLSwitchOrder& order) {
-  boost::json::object o;
-  putDate(o, "createdAt", order.createdAt);
-  json::putField(o, "id", order.id);
-  json::putField(o, "request", order.request);
-  return o;
-}
+boost::json::value toJson(const QLSwitchOrder& order) { return json::writeFields(order); }
+boost::json::value toJson(const QLSwitchTiming& timing) { return json::writeFields(timing); }
+boost::json::value toJson(const QLSwitchToolRun& run) { return json::writeFields(run); }
+boost::json::value toJson(const QLSwitchResult& result) { return json::writeFields(result); }
 
 template <>
 QLSwitchOrder fromJson<QLSwitchOrder>(const boost::json::value& json) {
-  const auto& o = json::object(json, orderName);
-  QLSwitchOrder order;
-  readDate(o, {orderName, "createdAt"}, order.createdAt);
-  json::readField(o, {orderName, "id"}, order.id);
-  json::readField(o, {orderName, "request"}, order.request);
-  return order;
-}
-
-boost::json::value toJson(const QLSwitchTiming& timing) {
-  boost::json::object o;
-  putDate(o, "appPickedUpAt", timing.appPickedUpAt);
-  putDate(o, "commandsFinishedAt", timing.commandsFinishedAt);
-  putDate(o, "helperStartedAt", timing.helperStartedAt);
-  putDate(o, "requestedAt", timing.requestedAt);
-  json::putField(o, "resultWriteSeconds", timing.resultWriteSeconds);
-  return o;
+  return json::readFields<QLSwitchOrder>(json);
 }
 
 template <>
 QLSwitchTiming fromJson<QLSwitchTiming>(const boost::json::value& json) {
-  const auto& o = json::object(json, timingName);
-  QLSwitchTiming timing;
-  readDate(o, {timingName, "appPickedUpAt"}, timing.appPickedUpAt);
-  readDate(o, {timingName, "commandsFinishedAt"}, timing.commandsFinishedAt);
-  readDate(o, {timingName, "helperStartedAt"}, timing.helperStartedAt);
-  readDate(o, {timingName, "requestedAt"}, timing.requestedAt);
-  json::readField(o, {timingName, "resultWriteSeconds"}, timing.resultWriteSeconds);
-  return timing;
-}
-
-boost::json::value toJson(const QLSwitchToolRun& run) {
-  boost::json::object o;
-  json::putField(o, "arguments", run.arguments);
-  json::putField(o, "output", run.output);
-  json::putField(o, "seconds", run.seconds);
-  json::putField(o, "status", static_cast<std::int64_t>(run.status));
-  json::putField(o, "tool", run.tool);
-  return o;
+  return json::readFields<QLSwitchTiming>(json);
 }
 
 template <>
 QLSwitchToolRun fromJson<QLSwitchToolRun>(const boost::json::value& json) {
-  const auto& o = json::object(json, runName);
-  QLSwitchToolRun run;
-  json::readField(o, {runName, "arguments"}, run.arguments);
-  json::readField(o, {runName, "output"}, run.output);
-  json::readField(o, {runName, "seconds"}, run.seconds);
-  std::int64_t status = 0;
-  json::readField(o, {runName, "status"}, status);
-  if (status < std::numeric_limits<std::int32_t>::min() || status > std::numeric_limits<std::int32_t>::max())
-    json::fail(runName, "status", "is out of range");
-  run.status = static_cast<std::int32_t>(status);
-  json::readField(o, {runName, "tool"}, run.tool);
-  return run;
-}
-
-boost::json::value toJson(const QLSwitchResult& result) {
-  boost::json::object o;
-  json::putField(o, "after", result.after);
-  json::putField(o, "before", result.before);
-  putDate(o, "finishedAt", result.finishedAt);
-  json::putField(o, "id", result.id);
-  json::putField(o, "message", result.message);
-  json::putField(o, "ok", result.ok);
-  json::putField(o, "request", result.request);
-  json::putField(o, "runs", result.runs);
-  json::putField(o, "sandboxed", result.sandboxed);
-  json::putField(o, "switchedByLetterwise", result.switchedByLetterwise);
-  json::putField(o, "timing", result.timing);
-  return o;
+  return json::readFields<QLSwitchToolRun>(json);
 }
 
 template <>
 QLSwitchResult fromJson<QLSwitchResult>(const boost::json::value& json) {
-  const auto& o = json::object(json, resultName);
-  QLSwitchResult result;
-  json::readField(o, {resultName, "after"}, result.after);
-  json::readField(o, {resultName, "before"}, result.before);
-  readDate(o, {resultName, "finishedAt"}, result.finishedAt);
-  json::readField(o, {resultName, "id"}, result.id);
-  json::readField(o, {resultName, "message"}, result.message);
-  json::readField(o, {resultName, "ok"}, result.ok);
-  json::readField(o, {resultName, "request"}, result.request);
-  json::readField(o, {resultName, "runs"}, result.runs);
-  json::readField(o, {resultName, "sandboxed"}, result.sandboxed);
-  json::readField(o, {resultName, "switchedByLetterwise"}, result.switchedByLetterwise);
-  json::readField(o, {resultName, "timing"}, result.timing);
-  return result;
+  return json::readFields<QLSwitchResult>(json);
 }
 
 }  // namespace letterwise

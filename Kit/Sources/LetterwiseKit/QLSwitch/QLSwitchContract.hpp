@@ -10,10 +10,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "LetterwiseKit/Json/FromJson.hpp"
+#include "LetterwiseKit/Json/JsonFieldList.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
 #include "LetterwiseKit/Model/Date.hpp"
 #include "LetterwiseKit/Model/Enum.hpp"
@@ -144,6 +146,56 @@ struct QLSwitchResult {
 };
 
 // The files' JSON: dates count seconds since 1970, absent optionals are left out.
+template <>
+struct JsonFieldList<QLSwitchOrder> {
+  static constexpr std::string_view name = "QLSwitchOrder";
+  static constexpr auto fields = std::tuple{
+      jsonField("createdAt", &QLSwitchOrder::createdAt, json::unixDate),
+      jsonField("id", &QLSwitchOrder::id),
+      jsonField("request", &QLSwitchOrder::request),
+  };
+};
+
+template <>
+struct JsonFieldList<QLSwitchTiming> {
+  static constexpr std::string_view name = "QLSwitchTiming";
+  static constexpr auto fields = std::tuple{
+      jsonField("appPickedUpAt", &QLSwitchTiming::appPickedUpAt, json::unixDate),
+      jsonField("commandsFinishedAt", &QLSwitchTiming::commandsFinishedAt, json::unixDate),
+      jsonField("helperStartedAt", &QLSwitchTiming::helperStartedAt, json::unixDate),
+      jsonField("requestedAt", &QLSwitchTiming::requestedAt, json::unixDate),
+      jsonField("resultWriteSeconds", &QLSwitchTiming::resultWriteSeconds),
+  };
+};
+
+template <>
+struct JsonFieldList<QLSwitchToolRun> {
+  static constexpr std::string_view name = "QLSwitchToolRun";
+  static constexpr auto fields = std::tuple{
+      jsonField("arguments", &QLSwitchToolRun::arguments), jsonField("output", &QLSwitchToolRun::output),
+      jsonField("seconds", &QLSwitchToolRun::seconds),     jsonField("status", &QLSwitchToolRun::status),
+      jsonField("tool", &QLSwitchToolRun::tool),
+  };
+};
+
+template <>
+struct JsonFieldList<QLSwitchResult> {
+  static constexpr std::string_view name = "QLSwitchResult";
+  static constexpr auto fields = std::tuple{
+      jsonField("after", &QLSwitchResult::after),
+      jsonField("before", &QLSwitchResult::before),
+      jsonField("finishedAt", &QLSwitchResult::finishedAt, json::unixDate),
+      jsonField("id", &QLSwitchResult::id),
+      jsonField("message", &QLSwitchResult::message),
+      jsonField("ok", &QLSwitchResult::ok),
+      jsonField("request", &QLSwitchResult::request),
+      jsonField("runs", &QLSwitchResult::runs),
+      jsonField("sandboxed", &QLSwitchResult::sandboxed),
+      jsonField("switchedByLetterwise", &QLSwitchResult::switchedByLetterwise),
+      jsonField("timing", &QLSwitchResult::timing),
+  };
+};
+
 boost::json::value toJson(const QLSwitchOrder& order);
 boost::json::value toJson(const QLSwitchTiming& timing);
 boost::json::value toJson(const QLSwitchToolRun& run);
