@@ -10,20 +10,13 @@
 
 #include "LetterwiseKit/Export/MessageExport.hpp"
 #include "LetterwiseKit/Mailbox/MailboxLimits.hpp"
+#include "Support/OffscreenApplication.hpp"
 
 namespace {
 
 using namespace letterwise;
 
-void ensureApplication() {
-  if (QCoreApplication::instance()) return;
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "bench_export";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* application = new QGuiApplication(argc, argv);
-  (void)application;
-}
+void ensureApplication() { test::ensureOffscreenApplication<QGuiApplication>(); }
 
 MessagePrintDocument longDocument() {
   ParsedMessage message;

@@ -21,49 +21,15 @@
 #include "LetterwiseKit/ParseService/ParseClient.hpp"
 #include "LetterwiseKit/Platform/Locale.hpp"
 #include "LetterwiseKit/Platform/MainQueue.hpp"
+#include "ListingMbox.hpp"
 
 namespace {
 
 using namespace letterwise;
 
-constexpr std::int64_t messageCount = 100'000;
+constexpr std::int64_t messageCount = bench::listingMessageCount;
 
-std::string message(std::int64_t index) {
-  std::string n = std::to_string(index);
-  std::string text = "From sender" + n + "@example.com Mon Jan 15 10:00:00 2024\n" + "From: Sender " + n + " <sender" +
-                     n + "@example.com>\nTo: reader@example.com\nSubject: Message number " + n +
-                     "\nDate: Mon, 15 Jan 2024 10:00:00 +0000\nMIME-Version: 1.0\n"
-                     "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\n"
-                     "A line of the body, as people write them in a message.\n"
-                     ">From the desk of the sender, a line that needed quoting.\n"
-                     "--b\nContent-Type: application/octet-stream; name=a.bin\n"
-                     "Content-Disposition: attachment; filename=a.bin\nContent-Transfer-Encoding: base64\n\n";
-  for (int i = 0; i < 20; ++i) text += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ejAxMjM0\n";
-  return text + "--b--\n\n";
-}
-
-class MboxFile {
- public:
-  MboxFile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lw-bench-model-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir_ = pattern;
-    path_ = dir_ / "large.mbox";
-    std::ofstream out(path_, std::ios::binary);
-    for (std::int64_t i = 0; i < messageCount; ++i) out << message(i);
-  }
-  ~MboxFile() { std::filesystem::remove_all(dir_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path dir_;
-  std::filesystem::path path_;
-};
-
-const MboxFile& largeMbox() {
-  static MboxFile file;
-  return file;
-}
+const bench::ListingMbox& largeMbox() { return bench::listingMbox(); }
 
 MailboxLimits everyMessage() {
   MailboxLimits limits = MailboxLimits::standard();

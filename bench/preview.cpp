@@ -13,20 +13,13 @@
 #include "LetterwiseKit/Platform/MainQueue.hpp"
 #include "PreviewViewController.hpp"
 #include "Support/TestPaths.hpp"
+#include "Support/OffscreenApplication.hpp"
 
 namespace {
 
 using namespace letterwise;
 
-void ensureApplication() {
-  if (QCoreApplication::instance()) return;
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "bench_preview";
-  static char* argv[] = {name, nullptr};
-  static QApplication* application = new QApplication(argc, argv);
-  (void)application;
-}
+void ensureApplication() { test::ensureOffscreenApplication<QApplication>(); }
 
 bool previewOnce(ManualMainQueue& main, PreviewViewController& controller, const std::filesystem::path& path) {
   bool answered = false;

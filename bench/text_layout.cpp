@@ -12,20 +12,13 @@
 
 #include "LetterwiseKit/Platform/StyledTextDocument.hpp"
 #include "LetterwiseKit/Render/MessageRenderer.hpp"
+#include "Support/OffscreenApplication.hpp"
 
 namespace {
 
 using namespace letterwise;
 
-void ensureApplication() {
-  if (QCoreApplication::instance()) return;
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "bench_text_layout";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* application = new QGuiApplication(argc, argv);
-  (void)application;
-}
+void ensureApplication() { test::ensureOffscreenApplication<QGuiApplication>(); }
 
 // Paragraphs of prose with a link and some emphasis in each, well past the renderer's cap.
 ParsedMessage longMessage() {

@@ -11,19 +11,12 @@
 
 #include "LetterwiseKit/Export/MessagePrintDocument.hpp"
 #include "LetterwiseKit/Platform/Locale.hpp"
+#include "Support/OffscreenApplication.hpp"
 
 namespace letterwise::ExportFixtures {
 
 // Text layout needs Qt's fonts: one application on the offscreen display.
-inline void ensureGuiApplication() {
-  if (QCoreApplication::instance()) return;
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "letterwise-export-tests";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* application = new QGuiApplication(argc, argv);
-  (void)application;
-}
+inline void ensureGuiApplication() { test::ensureOffscreenApplication<QGuiApplication>(); }
 
 // What a command writes to its standard output (the PDF tools of poppler-utils).
 inline std::string commandOutput(const std::string& command) {
