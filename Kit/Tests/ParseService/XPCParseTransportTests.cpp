@@ -78,6 +78,11 @@ class XPCParseTransportTests : public ::testing::Test {
   }
   // Descriptors of this process on the files the tests send.
   int filesOpen() const { return test::openDescriptorsUnder(folder_.path()); }
+  // The connection closes its copies of a request's files just after sending it, which can
+  // be after the answer is back.
+  bool filesOpenReturnTo(int before) {
+    return main_.runUntil([&] { return filesOpen() == before; }, patience);
+  }
   void TearDown() override {
     transport_.reset();
     if (launcher_) {
@@ -103,7 +108,7 @@ TEST_F(XPCParseTransportTests, TheNativeEngineLoadsWithoutAnalysisAndEveryFileIs
   EXPECT_EQ(message.message.subject, "Hello");
   EXPECT_FALSE(message.analysis.has_value());
   main_.runPending();
-  EXPECT_EQ(filesOpen(), before);
+  EXPECT_TRUE(filesOpenReturnTo(before)) << filesOpen() << " open, " << before << " before";
   EXPECT_EQ(transport_->armedTimeouts(), 0);
   EXPECT_EQ(launcher_->launches(), 1);
   EXPECT_EQ(connections_, 1);
@@ -137,7 +142,7 @@ TEST_F(XPCParseTransportTests, AParseThatSpinsEndsTheServiceWith75AndTheNextSend
   EXPECT_EQ(launcher_->lastExitStatus(), ProcessWatchdog::exitCode);
   main_.runPending();
   EXPECT_EQ(transport_->armedTimeouts(), 0);
-  EXPECT_EQ(filesOpen(), before);
+  EXPECT_TRUE(filesOpenReturnTo(before)) << filesOpen() << " open, " << before << " before";
 
   auto rows = send(test::summaryRequest(1));
   EXPECT_EQ(std::get<ParseReply::Summaries>(rows.value).summaries.at(0).subject, "Hello");
@@ -153,7 +158,7 @@ TEST_F(XPCParseTransportTests, ATimeOutGivesUpTheConnectionAndTheNextSendMakesAN
   EXPECT_EQ(result, ParseTransport::Result(TransportFailure::timedOut()));
   main_.runPending();
   EXPECT_EQ(transport_->armedTimeouts(), 0);
-  EXPECT_EQ(filesOpen(), before);
+  EXPECT_TRUE(filesOpenReturnTo(before)) << filesOpen() << " open, " << before << " before";
   // The spinning service is still busy; once its watchdog has ended it, the next send
   // connects anew and is served by a new one.
   EXPECT_TRUE(launcher_->waitForExit(patience));
