@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <fstream>
+#include <sstream>
+
+#include "AppArguments.hpp"
+#include "Support/TempDir.hpp"
+#include "Support/TestPaths.hpp"
+
+extern char** environ;
+
+namespace letterwise {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Finished {
+  int status = -1;
+  std::string standardError;
+};
+
+// Runs the program to its end, with `extra` added to the environment.
+Finished run(std::vector<std::string> arguments, std::vector<std::string> extra = {}) {
+  test::TempDir dir;
+  const fs::path errors = dir.path() / "stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  arguments.insert(arguments.begin(), LW_APP_PROGRAM);
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen"};
+  for (char** variable = environ; *variable; ++variable) environment.emplace_back(*variable);
+  for (auto& variable : extra) environment.push_back(variable);
+  std::vector<char*> envp;
+  // Later entries win: put them first.
+  for (auto it = environment.rbegin(); it != environment.rend(); ++it) envp.push_back(it->data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  Finished finished;
+  if (posix_spawn(&pid, LW_APP_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) return finished;
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::ifstream in(errors);
+  std::stringstream text;
+  text << in.rdbuf();
+  finished.standardError = text.str();
+  return finished;
+}
+
+TEST(AppProgramTests, ArgumentsAreReadInOrderAndBadOnesAreNamed) {
+  using Result = std::variant<AppArguments, std::string>;
+  const std::vector<std::pair<std::vector<std::string>, Result>> cases{
+      {{}, AppArguments{}},
+      {{"a.eml", "b"}, AppArguments{std::nullopt, {"a.eml", "b"}}},
+      {{"--screenshot", "w.png", "samples/"}, AppArguments{fs::path("w.png"), {"samples/"}}},
+      {{"--", "--screenshot"}, AppArguments{std::nullopt, {"--screenshot"}}},
+      {{"-"}, AppArguments{std::nullopt, {"-"}}},
+      {{"--screenshot"}, std::string("--screenshot needs a file name")},
+      {{"--frobnicate", "a.eml"}, std::string("unknown option --frobnicate")},
+  };
+  for (const auto& [arguments, expected] : cases) EXPECT_EQ(parseAppArguments(arguments), expected);
+}
+
+TEST(AppProgramTests, AnUnknownOptionGivesTheUsageAndStatusTwo) {
+  auto finished = run({"--frobnicate"});
+  EXPECT_EQ(finished.status, 2);
+  EXPECT_NE(finished.standardError.find(appUsage), std::string::npos) << finished.standardError;
+}
+
+TEST(AppProgramTests, AScreenshotOfAnEmptyWindowIsWritten) {
+  test::TempDir dir;
+  const fs::path picture = dir.path() / "w.png";
+  test::TempDir config;
+  auto finished = run({"--screenshot", picture.string()}, {"XDG_CONFIG_HOME=" + config.path().string()});
+  ASSERT_EQ(finished.status, 0) << finished.standardError;
+  QImage image(QString::fromStdString(picture.string()));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_GE(image.width(), 520);
+}
+
+}  // namespace
+}  // namespace letterwise
