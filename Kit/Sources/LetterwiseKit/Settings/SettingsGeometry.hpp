@@ -1,0 +1,40 @@
+#pragma once
+
+// Where the settings kit puts what it draws over other views, as plain rectangles with y
+// growing downwards, so the rules are tested without widgets.
+
+#include <optional>
+
+namespace letterwise {
+
+struct SettingsRect {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+
+  double right() const { return x + width; }
+  double bottom() const { return y + height; }
+  bool isEmpty() const { return width <= 0 || height <= 0; }
+  friend bool operator==(const SettingsRect&, const SettingsRect&) = default;
+};
+
+struct SettingsPoint {
+  double x = 0;
+  double y = 0;
+  friend bool operator==(const SettingsPoint&, const SettingsPoint&) = default;
+};
+
+// The ring around a control: the control's rectangle in the container's coordinates, grown
+// by 4 on every side so that it circles the control without covering it.
+SettingsRect highlightRingRect(const SettingsRect& control);
+
+// Gap between a popover and the control it points at.
+inline constexpr double popoverGap = 6;
+
+// Where a popover of `width` × `height` goes for an anchor at `anchor` (screen coordinates):
+// centred above it, shifted sideways to stay on `screen`; below it when there is no room above.
+// Without a screen (empty rectangle) nothing is shifted.
+SettingsPoint popoverOrigin(const SettingsRect& anchor, double width, double height, const SettingsRect& screen);
+
+}  // namespace letterwise
