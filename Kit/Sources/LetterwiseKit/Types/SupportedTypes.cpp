@@ -81,7 +81,7 @@ std::vector<OpenPanelType> openPanelTypes() {
 }
 
 std::string_view path(Section section) {
-  return section == Section::app ? "App/Info.plist" : "QuickLook/Info.plist";
+  return section == Section::app ? "HostApp/Info.plist" : "QuickLook/Info.plist";
 }
 
 namespace {

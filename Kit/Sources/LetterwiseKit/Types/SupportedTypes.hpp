@@ -110,7 +110,7 @@ std::vector<OpenPanelType> openPanelTypes();
 
 // The two Info.plist sections that the generator rewrites.
 enum class Section { app, quickLook };
-// Relative to the repository: "App/Info.plist", "QuickLook/Info.plist".
+// Relative to the repository: "HostApp/Info.plist", "QuickLook/Info.plist".
 std::string_view path(Section section);
 
 inline constexpr std::string_view beginMarker =
