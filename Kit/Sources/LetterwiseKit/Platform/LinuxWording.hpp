@@ -13,7 +13,7 @@ struct Rewording {
   std::string_view onLinux;
 };
 
-inline constexpr std::array<Rewording, 10> linuxRewordings{{
+inline constexpr std::array<Rewording, 15> linuxRewordings{{
     {"macOS didn’t let Letterwise read it", "The system didn’t let Letterwise read it"},
     {"Letterwise stopped reading this file to keep your Mac safe.",
      "Letterwise stopped reading this file to keep your computer safe."},
@@ -35,6 +35,11 @@ inline constexpr std::array<Rewording, 10> linuxRewordings{{
      "The system didn’t let Letterwise write the file there, or the disk is full."},
     {"Choose another folder, or use File ▸ Print… and its Save as PDF.",
      "Choose another folder, or use File ▸ Print… and print to a PDF file."},
+    {"Files on this Mac only.", "Files on this computer only."},
+    {"Or select a file in Finder and press Space.", "Or preview a single file with letterwise-preview."},
+    {"Choose messages or mailboxes to open (⌘O)", "Choose messages or mailboxes to open (Ctrl+O)"},
+    {"Choose a folder of messages to open (⇧⌘O)", "Choose a folder of messages to open (Ctrl+Shift+O)"},
+    {"Search these messages (⌘F)", "Search these messages (Ctrl+F)"},
 }};
 
 // The Linux wording of a text of the table; any other text unchanged.
