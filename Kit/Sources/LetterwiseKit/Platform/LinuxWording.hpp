@@ -13,7 +13,7 @@ struct Rewording {
   std::string_view onLinux;
 };
 
-inline constexpr std::array<Rewording, 15> linuxRewordings{{
+inline constexpr auto linuxRewordings = std::to_array<Rewording>({
     {"macOS didn’t let Letterwise read it", "The system didn’t let Letterwise read it"},
     {"Letterwise stopped reading this file to keep your Mac safe.",
      "Letterwise stopped reading this file to keep your computer safe."},
@@ -40,7 +40,24 @@ inline constexpr std::array<Rewording, 15> linuxRewordings{{
     {"Choose messages or mailboxes to open (⌘O)", "Choose messages or mailboxes to open (Ctrl+O)"},
     {"Choose a folder of messages to open (⇧⌘O)", "Choose a folder of messages to open (Ctrl+Shift+O)"},
     {"Search these messages (⌘F)", "Search these messages (Ctrl+F)"},
-}};
+    // The keyboard shortcuts' mark for keys that do the same everywhere, its note and its
+    // spoken name.
+    {"macOS", "standard"},
+    {"“macOS” marks a shortcut that does the same in every Mac app.",
+     "“standard” marks a shortcut that does the same in most Linux apps."},
+    {"the same in every Mac app", "the same in most Linux apps"},
+    {"Minimize the window to the Dock", "Minimize the window"},
+    {"In Finder", "In the file manager"},
+    {"Including the Quick Look preview and the message parser.", "Including the preview and the message parser."},
+    {"Your email never leaves this Mac. Only the update check connects.",
+     "Your email never leaves this computer. Only the update check connects."},
+    {"To uninstall Letterwise, drag it to the Trash. Finder asks for an administrator password if it needs "
+     "one.\n\nOrganizations can run the full uninstall script instead, which also removes Letterwise's data for "
+     "every user on this Mac. It needs administrator rights and is installed at:",
+     "To uninstall Letterwise, run its uninstall script, with administrator rights if Letterwise was installed "
+     "for all users. It removes everything Letterwise installed and is found at:"},
+    {"Show in Finder", "Show in File Manager"},
+});
 
 // The Linux wording of a text of the table; any other text unchanged.
 constexpr std::string_view onLinux(std::string_view original) {

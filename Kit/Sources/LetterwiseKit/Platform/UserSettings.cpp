@@ -21,6 +21,22 @@ std::filesystem::path UserSettings::defaultFolder() {
 std::filesystem::path UserSettings::file() const { return folder_ / (domain_ + ".json"); }
 
 std::optional<boost::json::value> UserSettings::value(std::string_view key) const {
+  if (auto own = userValue(key)) return own;
+  auto it = registered().find(key);
+  if (it == registered().end() || it->value().is_null()) return std::nullopt;
+  return it->value();
+}
+
+void UserSettings::registerDefaults(boost::json::object defaults) {
+  registered_ = std::make_shared<const boost::json::object>(std::move(defaults));
+}
+
+const boost::json::object& UserSettings::registered() const {
+  static const boost::json::object none;
+  return registered_ ? *registered_ : none;
+}
+
+std::optional<boost::json::value> UserSettings::userValue(std::string_view key) const {
   auto settings = SettingsFile::read(file());
   if (!settings) return std::nullopt;
   auto it = settings->find(key);

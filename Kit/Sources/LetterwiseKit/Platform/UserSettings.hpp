@@ -6,8 +6,10 @@
 // so a change made by the settings window is seen by the next read in any process, and copies
 // share the same settings.
 
+#include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +27,7 @@ class UserSettings {
   const std::string& domain() const { return domain_; }
   std::filesystem::path file() const;
 
+  // The user's value, else the registered default.
   std::optional<boost::json::value> value(std::string_view key) const;
   // The value when it is a text.
   std::optional<std::string> string(std::string_view key) const;
@@ -34,11 +37,22 @@ class UserSettings {
   void set(std::string_view key, boost::json::value value) const;
   void remove(std::string_view key) const;
 
-  friend bool operator==(const UserSettings&, const UserSettings&) = default;
+  // Values a program answers for keys the user has not set, below the user's own and never
+  // written to the file. Copies made afterwards share them.
+  void registerDefaults(boost::json::object defaults);
+  // The user's own value only, as the file holds it.
+  std::optional<boost::json::value> userValue(std::string_view key) const;
+
+  friend bool operator==(const UserSettings& a, const UserSettings& b) {
+    return a.domain_ == b.domain_ && a.folder_ == b.folder_ && a.registered() == b.registered();
+  }
 
  private:
+  const boost::json::object& registered() const;
+
   std::string domain_;
   std::filesystem::path folder_;
+  std::shared_ptr<const boost::json::object> registered_;
 };
 
 }  // namespace letterwise
