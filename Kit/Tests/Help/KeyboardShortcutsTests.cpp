@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "LetterwiseKit/Help/KeyboardShortcuts.hpp"
+
+namespace letterwise {
+namespace {
+
+namespace KS = KeyboardShortcuts;
+
+std::string errorOf(std::string_view guide) {
+  try {
+    KS::regenerated(guide);
+  } catch (const KS::MarkerError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST(KeyboardShortcutsTests, TheTableHoldsTheLinuxShortcutsInTheirGroups) {
+  std::vector<std::size_t> sizes;
+  for (const auto& group : KS::groups()) sizes.push_back(group.shortcuts.size());
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{5, 5, 8, 2, 4, 1}));
+  EXPECT_EQ(KS::all().size(), 25u);
+  EXPECT_EQ(KS::all().front(), KeyboardShortcut("Ctrl+O", "Open a message, a mailbox or several at once", true, true));
+  EXPECT_EQ(KS::groups().back().title, "In the file manager");
+  EXPECT_EQ(KS::groups().back().shortcuts[0].keys, "Enter");
+  for (const auto& shortcut : KS::all()) {
+    for (std::string_view symbol : {"⌘", "⇧", "⌥", "⌃"}) EXPECT_EQ(shortcut.keys.find(symbol), std::string::npos) << shortcut.keys;
+    EXPECT_EQ(shortcut.what.find("Dock"), std::string::npos);
+    EXPECT_NE(shortcut.what, "Hide Letterwise");
+  }
+  EXPECT_EQ(KS::standardMark(), "standard");
+  EXPECT_EQ(KS::standardNote(), "“standard” marks a shortcut that does the same in most Linux apps.");
+}
+
+TEST(KeyboardShortcutsTests, TheMarkdownSectionHasOneTablePerGroupBetweenTheMarkers) {
+  const std::string text = KS::markdown(KS::groups());
+  EXPECT_TRUE(text.starts_with(std::string(KS::beginMarker) + "\n\n**Opening**\n\n| Keys | What it does | |\n| --- | --- | --- |\n"));
+  EXPECT_NE(text.find("\n| Ctrl+O | Open a message, a mailbox or several at once | standard |\n"), std::string::npos);
+  EXPECT_NE(text.find("\n| Ctrl+Shift+O | Open a folder of messages |  |\n"), std::string::npos);
+  EXPECT_TRUE(text.ends_with("\n\n" + std::string(KS::standardNote()) + "\n" + std::string(KS::endMarker)));
+  EXPECT_EQ(KS::markdown({}), std::string(KS::beginMarker) + "\n\n" + std::string(KS::standardNote()) + "\n" +
+                                  std::string(KS::endMarker));
+}
+
+TEST(KeyboardShortcutsTests, RegeneratingReplacesOnlyTheSectionBetweenTheMarkers) {
+  const std::string guide = "# Guide\n\nBefore.\n\n" + std::string(KS::beginMarker) + "\nold table\n" +
+                            std::string(KS::endMarker) + "\n\nAfter.\n";
+  const std::string once = KS::regenerated(guide);
+  EXPECT_EQ(once, "# Guide\n\nBefore.\n\n" + KS::markdown(KS::groups()) + "\n\nAfter.\n");
+  EXPECT_EQ(KS::regenerated(once), once);
+
+  EXPECT_EQ(errorOf("# Guide\n"), "no begin marker (<!-- BEGIN generated from Kit/Sources/Le…)");
+  EXPECT_EQ(errorOf(std::string(KS::endMarker) + "\n" + std::string(KS::beginMarker) + "\n"),
+            "no end marker after the begin marker");
+  EXPECT_EQ(errorOf(guide), "");
+}
+
+}  // namespace
+}  // namespace letterwise
