@@ -4,24 +4,35 @@
 
 #include "LetterwiseKit/Platform/InfoPlist.hpp"
 #include "LetterwiseKit/Platform/ResourceBundle.hpp"
+#include "Support/TempDir.hpp"
 
 namespace letterwise {
 namespace {
 
 // A bundle planted in a folder above the program (under /tmp, say) is never found: only the
 // program's own folder and the two places fixed at build time are looked in.
-TEST(ResourceBundleTests, LooksBesideTheProgramThenInTheInstallPrefixThenInTheBuildTree) {
+TEST(ResourceBundleTests, LooksInTheInstallPrefixThenBesideTheProgramThenInTheBuildTree) {
   auto places = ResourceBundle::candidates("/tmp/a/b/letterwise");
   ASSERT_EQ(places.size(), 3u);
-  EXPECT_EQ(places[0], "/tmp/a/b/LetterwiseKit_LetterwiseKit.bundle");
-  EXPECT_EQ(places[1], ResourceBundle::installedPlace());
+  EXPECT_EQ(places[0], ResourceBundle::installedPlace());
+  EXPECT_EQ(places[1], "/tmp/a/b/LetterwiseKit_LetterwiseKit.bundle");
   EXPECT_EQ(places[2], ResourceBundle::buildPlace());
-  EXPECT_TRUE(places[1].is_absolute());
-  EXPECT_EQ(places[1].parent_path().filename(), "letterwise");
-  EXPECT_EQ(places[1].parent_path().parent_path().filename(), "share");
+  EXPECT_TRUE(places[0].is_absolute());
+  EXPECT_EQ(places[0].parent_path().filename(), "letterwise");
+  EXPECT_EQ(places[0].parent_path().parent_path().filename(), "share");
   EXPECT_EQ(ResourceBundle::candidates("").size(), 2u);
   ASSERT_TRUE(ResourceBundle::module());
   EXPECT_EQ(ResourceBundle::module()->root(), ResourceBundle::buildPlace()) << "test programs use their build's bundle";
+}
+
+TEST(ResourceBundleTests, TheFirstPlaceThatHoldsABundleWins) {
+  test::TempDir dir;
+  auto shared = dir.folder("prefix/share/letterwise/LetterwiseKit_LetterwiseKit.bundle");
+  auto beside = dir.folder("bin/LetterwiseKit_LetterwiseKit.bundle");
+  auto missing = dir.path() / "nowhere/LetterwiseKit_LetterwiseKit.bundle";
+  EXPECT_EQ(ResourceBundle::first({shared, beside})->root(), shared) << "the share folder wins over the program's";
+  EXPECT_EQ(ResourceBundle::first({missing, beside})->root(), beside);
+  EXPECT_FALSE(ResourceBundle::first({missing, dir.write("file", "")})) << "a file is no bundle";
 }
 
 TEST(ResourceBundleTests, FindsTheBuildsBundleAndItsParserScript) {
@@ -45,6 +56,10 @@ TEST(InfoPlistTests, ReadsTheStringsOfTheTopDictionary) {
   EXPECT_EQ(plist.string("Inner"), std::nullopt);
   EXPECT_EQ(plist.string("Name"), "Grüße & more");
   EXPECT_EQ(plist.string("Missing"), std::nullopt);
+  EXPECT_TRUE(plist.contains("LWWatchdogSeconds")) << "present, though not a string";
+  EXPECT_TRUE(plist.contains("LWEngine"));
+  EXPECT_FALSE(plist.contains("Inner"));
+  EXPECT_FALSE(plist.contains("Missing"));
 }
 
 TEST(InfoPlistTests, ADamagedOrMissingFileHasNoKeys) {

@@ -10,13 +10,13 @@ bool isDirectory(const std::filesystem::path& path) {
   return std::filesystem::is_directory(path, error);
 }
 
-std::optional<ResourceBundle> lookUp() {
-  for (const auto& place : ResourceBundle::candidates(runningExecutable()))
+}  // namespace
+
+std::optional<ResourceBundle> ResourceBundle::first(const std::vector<std::filesystem::path>& places) {
+  for (const auto& place : places)
     if (isDirectory(place)) return ResourceBundle(place);
   return std::nullopt;
 }
-
-}  // namespace
 
 std::filesystem::path runningExecutable() {
   std::error_code error;
@@ -25,9 +25,8 @@ std::filesystem::path runningExecutable() {
 }
 
 std::vector<std::filesystem::path> ResourceBundle::candidates(const std::filesystem::path& executable) {
-  std::vector<std::filesystem::path> places;
+  std::vector<std::filesystem::path> places{installedPlace()};
   if (!executable.empty()) places.push_back(executable.parent_path() / folderName);
-  places.push_back(installedPlace());
   places.push_back(buildPlace());
   return places;
 }
@@ -37,7 +36,7 @@ std::filesystem::path ResourceBundle::installedPlace() { return LW_INSTALLED_BUN
 std::filesystem::path ResourceBundle::buildPlace() { return LW_BUILD_BUNDLE_DIR; }
 
 const std::optional<ResourceBundle>& ResourceBundle::module() {
-  static const std::optional<ResourceBundle> bundle = lookUp();
+  static const std::optional<ResourceBundle> bundle = first(candidates(runningExecutable()));
   return bundle;
 }
 

@@ -14,11 +14,14 @@ class ResourceBundle {
 
   explicit ResourceBundle(std::filesystem::path root) : root_(std::move(root)) {}
 
-  // The bundle of this process, looked up once: beside the running program, then in the
-  // install prefix's share folder, then in the build tree the program was built in. The last
-  // two are fixed when the library is built, so no folder above a program is ever searched.
-  // Absent when none holds it.
+  // The bundle of this process, looked up once: in the install prefix's share folder, then
+  // beside the running program, then in the build tree the program was built in. The first
+  // and last are fixed when the library is built, so no folder above a program is ever
+  // searched. Absent when none holds it: a program without its parser still reads with the
+  // native engine, and says so when asked for the script engine.
   static const std::optional<ResourceBundle>& module();
+  // The first of the places that is a folder.
+  static std::optional<ResourceBundle> first(const std::vector<std::filesystem::path>& places);
 
   // The places module() tries for a program at `executable`, in order.
   static std::vector<std::filesystem::path> candidates(const std::filesystem::path& executable);
