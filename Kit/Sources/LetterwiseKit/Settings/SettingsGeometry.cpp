@@ -19,3 +19,55 @@ SettingsPoint popoverOrigin(const SettingsRect& anchor, double width, double hei
 }
 
 }  // namespace letterwise
+
+#include <charconv>
+
+namespace letterwise {
+
+namespace {
+
+std::string whole(double value) { return std::to_string(static_cast<long long>(value)); }
+
+// Reads an optionally signed whole number after optional spaces; advances `text`.
+std::optional<double> number(std::string_view& text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc()) return std::nullopt;
+  text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+  return static_cast<double>(value);
+}
+
+bool literal(std::string_view& text, std::string_view expected) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  if (!text.starts_with(expected)) return false;
+  text.remove_prefix(expected.size());
+  return true;
+}
+
+}  // namespace
+
+std::string frameString(const SettingsRect& frame) {
+  return "{{" + whole(frame.x) + ", " + whole(frame.y) + "}, {" + whole(frame.width) + ", " + whole(frame.height) +
+         "}}";
+}
+
+std::optional<SettingsRect> parseFrame(std::string_view text) {
+  SettingsRect frame;
+  std::optional<double> x, y, w, h;
+  if (!literal(text, "{{") || !(x = number(text)) || !literal(text, ",") || !(y = number(text)) ||
+      !literal(text, "}") || !literal(text, ",") || !literal(text, "{") || !(w = number(text)) || !literal(text, ",") ||
+      !(h = number(text)) || !literal(text, "}}"))
+    return std::nullopt;
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  if (!text.empty()) return std::nullopt;
+  frame = {*x, *y, *w, *h};
+  if (frame.isEmpty()) return std::nullopt;
+  return frame;
+}
+
+SettingsRect fittedFrame(const SettingsRect& current, double width, double contentHeight, double chrome) {
+  return {current.x, current.y, width, chrome + contentHeight};
+}
+
+}  // namespace letterwise

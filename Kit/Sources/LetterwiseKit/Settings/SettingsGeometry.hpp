@@ -38,3 +38,19 @@ inline constexpr double popoverGap = 6;
 SettingsPoint popoverOrigin(const SettingsRect& anchor, double width, double height, const SettingsRect& screen);
 
 }  // namespace letterwise
+
+#include <string>
+#include <string_view>
+
+namespace letterwise {
+
+// A window frame as the settings keep it: "{{x, y}, {w, h}}", whole numbers.
+std::string frameString(const SettingsRect& frame);
+// None for anything else, or a frame without area.
+std::optional<SettingsRect> parseFrame(std::string_view text);
+
+// The frame that fits a window to content of `contentHeight` below `chrome` (the toolbar): the
+// top-left corner stays, only the bottom edge moves.
+SettingsRect fittedFrame(const SettingsRect& current, double width, double contentHeight, double chrome);
+
+}  // namespace letterwise

@@ -1,5 +1,6 @@
 #include "LetterwiseKit/Settings/SettingsPane.hpp"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLayout>
 
@@ -27,6 +28,8 @@ QWidget* SettingsPane::widget() {
 QWidget* SettingsPane::view(SettingsControl) { return nullptr; }
 
 int SettingsPane::fittingHeight() const {
+  // Rows that changed post their layout requests; the sizes they report count only once these ran.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   QWidget* content = form_.view();
   if (QLayout* layout = content->layout()) {
     layout->invalidate();

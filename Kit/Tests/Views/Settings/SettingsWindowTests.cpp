@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "LetterwiseKit/Settings/SettingsWindow.hpp"
+#include "Support/TempDir.hpp"
+#include "Views/WidgetApplication.hpp"
+
+namespace letterwise {
+namespace {
+
+// A pane of a given height that counts its renders.
+class TallPane : public SettingsPane {
+ public:
+  TallPane(std::string title, int height) : SettingsPane(std::move(title), "gearshape"), height_(height) {}
+
+  int renders = 0;
+  QLabel* block = nullptr;
+
+  void render() override { ++renders; }
+  void grow(int height) {
+    height_ = height;
+    if (block) block->setFixedHeight(height_);
+    contentChanged();
+  }
+
+ protected:
+  void build() override {
+    block = new QLabel("content");
+    block->setFixedHeight(height_);
+    form().addRow("Row:", {block});
+  }
+
+ private:
+  int height_;
+};
+
+struct FrameCall {
+  SettingsRect frame;
+  bool animated;
+};
+
+class SettingsWindowTests : public ::testing::Test {
+ protected:
+  void SetUp() override { test::ensureWidgetApplication(); }
+
+  UserSettings defaults() const { return UserSettings("app.letterwise.mac", folder.path()); }
+
+  std::unique_ptr<SettingsWindowController> make() {
+    std::vector<std::unique_ptr<SettingsPane>> panes;
+    panes.push_back(std::make_unique<TallPane>("General", 100));
+    panes.push_back(std::make_unique<TallPane>("Mail Files", 300));
+    panes.push_back(std::make_unique<TallPane>("Preview", 150));
+    auto controller = std::make_unique<SettingsWindowController>(std::move(panes), defaults());
+    controller->setFrame = [this](QWidget* window, const SettingsRect& frame, bool animated) {
+      calls.push_back({frame, animated});
+      SettingsWindowController::applyFrame(window, frame, false);
+    };
+    return controller;
+  }
+
+  TallPane& pane(SettingsWindowController& controller, int index) {
+    return static_cast<TallPane&>(*controller.panes()[static_cast<std::size_t>(index)]);
+  }
+
+  test::TempDir folder;
+  std::vector<FrameCall> calls;
+};
+
+TEST_F(SettingsWindowTests, OpensOnTheStoredPaneOrTheFirst) {
+  defaults().set("SettingsSelectedTab", "Nope");
+  auto controller = make();
+  EXPECT_EQ(controller->selectedPane().title(), "General");
+  EXPECT_EQ(controller->window()->windowTitle(), "General");
+  EXPECT_EQ(defaults().string("SettingsSelectedTab"), "General");
+  EXPECT_EQ(pane(*controller, 0).renders, 2) << "once built, once selected";
+  EXPECT_FALSE(pane(*controller, 1).isViewLoaded()) << "built when first shown";
+  EXPECT_EQ(controller->window()->width(), 600);
+
+  defaults().set("SettingsSelectedTab", "Mail Files");
+  auto second = make();
+  EXPECT_EQ(second->selectedPane().title(), "Mail Files");
+  EXPECT_TRUE(second->tabs().tab(1)->isChecked());
+  EXPECT_EQ(second->tabs().toolbar()->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+}
+
+TEST_F(SettingsWindowTests, SelectingByAnUnknownTitleChangesNothing) {
+  auto controller = make();
+  controller->select("Nope");
+  EXPECT_EQ(controller->selectedPane().title(), "General");
+  EXPECT_EQ(defaults().string("SettingsSelectedTab"), "General");
+
+  controller->select("Preview");
+  EXPECT_EQ(controller->selectedPane().title(), "Preview");
+  EXPECT_EQ(controller->window()->windowTitle(), "Preview");
+  EXPECT_EQ(defaults().string("SettingsSelectedTab"), "Preview");
+  EXPECT_EQ(pane(*controller, 2).renders, 2);
+
+  controller->render();
+  EXPECT_EQ(pane(*controller, 0).renders, 3);
+  EXPECT_EQ(pane(*controller, 1).renders, 0) << "never built";
+  EXPECT_EQ(pane(*controller, 2).renders, 3);
+}
+
+TEST_F(SettingsWindowTests, TheWindowFitsTheSelectedPaneKeepingItsTopLeftCorner) {
+  auto controller = make();
+  QWidget* window = controller->window();
+  window->move(120, 80);
+  window->show();
+  const int generalHeight = window->height();
+
+  // A pane not shown that grows leaves the window alone.
+  controller->select("Mail Files");
+  const int mailHeight = window->height();
+  EXPECT_GT(mailHeight, generalHeight);
+  EXPECT_EQ(window->pos(), QPoint(120, 80));
+  calls.clear();
+  pane(*controller, 0).grow(400);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(window->height(), mailHeight);
+
+  // The selected pane that grows moves the bottom edge only, with an animation while shown.
+  pane(*controller, 1).grow(500);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_TRUE(calls[0].animated);
+  EXPECT_EQ(window->pos(), QPoint(120, 80));
+  EXPECT_EQ(window->height(), mailHeight + 200);
+
+  // Hidden, a switch is not animated.
+  window->hide();
+  calls.clear();
+  controller->select("General");
+  ASSERT_FALSE(calls.empty());
+  for (const auto& call : calls) EXPECT_FALSE(call.animated);
+  EXPECT_GT(window->height(), mailHeight) << "General grew to 400 while not shown";
+}
+
+TEST_F(SettingsWindowTests, TheFrameIsKeptAndComesBack) {
+  {
+    auto controller = make();
+    controller->window()->move(200, 150);
+  }
+  const auto saved = defaults().string("LetterwiseSettings");
+  ASSERT_TRUE(saved);
+  const auto frame = parseFrame(*saved);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->x, 200);
+  EXPECT_EQ(frame->y, 150);
+  EXPECT_EQ(frame->width, 600);
+
+  auto again = make();
+  EXPECT_EQ(again->window()->pos(), QPoint(200, 150));
+}
+
+TEST_F(SettingsWindowTests, RevealSelectsThePaneAndRingsNothingWithoutThatControl) {
+  auto controller = make();
+  controller->reveal(SettingsControl::doubleClick, "Nope");
+  EXPECT_EQ(controller->selectedPane().title(), "General");
+  pane(*controller, 2).onReveal("Mail Files", SettingsControl::doubleClick);
+  EXPECT_EQ(controller->selectedPane().title(), "Mail Files");
+  EXPECT_EQ(pane(*controller, 1).highlighted(), nullptr);
+}
+
+TEST(SettingsFrameTests, FramesReadBackAsWritten) {
+  EXPECT_EQ(frameString({10, -20, 600, 480}), "{{10, -20}, {600, 480}}");
+  EXPECT_EQ(parseFrame("{{10, -20}, {600, 480}}"), (SettingsRect{10, -20, 600, 480}));
+  EXPECT_EQ(parseFrame("{{10,20},{600,480}}"), (SettingsRect{10, 20, 600, 480}));
+  for (const char* bad :
+       {"", "{{10, 20}, {600}}", "{{10, 20}, {0, 480}}", "{{a, 20}, {600, 480}}", "{{10, 20}, {600, 480}} x"})
+    EXPECT_FALSE(parseFrame(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace letterwise
