@@ -57,6 +57,8 @@ inline constexpr auto linuxRewordings = std::to_array<Rewording>({
      "To uninstall Letterwise, run its uninstall script, with administrator rights if Letterwise was installed "
      "for all users. It removes everything Letterwise installed and is found at:"},
     {"Show in Finder", "Show in File Manager"},
+    {"In Letterwise’s windows. The Space bar preview remembers its own.",
+     "In Letterwise’s windows. The preview remembers its own."},
 });
 
 // The Linux wording of a text of the table; any other text unchanged.
