@@ -59,6 +59,7 @@ inline constexpr auto linuxRewordings = std::to_array<Rewording>({
     {"Show in Finder", "Show in File Manager"},
     {"In Letterwise’s windows. The Space bar preview remembers its own.",
      "In Letterwise’s windows. The preview remembers its own."},
+    {"Stopped to keep your Mac safe", "Stopped to keep your computer safe"},
 });
 
 // The Linux wording of a text of the table; any other text unchanged.
