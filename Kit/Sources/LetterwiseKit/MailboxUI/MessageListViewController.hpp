@@ -102,12 +102,27 @@ class MessageRowDelegate : public QStyledItemDelegate {
     QRect attachment;
     QRect finding;
   };
-  Spots iconSlots(const QRect& rect, const MessageRowView& row) const;
+  Spots iconSpots(const QRect& rect, const MessageRowView& row) const;
 
   static QColor color(MessageRowView::Color color, const QPalette& palette);
 
  private:
+  // The fonts and heights of the metrics, worked out again only when the metrics change.
+  struct Measures {
+    MessageRowView::Metrics metrics;
+    QFont sender;
+    QFont subject;
+    QFont callout;
+    int senderHeight = 0;
+    int subjectHeight = 0;
+    int previewHeight = 0;
+    double senderAscent = 0;
+    double calloutAscent = 0;
+  };
+  const Measures& measures() const;
+
   Content content_;
+  mutable std::optional<Measures> measures_;
 };
 
 class MessageListViewController : public QWidget {

@@ -281,17 +281,37 @@ QColor MessageRowDelegate::color(RowColor color, const QPalette& palette) {
 }
 
 QSize MessageRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-  return {option.rect.width() > 0 ? option.rect.width() : 300, metrics.rowHeight()};
+  const Measures& m = measures();
+  const int height = static_cast<int>(std::ceil(2 * metrics.lineGap + m.previewHeight + 2 * metrics.verticalPadding +
+                                                m.senderHeight + m.subjectHeight));
+  return {option.rect.width() > 0 ? option.rect.width() : 300, height};
 }
 
-MessageRowDelegate::Spots MessageRowDelegate::iconSlots(const QRect& rect, const MessageRowView& row) const {
+const MessageRowDelegate::Measures& MessageRowDelegate::measures() const {
+  if (measures_ && measures_->metrics == metrics) return *measures_;
+  Measures m;
+  m.metrics = metrics;
+  m.sender = metrics.senderFont();
+  m.subject = metrics.subjectFont();
+  m.callout = metrics.calloutFont();
+  m.senderHeight = metrics.senderHeight();
+  m.subjectHeight = metrics.subjectHeight();
+  m.previewHeight = metrics.previewHeight();
+  m.senderAscent = QFontMetricsF(m.sender).ascent();
+  m.calloutAscent = QFontMetricsF(m.callout).ascent();
+  measures_ = std::move(m);
+  return *measures_;
+}
+
+MessageRowDelegate::Spots MessageRowDelegate::iconSpots(const QRect& rect, const MessageRowView& row) const {
+  const Measures& m = measures();
   const int slot = metrics.iconSlotWidth();
   const int right = rect.right() + 1 - 14;
   const int dateWidth = row.date.text.empty()
                             ? 0
-                            : static_cast<int>(std::ceil(QFontMetricsF(metrics.calloutFont()).horizontalAdvance(qt(row.date.text))));
+                            : static_cast<int>(std::ceil(QFontMetricsF(m.callout).horizontalAdvance(qt(row.date.text))));
   const int top = rect.top() + static_cast<int>(std::lround(metrics.verticalPadding));
-  const int y = top + (metrics.senderHeight() - slot) / 2;
+  const int y = top + (m.senderHeight - slot) / 2;
   Spots spots;
   spots.attachment = QRect(right - dateWidth - 4 - slot, y, slot, slot);
   spots.finding = QRect(spots.attachment.left() - 2 - slot, y, slot, slot);
@@ -303,25 +323,26 @@ void MessageRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QP
   const double left = rect.left() + 14;
   const double right = rect.right() + 1 - 14;
   const double top = rect.top() + metrics.verticalPadding;
-  const QFont senderFont = metrics.senderFont();
-  const QFont subjectFont = metrics.subjectFont();
-  const QFont calloutFont = metrics.calloutFont();
-  const Spots spots = iconSlots(rect, row);
+  const Measures& m = measures();
+  const QFont& senderFont = m.sender;
+  const QFont& subjectFont = m.subject;
+  const QFont& calloutFont = m.callout;
+  const Spots spots = iconSpots(rect, row);
 
   // The date's baseline is the sender's.
-  const double baseline = top + QFontMetricsF(senderFont).ascent();
+  const double baseline = top + m.senderAscent;
   const double dateWidth = QFontMetricsF(calloutFont).horizontalAdvance(qt(row.date.text));
   drawLine(painter, calloutFont, color(row.date.color, palette), row.date,
-           QPointF(right - dateWidth, baseline - QFontMetricsF(calloutFont).ascent()), dateWidth + 1);
+           QPointF(right - dateWidth, baseline - m.calloutAscent), dateWidth + 1);
   drawLine(painter, senderFont, color(row.sender.color, palette), row.sender, QPointF(left, top),
            spots.finding.left() - 6 - left);
 
-  const double subjectTop = top + metrics.senderHeight() + metrics.lineGap;
+  const double subjectTop = top + m.senderHeight + metrics.lineGap;
   drawLine(painter, subjectFont, color(row.subject.color, palette), row.subject, QPointF(left, subjectTop),
            right - left);
-  const double previewTop = subjectTop + metrics.subjectHeight() + metrics.lineGap;
+  const double previewTop = subjectTop + m.subjectHeight + metrics.lineGap;
   drawPreview(painter, calloutFont, color(row.preview.color, palette), row.preview, QPointF(left, previewTop),
-              right - left, metrics.previewHeight() / 2.0);
+              right - left, m.previewHeight / 2.0);
 
   const int iconSize = static_cast<int>(std::lround(metrics.iconPointSize()));
   const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
@@ -379,7 +400,7 @@ bool MessageRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
   if (!event || event->type() != QEvent::ToolTip || !index.isValid())
     return QStyledItemDelegate::helpEvent(event, view, option, index);
   const MessageRowView row = content_(index.row(), false);
-  const Spots spots = iconSlots(option.rect, row);
+  const Spots spots = iconSpots(option.rect, row);
   std::optional<std::string> tip;
   if (spots.finding.contains(event->pos())) tip = row.error.shown ? row.error.toolTip : row.flag.shown ? row.flag.toolTip : std::nullopt;
   if (tip) {

@@ -141,13 +141,20 @@ MessageRowView::Texts MessageRowView::text(const Row& row, const Dates& dates) {
 }
 
 std::string MessageRowView::accessibilityText(const Row& row, const Dates& dates) {
-  Texts texts = text(row, dates);
-  std::vector<std::string> items{texts.sender, texts.subject, texts.date};
-  if (auto failure = row.failure()) items.push_back(lowerFirst(failureWording(failure->kind)));
+  return spoken(row, text(row, dates));
+}
+
+std::string MessageRowView::spoken(const Row& row, const Texts& texts) {
+  std::vector<std::string_view> items{texts.sender, texts.subject, texts.date};
+  std::string failureWords;
+  if (auto failure = row.failure()) {
+    failureWords = lowerFirst(failureWording(failure->kind));
+    items.push_back(failureWords);
+  }
   if (row.hasAttachments()) items.emplace_back("has attachments");
   if (row.flagCount.value_or(0) >= 1) items.emplace_back("the inspector points something out");
   std::string spoken;
-  for (const std::string& item : items) {
+  for (std::string_view item : items) {
     if (item.empty()) continue;
     if (!spoken.empty()) spoken += ", ";
     spoken += item;
@@ -161,6 +168,7 @@ MessageRowView MessageRowView::make(const Row& row, std::string_view query, bool
   Texts texts = text(row, dates);
 
   MessageRowView view;
+  view.accessibilityLabel = spoken(row, texts);
   auto line = [&](std::string text, Color color, bool highlighted) {
     Line made{std::move(text), color, {}};
     if (highlighted) made.highlights = MailboxSearch::ranges(query, made.text, MailboxSearch::maxHighlights);
@@ -183,7 +191,6 @@ MessageRowView MessageRowView::make(const Row& row, std::string_view query, bool
   view.error = {Icon::error, row.isError(), emphasized ? primary : Color::red, std::nullopt};
   if (auto failure = row.failure()) view.error.toolTip = UserMessage(*failure).headline;
 
-  view.accessibilityLabel = accessibilityText(row, dates);
   return view;
 }
 

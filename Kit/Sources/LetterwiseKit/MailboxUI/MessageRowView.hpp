@@ -122,6 +122,7 @@ struct MessageRowView {
   static Texts text(const MailboxModel::Row& row, const Dates& dates);
   // The spoken description: the texts, the failure, attachments and findings.
   static std::string accessibilityText(const MailboxModel::Row& row, const Dates& dates);
+  static std::string spoken(const MailboxModel::Row& row, const Texts& texts);
   // The subject a failed summary without a subject shows, by the failure's kind.
   static std::string_view failureWording(MessageProblem::Kind kind);
 
