@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
@@ -20,7 +21,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "LetterwiseKit/MailboxUI/SymbolIcons.hpp"
+#include "LetterwiseKit/Platform/SymbolIcon.hpp"
 #include "LetterwiseKit/Platform/TextColors.hpp"
 #include "LetterwiseKit/Platform/TextStyle.hpp"
 
@@ -65,6 +66,18 @@ class EventHook : public QObject {
   QEvent::Type type_;
   std::function<void()> action_;
 };
+
+// A row's symbol in its tint, drawn once per symbol, size, colour and pixel ratio: a screen
+// of rows would otherwise draw the same few pictures again at every paint.
+QPixmap rowSymbol(std::string_view symbol, int size, const QColor& tint, double ratio) {
+  static QHash<QString, QPixmap> drawn;
+  const QString key = QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size())) + '/' +
+                      QString::number(size) + '/' + QString::number(tint.rgba(), 16) + '/' + QString::number(ratio);
+  if (auto found = drawn.constFind(key); found != drawn.constEnd()) return *found;
+  QPixmap pixmap = tintedSymbol(symbol, size, tint, ratio);
+  drawn.insert(key, pixmap);
+  return pixmap;
+}
 
 // The highlights of a line that lie in the first `kept` code units of what is drawn.
 QList<QTextLayout::FormatRange> highlightFormats(const std::vector<MailboxSearch::Range>& ranges, qsizetype kept) {
@@ -348,7 +361,7 @@ void MessageRowDelegate::paintRow(QPainter& painter, const QRect& rect, const QP
   const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   auto drawIcon = [&](const MessageRowView::IconState& icon, const QRect& slot) {
     if (!icon.shown) return;
-    const QPixmap pixmap = symbolPixmap(MessageRowView::symbol(icon.icon), iconSize, color(icon.tint, palette), ratio);
+    const QPixmap pixmap = rowSymbol(MessageRowView::symbol(icon.icon), iconSize, color(icon.tint, palette), ratio);
     const QPoint at(slot.left() + (slot.width() - iconSize) / 2, slot.top() + (slot.height() - iconSize) / 2);
     painter.drawPixmap(at, pixmap);
   };

@@ -18,7 +18,7 @@ struct SymbolName {
 
 inline constexpr std::string_view symbolResourceFolder = ":/letterwise/symbols/";
 
-inline constexpr std::array<SymbolName, 8> symbolNames{{
+inline constexpr std::array<SymbolName, 15> symbolNames{{
     {"checkmark.circle.fill", "emblem-ok-symbolic", "checkmark.circle.fill.svg"},
     {"circle", "radio-symbolic", "circle.svg"},
     {"minus.circle.fill", "action-unavailable-symbolic", "minus.circle.fill.svg"},
@@ -27,6 +27,13 @@ inline constexpr std::array<SymbolName, 8> symbolNames{{
     {"envelope", "internet-mail", "envelope.svg"},
     {"eye", "view-reveal-symbolic", "eye.svg"},
     {"hand.raised", "preferences-system-privacy", "hand.raised.svg"},
+    {"paperclip", "mail-attachment-symbolic", "paperclip.svg"},
+    {"exclamationmark.triangle.fill", "dialog-warning-symbolic", "exclamationmark.triangle.fill.svg"},
+    {"xmark.octagon.fill", "dialog-error-symbolic", "xmark.octagon.fill.svg"},
+    {"tray", "mail-inbox-symbolic", "tray.svg"},
+    {"tray.full", "mail-inbox-symbolic", "tray.full.svg"},
+    {"folder", "folder-symbolic", "folder.svg"},
+    {"arrow.up.arrow.down.circle", "view-sort-ascending-symbolic", "arrow.up.arrow.down.circle.svg"},
 }};
 
 constexpr std::optional<SymbolName> symbolNamed(std::string_view symbol) {
