@@ -14,7 +14,7 @@ class QWidget;
 namespace letterwise {
 
 // The menu commands that go to the front window.
-enum class WindowCommand { print, exportPDF, find, toggleSidebar };
+enum class WindowCommand { print, exportPDF, find, toggleSidebar, expandAllSections, collapseAllSections };
 
 struct CommandState {
   bool enabled = false;

@@ -48,7 +48,7 @@ std::optional<std::string> writeScreenshot(QWidget& window, const std::filesyste
 
 HostApplication::HostApplication(AppArguments arguments)
     : arguments_(std::move(arguments)),
-      defaults_(domain),
+      defaults_(AppHelp::withRegisteredDefaults(UserSettings(domain))),
       managed_(std::make_shared<LiveManagedPreferences>()),
       documents_(defaults_) {}
 
@@ -83,12 +83,28 @@ bool HostApplication::start() {
   recent_ = std::make_unique<RecentItemsMenu>([this] { return documents_.recentDocumentURLs(); },
                                               [this](const std::filesystem::path& path) { documents_.openDocument(path); },
                                               [this] { documents_.clearRecentDocuments(); });
+  help_ = std::make_unique<AppHelp>(defaults_, managed_, [this] {
+    AppWindow* window = front();
+    return window ? window->widget() : nullptr;
+  });
   menus_ = std::make_unique<AppMenus>(AppMenus::Handlers{
       .open = [this] { chooseFiles(nullptr); },
       .openFolder = [this] { chooseFolder(); },
       .quit = [] { QApplication::closeAllWindows(); },
       .front = [this] { return front(); },
       .recent = recent_->menu(),
+      .newWindow = [this] { windows_->newWindow(); },
+      .add = [this] { chooseFiles(front()); },
+      .settings = {},
+      .userGuide = [this] { help_->userGuide(); },
+      .adminGuide = [this] { help_->adminGuide(); },
+      .contactSupport = [this] { help_->contactSupport(); },
+      .keyboardShortcuts = [this] { help_->keyboardShortcuts(); },
+      .acknowledgements = [this] { help_->acknowledgements(); },
+      .about = [this] { help_->about(); },
+      .uninstall = [this] { help_->uninstall(); },
+      .checkForUpdates = [this] { help_->checkForUpdates(); },
+      .offersCheckNow = [this] { return help_->offersCheckNow(); },
   });
 
   auto services = std::make_shared<WindowServices>();
@@ -106,7 +122,10 @@ bool HostApplication::start() {
       [this] { return frontToBack(); }, [this](MailboxWindows::Window& window) { present(window); },
       [this] { return OpenFilesInSetting::stored(defaults_, managed_.get()); }, main_);
   windows_->onReaderShown = [this](MailboxWindows::Window&) { menus_->validate(); };
-  windows_->onOpen = [this] { menus_->validate(); };
+  windows_->onOpen = [this] {
+    menus_->validate();
+    if (!arguments_.screenshot) help_->fileOpened();
+  };
 
   documents_.openRecent = [this](const std::vector<std::filesystem::path>& paths) { openPaths(paths); };
 
@@ -121,7 +140,10 @@ bool HostApplication::start() {
     // A path that cannot be opened still goes to a window, which tells why.
     documents_.openDocuments(arguments_.paths);
   }
-  if (arguments_.screenshot) screenshotWhenSettled();
+  if (arguments_.screenshot)
+    screenshotWhenSettled();
+  else
+    help_->launched();
   return false;
 }
 

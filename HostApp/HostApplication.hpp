@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AppArguments.hpp"
+#include "AppHelp.hpp"
 #include "AppMenus.hpp"
 #include "AppWindow.hpp"
 #include "InstanceChannel.hpp"
@@ -41,6 +42,7 @@ class HostApplication : public QObject {
   MailboxWindows& windows() { return *windows_; }
   MailboxDocumentController& documents() { return documents_; }
   AppMenus& menus() { return *menus_; }
+  AppHelp& help() { return *help_; }
 
  private:
   void openPaths(const std::vector<std::filesystem::path>& paths);
@@ -57,6 +59,7 @@ class HostApplication : public QObject {
   UserSettings defaults_;
   std::shared_ptr<const ManagedPreferenceReader> managed_;
   MailboxDocumentController documents_;
+  std::unique_ptr<AppHelp> help_;
   std::unique_ptr<RecentItemsMenu> recent_;
   std::unique_ptr<AppMenus> menus_;
   std::unique_ptr<MailboxWindows> windows_;

@@ -5,9 +5,11 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <functional>
 #include <map>
 
 #include "AppMenus.hpp"
+#include "LetterwiseKit/Help/KeyboardShortcuts.hpp"
 #include "Support/OffscreenApplication.hpp"
 
 namespace letterwise {
@@ -46,7 +48,7 @@ TEST(AppMenusTests, CommandsFollowTheFrontWindowsValidationAndGoToIt) {
   menus.install(bar);
   QStringList titles;
   for (QAction* action : bar.actions()) titles << action->text();
-  EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View"}));
+  EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
   EXPECT_EQ(menus.action(WindowCommand::print)->text(), "Print…");
   EXPECT_EQ(menus.action(WindowCommand::print)->shortcut(), QKeySequence("Ctrl+P"));
   EXPECT_EQ(menus.action(WindowCommand::find)->shortcut(), QKeySequence("Ctrl+F"));
@@ -88,12 +90,66 @@ TEST(AppMenusTests, FileMenuHoldsItsItemsInOrderWithTheRecentSubmenu) {
   AppMenus menus(handlers);
   QStringList titles;
   for (QAction* action : menus.menus()[0]->actions()) titles << (action->isSeparator() ? "-" : action->text());
-  EXPECT_EQ(titles, (QStringList{"Open…", "Open Folder…", "Open Recent", "-", "Close Window", "-", "Print…",
-                                 "Export as PDF…", "-", "Quit"}));
-  menus.menus()[0]->actions()[0]->trigger();
+  EXPECT_EQ(titles, (QStringList{"New Window", "Open…", "Open Folder…", "Open Recent", "Add…", "-", "Close Window", "-",
+                                 "Print…", "Export as PDF…", "-", "Quit"}));
+  menus.menus()[0]->actions()[1]->trigger();
   EXPECT_EQ(opened, 1);
-  EXPECT_EQ(menus.menus()[0]->actions()[0]->shortcut(), QKeySequence("Ctrl+O"));
-  EXPECT_EQ(menus.menus()[0]->actions()[1]->shortcut(), QKeySequence("Ctrl+Shift+O"));
+  EXPECT_EQ(menus.menus()[0]->actions()[1]->shortcut(), QKeySequence("Ctrl+O"));
+  EXPECT_EQ(menus.menus()[0]->actions()[2]->shortcut(), QKeySequence("Ctrl+Shift+O"));
+}
+
+std::vector<QAction*> allActions(const AppMenus& menus) {
+  std::vector<QAction*> out;
+  std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+      out.push_back(action);
+      if (action->menu()) walk(action->menu());
+    }
+  };
+  for (QMenu* menu : menus.menus()) walk(menu);
+  return out;
+}
+
+// The sheet and USER.md tell the keys the menus bind: every in-menu row of the table is the
+// shortcut of an item, in the text the menus show.
+TEST(AppMenusTests, EveryInMenuShortcutOfTheTableIsBoundByAnItem) {
+  test::ensureOffscreenApplication<QApplication>();
+  AppMenus menus(AppMenus::Handlers{});
+  std::map<QString, QString> bound;
+  for (QAction* action : allActions(menus))
+    for (const QKeySequence& keys : action->shortcuts()) bound[keys.toString(QKeySequence::NativeText)] = action->text();
+  for (const auto& shortcut : KeyboardShortcuts::all()) {
+    if (!shortcut.inMenu) continue;
+    EXPECT_TRUE(bound.contains(QString::fromStdString(shortcut.keys))) << shortcut.keys << " " << shortcut.what;
+  }
+}
+
+TEST(AppMenusTests, TheHelpMenuOffersItsCommandsAndChecksForUpdatesOnlyWhileAllowed) {
+  test::ensureOffscreenApplication<QApplication>();
+  bool offered = false;
+  int about = 0;
+  AppMenus::Handlers handlers;
+  handlers.about = [&] { ++about; };
+  handlers.userGuide = [] {};
+  handlers.checkForUpdates = [] {};
+  handlers.offersCheckNow = [&] { return offered; };
+  AppMenus menus(handlers);
+  QMenu* help = menus.menus().back();
+  QStringList titles;
+  for (QAction* action : help->actions()) titles << (action->isSeparator() ? "-" : action->text());
+  EXPECT_EQ(titles, (QStringList{"Letterwise Help", "Admin Guide…", "Contact Support…", "-", "Keyboard Shortcuts…", "-",
+                                 "Check for Updates…", "Uninstall Letterwise…", "Acknowledgements…", "About Letterwise"}));
+  EXPECT_FALSE(menus.checkForUpdates()->isVisible());
+  offered = true;
+  emit help->aboutToShow();
+  EXPECT_TRUE(menus.checkForUpdates()->isVisible());
+  EXPECT_FALSE(help->actions()[1]->isEnabled()) << "no handler, no command";
+  help->actions().back()->trigger();
+  EXPECT_EQ(about, 1);
+
+  EXPECT_EQ(menus.settings()->text(), "Settings…");
+  EXPECT_FALSE(menus.settings()->isEnabled()) << "until the settings window exists";
+  EXPECT_EQ(menus.settings()->shortcut(), QKeySequence("Ctrl+,"));
 }
 
 }  // namespace

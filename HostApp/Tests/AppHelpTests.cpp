@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <map>
+
+#include <QPlainTextEdit>
+
+#include "AppHelp.hpp"
+#include "LetterwiseKit/About/AboutPanel.hpp"
+#include "LetterwiseKit/About/AppIcon.hpp"
+#include "Support/TestOutput.hpp"
+#include "Support/OffscreenApplication.hpp"
+#include "Support/TempDir.hpp"
+
+namespace letterwise {
+namespace {
+
+struct FixedManaged : ManagedPreferenceReader {
+  std::map<std::string, boost::json::value, std::less<>> values;
+  std::optional<boost::json::value> forcedValue(std::string_view key, std::string_view) const override {
+    auto it = values.find(key);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+TEST(AppHelpTests, UpdateChecksAreOffUnlessTheUserOrTheAdministratorTurnsThemOn) {
+  test::ensureOffscreenApplication<QApplication>();
+  test::TempDir dir;
+  auto managed = std::make_shared<FixedManaged>();
+  UserSettings defaults = AppHelp::withRegisteredDefaults(UserSettings("app.letterwise.mac", dir.path()));
+  AppHelp help(defaults, managed, [] { return nullptr; });
+  EXPECT_EQ(help.updatePolicy(), UpdatePolicy(true, false, std::nullopt));
+  EXPECT_FALSE(help.offersCheckNow());
+  help.launched();
+  help.fileOpened();
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    EXPECT_FALSE(qobject_cast<QDialog*>(widget) && widget->isVisible()) << "no question while the checks are off";
+  EXPECT_EQ(defaults.userValue("DisableUpdateChecks"), std::nullopt) << "the default is never written";
+
+  defaults.set("DisableUpdateChecks", false);
+  EXPECT_TRUE(help.offersCheckNow());
+  managed->values["DisableUpdateChecks"] = true;
+  EXPECT_EQ(help.updatePolicy(), UpdatePolicy(true, true, std::nullopt));
+}
+
+TEST(AppHelpTests, TheUninstallAlertNamesTheScriptAfterItsText) {
+  test::ensureOffscreenApplication<QApplication>();
+  test::TempDir dir;
+  AppHelp help(UserSettings("app.letterwise.mac", dir.path()), std::make_shared<FixedManaged>(), [] { return nullptr; });
+  QDialog* dialog = help.uninstall();
+  auto* body = dialog->findChild<QLabel*>(QStringLiteral("body"));
+  ASSERT_TRUE(body);
+  EXPECT_TRUE(body->text().startsWith("To uninstall Letterwise, run its uninstall script"));
+  EXPECT_TRUE(body->text().endsWith(":\n\n" + QString::fromStdString(UninstallGuidance::installedScriptPath())));
+  auto buttons = dialog->findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 2);
+  EXPECT_EQ(buttons[0]->text(), "Show in File Manager");
+  EXPECT_EQ(buttons[1]->text(), "Close");
+  buttons[1]->click();
+}
+
+// As a person sees them: the program's own folder gives About its icon and name and the
+// acknowledgements window the notices.
+TEST(AppHelpTests, TheProgramsFolderGivesAboutItsIconAndTheWindowItsNotices) {
+  test::ensureOffscreenApplication<QApplication>();
+  const auto bundle = ProgramBundle::at(std::filesystem::path(LW_APP_PROGRAM).parent_path());
+  AppIcon::setBundle(bundle);
+  const auto options = AboutPanel::options();
+  ASSERT_TRUE(options.applicationIcon);
+  EXPECT_EQ(options.name, "Letterwise");
+  std::unique_ptr<QDialog> about(AboutPanel::makeDialog(options));
+  about->adjustSize();
+  about->grab().save(QString::fromStdString((test::testOutputDir() / "letterwise-app-about.png").string()));
+
+  AcknowledgementsWindowController acknowledgements(bundle);
+  EXPECT_EQ(acknowledgements.window()->size(), QSize(640, 560));
+  EXPECT_TRUE(acknowledgements.textView()->toPlainText().startsWith("# Third-party notices\n"));
+  acknowledgements.show();
+  acknowledgements.window()->grab().save(
+      QString::fromStdString((test::testOutputDir() / "letterwise-app-acknowledgements.png").string()));
+}
+
+}  // namespace
+}  // namespace letterwise
