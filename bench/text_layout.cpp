@@ -75,4 +75,50 @@ void BM_Recolor400kCharacters(benchmark::State& state) {
 }
 BENCHMARK(BM_Recolor400kCharacters)->Unit(benchmark::kMillisecond);
 
+// Hostile bodies: a plain-text line of `megabytes` MB that gives the line breaker nothing to
+// work with. The renderer keeps the first 400,000 characters, so the sizes differ only before
+// the renderer; the layout must stay fast for each.
+enum class Shape { unbrokenWord, oneCharacter, combiningMarks };
+
+std::string hostileLine(Shape shape, std::size_t megabytes) {
+  const std::size_t size = megabytes << 20;
+  std::string line;
+  line.reserve(size + 8);
+  switch (shape) {
+    case Shape::unbrokenWord:
+      while (line.size() < size) line += "Abcdefghij0123456789/.-_~";
+      break;
+    case Shape::oneCharacter:
+      line.assign(size, 'x');
+      break;
+    case Shape::combiningMarks:
+      line = "a";
+      while (line.size() < size) line += "\xCC\x81";  // U+0301 COMBINING ACUTE ACCENT
+      break;
+  }
+  return line;
+}
+
+void BM_LayOutHostileLine(benchmark::State& state) {
+  ensureApplication();
+  ParsedMessage message;
+  message.subject = "One line";
+  message.text = hostileLine(static_cast<Shape>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+  const StyledText text = MessageRenderer().attributedString(message, BodyView::formatted);
+  for (auto _ : state) {
+    QTextDocument document;
+    document.setTextWidth(720);
+    StyledTextDocument adapter(document);
+    adapter.setText(text);
+    benchmark::DoNotOptimize(document.documentLayout()->blockBoundingRect(document.lastBlock()).bottom());
+    benchmark::DoNotOptimize(document.size().height());
+  }
+  state.counters["characters"] = static_cast<double>(text.length());
+}
+BENCHMARK(BM_LayOutHostileLine)
+    ->ArgNames({"shape", "MB"})
+    ->ArgsProduct({{0, 1, 2}, {1, 10, 30}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 }  // namespace

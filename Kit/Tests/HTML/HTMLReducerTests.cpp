@@ -317,6 +317,21 @@ TEST(HTMLReducerTests, Budget) {
   auto clusters = reduce("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA" "e\xCC\x81xyz", 2);
   EXPECT_EQ(texts(clusters), std::vector<std::string>{"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA" "e\xCC\x81"});
 
+  // A pile of combining marks is one character, but past 64 bytes each byte counts, in HTML
+  // and plain text alike, so a hostile grapheme cannot carry megabytes past the budget; a cut
+  // falls between code points.
+  std::string pile = "a";
+  for (int i = 0; i < 100; ++i) pile += "\xCC\x81";
+  for (const auto& reduced : {reduce(pile + "bc", 150), HTMLReducer{150}.reduceText(pile + "bc")}) {
+    ASSERT_EQ(texts(reduced).size(), 1u);
+    EXPECT_EQ(texts(reduced)[0], pile.substr(0, 149));
+    EXPECT_TRUE(reduced.truncated);
+  }
+  EXPECT_EQ(texts(reduce(pile + "bc", 203)), std::vector<std::string>{pile + "bc"});
+  std::string short_ = "a";
+  for (int i = 0; i < 31; ++i) short_ += "\xCC\x81";
+  EXPECT_EQ(texts(reduce(short_ + "bc", 2)), std::vector<std::string>{short_ + "b"});
+
   // A rule costs one character, so that a flood of rules ends in truncation too.
   auto rules = reduce("<hr><hr><hr><hr>", 3);
   EXPECT_EQ(texts(rules), (std::vector<std::string>{rule, "", rule, "", rule}));

@@ -37,6 +37,45 @@ struct Element {
   bool dropsSubtree = false;  // dropped with everything inside it
 };
 
+// The cap counts characters, but one character can be a pile of millions of combining marks,
+// which would pass the cap whole and take the layout seconds. A grapheme longer than this many
+// bytes counts each of its bytes, so the cap bounds what is shown in bytes as well.
+constexpr std::size_t longGrapheme = 64;
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::size_t shownCount(std::string_view text) {
+  if (isAscii(text)) return unicode::graphemeCount(text);
+  std::size_t count = 0;
+  unicode::forEachGrapheme(text, [&](std::size_t start, std::size_t end) {
+    count += end - start > longGrapheme ? end - start : 1;
+  });
+  return count;
+}
+
+// The bytes of the longest prefix that counts at most `count`; a long grapheme may be cut, at a
+// code point.
+std::size_t shownPrefixLength(std::string_view text, std::size_t count) {
+  if (isAscii(text)) return unicode::graphemePrefixLength(text, count);
+  std::size_t taken = 0;
+  std::optional<std::size_t> prefix;
+  unicode::forEachGrapheme(text, [&](std::size_t start, std::size_t end) {
+    if (prefix) return;
+    const std::size_t weight = end - start > longGrapheme ? end - start : 1;
+    if (taken + weight <= count) {
+      taken += weight;
+      if (taken == count) prefix = end;
+      return;
+    }
+    std::size_t cut = start + (count - taken);
+    while (cut > start && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    prefix = cut;
+  });
+  return count == 0 ? 0 : prefix.value_or(text.size());
+}
+
 constexpr Block spaced = Block::spaced;
 constexpr Block tight = Block::tight;
 constexpr Block none = Block::none;
@@ -570,12 +609,12 @@ void Builder::appendText(std::string_view text) {
 void Builder::appendRun(std::string text, Role role, std::optional<std::string> href,
                         std::optional<Run::InlineImage> image) {
   if (truncated_ || text.empty()) return;
-  const auto length = static_cast<std::int64_t>(unicode::graphemeCount(text));
+  const auto length = static_cast<std::int64_t>(shownCount(text));
   if (characters_ + length > maxCharacters_) {
     truncated_ = true;
     const std::int64_t room = maxCharacters_ - characters_;
     if (room < 1) return;
-    text.resize(unicode::graphemePrefixLength(text, static_cast<std::size_t>(room)));
+    text.resize(shownPrefixLength(text, static_cast<std::size_t>(room)));
   }
   const bool first = current_.runs.empty();
   if (first) {
@@ -598,7 +637,7 @@ void Builder::appendRun(std::string text, Role role, std::optional<std::string> 
   run.role = role;
   run.href = std::move(href);
   if (role == Role::body) run.style = style();
-  characters_ += static_cast<std::int64_t>(unicode::graphemeCount(spaced ? " " + text : text));
+  characters_ += static_cast<std::int64_t>(shownCount(spaced ? " " + text : text));
   if (role == Role::body && linkHref_) linkText_ += (spaced ? " " : "") + text;
 
   if (role == Role::inlineImage) {
@@ -767,13 +806,13 @@ HTMLReducer::Result HTMLReducer::reduceText(std::string_view text) const {
     std::size_t lf = unified.find('\n', lineStart);
     std::size_t lineEnd = lf == std::string::npos ? unified.size() : lf;
     std::string_view line = std::string_view(unified).substr(lineStart, lineEnd - lineStart);
-    const auto length = static_cast<std::int64_t>(unicode::graphemeCount(line));
+    const auto length = static_cast<std::int64_t>(shownCount(line));
     Paragraph paragraph;
     if (total + length > maxCharacters) {
       result.truncated = true;
       const std::int64_t room = maxCharacters - total;
       if (room >= 1) {
-        std::string cut = displayable(line.substr(0, unicode::graphemePrefixLength(line, static_cast<std::size_t>(room))));
+        std::string cut = displayable(line.substr(0, shownPrefixLength(line, static_cast<std::size_t>(room))));
         if (!cut.empty()) {
           paragraph.runs.push_back(plainRun(std::move(cut)));
           paragraphs.push_back(std::move(paragraph));

@@ -7,12 +7,14 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextBoundaryFinder>
 #include <QTextFrame>
 #include <QUrl>
 #include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "LetterwiseKit/Platform/ImageCodec.hpp"
 #include "LetterwiseKit/Platform/TextColors.hpp"
@@ -34,6 +36,70 @@ QString qtString(const char16_t* data, std::size_t length) {
       c = QChar::ReplacementCharacter;
   }
   return text;
+}
+
+// Qt lays out a line with no break opportunity by measuring the rest of the unbroken run, then
+// again breaking anywhere, so such a run costs its length squared over the line's length; and
+// it shapes a grapheme in pieces of 4,096 units, each piece costing its length squared. A
+// hostile body can hold a 400,000-unit run of either kind, which took seconds to lay out. Such
+// runs are cut into separate Qt blocks: a cut shows as a line break, and its block separator
+// is a document position the record does not have (the position map skips it). Ordinary text
+// has no run near these lengths.
+constexpr qsizetype maxUnbrokenRun = 2000;
+constexpr qsizetype maxGrapheme = 64;
+
+std::vector<qsizetype> boundaries(const QString& text, QTextBoundaryFinder::BoundaryType type) {
+  std::vector<qsizetype> found;
+  QTextBoundaryFinder finder(type, text);
+  for (qsizetype at = 0; at >= 0; at = finder.toNextBoundary()) found.push_back(at);
+  if (found.back() != text.size()) found.push_back(text.size());
+  return found;
+}
+
+// `at`, or the unit before it when `at` would part a surrogate pair.
+qsizetype keepingPairs(const QString& text, qsizetype at) {
+  return at > 0 && text[at].isLowSurrogate() && text[at - 1].isHighSurrogate() ? at - 1 : at;
+}
+
+// Where a paragraph (in Qt's form) is cut into blocks, ascending, none at either end.
+std::vector<qsizetype> cutsOf(const QString& text) {
+  std::vector<qsizetype> cuts;
+  // Cheap looks first. Only non-ASCII units extend a grapheme, and in most text a space
+  // comes well within the longest run allowed.
+  qsizetype nonAscii = 0;
+  qsizetype withoutSpace = 0;
+  bool longGraphemes = false;
+  bool longRuns = false;
+  for (const QChar c : text) {
+    nonAscii = c.unicode() < 0x80 ? 0 : nonAscii + 1;
+    withoutSpace = c.unicode() == u' ' ? 0 : withoutSpace + 1;
+    longGraphemes = longGraphemes || nonAscii >= maxGrapheme;
+    longRuns = longRuns || withoutSpace > maxUnbrokenRun;
+  }
+  if (!longGraphemes && !longRuns) return cuts;
+  const std::vector<qsizetype> graphemes = boundaries(text, QTextBoundaryFinder::Grapheme);
+  for (std::size_t g = 1; g < graphemes.size(); ++g) {
+    for (qsizetype at = graphemes[g - 1] + maxGrapheme; at < graphemes[g]; at += maxGrapheme)
+      cuts.push_back(keepingPairs(text, at));
+  }
+  if (longRuns) {
+    const std::vector<qsizetype> breaks = boundaries(text, QTextBoundaryFinder::Line);
+    for (std::size_t b = 1; b < breaks.size(); ++b) {
+      qsizetype from = breaks[b - 1];
+      while (breaks[b] - from > maxUnbrokenRun) {
+        // The last grapheme boundary within reach, unless that leaves a short piece.
+        auto last = std::upper_bound(graphemes.begin(), graphemes.end(), from + maxUnbrokenRun);
+        qsizetype at = *std::prev(last);
+        if (at <= from + maxUnbrokenRun / 2) at = keepingPairs(text, from + maxUnbrokenRun);
+        cuts.push_back(at);
+        from = at;
+      }
+    }
+  }
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  std::erase_if(cuts, [&](qsizetype at) { return at <= 0 || at >= text.size(); });
+  return cuts;
 }
 
 void setColor(QTextFormat& format, const Color& color, int tokenProperty, int alphaProperty) {
@@ -119,16 +185,32 @@ class StyledTextDocument::Builder {
 
       enterFrames(paragraph.textBlocks);
       startBlock(paragraph);
-      const int blockStart = cursor_.position();
-      while (run < runs.size() && runs[run].range.end() <= start) ++run;
-      for (std::size_t r = run; r < runs.size() && runs[r].range.location < contentEnd; ++r) {
-        const std::size_t from = std::max(runs[r].range.location, start);
-        const std::size_t to = std::min(runs[r].range.end(), contentEnd);
-        if (from < to) insertRun(text, from, to, *runs[r].attributes);
+      // Clipped paragraphs are laid out without breaking lines, so only others are cut.
+      std::vector<std::size_t> cuts;
+      if (paragraph.lineBreakMode != LineBreakMode::clipping) {
+        for (qsizetype cut : cutsOf(qtString(text.data() + start, contentEnd - start)))
+          cuts.push_back(start + static_cast<std::size_t>(cut));
       }
-      // The paragraph's code units and its line break map one to one onto the block's
-      // characters and the position after them.
-      owner_.segments_.push_back({start, blockStart, end - start});
+      cuts.push_back(contentEnd);
+      // The code units of each piece map one to one onto its block's characters; the last
+      // piece's line break maps onto the position after them.
+      std::size_t pieceStart = start;
+      int blockStart = cursor_.position();
+      for (std::size_t c = 0; c < cuts.size(); ++c) {
+        if (c > 0) {
+          owner_.segments_.push_back({pieceStart, blockStart, cuts[c - 1] - pieceStart});
+          continueBlock();
+          pieceStart = cuts[c - 1];
+          blockStart = cursor_.position();
+        }
+        while (run < runs.size() && runs[run].range.end() <= pieceStart) ++run;
+        for (std::size_t r = run; r < runs.size() && runs[r].range.location < cuts[c]; ++r) {
+          const std::size_t from = std::max(runs[r].range.location, pieceStart);
+          const std::size_t to = std::min(runs[r].range.end(), cuts[c]);
+          if (from < to) insertRun(text, from, to, *runs[r].attributes);
+        }
+      }
+      owner_.segments_.push_back({pieceStart, blockStart, end - pieceStart});
       start = end;
     }
     closeFramesTo(0);
@@ -171,6 +253,16 @@ class StyledTextDocument::Builder {
     previousAfter_ = paragraph.spacingAfter;
     previousInFlow_ = true;
     pendingBlock_ = true;
+  }
+
+  // The paragraph goes on in a new block after a cut: same margins, no spacing between.
+  void continueBlock() {
+    QTextBlockFormat format = lastFormat_;
+    format.setTopMargin(0);
+    format.setTextIndent(0);
+    cursor_.insertBlock(format);
+    lastBlock_ = cursor_.block();
+    lastFormat_ = format;
   }
 
   // The last paragraph ends its flow (a frame bound follows): its spacing after, and the

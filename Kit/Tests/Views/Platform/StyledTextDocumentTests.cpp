@@ -136,6 +136,75 @@ TEST_F(StyledTextDocumentTests, PositionsMapBothWaysAroundNestedBoxes) {
   EXPECT_NEAR(warned - body, 1 + 6 + 16 + 6, 0.5);
 }
 
+// Runs that give the line breaker nothing to break at are cut into blocks, which keeps their
+// layout fast; the code units keep their order and the map skips only the cuts.
+TEST_F(StyledTextDocumentTests, LongUnbrokenRunsAreCutIntoBlocksThatTheMapSkips) {
+  auto repeated = [](std::string_view unit, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += unit;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    int longestBlock;  // in code units; 0: not cut at all
+  };
+  const Case cases[] = {
+      {"prose", repeated("words with spaces ", 400), 0},
+      {"one letter", repeated("x", 9000), 2000},
+      {"letters outside the first plane", repeated("\xF0\x9D\x90\x80", 3000), 2000},
+      {"a pile of marks", "a" + repeated("\xCC\x81", 700) + " tail", 64 + 5},
+      {"a short pile of marks", "a" + repeated("\xCC\x81", 40) + " tail", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StyledText text = paragraph("Before", spacing(0, 4));
+    text.append(paragraph(c.text, spacing(6, 2)));
+    text.append(paragraph("After", spacing(0, 0)));
+    QTextDocument document;
+    StyledTextDocument adapter(document);
+    adapter.setText(text);
+    document.setTextWidth(500);
+    document.size();
+
+    int longest = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+      longest = std::max(longest, block.length() - 1);
+      const QString content = block.text();
+      EXPECT_FALSE(!content.isEmpty() && content.front().isLowSurrogate());
+    }
+    if (c.longestBlock == 0) {
+      EXPECT_EQ(document.blockCount(), 3);
+    } else {
+      EXPECT_GT(document.blockCount(), 3);
+      EXPECT_LE(longest, c.longestBlock);
+    }
+    // Every code unit keeps its own position, in order; what is left over are the cuts.
+    const QString raw = document.toRawText();
+    int previous = -1;
+    int mapped = 0;
+    for (std::size_t i = 0; i < text.length(); ++i) {
+      const int position = adapter.position(i);
+      ASSERT_GT(position, previous) << i;
+      previous = position;
+      ASSERT_EQ(adapter.textIndex(position), i);
+      if (text.string()[i] != u'\n') {
+        ASSERT_EQ(raw.at(position).unicode(), text.string()[i]) << i;
+      }
+      ++mapped;
+    }
+    EXPECT_EQ(document.characterCount() - mapped, document.blockCount() - 3);
+    // The cut paragraph keeps its spacing before and after, and nothing is added between
+    // its blocks.
+    const QTextBlock first = document.findBlock(adapter.position(7));
+    const QTextBlock after = document.findBlock(adapter.position(text.length() - 6));
+    EXPECT_DOUBLE_EQ(first.blockFormat().topMargin(), 10);
+    EXPECT_DOUBLE_EQ(after.blockFormat().topMargin(), 2);
+    for (QTextBlock block = first.next(); block != after; block = block.next())
+      EXPECT_DOUBLE_EQ(block.blockFormat().topMargin(), 0);
+  }
+}
+
 TEST_F(StyledTextDocumentTests, CustomKeysCursorAndTokensBecomeUserProperties) {
   Attributes attributes{{LinkKey::mailboxLink, std::string("https://example.com/")},
                         {TextKey::cursor, Cursor::pointingHand},
