@@ -58,6 +58,9 @@ void MapiProperties::time(std::uint16_t id, double milliseconds) {
 
 Bytes MapiProperties::bytes() const {
   Bytes out;
+  // Sized once: growing from the count's four bytes into the body is also what g++ 12 at -O3
+  // takes for a read past those four bytes (stringop-overread).
+  out.reserve(4 + body_.size());
   putU32(out, count_);
   out.insert(out.end(), body_.begin(), body_.end());
   return out;
