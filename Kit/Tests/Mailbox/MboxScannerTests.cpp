@@ -100,11 +100,14 @@ TEST(MboxScannerTests, AHeadKeepsTheFirstRangesAndCountsTheRest) {
   for (std::int64_t limit : {-1, 0, 1, 2, 3, 4, 5}) {
     const Result whole = MboxScanner::scan(asBytes(data), limit);
     for (std::size_t keep : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{4}, SIZE_MAX}) {
-      const MboxScanner::Head head = MboxScanner::scanFileHead(file.fd.get(), file.size, path, limit, keep);
       const std::size_t kept = std::min(keep, whole.ranges.size());
       const MboxScanner::Head expected{std::vector<Range>(whole.ranges.begin(), whole.ranges.begin() + static_cast<std::ptrdiff_t>(kept)),
                           static_cast<std::int64_t>(whole.ranges.size()), whole.truncated};
-      EXPECT_EQ(head, expected) << "limit " << limit << ", keep " << keep;
+      // Small reads put separators across every border between them.
+      for (std::size_t chunk : {std::size_t{1}, std::size_t{5}, std::size_t{6}, std::size_t{7}, MboxScanner::largeChunk}) {
+        const MboxScanner::Head head = MboxScanner::scanFileHead(file.fd.get(), file.size, path, limit, keep, chunk);
+        EXPECT_EQ(head, expected) << "limit " << limit << ", keep " << keep << ", chunk " << chunk;
+      }
     }
   }
 }

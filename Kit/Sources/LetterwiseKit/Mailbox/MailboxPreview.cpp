@@ -19,6 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = MessageProblem::Kind;
 
+// The scan reads in chunks of this size rather than the scanner's usual megabyte: a preview
+// should hold little more than its first message, and the chunk was most of what it held
+// while it was made (the scan costs the same at either size, the file being in the cache).
+constexpr std::size_t scanChunk = std::size_t{64} << 10;
+
 // Each row reads this much more than the header limit, room for the separator line.
 constexpr std::int64_t separatorAllowance = 1024;
 
@@ -75,7 +80,7 @@ MailboxPreview MailboxPreview::make(const fs::path& given, const MailboxLimits& 
     // Only the listed ranges are kept (the first at least): the rest are only counted.
     const std::int64_t wanted = std::max<std::int64_t>(limits.quickLookListedMessages, 0);
     const MboxScanner::Head scanned = MboxScanner::scanFileHead(
-        file.fd.get(), file.size, path, limits.maxMessagesPerSource, static_cast<std::size_t>(std::max<std::int64_t>(wanted, 1)));
+        file.fd.get(), file.size, path, limits.maxMessagesPerSource, static_cast<std::size_t>(std::max<std::int64_t>(wanted, 1)), scanChunk);
     if (scanned.ranges.empty()) {
       throw MessageProblem(Kind::damaged, preview.name + ": " + std::to_string(file.size) +
                                               " bytes and no line starting \"From \", so no messages");
@@ -84,7 +89,12 @@ MailboxPreview MailboxPreview::make(const fs::path& given, const MailboxLimits& 
     preview.totalIsLowerBound = scanned.truncated;
 
     const std::size_t listed = std::min(static_cast<std::size_t>(wanted), scanned.ranges.size());
-    Bytes window(static_cast<std::size_t>(std::max<std::int64_t>(limits.maxHeaderBytes, 0) + separatorAllowance));
+    // No larger than the longest listed entry: a mailbox of small messages needs no more.
+    std::int64_t longest = 0;
+    for (std::size_t i = 0; i < listed; ++i)
+      longest = std::max(longest, scanned.ranges[i].end - scanned.ranges[i].start);
+    Bytes window(static_cast<std::size_t>(
+        std::min(std::max<std::int64_t>(limits.maxHeaderBytes, 0) + separatorAllowance, longest)));
     preview.rows.reserve(listed);
     for (std::size_t i = 0; i < listed; ++i) preview.rows.push_back(row(file, scanned.ranges[i], window, path));
 

@@ -98,10 +98,6 @@ class RangeCollector {
   Head head_;
 };
 
-// Large enough that the calls cost nothing beside the copy, small enough to stay in cache
-// between the copy and the scan.
-constexpr std::size_t chunkSize = std::size_t{1} << 20;
-
 }  // namespace
 
 std::size_t readAt(int fd, std::uint8_t* buffer, std::size_t count, std::int64_t offset,
@@ -147,8 +143,9 @@ Result scanFile(const std::filesystem::path& path, std::int64_t limit) {
 }
 
 Head scanFileHead(int fd, std::int64_t size, const std::filesystem::path& path, std::int64_t limit,
-                  std::size_t keep) {
+                  std::size_t keep, std::size_t chunk) {
   RangeCollector ranges(limit, keep);
+  const std::size_t chunkSize = std::max(chunk, separatorLength);
   // The last bytes of each chunk are carried to the front of the next one, so that a line
   // feed whose "From " crosses the border is seen once, in the next chunk.
   Bytes buffer(separatorLength + chunkSize);

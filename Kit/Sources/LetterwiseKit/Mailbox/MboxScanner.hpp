@@ -62,9 +62,12 @@ struct Head {
 // The same as scanFile over a file the caller opened and measured, so that what the caller
 // reads next comes from the very file that was scanned, keeping only the first `keep` ranges:
 // a caller that lists a few holds no more than those, however many the file has. `path` only
-// names the file in errors.
+// names the file in errors. The file is read `chunk` bytes at a time, which is what the scan
+// holds; the default is large enough that the calls cost nothing beside the copy, small
+// enough to stay in cache between the copy and the scan.
+inline constexpr std::size_t largeChunk = std::size_t{1} << 20;
 Head scanFileHead(int fd, std::int64_t size, const std::filesystem::path& path, std::int64_t limit,
-                  std::size_t keep);
+                  std::size_t keep, std::size_t chunk = largeChunk);
 
 // Fills `count` bytes of the buffer from the file's offset by positioned reads, and says
 // how many it got: fewer only where the file ends. Throws PlatformError when a read fails.
