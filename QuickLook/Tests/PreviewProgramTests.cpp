@@ -129,6 +129,24 @@ TEST(PreviewProgramTests, AMailboxAddsItsCountsToTheRenderedLine) {
       << finished.standardError;
 }
 
+// Through the program: the count stops at the limit, and a first message too large to preview
+// keeps the list and logs no flags.
+TEST(PreviewProgramTests, AMailboxPastTheLimitsSaysSoInTheRenderedLine) {
+  test::TempDir dir;
+  std::string many;
+  for (int i = 0; i < 60000; ++i) many += "From a\n\n";
+  std::string large = "From a\nSubject: Large\n\n" + std::string(std::size_t{32} << 20, 'x') + "\nFrom b\n\nsmall\n";
+  const std::pair<fs::path, std::string> cases[] = {
+      {dir.write("many.mbox", many), " kind=mailbox messages=50000\\+ listed=200 scan_ms="},
+      {dir.write("large.mbox", large), " flags=-1 kind=mailbox messages=2 listed=2 scan_ms="},
+  };
+  for (const auto& [file, pattern] : cases) {
+    auto finished = run(LW_PREVIEW_PROGRAM, {"--exit", "--log-stderr", file.string()});
+    EXPECT_EQ(finished.status, 0) << finished.standardError;
+    EXPECT_TRUE(containsPattern(finished.standardError, "preview rendered .*" + pattern)) << finished.standardError;
+  }
+}
+
 TEST(PreviewProgramTests, AnEngineThatCannotStartShowsItsProblemAndExitsWithZero) {
   const std::string welcome = sample("welcome.eml");
   auto finished = run(LW_PREVIEW_BOGUS, {"--exit", "--log-stderr", welcome, welcome});
