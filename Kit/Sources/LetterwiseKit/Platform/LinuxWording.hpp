@@ -60,6 +60,17 @@ inline constexpr auto linuxRewordings = std::to_array<Rewording>({
     {"In Letterwise’s windows. The Space bar preview remembers its own.",
      "In Letterwise’s windows. The preview remembers its own."},
     {"Stopped to keep your Mac safe", "Stopped to keep your computer safe"},
+    // The .eml choice's status line.
+    {"Waiting for your answer in macOS’s dialog…", "Changing the app for .eml files…"},
+    // After the double-click sentence.
+    {" macOS didn’t make the change. Try again, or use Get Info in Finder.",
+     " The system didn’t make the change. Try again, or use Open With in your file manager."},
+    {"In Finder, select an .eml file and choose File ▸ Get Info ▸ Open with ▸ Change All…",
+     "In your file manager, select an .eml file and choose Properties ▸ Open With."},
+    {"Space still shows Apple Mail’s preview.", "Space still shows the file manager’s preview."},
+    {"macOS didn’t allow the change. Try again, or restart your Mac first.",
+     "The system didn’t allow the change. Try again, or restart your computer first."},
+    {"macOS didn’t answer in time. Try again.", "The system didn’t answer in time. Try again."},
 });
 
 // The Linux wording of a text of the table; any other text unchanged.
