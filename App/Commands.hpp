@@ -32,5 +32,6 @@ int runSources(const Arguments& arguments);
 int runList(const Arguments& arguments);
 int runShow(const Arguments& arguments);
 int runExport(const Arguments& arguments);
+int runEmlApp(const Arguments& arguments);
 
 }  // namespace letterwise::app

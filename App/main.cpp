@@ -29,6 +29,7 @@ const std::map<std::string, std::function<int(const Arguments&)>>& commands() {
       {"list", letterwise::app::runList},
       {"show", letterwise::app::runShow},
       {"export", runExportModule},
+      {"eml-app", letterwise::app::runEmlApp},
   };
   return table;
 }
@@ -59,7 +60,9 @@ void printUsage() {
                "                open PATH as a mailbox window does and print the list's title,\n"
                "                one row per message (newest first) and its notices; --search\n"
                "                keeps the rows whose subject, sender or recipients hold QUERY,\n"
-               "                letter case ignored\n";
+               "                letter case ignored\n"
+               "  eml-app       print the app that opens .eml files on a double-click, then the\n"
+               "                title of the button that goes back to the app used before\n";
 }
 
 }  // namespace

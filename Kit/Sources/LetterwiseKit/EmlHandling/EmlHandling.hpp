@@ -80,6 +80,8 @@ class UserDefaultsEmlSettingsStore final : public EmlSettingsStore {
   static constexpr std::string_view previousKey = "EmlPreviousHandlerPath";
 
   explicit UserDefaultsEmlSettingsStore(UserSettings defaults) : defaults_(std::move(defaults)) {}
+  // In the application's own settings.
+  static UserDefaultsEmlSettingsStore standard() { return UserDefaultsEmlSettingsStore(UserSettings("app.letterwise.mac")); }
 
   bool firstLaunchPromptShown() const override;
   void setFirstLaunchPromptShown(bool shown) override;
