@@ -11,6 +11,7 @@
 
 #include "AppWindows.hpp"
 #include "LetterwiseKit/MailboxUI/OpenFilesIn.hpp"
+#include "LetterwiseKit/Platform/InfoPlist.hpp"
 #include "LetterwiseKit/Types/SupportedTypes.hpp"
 
 namespace letterwise {
@@ -79,6 +80,13 @@ bool HostApplication::start() {
                 << std::endl;
     }
   }
+
+  // The preview switch's helper lies beside the program; the shipped Info.plist says there is none.
+  eml_ = std::make_unique<LiveEmlChoice>(
+      main_, *managed_,
+      std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / std::string(QLSwitch::helperPathInApp),
+      LiveEmlChoice::says(InfoPlist::main().string(QuickLookSwitchModel::buildKey)));
+  eml_->launch(arguments_.paths.empty());
 
   recent_ = std::make_unique<RecentItemsMenu>([this] { return documents_.recentDocumentURLs(); },
                                               [this](const std::filesystem::path& path) { documents_.openDocument(path); },

@@ -21,6 +21,7 @@
 #include "LetterwiseKit/Platform/ManagedSettings.hpp"
 #include "LetterwiseKit/Platform/QtMainQueue.hpp"
 #include "LetterwiseKit/Platform/UserSettings.hpp"
+#include "LetterwiseKit/Settings/LiveEmlChoice.hpp"
 
 class QWidget;
 
@@ -43,6 +44,8 @@ class HostApplication : public QObject {
   MailboxDocumentController& documents() { return documents_; }
   AppMenus& menus() { return *menus_; }
   AppHelp& help() { return *help_; }
+  // The .eml settings' models, with the answer of this launch's one question.
+  LiveEmlChoice& eml() { return *eml_; }
 
  private:
   void openPaths(const std::vector<std::filesystem::path>& paths);
@@ -64,6 +67,7 @@ class HostApplication : public QObject {
   std::unique_ptr<AppMenus> menus_;
   std::unique_ptr<MailboxWindows> windows_;
   std::unique_ptr<InstanceChannel> channel_;
+  std::unique_ptr<LiveEmlChoice> eml_;
   // Top-level windows, the most recently activated first: Qt has no stacking order to ask.
   std::vector<QPointer<QWidget>> activation_;
 };

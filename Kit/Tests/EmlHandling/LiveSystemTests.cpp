@@ -20,6 +20,7 @@
 #include "LetterwiseKit/Platform/MainQueue.hpp"
 #include "LetterwiseKit/QLSwitch/QLSwitchFiles.hpp"
 #include "LetterwiseKit/QLSwitch/QLSwitchRunner.hpp"
+#include "LetterwiseKit/Settings/LiveEmlChoice.hpp"
 #include "Support/TempDir.hpp"
 
 extern char** environ;
@@ -152,6 +153,19 @@ TEST_F(LiveHandlerSystemTests, AnotherProcesssChangeIsSeenOnceGLibHasRun) {
   ASSERT_EQ(status, 0);
   EXPECT_TRUE(pumpUntil(
       queue, [&] { return system.defaultHandler("message/rfc822") == folders().letterwise; }, 10));
+}
+
+TEST_F(LiveHandlerSystemTests, TheApplicationsModelsAtLaunch) {
+  LiveEmlChoice live(queue, managed, folders().root.path() / "no-helper", LiveEmlChoice::says("NO"));
+  EXPECT_FALSE(LiveEmlChoice::says(std::nullopt));
+  EXPECT_TRUE(LiveEmlChoice::says("YES"));
+  EXPECT_TRUE(live.launch(true));
+  EXPECT_TRUE(live.offeredAtLaunch());
+  EXPECT_EQ(live.choice()->opens(), EmlChoiceModel::Opens(EmlChoiceModel::OpensOther{"Other Mail"}));
+  EXPECT_EQ(live.choice()->previewLock(), EmlChoiceModel::PreviewLock::notInThisBuild);
+  EXPECT_EQ(live.quickLook()->availability(), QuickLookSwitchModel::Availability::noHelper);
+  LiveEmlChoice again(queue, managed, folders().root.path() / "no-helper", false);
+  EXPECT_FALSE(again.launch(true));
 }
 
 // The helper ------------------------------------------------------------------------------
