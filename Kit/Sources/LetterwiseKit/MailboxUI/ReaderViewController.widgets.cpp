@@ -164,33 +164,35 @@ void ReaderViewController::mark(StyledTextDocument& text) {
     const QString raw = document.toRawText();
     ranges = MailboxSearch::ranges(query, raw.toStdString(), MailboxSearch::maxHighlights);
   }
-  const int end = document.characterCount() - 1;
-  for (const MailboxSearch::Range& range : ranges) {
-    const int start = static_cast<int>(range.location);
-    const int stop = static_cast<int>(std::min<std::int64_t>(range.location + range.length, end));
-    if (start >= stop) continue;
-    // A match may run over spans of several formats: each keeps its own colours to give back.
-    std::vector<Span> pieces;
-    for (QTextBlock block = document.findBlock(start); block.isValid() && block.position() < stop; block = block.next())
-      for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        const int from = std::max(start, fragment.position());
-        const int to = std::min(stop, fragment.position() + fragment.length());
+  // One walk over the document's runs and the ranges together, both in text order, cuts each
+  // match into the pieces of the runs it covers, so a long text with many matches stays linear.
+  std::vector<Span> pieces;
+  std::size_t next = 0;
+  for (QTextBlock block = document.begin(); block.isValid() && next < ranges.size(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd() && next < ranges.size(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      const int fragmentStart = fragment.position();
+      const int fragmentEnd = fragmentStart + fragment.length();
+      while (next < ranges.size() && ranges[next].location + ranges[next].length <= fragmentStart) ++next;
+      for (std::size_t k = next; k < ranges.size() && ranges[k].location < fragmentEnd; ++k) {
+        const int from = std::max(fragmentStart, static_cast<int>(ranges[k].location));
+        const int to = std::min(fragmentEnd, static_cast<int>(ranges[k].location + ranges[k].length));
         if (from < to) pieces.push_back({from, to, fragment.charFormat()});
       }
-    for (Span& piece : pieces) {
-      QTextCharFormat format = piece.format;
-      if (format.hasProperty(QTextFormat::ForegroundBrush))
-        format.setProperty(savedForegroundProperty(), format.foreground());
-      if (format.hasProperty(QTextFormat::BackgroundBrush))
-        format.setProperty(savedBackgroundProperty(), format.background());
-      format.setBackground(QColor(255, 255, 0));
-      format.setForeground(QColor(0, 0, 0));
-      format.setProperty(property, true);
-      cursor.setPosition(piece.start);
-      cursor.setPosition(piece.end, QTextCursor::KeepAnchor);
-      cursor.setCharFormat(format);
     }
+  // Each piece keeps the colours it covered, to give them back when the mark comes off.
+  for (Span& piece : pieces) {
+    QTextCharFormat format = piece.format;
+    if (format.hasProperty(QTextFormat::ForegroundBrush))
+      format.setProperty(savedForegroundProperty(), format.foreground());
+    if (format.hasProperty(QTextFormat::BackgroundBrush))
+      format.setProperty(savedBackgroundProperty(), format.background());
+    format.setBackground(QColor(255, 255, 0));
+    format.setForeground(QColor(0, 0, 0));
+    format.setProperty(property, true);
+    cursor.setPosition(piece.start);
+    cursor.setPosition(piece.end, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(format);
   }
   cursor.endEditBlock();
   matchCount_ = static_cast<std::int64_t>(ranges.size());

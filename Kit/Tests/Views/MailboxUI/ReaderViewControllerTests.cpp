@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include "LetterwiseKit/Engines/Engines.hpp"
@@ -109,6 +110,34 @@ TEST_F(ReaderViewControllerTests, MatchesAreMarkedCountedAndToldInTheStrip) {
   pane->mark(document(*pane));
   pane->renderStrip();
   EXPECT_TRUE(pane->matchStrip()->isHidden());
+}
+
+TEST_F(ReaderViewControllerTests, AMarkTakenOffGivesTheTextBackItsOwnColours) {
+  auto pane = reader();
+  pane->show(load("From: a@example.com\r\nSubject: s\r\nMIME-Version: 1.0\r\n"
+                  "Content-Type: text/html; charset=utf-8\r\n\r\n"
+                  "<p>See <a href=\"https://example.com/\">the zebra page</a> now.</p>\r\n"),
+             "");
+  auto formatsOfZebra = [&] {
+    std::vector<std::pair<QBrush, QBrush>> found;
+    const QTextDocument& doc = document(*pane).document();
+    const int at = doc.toRawText().indexOf("zebra");
+    for (int i = at; i < at + 5; ++i) {
+      QTextCursor cursor(const_cast<QTextDocument*>(&doc));
+      cursor.setPosition(i + 1);
+      found.emplace_back(cursor.charFormat().foreground(), cursor.charFormat().background());
+    }
+    return found;
+  };
+  const auto before = formatsOfZebra();
+  pane->query = "zebra";
+  pane->mark(document(*pane));
+  ASSERT_EQ(pane->matchCount(), 1);
+  EXPECT_NE(formatsOfZebra(), before);
+  pane->query = "";
+  pane->mark(document(*pane));
+  EXPECT_EQ(formatsOfZebra(), before);
+  EXPECT_TRUE(marked(*pane).empty());
 }
 
 TEST_F(ReaderViewControllerTests, AProblemOrANoticeLeavesNothingMarked) {
