@@ -1,69 +1,142 @@
 #include "AppWindows.hpp"
 
-#include <QCloseEvent>
+#include <QAction>
 #include <QGuiApplication>
-#include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
+
+#include "LetterwiseKit/Mailbox/MailboxLimits.hpp"
+#include "LetterwiseKit/Mailbox/MailboxModel.hpp"
+#include "LetterwiseKit/MailboxUI/MailboxWindow.hpp"
+#include "LetterwiseKit/MailboxUI/MailboxWindowController.hpp"
+#include "LetterwiseKit/ParseService/ParseClient.hpp"
+#include "LetterwiseKit/ParseService/ParseServiceInterface.hpp"
+#include "LetterwiseKit/ParseService/XPCParseTransport.hpp"
+#include "LetterwiseKit/Render/MessagePreviewView.hpp"
 
 namespace letterwise {
 
 namespace {
 
-// An empty window until the mailbox window controller takes its place.
-class EmptyWindow final : public AppWindow {
- public:
-  explicit EmptyWindow(const WindowServices& services) : window_(new Frame(*this)) {
-    window_->setAttribute(Qt::WA_DeleteOnClose, false);
-    window_->setWindowTitle(QStringLiteral("Letterwise"));
-    window_->resize(520, 360);
-    if (services.installMenus) services.installMenus(*window_->menuBar());
+// The controller's own command for a menu command; none for those the reader's preview
+// carries out.
+std::optional<MailboxWindowController::Command> controllerCommand(WindowCommand command) {
+  using Command = MailboxWindowController::Command;
+  switch (command) {
+    case WindowCommand::print:
+      return Command::printMessage;
+    case WindowCommand::exportPDF:
+      return Command::exportPDF;
+    case WindowCommand::find:
+      return Command::focusSearch;
+    case WindowCommand::toggleSidebar:
+      return Command::toggleSidebar;
+    case WindowCommand::expandAllSections:
+    case WindowCommand::collapseAllSections:
+      break;
   }
-  ~EmptyWindow() override { delete window_; }
+  return std::nullopt;
+}
 
-  QWidget* widget() const override { return window_; }
-  bool hasRoots() const override { return false; }
-  bool isIdle() const override { return true; }
+InspectorSections everySection() {
+  InspectorSections all;
+  for (auto section : allCases<InspectorSection>()) all.insert(section);
+  return all;
+}
+
+// One mailbox window as the application composes it: a transport to the parse service, the
+// parse client over it, the window's model over the client, and the controller over the model.
+class MailboxAppWindow final : public AppWindow {
+ public:
+  explicit MailboxAppWindow(const WindowServices& services)
+      : client_(std::make_unique<ParseClient>(
+            std::make_unique<XPCParseTransport>(*services.main, std::string(ParseServiceInterface::serviceName), nullptr),
+            ParseClient::Timing::standard(), *services.main)),
+        controller_(std::make_unique<MailboxWindowController>(
+            MailboxModel::make(*client_, *services.main, MailboxLimits::standard()))) {
+    MailboxWindowController& c = *controller_;
+    c.onAddRequested = [this, add = services.addRequested](MailboxWindowController&) {
+      if (add) add(*this);
+    };
+    c.noteRecent = [documents = services.documents](const std::filesystem::path& path) {
+      if (documents) documents->noteNewRecentDocumentURL(path);
+    };
+    c.includeSubfolders = services.includeSubfolders;
+    c.onOpenDocument = services.openDocument;
+    c.onOpenFolder = services.openFolder;
+    c.onOpen = [this] {
+      if (onOpen) onOpen();
+    };
+    c.onClose = [this](MailboxWindowController&) {
+      if (onClose) onClose();
+    };
+    c.onReaderShown = [this, changed = services.stateChanged] {
+      readerShown_ = controller_->shownRow();
+      if (onReaderShown) onReaderShown();
+      if (changed) changed();
+    };
+    if (services.installMenus) services.installMenus(*c.window()->menuBar());
+  }
+
+  QWidget* widget() const override { return controller_->window(); }
+  bool hasRoots() const override { return !controller_->model()->roots().empty(); }
+  bool isIdle() const override {
+    const auto& model = *controller_->model();
+    return model.sourcesOpening() < 1 && model.batchesOutstanding() < 1;
+  }
   std::optional<MailboxWindows::Point> topLeft() const override {
-    return MailboxWindows::Point{window_->x(), window_->y()};
+    QWidget* window = widget();
+    if (!window) return std::nullopt;
+    return MailboxWindows::Point{window->x(), window->y()};
   }
-  void moveTopLeft(MailboxWindows::Point point) override { window_->move(point.x, point.y); }
+  void moveTopLeft(MailboxWindows::Point point) override { widget()->move(point.x, point.y); }
   void centre() override {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      QRect area = screen->availableGeometry();
-      window_->move(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
-    }
+    QWidget* window = widget();
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect area = screen->availableGeometry();
+    window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
   }
-  void expandAllSections() override {}
-  void open(const std::vector<std::filesystem::path>&, bool) override {
-    if (onOpen) onOpen();
+  void expandAllSections() override { controller_->preview()->setExpanded(everySection()); }
+  void open(const std::vector<std::filesystem::path>& paths, bool includeSubfolders) override {
+    controller_->open(paths, includeSubfolders, false);
   }
-  CommandState validate(WindowCommand) const override { return {}; }
-  void perform(WindowCommand) override {}
-  bool isSettled() const override { return true; }
+  CommandState validate(WindowCommand command) const override {
+    auto own = controllerCommand(command);
+    // The inspector's sections open and close while the reader shows a message.
+    if (!own) return {controller_->exportable().has_value(), std::nullopt};
+    // A stand-in item takes the title the window gives its command.
+    QAction item;
+    bool enabled = command == WindowCommand::toggleSidebar ? controller_->validateUserInterfaceItem(own, &item)
+                                                           : controller_->validateMenuItem(own, &item);
+    CommandState state{enabled, std::nullopt};
+    if (!item.text().isEmpty()) state.title = item.text().toStdString();
+    return state;
+  }
+  void perform(WindowCommand command) override {
+    if (auto own = controllerCommand(command)) return controller_->perform(*own);
+    controller_->preview()->setExpanded(command == WindowCommand::expandAllSections ? everySection()
+                                                                                    : InspectorSections{});
+  }
+  bool isSettled() const override {
+    if (!isIdle()) return false;
+    const auto& model = *controller_->model();
+    if (model.visible().empty()) return true;
+    auto shown = controller_->shownRow();
+    return shown && readerShown_ == shown;
+  }
 
  private:
-  class Frame final : public QMainWindow {
-   public:
-    explicit Frame(EmptyWindow& owner) : owner_(owner) {}
-
-   protected:
-    void closeEvent(QCloseEvent* event) override {
-      QMainWindow::closeEvent(event);
-      if (owner_.onClose) owner_.onClose();
-    }
-
-   private:
-    EmptyWindow& owner_;
-  };
-
-  QMainWindow* window_;
+  // The model keeps a reference to the client: the client goes last.
+  std::unique_ptr<ParseClient> client_;
+  std::unique_ptr<MailboxWindowController> controller_;
+  std::optional<std::int64_t> readerShown_;
 };
 
 }  // namespace
 
 std::shared_ptr<AppWindow> makeMailboxWindow(const WindowServices& services) {
-  return std::make_shared<EmptyWindow>(services);
+  return std::make_shared<MailboxAppWindow>(services);
 }
 
 }  // namespace letterwise

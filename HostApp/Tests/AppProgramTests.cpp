@@ -88,5 +88,28 @@ TEST(AppProgramTests, AScreenshotOfAnEmptyWindowIsWritten) {
   EXPECT_GE(image.width(), 520);
 }
 
+TEST(AppProgramTests, AScreenshotWaitsForTheFirstMessageOfTheSamples) {
+  test::TempDir dir;
+  test::TempDir config;
+  const std::vector<std::string> environment{"XDG_CONFIG_HOME=" + config.path().string()};
+  const fs::path samples = test::sourceDir() / "samples";
+  struct Case {
+    std::vector<std::string> paths;
+    std::string picture;
+  };
+  // A folder lists its messages and shows the first; a path that cannot be opened still gets
+  // its window, which says why.
+  for (const Case& c : std::vector<Case>{{{samples.string()}, "samples.png"},
+                                         {{(samples / "welcome.eml").string()}, "welcome.png"},
+                                         {{(dir.path() / "missing.eml").string()}, "missing.png"}}) {
+    const fs::path picture = dir.path() / c.picture;
+    std::vector<std::string> arguments{"--screenshot", picture.string()};
+    arguments.insert(arguments.end(), c.paths.begin(), c.paths.end());
+    auto finished = run(arguments, environment);
+    EXPECT_EQ(finished.status, 0) << c.picture << ": " << finished.standardError;
+    EXPECT_FALSE(QImage(QString::fromStdString(picture.string())).isNull()) << c.picture;
+  }
+}
+
 }  // namespace
 }  // namespace letterwise
