@@ -339,6 +339,22 @@ TEST_F(ProblemRowsTests, TryingAgainWaitsForTheRowsSummaryAndALateLoadIsDropped)
   EXPECT_EQ(c().shownRow(), rows[1]);
 }
 
+TEST_F(ProblemRowsTests, ReopeningTheFolderShowsOpeningThenTheFirstRowItBrings) {
+  threeBrokenRows();
+  c().show(model_->visible()[2]);
+  c().problemAction(UserMessage::Action::reopenFolder);
+  EXPECT_EQ(c().shownRow(), std::nullopt);
+  EXPECT_TRUE(c().autoSelecting());
+  // The folder was the only source: until it is back the window is empty.
+  EXPECT_TRUE(c().showsDropZone());
+  ASSERT_TRUE(main_.runUntil([this] { return model_->sourcesOpening() == 0; }, 30));
+  listAll();
+  EXPECT_FALSE(c().showsDropZone());
+  ASSERT_EQ(model_->visible().size(), 3u);
+  EXPECT_EQ(c().shownRow(), model_->visible().front());
+  EXPECT_TRUE(c().autoSelecting());
+}
+
 TEST_F(MailboxWindowControllerTests, ADropOpensTheFilesAndTargetsTheZoneOnlyWhileEmpty) {
   const fs::path one = eml("one.eml");
   c().includeSubfolders = [] { return true; };
