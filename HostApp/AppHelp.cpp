@@ -52,11 +52,9 @@ void AppHelp::about() const { AboutPanel::show(front()); }
 
 QDialog* AppHelp::uninstall() const {
   const std::string script = UninstallGuidance::installedScriptPath();
-  QDialog* dialog = PromptDialog::make(std::string(UninstallGuidance::messageText),
-                                       std::string(UninstallGuidance::informativeText()) + "\n\n" + script,
-                                       {std::string(UninstallGuidance::revealButtonTitle()),
-                                        std::string(UninstallGuidance::closeButtonTitle)},
-                                       front());
+  QDialog* dialog = PromptDialog::make(
+      std::string(UninstallGuidance::messageText), std::string(UninstallGuidance::informativeText()) + "\n\n" + script,
+      {std::string(UninstallGuidance::revealButtonTitle()), std::string(UninstallGuidance::closeButtonTitle)}, front());
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(dialog, &QDialog::finished, dialog, [script](int result) {
     if (PromptDialog::buttonIndex(result) != 0) return;
@@ -90,8 +88,9 @@ void AppHelp::carryOut(const std::vector<UpdateSchedule::Action>& actions) {
       updater_.automaticChecksChanged(action.automatic);
       continue;
     }
-    QDialog* question = PromptDialog::make(std::string(UpdateWords::askTitle), std::string(UpdateWords::askBody),
-                                           {std::string(UpdateWords::askYes), std::string(UpdateWords::askNo)}, front());
+    QDialog* question =
+        PromptDialog::make(std::string(UpdateWords::askTitle), std::string(UpdateWords::askBody),
+                           {std::string(UpdateWords::askYes), std::string(UpdateWords::askNo)}, front());
     question->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(question, &QDialog::finished, question, [this](int result) {
       auto index = PromptDialog::buttonIndex(result);

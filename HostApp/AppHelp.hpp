@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "LetterwiseKit/About/AcknowledgementsWindowController.hpp"
+#include "LetterwiseKit/Help/UninstallGuidance.hpp"
 #include "LetterwiseKit/Platform/ManagedSettings.hpp"
 #include "LetterwiseKit/Platform/UserSettings.hpp"
-#include "LetterwiseKit/Help/UninstallGuidance.hpp"
 #include "LetterwiseKit/Settings/UpdatePolicy.hpp"
 
 class QDialog;

@@ -11,9 +11,9 @@
 #include "AppHelp.hpp"
 #include "LetterwiseKit/About/AboutPanel.hpp"
 #include "LetterwiseKit/About/AppIcon.hpp"
-#include "Support/TestOutput.hpp"
 #include "Support/OffscreenApplication.hpp"
 #include "Support/TempDir.hpp"
+#include "Support/TestOutput.hpp"
 
 namespace letterwise {
 namespace {
@@ -50,7 +50,8 @@ TEST(AppHelpTests, UpdateChecksAreOffUnlessTheUserOrTheAdministratorTurnsThemOn)
 TEST(AppHelpTests, TheUninstallAlertNamesTheScriptAfterItsText) {
   test::ensureOffscreenApplication<QApplication>();
   test::TempDir dir;
-  AppHelp help(UserSettings("app.letterwise.mac", dir.path()), std::make_shared<FixedManaged>(), [] { return nullptr; });
+  AppHelp help(UserSettings("app.letterwise.mac", dir.path()), std::make_shared<FixedManaged>(),
+               [] { return nullptr; });
   QDialog* dialog = help.uninstall();
   auto* body = dialog->findChild<QLabel*>(QStringLiteral("body"));
   ASSERT_TRUE(body);

@@ -117,7 +117,8 @@ TEST(AppMenusTests, EveryInMenuShortcutOfTheTableIsBoundByAnItem) {
   AppMenus menus(AppMenus::Handlers{});
   std::map<QString, QString> bound;
   for (QAction* action : allActions(menus))
-    for (const QKeySequence& keys : action->shortcuts()) bound[keys.toString(QKeySequence::NativeText)] = action->text();
+    for (const QKeySequence& keys : action->shortcuts())
+      bound[keys.toString(QKeySequence::NativeText)] = action->text();
   for (const auto& shortcut : KeyboardShortcuts::all()) {
     if (!shortcut.inMenu) continue;
     EXPECT_TRUE(bound.contains(QString::fromStdString(shortcut.keys))) << shortcut.keys << " " << shortcut.what;
@@ -137,8 +138,9 @@ TEST(AppMenusTests, TheHelpMenuOffersItsCommandsAndChecksForUpdatesOnlyWhileAllo
   QMenu* help = menus.menus().back();
   QStringList titles;
   for (QAction* action : help->actions()) titles << (action->isSeparator() ? "-" : action->text());
-  EXPECT_EQ(titles, (QStringList{"Letterwise Help", "Admin Guide…", "Contact Support…", "-", "Keyboard Shortcuts…", "-",
-                                 "Check for Updates…", "Uninstall Letterwise…", "Acknowledgements…", "About Letterwise"}));
+  EXPECT_EQ(titles,
+            (QStringList{"Letterwise Help", "Admin Guide…", "Contact Support…", "-", "Keyboard Shortcuts…", "-",
+                         "Check for Updates…", "Uninstall Letterwise…", "Acknowledgements…", "About Letterwise"}));
   EXPECT_FALSE(menus.checkForUpdates()->isVisible());
   offered = true;
   emit help->aboutToShow();

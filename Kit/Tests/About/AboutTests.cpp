@@ -46,13 +46,15 @@ class AppIconTests : public ::testing::Test {
 TEST_F(AppIconTests, TheIconNameWinsAndFallsBackToTheIconFile) {
   const QRgb red = 0xFF0000, blue = 0x0000FF;
   const std::pair<std::string, std::optional<QRgb>> cases[] = {
-      {"<key>CFBundleIconName</key><string>AppIconPNG</string><key>CFBundleIconFile</key><string>AppIcon</string>", red},
+      {"<key>CFBundleIconName</key><string>AppIconPNG</string><key>CFBundleIconFile</key><string>AppIcon</string>",
+       red},
       {"<key>CFBundleIconName</key><string>Missing</string><key>CFBundleIconFile</key><string>AppIcon</string>", blue},
       {"<key>CFBundleIconName</key><string></string><key>CFBundleIconFile</key><string>AppIcon.icns</string>", blue},
       {"<key>CFBundleIconFile</key><string>AppIcon</string>", blue},
       {"<key>CFBundleIconFile</key><string>AppIcon.icns</string>", blue},
       {"<key>CFBundleIconFile</key><array><string>AppIcon</string></array>", std::nullopt},
-      {"<key>CFBundleIconName</key><string>Missing</string><key>CFBundleIconFile</key><integer>1</integer>", std::nullopt},
+      {"<key>CFBundleIconName</key><string>Missing</string><key>CFBundleIconFile</key><integer>1</integer>",
+       std::nullopt},
       {"<key>CFBundleIconFile</key><string>Other</string>", std::nullopt},
       {"<key>CFBundleIconFile</key><string>../AppIcon</string>", std::nullopt},
       {"", std::nullopt},
@@ -64,11 +66,12 @@ TEST_F(AppIconTests, TheIconNameWinsAndFallsBackToTheIconFile) {
 }
 
 TEST_F(AppIconTests, TheAboutOptionsHoldTheIconOnlyWhenThereIsOne) {
-  AppIcon::setBundle(bundle("<key>CFBundleIconName</key><string>AppIconPNG</string>"
-                            "<key>CFBundleName</key><string>Letterwise</string>"
-                            "<key>CFBundleShortVersionString</key><string>1.2</string>"
-                            "<key>CFBundleVersion</key><string>42</string>"
-                            "<key>NSHumanReadableCopyright</key><string>© 2026 The makers</string>"));
+  AppIcon::setBundle(
+      bundle("<key>CFBundleIconName</key><string>AppIconPNG</string>"
+             "<key>CFBundleName</key><string>Letterwise</string>"
+             "<key>CFBundleShortVersionString</key><string>1.2</string>"
+             "<key>CFBundleVersion</key><string>42</string>"
+             "<key>NSHumanReadableCopyright</key><string>© 2026 The makers</string>"));
   auto options = AboutPanel::options();
   EXPECT_TRUE(options.applicationIcon);
   EXPECT_EQ(options.name, "Letterwise");

@@ -54,8 +54,8 @@ TEST(HelpLinksTests, ForbiddenShowsThePromptAndCopiesTheGuidesAddressNeverOpenin
     host.answer = answer;
     HelpLinks::choose(HelpLinks::adminGuideURL, forbidden, host.open(), host.copy(), host.present());
     ASSERT_EQ(host.prompts.size(), 1u);
-    EXPECT_EQ(host.prompts[0], LinkPrompt::make(*LinkTarget::make(HelpLinks::adminGuideURL),
-                                                HelpLinks::adminGuideURL, forbidden));
+    EXPECT_EQ(host.prompts[0],
+              LinkPrompt::make(*LinkTarget::make(HelpLinks::adminGuideURL), HelpLinks::adminGuideURL, forbidden));
     for (const auto& button : host.prompts[0].buttons) EXPECT_NE(button.choice, LinkPrompt::Choice::open);
     EXPECT_TRUE(host.opened.empty());
     EXPECT_EQ(host.copied, answer == LinkPrompt::Choice::copy
@@ -69,9 +69,10 @@ TEST(HelpLinksTests, ForbiddenShowsThePromptAndCopiesTheGuidesAddressNeverOpenin
 
 TEST(HelpLinksTests, SupportOffersOpeningMailOnlyWhereLinksMayBeOpened) {
   EXPECT_EQ(HelpLinks::supportPrompt(allowed),
-            (SupportPrompt{"Email support@letterwise.example",
-                           "Copy the address, or open a new message to it in your mail app.",
-                           {{"Copy Address", Choice::copy}, {"Open in Mail", Choice::openMail}, {"Cancel", Choice::cancel}}}));
+            (SupportPrompt{
+                "Email support@letterwise.example",
+                "Copy the address, or open a new message to it in your mail app.",
+                {{"Copy Address", Choice::copy}, {"Open in Mail", Choice::openMail}, {"Cancel", Choice::cancel}}}));
   EXPECT_EQ(HelpLinks::supportPrompt(forbidden),
             (SupportPrompt{"Email support@letterwise.example",
                            "Copy the address. Your organization does not allow opening links from Letterwise.",

@@ -27,7 +27,8 @@ TEST(KeyboardShortcutsTests, TheTableHoldsTheLinuxShortcutsInTheirGroups) {
   EXPECT_EQ(KS::groups().back().title, "In the file manager");
   EXPECT_EQ(KS::groups().back().shortcuts[0].keys, "Enter");
   for (const auto& shortcut : KS::all()) {
-    for (std::string_view symbol : {"⌘", "⇧", "⌥", "⌃"}) EXPECT_EQ(shortcut.keys.find(symbol), std::string::npos) << shortcut.keys;
+    for (std::string_view symbol : {"⌘", "⇧", "⌥", "⌃"})
+      EXPECT_EQ(shortcut.keys.find(symbol), std::string::npos) << shortcut.keys;
     EXPECT_EQ(shortcut.what.find("Dock"), std::string::npos);
     EXPECT_NE(shortcut.what, "Hide Letterwise");
   }
@@ -37,7 +38,8 @@ TEST(KeyboardShortcutsTests, TheTableHoldsTheLinuxShortcutsInTheirGroups) {
 
 TEST(KeyboardShortcutsTests, TheMarkdownSectionHasOneTablePerGroupBetweenTheMarkers) {
   const std::string text = KS::markdown(KS::groups());
-  EXPECT_TRUE(text.starts_with(std::string(KS::beginMarker) + "\n\n**Opening**\n\n| Keys | What it does | |\n| --- | --- | --- |\n"));
+  EXPECT_TRUE(text.starts_with(std::string(KS::beginMarker) +
+                               "\n\n**Opening**\n\n| Keys | What it does | |\n| --- | --- | --- |\n"));
   EXPECT_NE(text.find("\n| Ctrl+O | Open a message, a mailbox or several at once | standard |\n"), std::string::npos);
   EXPECT_NE(text.find("\n| Ctrl+Shift+O | Open a folder of messages |  |\n"), std::string::npos);
   EXPECT_TRUE(text.ends_with("\n\n" + std::string(KS::standardNote()) + "\n" + std::string(KS::endMarker)));

@@ -34,10 +34,22 @@ class UpdatePolicyTests : public ::testing::Test {
 
 TEST(UpdatePolicyBoolTests, ReadsBooleansNumbersAndSixWordsInAnyCase) {
   const std::pair<std::optional<boost::json::value>, std::optional<bool>> cases[] = {
-      {std::nullopt, std::nullopt}, {true, true},          {false, false},         {0, false},
-      {7, true},                    {0.0, false},          {0.5, true},            {"YES", true},
-      {"True", true},               {"1", true},           {"no", false},          {"FALSE", false},
-      {"0", false},                 {"maybe", std::nullopt}, {"", std::nullopt},  {boost::json::array{true}, std::nullopt},
+      {std::nullopt, std::nullopt},
+      {true, true},
+      {false, false},
+      {0, false},
+      {7, true},
+      {0.0, false},
+      {0.5, true},
+      {"YES", true},
+      {"True", true},
+      {"1", true},
+      {"no", false},
+      {"FALSE", false},
+      {"0", false},
+      {"maybe", std::nullopt},
+      {"", std::nullopt},
+      {boost::json::array{true}, std::nullopt},
   };
   for (const auto& [value, expected] : cases)
     EXPECT_EQ(UpdatePolicy::boolValue(value), expected) << (value ? boost::json::serialize(*value) : "none");
@@ -108,8 +120,8 @@ TEST_F(UpdatePolicyTests, TheScheduleAsksOnceAndStartsOnlyWhatThePolicyAllows) {
 }
 
 TEST_F(UpdatePolicyTests, TheFeedComesFromTheForcedValueThenTheArgumentsThenTheInfoPlist) {
-  const auto arguments = UpdatePolicy::arguments({"letterwise-app", "-SUFeedURL", "https://arg.example/feed",
-                                                  "file.eml", "-Other"});
+  const auto arguments =
+      UpdatePolicy::arguments({"letterwise-app", "-SUFeedURL", "https://arg.example/feed", "file.eml", "-Other"});
   EXPECT_EQ(arguments, (UpdatePolicy::Arguments{{"SUFeedURL", "https://arg.example/feed"}}));
   const std::optional<InfoPlist> plist = InfoPlist(InfoPlist::Strings{{"SUFeedURL", ""}});
 

@@ -47,8 +47,7 @@ QDialog* makeDialog(const Options& options, QWidget* parent) {
   name->setObjectName(QStringLiteral("name"));
   name->setMinimumWidth(240);
   stack->addWidget(name);
-  if (!options.version.empty())
-    stack->addWidget(centredLabel(qt(options.version), qtFont(TextStyle::small), dialog));
+  if (!options.version.empty()) stack->addWidget(centredLabel(qt(options.version), qtFont(TextStyle::small), dialog));
   if (!options.copyright.empty()) {
     auto* copyright = centredLabel(qt(options.copyright), qtFont(TextStyle::small), dialog);
     copyright->setForegroundRole(QPalette::PlaceholderText);

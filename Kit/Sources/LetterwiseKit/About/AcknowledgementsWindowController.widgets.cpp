@@ -33,7 +33,8 @@ AcknowledgementsWindowController::AcknowledgementsWindowController(const std::st
   layout->addWidget(textView_);
   window_->resize(contentWidth, contentHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
-    window_->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window_->size(), screen->availableGeometry()));
+    window_->setGeometry(
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window_->size(), screen->availableGeometry()));
 }
 
 AcknowledgementsWindowController::~AcknowledgementsWindowController() = default;

@@ -23,7 +23,9 @@ std::optional<QImage> load(const std::filesystem::path& file, const char* format
   return image;
 }
 
-std::string withoutExtension(const std::string& name) { return std::filesystem::path(name).replace_extension().string(); }
+std::string withoutExtension(const std::string& name) {
+  return std::filesystem::path(name).replace_extension().string();
+}
 
 }  // namespace
 

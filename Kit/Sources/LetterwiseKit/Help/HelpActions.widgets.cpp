@@ -17,7 +17,9 @@ void copy(const std::string& text, QClipboard* clipboard) {
   clipboard->setText(QString::fromStdString(text));
 }
 
-void open(const std::string& address) { QDesktopServices::openUrl(QUrl(QString::fromStdString(address), QUrl::StrictMode)); }
+void open(const std::string& address) {
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(address), QUrl::StrictMode));
+}
 
 HelpLinks::LinkPromptPresenter linkPromptPresenter(QWidget* parent) {
   QPointer<QWidget> window(parent);

@@ -91,11 +91,14 @@ Window makeWindow(const std::vector<KeyboardShortcutGroup>& groups, QWidget* par
   scroll->setFixedSize(fitting.width() + 16, std::min(maxListHeight, fitting.height()));
   made.list = scroll;
 
-  auto* heading = label(title, [] {
-    QFont font = qtFont(TextStyle::body, FontWeight::bold);
-    font.setPixelSize(static_cast<int>(pointSize(TextStyle::body)) + 2);
-    return font;
-  }(), dialog);
+  auto* heading = label(
+      title,
+      [] {
+        QFont font = qtFont(TextStyle::body, FontWeight::bold);
+        font.setPixelSize(static_cast<int>(pointSize(TextStyle::body)) + 2);
+        return font;
+      }(),
+      dialog);
   auto* note = secondaryLabel(KeyboardShortcuts::standardNote(), dialog);
   note->setWordWrap(true);
   note->setMaximumWidth(noteWidth);
@@ -137,7 +140,8 @@ QDialog* present(QWidget* parent) {
   } else {
     dialog->adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-      dialog->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, dialog->size(), screen->availableGeometry()).topLeft());
+      dialog->move(
+          QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, dialog->size(), screen->availableGeometry()).topLeft());
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

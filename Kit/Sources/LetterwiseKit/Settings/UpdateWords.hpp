@@ -18,7 +18,8 @@ inline constexpr std::string_view askNo = "Don’t Check";
 inline constexpr std::string_view menuTitle = "Check for Updates…";
 inline constexpr std::string_view settingsRow = "Updates:";
 inline constexpr std::string_view checkbox = "Check for updates automatically";
-inline constexpr std::string_view checkboxHelp = "Once a day while Letterwise is open. Sends only its name and version.";
+inline constexpr std::string_view checkboxHelp =
+    "Once a day while Letterwise is open. Sends only its name and version.";
 inline constexpr std::string_view managedHelp = "Your organization keeps Letterwise up to date.";
 
 struct NetworkWords {
