@@ -71,6 +71,23 @@ inline constexpr auto linuxRewordings = std::to_array<Rewording>({
     {"macOS didn’t allow the change. Try again, or restart your Mac first.",
      "The system didn’t allow the change. Try again, or restart your computer first."},
     {"macOS didn’t answer in time. Try again.", "The system didn’t answer in time. Try again."},
+    // The settings' .eml panes. No file manager previews with Letterwise, so the preview pane
+    // is named after what it sets.
+    {"Quick Look", "Preview"},
+    {"Space bar preview:", "Preview:"},
+    {"Sets double-click and the Space bar preview. macOS asks to confirm.",
+     "Sets double-click and the Space bar preview."},
+    {"Quick Look’s “Open with” shows your double-click app.",
+     "Open With in your file manager shows your double-click app."},
+    {"macOS will ask you to confirm", "This changes the app for all .eml files"},
+    // The explanation's sentence up to the application's name, which a closing quotation mark
+    // and a full stop follow on Linux.
+    {"Next, macOS shows its own dialog asking whether all .eml documents should open with “",
+     "All .eml documents will open with “"},
+    {"You can change this back here at any time, or in Finder with File ▸ Get Info ▸ Open with.",
+     "You can change this back here at any time, or in your file manager with Properties ▸ Open With."},
+    {"Apple Mail", "File Manager"},
+    {"Preview: Apple Mail", "Preview: File manager"},
 });
 
 // The Linux wording of a text of the table; any other text unchanged.

@@ -24,10 +24,19 @@ int pixels(TextStyle style) { return static_cast<int>(std::lround(pointSize(styl
 // How far down a label moves so that it reads on the first text line of a control of that
 // height: centred on a one-line control, at the top of a text.
 int firstLineOffset(const QWidget* first, const QLabel* label) {
+  // A group of views reads on the line of its first view.
+  while (first && !qobject_cast<const QLabel*>(first) && first->layout() && first->layout()->count() > 0 &&
+         first->layout()->itemAt(0)->widget() && first->layout()->contentsMargins().top() == 0)
+    first = first->layout()->itemAt(0)->widget();
   if (!first || qobject_cast<const QLabel*>(first)) return 0;
   const int controlHeight = first->sizeHint().height();
   const int labelHeight = label->sizeHint().height();
   return std::max(0, (controlHeight - labelHeight) / 2);
+}
+
+bool fillsWidth(const QWidget* view) {
+  auto* text = qobject_cast<const QLabel*>(view);
+  return (text && text->wordWrap()) || (view->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag);
 }
 
 QPushButton* linkButton(std::string_view title) {
@@ -83,11 +92,9 @@ SettingsRow SettingsForm::addRow(std::optional<std::string> label, const std::ve
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
   column->setAlignment(Qt::AlignTop);
-  // Wrapping texts take the column's width (up to their own maximum); controls keep their size.
-  for (QWidget* view : views) {
-    auto* text = qobject_cast<QLabel*>(view);
-    column->addWidget(view, 0, text && text->wordWrap() ? Qt::Alignment() : Qt::AlignLeft);
-  }
+  // Wrapping texts, and views that ask to expand, take the column's width (up to their own
+  // maximum); controls keep their size.
+  for (QWidget* view : views) column->addWidget(view, 0, fillsWidth(view) ? Qt::Alignment() : Qt::AlignLeft);
   grid_->addWidget(row.content, row.index, 1, Qt::AlignTop);
 
   if (label) {
@@ -111,8 +118,8 @@ void SettingsForm::addResetRow(const std::vector<QWidget*>& views) {
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(12);
-  for (QWidget* view : views) line->addWidget(view, 0, Qt::AlignVCenter);
-  line->addStretch(1);
+  for (QWidget* view : views) line->addWidget(view, fillsWidth(view) ? 1 : 0, Qt::AlignVCenter);
+  line->addStretch(0);
   stack_->addWidget(row);
 }
 

@@ -18,6 +18,7 @@ QWidget* checkboxWithHelp(QAbstractButton* box, std::string_view help) {
   text->setContentsMargins(20, 0, 0, 0);
   text->setMaximumWidth(380 + 20);
   column->addWidget(text);
+  stack->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   return stack;
 }
 
@@ -36,7 +37,8 @@ QWidget* settingsGroup(std::initializer_list<QWidget*> views, int spacing) {
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(spacing);
   for (QWidget* view : views) line->addWidget(view, 0, Qt::AlignVCenter);
-  group->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  // Its natural width, less what a part that may shrink gives up when the column is narrower.
+  group->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   return group;
 }
 

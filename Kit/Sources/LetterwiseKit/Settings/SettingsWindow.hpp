@@ -93,3 +93,19 @@ class SettingsWindowController {
 };
 
 }  // namespace letterwise
+
+#include "LetterwiseKit/Platform/ManagedSettings.hpp"
+
+namespace letterwise {
+
+class EmlChoiceModel;
+class SuppressibleWarnings;
+class UpdateControlling;
+
+// The four panes in their order, General, Mail Files, Preview and Privacy & Security, in one
+// window. `ownDomain` is the application's bundle identifier, where the body view may be forced.
+std::unique_ptr<SettingsWindowController> standardSettingsWindow(
+    std::shared_ptr<EmlChoiceModel> choice, std::shared_ptr<const ManagedPreferenceReader> managed,
+    const SuppressibleWarnings& warnings, UserSettings defaults, std::weak_ptr<UpdateControlling> updates);
+
+}  // namespace letterwise

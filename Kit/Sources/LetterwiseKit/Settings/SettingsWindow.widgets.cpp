@@ -65,8 +65,10 @@ SettingsTabViewController::SettingsTabViewController(const std::vector<SettingsP
   group_->setExclusive(true);
   for (std::size_t index = 0; index < panes_.size(); ++index) {
     SettingsPane* pane = panes_[index];
-    QAction* tab = toolbar_->addAction(symbolIcon(pane->symbolName(), std::nullopt, &toolbar_->palette()),
-                                       QString::fromStdString(pane->title()));
+    // A title's "&" is a letter, not the mark of a keyboard shortcut.
+    QString label = QString::fromStdString(pane->title());
+    label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* tab = toolbar_->addAction(symbolIcon(pane->symbolName(), std::nullopt, &toolbar_->palette()), label);
     tab->setCheckable(true);
     tab->setToolTip(QString::fromStdString(pane->title()));
     group_->addAction(tab);

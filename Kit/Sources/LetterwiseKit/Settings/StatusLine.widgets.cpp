@@ -204,7 +204,10 @@ StatusLine::StatusLine(QLabel* field) : field_(field), self_(std::make_shared<St
   line->setSpacing(4);
   line->addWidget(check_, 0, Qt::AlignVCenter);
   line->addWidget(field_, 1, Qt::AlignVCenter);
-  view_->setFixedWidth(width);
+  // At most 78 wide, and no wider than its neighbours leave it.
+  view_->setMaximumWidth(width);
+  view_->setMinimumWidth(0);
+  view_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   opacityOf(view_)->setOpacity(0);
   check_->hide();
 
