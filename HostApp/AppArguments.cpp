@@ -14,6 +14,9 @@ std::variant<AppArguments, std::string> parseAppArguments(const std::vector<std:
     } else if (argument == "--screenshot") {
       if (i + 1 == arguments.size()) return std::string("--screenshot needs a file name");
       parsed.screenshot = arguments[++i];
+    } else if (argument == "--settings") {
+      parsed.settings = std::string();
+      if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("-")) parsed.settings = arguments[++i];
     } else {
       return "unknown option " + argument;
     }

@@ -12,6 +12,7 @@
 #include "AppWindows.hpp"
 #include "LetterwiseKit/MailboxUI/OpenFilesIn.hpp"
 #include "LetterwiseKit/Platform/InfoPlist.hpp"
+#include "LetterwiseKit/Settings/SuppressibleWarnings.hpp"
 #include "LetterwiseKit/Types/SupportedTypes.hpp"
 
 namespace letterwise {
@@ -103,7 +104,7 @@ bool HostApplication::start() {
       .recent = recent_->menu(),
       .newWindow = [this] { windows_->newWindow(); },
       .add = [this] { chooseFiles(front()); },
-      .settings = {},
+      .settings = [this] { showSettings(""); },
       .userGuide = [this] { help_->userGuide(); },
       .adminGuide = [this] { help_->adminGuide(); },
       .contactSupport = [this] { help_->contactSupport(); },
@@ -148,11 +149,33 @@ bool HostApplication::start() {
     // A path that cannot be opened still goes to a window, which tells why.
     documents_.openDocuments(arguments_.paths);
   }
+  // The panes show the .eml models; every change they report is shown at once.
+  eml_->choice()->onChange = [this] {
+    if (settings_) settings_->render();
+  };
+  // A pane asked for by name comes before the first launch's offer.
+  if (arguments_.settings) {
+    showSettings(*arguments_.settings);
+  } else if (eml_->offeredAtLaunch()) {
+    showSettings("Mail Files");
+    settings_->reveal(SettingsControl::emlChoice, "Mail Files");
+  }
   if (arguments_.screenshot)
     screenshotWhenSettled();
   else
     help_->launched();
   return false;
+}
+
+void HostApplication::showSettings(const std::string& pane) {
+  if (!settings_)
+    settings_ = standardSettingsWindow(eml_->choice(), managed_, SuppressibleWarnings(defaults_), defaults_, {});
+  if (!pane.empty()) settings_->select(pane);
+  eml_->choice()->refresh();
+  QWidget* window = settings_->window();
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 void HostApplication::openPaths(const std::vector<std::filesystem::path>& paths) {
@@ -224,8 +247,11 @@ void HostApplication::screenshotWhenSettled() {
     QTimer::singleShot(100, this, [this] {
       QApplication::processEvents();
       AppWindow* window = front();
-      if (!window) return QApplication::exit(1);
-      if (auto failure = writeScreenshot(*window->widget(), *arguments_.screenshot)) {
+      QWidget* shown = settings_ && settings_->window()->isVisible() ? settings_->window()
+                       : window                                      ? window->widget()
+                                                                     : nullptr;
+      if (!shown) return QApplication::exit(1);
+      if (auto failure = writeScreenshot(*shown, *arguments_.screenshot)) {
         std::cerr << "letterwise-app: " << *failure << std::endl;
         return QApplication::exit(1);
       }

@@ -22,6 +22,7 @@
 #include "LetterwiseKit/Platform/QtMainQueue.hpp"
 #include "LetterwiseKit/Platform/UserSettings.hpp"
 #include "LetterwiseKit/Settings/LiveEmlChoice.hpp"
+#include "LetterwiseKit/Settings/SettingsWindow.hpp"
 
 class QWidget;
 
@@ -56,6 +57,8 @@ class HostApplication : public QObject {
   void present(MailboxWindows::Window& window);
   void noteActivation(QWidget* window);
   void screenshotWhenSettled();
+  // Shows the one settings window, at the pane of that title (empty: where it was left).
+  void showSettings(const std::string& pane);
 
   AppArguments arguments_;
   QtMainQueue main_;
@@ -68,6 +71,7 @@ class HostApplication : public QObject {
   std::unique_ptr<MailboxWindows> windows_;
   std::unique_ptr<InstanceChannel> channel_;
   std::unique_ptr<LiveEmlChoice> eml_;
+  std::unique_ptr<SettingsWindowController> settings_;
   // Top-level windows, the most recently activated first: Qt has no stacking order to ask.
   std::vector<QPointer<QWidget>> activation_;
 };

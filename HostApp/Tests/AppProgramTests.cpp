@@ -9,7 +9,9 @@
 #include <sstream>
 
 #include "AppArguments.hpp"
+#include "LetterwiseKit/Platform/UserSettings.hpp"
 #include "Support/TempDir.hpp"
+#include "Support/TestOutput.hpp"
 #include "Support/TestPaths.hpp"
 
 extern char** environ;
@@ -61,11 +63,14 @@ TEST(AppProgramTests, ArgumentsAreReadInOrderAndBadOnesAreNamed) {
   using Result = std::variant<AppArguments, std::string>;
   const std::vector<std::pair<std::vector<std::string>, Result>> cases{
       {{}, AppArguments{}},
-      {{"a.eml", "b"}, AppArguments{std::nullopt, {"a.eml", "b"}}},
-      {{"--screenshot", "w.png", "samples/"}, AppArguments{fs::path("w.png"), {"samples/"}}},
-      {{"--", "--screenshot"}, AppArguments{std::nullopt, {"--screenshot"}}},
-      {{"-"}, AppArguments{std::nullopt, {"-"}}},
+      {{"a.eml", "b"}, AppArguments{std::nullopt, {"a.eml", "b"}, std::nullopt}},
+      {{"--screenshot", "w.png", "samples/"}, AppArguments{fs::path("w.png"), {"samples/"}, std::nullopt}},
+      {{"--", "--screenshot"}, AppArguments{std::nullopt, {"--screenshot"}, std::nullopt}},
+      {{"-"}, AppArguments{std::nullopt, {"-"}, std::nullopt}},
       {{"--screenshot"}, std::string("--screenshot needs a file name")},
+      {{"--settings", "Mail Files", "a.eml"}, AppArguments{std::nullopt, {"a.eml"}, "Mail Files"}},
+      {{"--settings", "--", "b.eml"}, AppArguments{std::nullopt, {"b.eml"}, ""}},
+      {{"--settings"}, AppArguments{std::nullopt, {}, ""}},
       {{"--frobnicate", "a.eml"}, std::string("unknown option --frobnicate")},
   };
   for (const auto& [arguments, expected] : cases) EXPECT_EQ(parseAppArguments(arguments), expected);
@@ -109,6 +114,29 @@ TEST(AppProgramTests, AScreenshotWaitsForTheFirstMessageOfTheSamples) {
     EXPECT_EQ(finished.status, 0) << c.picture << ": " << finished.standardError;
     EXPECT_FALSE(QImage(QString::fromStdString(picture.string())).isNull()) << c.picture;
   }
+}
+
+// As a new user tries it: another app opens .eml files, and the settings open at Mail Files.
+TEST(AppProgramTests, TheSettingsWindowOpensAtTheNamedPaneAndIsTheOneGrabbed) {
+  test::TempDir home;
+  home.write("data/applications/other.desktop",
+             "[Desktop Entry]\nType=Application\nName=Other Mail\nExec=true %f\nMimeType=message/rfc822;\n");
+  home.write("config/mimeapps.list", "[Default Applications]\nmessage/rfc822=other.desktop\n");
+  home.folder("system");
+  const std::vector<std::string> environment{"XDG_CONFIG_HOME=" + (home.path() / "config").string(),
+                                             "XDG_DATA_HOME=" + (home.path() / "data").string(),
+                                             "XDG_DATA_DIRS=" + (home.path() / "system").string()};
+  for (const std::string pane : {"Mail Files", "Privacy & Security"}) {
+    const fs::path picture = test::testOutputDir() / ("settings-" + pane.substr(0, pane.find(' ')) + ".png");
+    auto finished = run({"--settings", pane, "--screenshot", picture.string()}, environment);
+    ASSERT_EQ(finished.status, 0) << finished.standardError;
+    QImage image(QString::fromStdString(picture.string()));
+    ASSERT_FALSE(image.isNull()) << pane;
+    EXPECT_EQ(image.width(), 600) << "the settings window, not the mailbox window";
+  }
+  const auto stored =
+      UserSettings("app.letterwise.mac", home.path() / "config" / "letterwise").string("SettingsSelectedTab");
+  EXPECT_EQ(stored, "Privacy & Security");
 }
 
 }  // namespace
