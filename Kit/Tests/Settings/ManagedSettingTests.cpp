@@ -56,6 +56,7 @@ TEST(ManagedSettingTests, ForcedValuesLockByEachSettingsRule) {
       {M::mailPreviewDenied, boost::json::array{"x"}, false},
       {M::mailPreviewDenied, "com.apple.mail.MailQuickLookExtension", false},
       {M::mailPreviewDenied, mailExtension, true},
+      {M::mailPreviewDenied, boost::json::array{1, "com.apple.mail.MailQuickLookExtension"}, false},
       {M::openFilesIn, "bogus", true},
       {M::openFilesIn, false, true},
       {M::openFilesIn, std::nullopt, false},

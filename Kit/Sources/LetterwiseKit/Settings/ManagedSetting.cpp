@@ -2,26 +2,10 @@
 
 #include <boost/json.hpp>
 
+#include "LetterwiseKit/EmlHandling/EmlHandling.hpp"
 #include "LetterwiseKit/Links/LinkPolicy.hpp"
 
 namespace letterwise {
-
-namespace {
-
-constexpr std::string_view mailQuickLookExtension = "com.apple.mail.MailQuickLookExtension";
-
-// The mail client's own preview is off when the forced list of denied extensions names it; a
-// value of any other shape denies nothing.
-bool mailPreviewDenied(const ManagedPreferenceReader& reader) {
-  const auto value =
-      reader.forcedValue(key(ManagedSetting::mailPreviewDenied), domain(ManagedSetting::mailPreviewDenied));
-  if (!value || !value->is_array()) return false;
-  for (const auto& item : value->get_array())
-    if (item.is_string() && item.get_string() == mailQuickLookExtension) return true;
-  return false;
-}
-
-}  // namespace
 
 std::string_view key(ManagedSetting setting) {
   switch (setting) {
@@ -48,7 +32,7 @@ std::string_view domain(ManagedSetting setting) {
 bool isManaged(ManagedSetting setting, const ManagedPreferenceReader& reader) {
   switch (setting) {
     case ManagedSetting::mailPreviewDenied:
-      return mailPreviewDenied(reader);
+      return EmlHandlingModel::previewState(reader) == EmlHandlingModel::Preview::managedByOrganization;
     case ManagedSetting::linkOpeningDisabled:
       return LinkPolicy::managed(reader).openingDisabled;
     case ManagedSetting::quickLookSwitchHidden: {
