@@ -10,6 +10,9 @@
 //   Qt pads a frame evenly, so padding beyond the smallest edge goes into what the frame holds.
 //   Qt needs a paragraph before every frame and after it; one the record does not fill is
 //   laid out with no height.
+// - Long lines: a run with nothing to break at, thousands of units long, or a pile of combining
+//   marks, is cut into blocks (Qt lays such runs out in quadratic time). A cut shows as a line
+//   break and adds a document position, as a frame bound does.
 // - Positions: frames add document positions of their own, so the adapter keeps a map between
 //   document positions and the record's code units. Questions about attributes go to the record
 //   through that map; the custom keys, the cursor mark and the colour tokens are also kept as
@@ -58,7 +61,7 @@ class StyledTextDocument {
   QTextDocument& document() const { return *document_; }
 
   // The record's code unit at a document position; none for the positions that only the
-  // document has (frame bounds, empty paragraphs around frames).
+  // document has (frame bounds, empty paragraphs around frames, cuts of long lines).
   std::optional<std::size_t> textIndex(int position) const;
   // The document position of a code unit of the record; the record's length gives the
   // document's last position.
