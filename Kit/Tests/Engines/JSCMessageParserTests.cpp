@@ -225,6 +225,25 @@ TEST(JSCMessageParserTests, ASynchronousThrowIsAStageErrorReportedOnce) {
       << "a value without a then method";
 }
 
+// A message past the part limit at its own level is refused before the script reads it; one
+// below the limit, or in a format without MIME parts, goes to the script.
+TEST(JSCMessageParserTests, TooManyPartsAreRefusedBeforeTheScriptRuns) {
+  auto engine = answering("{ subject: 'read by the script' }");
+  auto parts = [](int count) {
+    std::string text = "Content-Type: multipart/mixed; boundary=b\n\n";
+    for (int i = 0; i < count; ++i) text += "--b\n\n";
+    return text;
+  };
+  const std::string refusal = "Maximum number of MIME parts (50000) exceeded";
+  for (MailFormat format : {MailFormat::eml, MailFormat::mht})
+    EXPECT_EQ(failureOf([&] { engine.parse(bytesOf(parts(50001)), "m", format); }), refusal);
+  const std::string many = parts(50001);
+  EXPECT_EQ(failureOf([&] { engine.parse(bytesOf(std::to_string(many.size()) + "\n" + many), "m", MailFormat::emlx); }),
+            refusal);
+  EXPECT_EQ(engine.parse(bytesOf(parts(50000)), "m", MailFormat::eml).subject, "read by the script");
+  EXPECT_EQ(engine.parse(bytesOf(many), "m", MailFormat::msg).subject, "read by the script");
+}
+
 TEST(JSCMessageParserTests, ConstructionFailuresNameTheirStage) {
   EXPECT_EQ(failureOf([] { JSCMessageParser engine("var x = 1;"); }), "parser bundle did not define __letterwiseParse");
   EXPECT_THAT(failureOf([] { JSCMessageParser engine("function ("); }),

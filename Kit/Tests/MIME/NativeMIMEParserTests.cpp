@@ -262,6 +262,21 @@ TEST(NativeMIMEParserTests, Limits) {
   EXPECT_EQ(failureOf(bigHeader(2097153)), "Maximum header size of 2097152 bytes exceeded");
 }
 
+// The quick count that lets the script engine refuse before it reads: parts of the message's
+// own level only, and only at boundaries.
+TEST(NativeMIMEParserTests, ThePartLimitIsKnownFromTheMessagesOwnLevel) {
+  std::string dashes = "Subject: no parts\n\n";
+  for (int i = 0; i < 50001; ++i) dashes += "--b\n";
+  const std::string nested = "Content-Type: multipart/mixed; boundary=outer\n\n--outer\n"
+                             "Content-Type: message/rfc822\n\n" + manyParts(50001) + "--outer--\n";
+  const std::pair<std::string, bool> cases[] = {
+      {manyParts(3), false},   {manyParts(50000), false}, {manyParts(50001), true},
+      {dashes, false},         {nested, false},
+  };
+  for (const auto& [message, exceeds] : cases)
+    EXPECT_EQ(NativeMIMEParser::exceedsPartLimit(test::bytesOf(message)), exceeds) << message.substr(0, 60);
+}
+
 TEST(NativeMIMEParserTests, IsoStrings) {
   EXPECT_EQ(utf16ToUtf8(NativeMIMEParser::isoString(0)), "1970-01-01T00:00:00.000Z");
   EXPECT_EQ(utf16ToUtf8(NativeMIMEParser::isoString(1709802303042)), "2024-03-07T09:05:03.042Z");

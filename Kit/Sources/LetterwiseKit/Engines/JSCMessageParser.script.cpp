@@ -9,6 +9,8 @@
 #include "LetterwiseKit/Encodings/TextCodec.hpp"
 #include "LetterwiseKit/Engines/JSCPolyfill.hpp"
 #include "LetterwiseKit/Engines/ScriptEngine.hpp"
+#include "LetterwiseKit/MIME/NativeMIMEParser.hpp"
+#include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Platform/ScriptByteArrays.hpp"
 #include "LetterwiseKit/Platform/ScriptContext.hpp"
@@ -328,6 +330,16 @@ ParsedMessage JSCMessageParser::parse(ByteView data, const std::string& filename
 }
 
 ParsedMessage JSCMessageParser::parse(ByteView data, const std::string& filename, const std::string& formatName) {
+  // The script refuses a message with too many parts only when it meets the part past the
+  // limit, having read and built every one before it at many times the native reader's cost
+  // (seconds and hundreds of megabytes for a few megabytes of parts). The native reader counts
+  // the parts of the message's own level alike, so such a message is refused before the script
+  // starts, with the script's sentence.
+  if (formatName == "eml" || formatName == "mht" || formatName == "emlx") {
+    const ByteView message = formatName == "emlx" ? emlxMessage(data) : data;
+    if (NativeMIMEParser::exceedsPartLimit(message))
+      throw MailParseError("Maximum number of MIME parts (" + std::to_string(NativeMIMEParser::maxParts) + ") exceeded");
+  }
   std::lock_guard guard(lock_);
   ScriptContext& c = *context_;
   JSContextRef ctx = c.get();

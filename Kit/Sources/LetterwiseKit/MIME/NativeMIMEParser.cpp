@@ -30,6 +30,26 @@ NativeMIMEMessage NativeMIMEParser::parse(ByteView data) {
   return extract();
 }
 
+bool NativeMIMEParser::exceedsPartLimit(ByteView data) {
+  // Every part opens at a line that starts with "--": most messages have too few such lines
+  // to need the pass.
+  std::size_t dashLines = 0;
+  for (std::size_t start = 0; start + 1 < data.size() && dashLines <= maxParts;) {
+    if (data[start] == '-' && data[start + 1] == '-') ++dashLines;
+    const void* lineFeed = std::memchr(data.data() + start, '\n', data.size() - start);
+    if (!lineFeed) break;
+    start = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lineFeed) - data.data()) + 1;
+  }
+  if (dashLines <= maxParts) return false;
+  NativeMIMEParser parser(0, TimeZone::utc());
+  try {
+    parser.read(data);
+  } catch (const MailParseError&) {
+    // The part limit, or another limit met first, which the caller's own reading will meet.
+  }
+  return parser.partCount_ > maxParts;
+}
+
 void NativeMIMEParser::read(ByteView data) {
   // Every pass of this loop consumes at least one byte.
   for (std::size_t start = 0; start < data.size();) {

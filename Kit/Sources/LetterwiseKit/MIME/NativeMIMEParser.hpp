@@ -42,6 +42,10 @@ class NativeMIMEParser {
   // message fails.
   NativeMIMEMessage parse(ByteView data);
 
+  // Whether the message has more parts than maxParts at its own level, nested messages left
+  // unread: the refusal a reader can know from one quick pass, before it builds anything.
+  static bool exceedsPartLimit(ByteView data);
+
   // The sentences for tolerable faults, nested messages' included, in the order met.
   const std::vector<std::string>& warnings() const { return warnings_.list(); }
 
