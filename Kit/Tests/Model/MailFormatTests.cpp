@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "Support/TestPaths.hpp"
 
@@ -8,9 +11,12 @@ namespace {
 
 using test::bytesOf;
 
+// Made at its full size, then signed: growing the eight signature bytes to 512 is what g++ 12
+// at -O3 takes for a copy past their end (array-bounds).
 Bytes compoundFile() {
-  Bytes data{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  data.resize(512, 0);
+  constexpr std::uint8_t signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  Bytes data(512, 0);
+  std::copy(std::begin(signature), std::end(signature), data.begin());
   return data;
 }
 
