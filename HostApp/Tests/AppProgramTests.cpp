@@ -1,62 +1,23 @@
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QImage>
-#include <fstream>
-#include <sstream>
+#include <utility>
 
 #include "AppArguments.hpp"
 #include "LetterwiseKit/Platform/UserSettings.hpp"
+#include "Support/ProgramRun.hpp"
 #include "Support/TempDir.hpp"
 #include "Support/TestOutput.hpp"
 #include "Support/TestPaths.hpp"
-
-extern char** environ;
 
 namespace letterwise {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Finished {
-  int status = -1;
-  std::string standardError;
-};
-
 // Runs the program to its end, with `extra` added to the environment.
-Finished run(std::vector<std::string> arguments, std::vector<std::string> extra = {}) {
-  test::TempDir dir;
-  const fs::path errors = dir.path() / "stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  arguments.insert(arguments.begin(), LW_APP_PROGRAM);
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen"};
-  for (char** variable = environ; *variable; ++variable) environment.emplace_back(*variable);
-  for (auto& variable : extra) environment.push_back(variable);
-  std::vector<char*> envp;
-  // Later entries win: put them first.
-  for (auto it = environment.rbegin(); it != environment.rend(); ++it) envp.push_back(it->data());
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  Finished finished;
-  if (posix_spawn(&pid, LW_APP_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) return finished;
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::ifstream in(errors);
-  std::stringstream text;
-  text << in.rdbuf();
-  finished.standardError = text.str();
-  return finished;
+test::ProgramRun run(std::vector<std::string> arguments, std::vector<std::string> extra = {}) {
+  return test::runProgram(LW_APP_PROGRAM, std::move(arguments), std::move(extra));
 }
 
 TEST(AppProgramTests, ArgumentsAreReadInOrderAndBadOnesAreNamed) {

@@ -1,73 +1,21 @@
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QImage>
-#include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "PreviewProgram.hpp"
+#include "Support/ProgramRun.hpp"
 #include "Support/TempDir.hpp"
 #include "Support/TestPaths.hpp"
 #include "TextPattern.hpp"
-
-extern char** environ;
 
 namespace letterwise {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Finished {
-  int status = -1;
-  std::string standardError;
-  double seconds = 0;
-};
-
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs a build of the program to its end, with `extra` added to the environment.
-Finished run(const char* program, std::vector<std::string> arguments, std::vector<std::string> extra = {}) {
-  test::TempDir dir;
-  const fs::path errors = dir.path() / "stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  arguments.insert(arguments.begin(), program);
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen"};
-  for (char** variable = environ; *variable; ++variable) environment.emplace_back(*variable);
-  for (auto& variable : extra) environment.push_back(variable);
-  std::vector<char*> envp;
-  // Later entries win: put them first.
-  for (auto it = environment.rbegin(); it != environment.rend(); ++it) envp.push_back(it->data());
-  envp.push_back(nullptr);
-
-  const auto started = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  Finished finished;
-  if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data()) != 0) return finished;
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  finished.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  finished.standardError = contents(errors);
-  return finished;
-}
+using test::runProgram;
 
 std::string sample(const char* name) { return (test::sourceDir() / "samples" / name).string(); }
 std::string sizeOf(const std::string& path) { return std::to_string(fs::file_size(path)); }
@@ -92,7 +40,7 @@ TEST(PreviewProgramTests, ArgumentsAreReadInOrderAndBadOnesAreNamed) {
 
 TEST(PreviewProgramTests, BadUsageGivesTheUsageAndStatusTwo) {
   for (std::vector<std::string> arguments : {std::vector<std::string>{}, {"--frobnicate", sample("welcome.eml")}}) {
-    auto finished = run(LW_PREVIEW_PROGRAM, arguments);
+    auto finished = runProgram(LW_PREVIEW_PROGRAM, arguments);
     EXPECT_EQ(finished.status, 2);
     EXPECT_NE(finished.standardError.find(previewUsage), std::string::npos) << finished.standardError;
   }
@@ -102,7 +50,7 @@ TEST(PreviewProgramTests, FilesArePreviewedInOrderAndTheEngineStartsOnce) {
   const std::string welcome = sample("welcome.eml");
   // The process locale has a decimal comma where the machine has it; the log keeps its point.
   auto finished =
-      run(LW_PREVIEW_PROGRAM, {"--exit", "--log-stderr", welcome, welcome}, {"LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8"});
+      runProgram(LW_PREVIEW_PROGRAM, {"--exit", "--log-stderr", welcome, welcome}, {"LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8"});
   EXPECT_EQ(finished.status, 0) << finished.standardError;
   const auto startups = patternMatches(
       finished.standardError,
@@ -120,7 +68,7 @@ TEST(PreviewProgramTests, AMailboxAddsItsCountsToTheRenderedLine) {
     mbox += "From sender@example.com Mon Jan  1 00:00:00 2024\nFrom: Sender <sender@example.com>\nSubject: Note " +
             std::to_string(i) + "\n\nBody " + std::to_string(i) + "\n\n";
   const fs::path file = dir.write("notes.mbox", mbox);
-  auto finished = run(LW_PREVIEW_PROGRAM, {"--exit", "--log-stderr", file.string()}, {"LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8"});
+  auto finished = runProgram(LW_PREVIEW_PROGRAM, {"--exit", "--log-stderr", file.string()}, {"LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8"});
   EXPECT_EQ(finished.status, 0) << finished.standardError;
   EXPECT_TRUE(containsPattern(finished.standardError,
                                 std::string("bytes=" + std::to_string(mbox.size()) +
@@ -141,7 +89,7 @@ TEST(PreviewProgramTests, AMailboxPastTheLimitsSaysSoInTheRenderedLine) {
       {dir.write("large.mbox", large), " flags=-1 kind=mailbox messages=2 listed=2 scan_ms="},
   };
   for (const auto& [file, pattern] : cases) {
-    auto finished = run(LW_PREVIEW_PROGRAM, {"--exit", "--log-stderr", file.string()});
+    auto finished = runProgram(LW_PREVIEW_PROGRAM, {"--exit", "--log-stderr", file.string()});
     EXPECT_EQ(finished.status, 0) << finished.standardError;
     EXPECT_TRUE(containsPattern(finished.standardError, "preview rendered .*" + pattern)) << finished.standardError;
   }
@@ -149,7 +97,7 @@ TEST(PreviewProgramTests, AMailboxPastTheLimitsSaysSoInTheRenderedLine) {
 
 TEST(PreviewProgramTests, AnEngineThatCannotStartShowsItsProblemAndExitsWithZero) {
   const std::string welcome = sample("welcome.eml");
-  auto finished = run(LW_PREVIEW_BOGUS, {"--exit", "--log-stderr", welcome, welcome});
+  auto finished = runProgram(LW_PREVIEW_BOGUS, {"--exit", "--log-stderr", welcome, welcome});
   EXPECT_EQ(finished.status, 0) << finished.standardError;
   const auto failures = patternMatches(finished.standardError, std::string("(preview failed bytes=" + sizeOf(welcome) +
                                                                     " error=The parser could not start: .*)$"));
@@ -160,7 +108,7 @@ TEST(PreviewProgramTests, AnEngineThatCannotStartShowsItsProblemAndExitsWithZero
 
 TEST(PreviewProgramTests, AParseThatHangsIsAbandonedAndTheProcessEndsWithStatusOne) {
   const std::string welcome = sample("welcome.eml");
-  auto finished = run(LW_PREVIEW_WAITING, {"--exit", "--log-stderr", welcome});
+  auto finished = runProgram(LW_PREVIEW_WAITING, {"--exit", "--log-stderr", welcome});
   EXPECT_EQ(finished.status, 1) << finished.standardError;
   const auto& errors = finished.standardError;
   EXPECT_NE(errors.find("The preview stopped after 0.5 s."), std::string::npos) << errors;
@@ -176,13 +124,13 @@ TEST(PreviewProgramTests, AParseThatHangsIsAbandonedAndTheProcessEndsWithStatusO
 TEST(PreviewProgramTests, TheScreenshotIsTheWindowAndAnUnwritableOneIsNamed) {
   test::TempDir dir;
   const fs::path picture = dir.path() / "out.png";
-  auto written = run(LW_PREVIEW_PROGRAM, {"--screenshot", picture.string(), sample("phishing.eml")});
+  auto written = runProgram(LW_PREVIEW_PROGRAM, {"--screenshot", picture.string(), sample("phishing.eml")});
   EXPECT_EQ(written.status, 0) << written.standardError;
   QImage image(QString::fromStdString(picture.string()));
   EXPECT_EQ(image.size(), QSize(720, 540));
 
   const fs::path nowhere = dir.path() / "missing" / "out.png";
-  auto refused = run(LW_PREVIEW_PROGRAM, {"--screenshot", nowhere.string(), sample("welcome.eml")});
+  auto refused = runProgram(LW_PREVIEW_PROGRAM, {"--screenshot", nowhere.string(), sample("welcome.eml")});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.standardError.find(nowhere.string() + ": No such file or directory"), std::string::npos)
       << refused.standardError;
