@@ -153,9 +153,9 @@ void EmlChoiceModel::sendSwitch(std::optional<QLSwitchRequest> request, UserClic
   if (request && quickLook_) quickLook_->send(*request, click);
 }
 
-void EmlChoiceModel::useLetterwise(UserClick click) {
-  auto wanted = previewWants(QLSwitchRequest::off);
-  if (opensLetterwise()) {
+void EmlChoiceModel::use(bool letterwise, QLSwitchRequest preview, UserClick click) {
+  auto wanted = previewWants(preview);
+  if (opensLetterwise() == letterwise) {
     sendSwitch(wanted, click);
     return;
   }
@@ -163,21 +163,15 @@ void EmlChoiceModel::useLetterwise(UserClick click) {
     pending_ = Pending{*wanted, click};
   else
     pending_.reset();
-  eml_->requestOpenWithLetterwise(click);
+  if (letterwise)
+    eml_->requestOpenWithLetterwise(click);
+  else
+    eml_->requestRevert(click);
 }
 
-void EmlChoiceModel::useMail(UserClick click) {
-  auto wanted = previewWants(QLSwitchRequest::on);
-  if (!opensLetterwise()) {
-    sendSwitch(wanted, click);
-    return;
-  }
-  if (wanted)
-    pending_ = Pending{*wanted, click};
-  else
-    pending_.reset();
-  eml_->requestRevert(click);
-}
+void EmlChoiceModel::useLetterwise(UserClick click) { use(true, QLSwitchRequest::off, click); }
+
+void EmlChoiceModel::useMail(UserClick click) { use(false, QLSwitchRequest::on, click); }
 
 void EmlChoiceModel::setPreview(Previews previews, UserClick click) {
   sendSwitch(previewWants(previews == Previews::letterwise ? QLSwitchRequest::off : QLSwitchRequest::on), click);

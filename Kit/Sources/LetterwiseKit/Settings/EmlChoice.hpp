@@ -87,6 +87,9 @@ class EmlChoiceModel : public std::enable_shared_from_this<EmlChoiceModel> {
   void wire();
   std::optional<QLSwitchRequest> previewWants(QLSwitchRequest request) const;
   void sendSwitch(std::optional<QLSwitchRequest> request, UserClick click);
+  // Sends `preview` at once when double-click already opens as wanted, else asks for the
+  // double-click change and keeps `preview` to send once that change is applied.
+  void use(bool letterwise, QLSwitchRequest preview, UserClick click);
   bool opensLetterwise() const;
   void changed();
 
