@@ -3,32 +3,15 @@
 // Usage: keyboard-shortcuts [--check] REPOSITORY
 // Exit status: 0 written or current, 1 stale (with --check) or refused, 2 usage.
 
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
 
 #include "LetterwiseKit/Help/KeyboardShortcuts.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"
-
-namespace {
+#include "RepositoryFile.hpp"
 
 using namespace letterwise;
-
-bool writeWhole(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::path temporary = path;
-  temporary += ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out) return false;
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  return !error;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const bool check = argc == 3 && std::string_view(argv[1]) == "--check";
@@ -52,7 +35,7 @@ int main(int argc, char** argv) {
               << " is stale: run scripts/keyboard-shortcuts.sh and commit the result\n";
     return 1;
   }
-  if (after != before && !writeWhole(guide, after)) {
+  if (after != before && !writeRepositoryFile(guide, after)) {
     std::cerr << "keyboard-shortcuts: cannot write " << guide.string() << "\n";
     return 1;
   }

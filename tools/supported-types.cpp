@@ -2,13 +2,13 @@
 // Usage: supported-types REPOSITORY
 // Every file is made first; nothing is written unless all of them could be made.
 
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "LetterwiseKit/Platform/FileReader.hpp"
 #include "LetterwiseKit/Types/SupportedTypes.hpp"
+#include "RepositoryFile.hpp"
 
 namespace {
 
@@ -19,19 +19,6 @@ struct Rewrite {
   std::string text;
   bool changed = false;
 };
-
-bool writeWhole(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::path temporary = path;
-  temporary += ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out) return false;
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  return !error;
-}
 
 }  // namespace
 
@@ -56,7 +43,7 @@ int main(int argc, char** argv) {
   }
   for (const auto& rewrite : rewrites) {
     if (!rewrite.changed) continue;
-    if (!writeWhole(rewrite.path, rewrite.text)) {
+    if (!writeRepositoryFile(rewrite.path, rewrite.text)) {
       std::cerr << "supported-types: cannot write " << rewrite.path.string() << "\n";
       return 1;
     }
