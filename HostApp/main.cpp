@@ -1,23 +1,9 @@
-#include <unistd.h>
-
 #include <QApplication>
-#include <cstdio>
 #include <iostream>
 
 #include "AppArguments.hpp"
 #include "HostApplication.hpp"
-
-namespace {
-
-[[noreturn]] void endNow(int status) {
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  ::_exit(status);
-}
-
-}  // namespace
+#include "LetterwiseKit/Platform/ProcessEnd.hpp"
 
 int main(int argc, char** argv) {
   using namespace letterwise;
@@ -33,6 +19,6 @@ int main(int argc, char** argv) {
   // Never destroyed: a parse may still be running when the last window closes, and the
   // parse service ends with this process.
   auto* host = new HostApplication(std::get<AppArguments>(std::move(parsed)));
-  if (host->start()) endNow(0);
-  endNow(application.exec());
+  if (host->start()) endProcessNow(0);
+  endProcessNow(application.exec());
 }

@@ -1,7 +1,5 @@
 #include "PreviewProgram.hpp"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -9,30 +7,22 @@
 #include <QImageWriter>
 #include <QTimer>
 #include <QWidget>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
+#include "LetterwiseKit/Platform/ProcessEnd.hpp"
 #include "LetterwiseKit/Platform/QtMainQueue.hpp"
 #include "LetterwiseKit/Render/QuickLookPreviewView.hpp"
 
 namespace letterwise {
 namespace {
 
-[[noreturn]] void endNow(int status) {
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  ::_exit(status);
-}
-
 // Closing the window ends the process at once: a parse still running cannot be waited for.
 class CloseEndsProcess final : public QObject {
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Close) endNow(0);
+    if (event->type() == QEvent::Close) endProcessNow(0);
     return false;
   }
 };
@@ -76,12 +66,12 @@ struct Run {
         QApplication::processEvents();
         if (auto failure = writeScreenshot(*window, *arguments.screenshot)) {
           std::cerr << "letterwise-preview: " << *failure << std::endl;
-          endNow(1);
+          endProcessNow(1);
         }
-        endNow(0);
+        endProcessNow(0);
       });
     } else if (arguments.exitAfterLast) {
-      endNow(0);
+      endProcessNow(0);
     }
   }
 };
@@ -140,7 +130,7 @@ int runPreviewProgram(int argc, char** argv, PreviewProcess::EngineFactory makeE
   run->window = window;
   run->preview(0);
   const int status = application.exec();
-  endNow(status);
+  endProcessNow(status);
 }
 
 }  // namespace letterwise
