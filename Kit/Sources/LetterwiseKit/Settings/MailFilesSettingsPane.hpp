@@ -55,6 +55,16 @@ std::optional<std::string> statusIdentity(const EmlChoiceModel& choice);
 // The action both panes give the popup: a real click, a value, then the model.
 void choose(EmlChoiceModel& choice, QObject* sender);
 
+// The whole row both panes show: the popup, its spinner, and what says why it cannot change.
+struct Row {
+  QComboBox* popUp = nullptr;
+  BusySpinner* spinner = nullptr;
+  ManagedLockView* lock = nullptr;
+  QLabel* noHelper = nullptr;
+};
+Row makeRow(std::function<void(QComboBox*)> action);
+void renderRow(const Row& row, const EmlChoiceModel& choice);
+
 }  // namespace SpaceBarPreviewPopUp
 
 // The explanation shown before the system default changes: go on or not, and whether the box
@@ -96,10 +106,10 @@ class MailFilesSettingsPane : public SettingsPane {
   StatusLine* statusLine() const { return statusLine_.get(); }
   QToolButton* advancedToggle() const { return advancedToggle_; }
   QComboBox* doubleClickPopUp() const { return doubleClickPopUp_; }
-  QComboBox* previewPopUp() const { return previewPopUp_; }
-  BusySpinner* previewSpinner() const { return previewSpinner_; }
-  ManagedLockView* previewLock() const { return previewLock_; }
-  QLabel* previewNoHelper() const { return previewNoHelper_; }
+  QComboBox* previewPopUp() const { return preview_.popUp; }
+  BusySpinner* previewSpinner() const { return preview_.spinner; }
+  ManagedLockView* previewLock() const { return preview_.lock; }
+  QLabel* previewNoHelper() const { return preview_.noHelper; }
   const std::vector<SettingsRow>& advancedRows() const { return advancedRows_; }
 
  protected:
@@ -127,10 +137,7 @@ class MailFilesSettingsPane : public SettingsPane {
   QLabel* advancedLabel_ = nullptr;
   std::vector<SettingsRow> advancedRows_;
   QComboBox* doubleClickPopUp_ = nullptr;
-  QComboBox* previewPopUp_ = nullptr;
-  BusySpinner* previewSpinner_ = nullptr;
-  ManagedLockView* previewLock_ = nullptr;
-  QLabel* previewNoHelper_ = nullptr;
+  SpaceBarPreviewPopUp::Row preview_;
 };
 
 // The preview alone: which application previews .eml files, the double-click application shown
@@ -144,10 +151,10 @@ class QuickLookSettingsPane : public SettingsPane {
   void choseSpaceBarPreview(QObject* sender);
   void showDoubleClick();
 
-  QComboBox* previewPopUp() const { return previewPopUp_; }
-  BusySpinner* previewSpinner() const { return previewSpinner_; }
-  ManagedLockView* previewLock() const { return previewLock_; }
-  QLabel* previewNoHelper() const { return previewNoHelper_; }
+  QComboBox* previewPopUp() const { return preview_.popUp; }
+  BusySpinner* previewSpinner() const { return preview_.spinner; }
+  ManagedLockView* previewLock() const { return preview_.lock; }
+  QLabel* previewNoHelper() const { return preview_.noHelper; }
   StatusLine* statusLine() const { return statusLine_.get(); }
   StatusView* msgStatus() const { return msgStatus_; }
   StatusView* opensStatus() const { return opensStatus_; }
@@ -159,10 +166,7 @@ class QuickLookSettingsPane : public SettingsPane {
 
  private:
   std::shared_ptr<EmlChoiceModel> choice_;
-  QComboBox* previewPopUp_ = nullptr;
-  BusySpinner* previewSpinner_ = nullptr;
-  ManagedLockView* previewLock_ = nullptr;
-  QLabel* previewNoHelper_ = nullptr;
+  SpaceBarPreviewPopUp::Row preview_;
   std::unique_ptr<StatusLine> statusLine_;
   StatusView* msgStatus_ = nullptr;
   StatusView* opensStatus_ = nullptr;

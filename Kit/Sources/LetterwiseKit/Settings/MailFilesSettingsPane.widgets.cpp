@@ -164,6 +164,26 @@ void choose(EmlChoiceModel& choice, QObject* sender) {
   if (const auto value = chosen(popup)) choice.setPreview(*value, *click);
 }
 
+Row makeRow(std::function<void(QComboBox*)> action) {
+  Row row;
+  row.popUp = make(std::move(action));
+  row.spinner = makeSpinner();
+  row.lock = new ManagedLockView;
+  row.noHelper = SettingsForm::help("This version of Letterwise can’t change it.");
+  return row;
+}
+
+void renderRow(const Row& row, const EmlChoiceModel& choice) {
+  render(row.popUp, choice);
+  if (spins(choice))
+    row.spinner->start();
+  else
+    row.spinner->stop();
+  const auto lock = choice.previewLock();
+  row.lock->setVisible(lock == EmlChoiceModel::PreviewLock::managed);
+  row.noHelper->setVisible(lock == EmlChoiceModel::PreviewLock::notInThisBuild);
+}
+
 }  // namespace SpaceBarPreviewPopUp
 
 // --- MailFilesSettingsPane
@@ -260,13 +280,10 @@ void MailFilesSettingsPane::build() {
   doubleClickPopUp_->setFont(qtFont(TextStyle::body));
   doubleClickPopUp_->setAccessibleName(QStringLiteral("Double-click opens"));
   QObject::connect(doubleClickPopUp_, &QComboBox::activated, this, [this] { choseDoubleClick(doubleClickPopUp_); });
-  previewPopUp_ = SpaceBarPreviewPopUp::make([this](QComboBox* popup) { choseSpaceBarPreview(popup); });
-  previewSpinner_ = SpaceBarPreviewPopUp::makeSpinner();
-  previewLock_ = new ManagedLockView;
-  previewNoHelper_ = SettingsForm::help("This version of Letterwise can’t change it.");
+  preview_ = SpaceBarPreviewPopUp::makeRow([this](QComboBox* popup) { choseSpaceBarPreview(popup); });
   advancedRows_.push_back(form().addRow("Double-click opens:", {doubleClickPopUp_}));
   advancedRows_.push_back(form().addRow(
-      "Space bar preview:", {settingsGroup({previewPopUp_, previewSpinner_}), previewLock_, previewNoHelper_}));
+      "Space bar preview:", {settingsGroup({preview_.popUp, preview_.spinner}), preview_.lock, preview_.noHelper}));
 
   const auto shown = defaults_.value(advancedKey);
   const bool open = shown && shown->is_bool() && shown->get_bool();
@@ -277,7 +294,7 @@ void MailFilesSettingsPane::build() {
 QWidget* MailFilesSettingsPane::failureAnchor() const {
   QWidget* popup = std::holds_alternative<EmlHandlingModel::NotApplied>(choice_->eml().request())
                        ? static_cast<QWidget*>(doubleClickPopUp_)
-                       : static_cast<QWidget*>(previewPopUp_);
+                       : static_cast<QWidget*>(preview_.popUp);
   if (!advancedToggle_->isChecked()) popup = nullptr;
   if (popup) return popup;
   if (!choiceButtons_->isHidden()) return choiceButtons_;
@@ -329,14 +346,7 @@ void MailFilesSettingsPane::render() {
   else
     doubleClickPopUp_->setCurrentIndex(0);
 
-  SpaceBarPreviewPopUp::render(previewPopUp_, choice);
-  if (SpaceBarPreviewPopUp::spins(choice))
-    previewSpinner_->start();
-  else
-    previewSpinner_->stop();
-  const auto lock = choice.previewLock();
-  previewLock_->setVisible(lock == EmlChoiceModel::PreviewLock::managed);
-  previewNoHelper_->setVisible(lock == EmlChoiceModel::PreviewLock::notInThisBuild);
+  SpaceBarPreviewPopUp::renderRow(preview_, choice);
   contentChanged();
 }
 
@@ -424,15 +434,12 @@ QuickLookSettingsPane::QuickLookSettingsPane(std::shared_ptr<EmlChoiceModel> cho
 QuickLookSettingsPane::~QuickLookSettingsPane() = default;
 
 void QuickLookSettingsPane::build() {
-  previewPopUp_ = SpaceBarPreviewPopUp::make([this](QComboBox* popup) { choseSpaceBarPreview(popup); });
-  previewSpinner_ = SpaceBarPreviewPopUp::makeSpinner();
-  previewLock_ = new ManagedLockView;
-  previewNoHelper_ = SettingsForm::help("This version of Letterwise can’t change it.");
+  preview_ = SpaceBarPreviewPopUp::makeRow([this](QComboBox* popup) { choseSpaceBarPreview(popup); });
   statusLine_ = std::make_unique<StatusLine>(SettingsForm::help(""));
-  form().addRow(".eml files:", {settingsGroup({plainLabel("Space bar preview:"), previewPopUp_, previewSpinner_,
+  form().addRow(".eml files:", {settingsGroup({plainLabel("Space bar preview:"), preview_.popUp, preview_.spinner,
                                                statusLine_->view()}),
-                                previewLock_, previewNoHelper_});
-  QComboBox* anchor = previewPopUp_;
+                                preview_.lock, preview_.noHelper});
+  QComboBox* anchor = preview_.popUp;
   statusLine_->anchor = [anchor] { return anchor; };
 
   changeDoubleClick_ = SettingsForm::link("Change in Mail Files…", [this] { showDoubleClick(); });
@@ -446,14 +453,7 @@ void QuickLookSettingsPane::build() {
 void QuickLookSettingsPane::render() {
   if (!isViewLoaded()) return;
   const EmlChoiceModel& choice = *choice_;
-  SpaceBarPreviewPopUp::render(previewPopUp_, choice);
-  if (SpaceBarPreviewPopUp::spins(choice))
-    previewSpinner_->start();
-  else
-    previewSpinner_->stop();
-  const auto lock = choice.previewLock();
-  previewLock_->setVisible(lock == EmlChoiceModel::PreviewLock::managed);
-  previewNoHelper_->setVisible(lock == EmlChoiceModel::PreviewLock::notInThisBuild);
+  SpaceBarPreviewPopUp::renderRow(preview_, choice);
 
   // Only the switch's own state: a double-click request shows on the Mail Files pane.
   const QuickLookSwitchModel* quickLook = choice.quickLook();
