@@ -53,6 +53,13 @@ struct Harness {
   FakeWindow& fake(const std::shared_ptr<MailboxWindows::Window>& window) {
     return dynamic_cast<FakeWindow&>(*window);
   }
+
+  // A new window that already shows a source.
+  std::shared_ptr<MailboxWindows::Window> showingWindow() {
+    auto window = windows.newWindow();
+    fake(window).roots = true;
+    return window;
+  }
 };
 
 TEST(MailboxWindowsTests, AnEmptyListMakesNoWindowAndCallsNothing) {
@@ -101,10 +108,8 @@ TEST(MailboxWindowsTests, CurrentWindowSettingOpensInTheFrontMailboxWindowOrTheN
   test::TempDir folder;
   auto a = folder.write("a.eml", "Subject: a\r\n\r\nA\r\n");
   Harness h;
-  auto first = h.windows.newWindow();
-  auto second = h.windows.newWindow();
-  h.fake(first).roots = true;
-  h.fake(second).roots = true;
+  auto first = h.showingWindow();
+  auto second = h.showingWindow();
 
   int settingsWindow = 0;
   h.order = {&settingsWindow, first.get(), second.get()};
@@ -167,10 +172,8 @@ TEST(MailboxWindowsTests, AClosedWindowLeavesTheListAndIsLetGoLater) {
   test::TempDir folder;
   auto a = folder.write("a.eml", "Subject: a\r\n\r\nA\r\n");
   Harness h;
-  auto first = h.windows.newWindow();
-  auto second = h.windows.newWindow();
-  h.fake(first).roots = true;
-  h.fake(second).roots = true;
+  auto first = h.showingWindow();
+  auto second = h.showingWindow();
   h.order = {second.get(), first.get()};
   std::weak_ptr<MailboxWindows::Window> gone = second;
   second->onClose();
