@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QIcon>
 #include <QPainter>
-#include <QPixmap>
 #include <QSizePolicy>
 #include <QToolBar>
 #include <QWidget>
@@ -12,26 +11,16 @@
 #include <functional>
 #include <string>
 
+#include "LetterwiseKit/Platform/SymbolIcon.hpp"
+
 namespace letterwise {
 
 namespace {
 
 QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-QIcon drawnIcon(const std::function<void(QPainter&)>& draw) {
-  QIcon icon;
-  for (int scale : {1, 2}) {
-    QPixmap pixmap(16 * scale, 16 * scale);
-    pixmap.setDevicePixelRatio(scale);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(90, 90, 90), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    draw(painter);
-    painter.end();
-    icon.addPixmap(pixmap);
-  }
-  return icon;
+QIcon toolbarIcon(const std::function<void(QPainter&)>& draw) {
+  return drawnIcon(QPen(QColor(90, 90, 90), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin), draw);
 }
 
 // A spacer the toolbar stretches, standing for a flexible space.
@@ -68,7 +57,7 @@ std::vector<std::string_view> MailboxToolbarDelegate::allowedItemIdentifiers() {
 QIcon MailboxToolbarDelegate::plusIcon() {
   const QIcon themed = QIcon::fromTheme(QStringLiteral("list-add"));
   if (!themed.isNull()) return themed;
-  return drawnIcon([](QPainter& p) {
+  return toolbarIcon([](QPainter& p) {
     p.drawLine(QPointF(8, 3), QPointF(8, 13));
     p.drawLine(QPointF(3, 8), QPointF(13, 8));
   });
@@ -77,7 +66,7 @@ QIcon MailboxToolbarDelegate::plusIcon() {
 QIcon MailboxToolbarDelegate::sidebarIcon() {
   const QIcon themed = QIcon::fromTheme(QStringLiteral("sidebar-show"));
   if (!themed.isNull()) return themed;
-  return drawnIcon([](QPainter& p) {
+  return toolbarIcon([](QPainter& p) {
     p.drawRoundedRect(QRectF(1.5, 2.5, 13, 11), 2, 2);
     p.drawLine(QPointF(6, 2.5), QPointF(6, 13.5));
   });

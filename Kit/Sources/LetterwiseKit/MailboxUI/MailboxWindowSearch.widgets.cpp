@@ -15,6 +15,7 @@
 #include "LetterwiseKit/MailboxUI/ReaderViewController.hpp"
 #include "LetterwiseKit/MailboxUI/SourcesViewController.hpp"
 #include "LetterwiseKit/Platform/LinuxWording.hpp"
+#include "LetterwiseKit/Platform/SymbolIcon.hpp"
 #include "LetterwiseKit/Render/MessagePreviewView.hpp"
 
 namespace letterwise {
@@ -41,23 +42,13 @@ std::string_view menuTitle(MailboxModel::SearchScope scope) {
 QIcon scopeIcon() {
   const QIcon themed = QIcon::fromTheme(QStringLiteral("edit-find"));
   if (!themed.isNull()) return themed;
-  QIcon icon;
-  for (int scale : {1, 2}) {
-    QPixmap pixmap(16 * scale, 16 * scale);
-    pixmap.setDevicePixelRatio(scale);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(110, 110, 110), 1.5, Qt::SolidLine, Qt::RoundCap));
+  return drawnIcon(QPen(QColor(110, 110, 110), 1.5, Qt::SolidLine, Qt::RoundCap), [](QPainter& painter) {
     painter.drawEllipse(QRectF(2, 2, 8, 8));
     painter.drawLine(QPointF(9, 9), QPointF(12, 12));
     painter.setPen(QPen(QColor(110, 110, 110), 1.2, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(11.5, 13.5), QPointF(13, 15));
     painter.drawLine(QPointF(13, 15), QPointF(14.5, 13.5));
-    painter.end();
-    icon.addPixmap(pixmap);
-  }
-  return icon;
+  });
 }
 
 bool canBecomeKeyView(const QWidget* view, const QWidget* window) {

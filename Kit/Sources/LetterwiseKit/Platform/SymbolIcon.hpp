@@ -4,10 +4,13 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPen>
 #include <QPixmap>
+#include <functional>
 #include <optional>
 #include <string_view>
 
+class QPainter;
 class QWidget;
 
 namespace letterwise {
@@ -20,5 +23,9 @@ QIcon symbolIcon(std::string_view symbol, std::optional<QColor> tint = std::null
 // The symbol `size` pixels square, every drawn pixel in `tint`: for the small signs (status
 // tones, the lock) that take a colour whatever the theme draws.
 QPixmap tintedSymbol(std::string_view symbol, int size, const QColor& tint, qreal devicePixelRatio = 1);
+
+// A 16-point icon that `draw` paints with `pen`, at the normal and the double pixel ratio: for
+// the few small pictures that no theme has a name for.
+QIcon drawnIcon(const QPen& pen, const std::function<void(QPainter&)>& draw);
 
 }  // namespace letterwise

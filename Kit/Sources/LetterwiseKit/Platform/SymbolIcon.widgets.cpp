@@ -50,4 +50,20 @@ QPixmap tintedSymbol(std::string_view symbol, int size, const QColor& tint, qrea
   return tinted(themeOrOwn(*name), size, tint, devicePixelRatio);
 }
 
+QIcon drawnIcon(const QPen& pen, const std::function<void(QPainter&)>& draw) {
+  QIcon icon;
+  for (int scale : {1, 2}) {
+    QPixmap pixmap(16 * scale, 16 * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(pen);
+    draw(painter);
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
 }  // namespace letterwise
