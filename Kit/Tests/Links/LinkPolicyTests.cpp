@@ -8,20 +8,14 @@
 #include "LetterwiseKit/Json/JsonFields.hpp"
 #include "LetterwiseKit/Links/LinkActions.hpp"
 #include "LetterwiseKit/Links/LinkPolicy.hpp"
+#include "Support/FixedManaged.hpp"
 
 namespace letterwise {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct FixedManaged : ManagedPreferenceReader {
-  std::map<std::pair<std::string, std::string>, boost::json::value> values;
-  std::optional<boost::json::value> forcedValue(std::string_view key, std::string_view domain) const override {
-    auto it = values.find({std::string(domain), std::string(key)});
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-  }
-};
+using test::FixedManaged;
 
 TEST(LinkPolicyTests, OnlyAForcedBooleanOrNumberDisablesOpening) {
   const std::pair<std::optional<boost::json::value>, bool> cases[] = {

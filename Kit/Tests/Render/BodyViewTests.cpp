@@ -7,6 +7,7 @@
 
 #include "LetterwiseKit/Json/JsonFields.hpp"
 #include "LetterwiseKit/Render/BodyView.hpp"
+#include "Support/FixedManaged.hpp"
 
 namespace letterwise {
 namespace {
@@ -37,15 +38,7 @@ TEST(BodyViewTests, TextsAndParsing) {
   EXPECT_THROW(fromJson<V>(parseJson("\"plaintext\"")), JsonError);
 }
 
-// Forced values by domain and key, as an administrator's files would give them.
-struct FixedManaged : ManagedPreferenceReader {
-  std::map<std::pair<std::string, std::string>, boost::json::value> values;
-  std::optional<boost::json::value> forcedValue(std::string_view key, std::string_view domain) const override {
-    auto it = values.find({std::string(domain), std::string(key)});
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-  }
-};
+using test::FixedManaged;
 
 class BodyViewPreferenceTests : public ::testing::Test {
  protected:

@@ -6,18 +6,12 @@
 #include "LetterwiseKit/Settings/ManagedSetting.hpp"
 #include "LetterwiseKit/Settings/SettingsControl.hpp"
 #include "LetterwiseKit/Settings/SettingsGeometry.hpp"
+#include "Support/FixedManaged.hpp"
 
 namespace letterwise {
 namespace {
 
-struct FixedManaged : ManagedPreferenceReader {
-  std::map<std::pair<std::string, std::string>, boost::json::value> values;
-  std::optional<boost::json::value> forcedValue(std::string_view key, std::string_view domain) const override {
-    auto it = values.find({std::string(domain), std::string(key)});
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-  }
-};
+using test::FixedManaged;
 
 TEST(ManagedSettingTests, EachSettingIsReadUnderItsKeyInItsDomain) {
   using M = ManagedSetting;

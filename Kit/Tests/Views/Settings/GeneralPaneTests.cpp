@@ -2,7 +2,7 @@
 
 #include "LetterwiseKit/Settings/GeneralSettingsPane.hpp"
 #include "Support/TempDir.hpp"
-#include "Views/Settings/SettingsPaneFixtures.hpp"
+#include "Support/FixedManaged.hpp"
 #include "Views/WidgetApplication.hpp"
 
 namespace letterwise {

@@ -8,7 +8,7 @@
 
 namespace letterwise::test {
 
-// Forced settings set by the test, by domain and key.
+// Forced values set by the test, by domain and key, as an administrator's files would give them.
 struct FixedManaged : ManagedPreferenceReader {
   std::map<std::pair<std::string, std::string>, boost::json::value> values;
   void force(std::string domain, std::string key, boost::json::value value) {
