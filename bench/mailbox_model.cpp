@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -21,6 +22,7 @@
 #include "LetterwiseKit/ParseService/ParseClient.hpp"
 #include "LetterwiseKit/Platform/Locale.hpp"
 #include "LetterwiseKit/Platform/MainQueue.hpp"
+#include "InstantClient.hpp"
 #include "ListingMbox.hpp"
 
 namespace {
@@ -54,38 +56,21 @@ class WatchedMainQueue final : public MainQueue {
   std::atomic<bool> arrived{false};
 };
 
-// Answers every batch on the main queue's next turn with summaries made up front, so that
-// what is timed is the model's own work.
-class InstantClient final : public ParseClient {
- public:
-  explicit InstantClient(MainQueue& mainQueue) : ParseClient(mainQueue), mainQueue_(mainQueue) {
-    for (std::int64_t i = 0; i < messageCount; ++i) {
-      MessageSummary summary;
-      std::string n = std::to_string(i);
-      summary.subject = "Message number " + n;
-      summary.from = MailAddress{"Sender " + n, "sender" + n + "@example.com"};
-      summary.to = {MailAddress{std::nullopt, "reader@example.com"}};
-      summary.date = Date{1'700'000'000.0 + static_cast<double>((i * 7919) % messageCount) * 60};
-      summary.hasAttachments = true;
-      summaries_.push_back(std::move(summary));
-    }
+// Summaries made up front and handed out in turn, so that making them is not timed.
+std::function<MessageSummary(std::size_t)> summariesUpFront() {
+  std::vector<MessageSummary> summaries;
+  for (std::int64_t i = 0; i < messageCount; ++i) {
+    MessageSummary summary;
+    std::string n = std::to_string(i);
+    summary.subject = "Message number " + n;
+    summary.from = MailAddress{"Sender " + n, "sender" + n + "@example.com"};
+    summary.to = {MailAddress{std::nullopt, "reader@example.com"}};
+    summary.date = Date{1'700'000'000.0 + static_cast<double>((i * 7919) % messageCount) * 60};
+    summary.hasAttachments = true;
+    summaries.push_back(std::move(summary));
   }
-
-  void summarize(std::vector<MessageLocation> locations, Owner, SummaryCompletion completion) override {
-    std::vector<MessageSummary> rows;
-    rows.reserve(locations.size());
-    for (std::size_t i = 0; i < locations.size(); ++i) rows.push_back(summaries_[next_++ % summaries_.size()]);
-    mainQueue_.async([rows = std::move(rows), completion = std::move(completion)]() mutable { completion(std::move(rows)); });
-  }
-  void load(MessageLocation, std::optional<std::int64_t>, Owner, LoadCompletion) override {}
-  void previews(std::vector<PreviewJob>, Owner, PreviewCompletion) override {}
-  void cancelAll(Owner) override {}
-
- private:
-  MainQueue& mainQueue_;
-  std::vector<MessageSummary> summaries_;
-  std::size_t next_ = 0;
-};
+  return [summaries = std::move(summaries)](std::size_t i) { return summaries[i % summaries.size()]; };
+}
 
 // Adds the mbox and pumps until the model goes idle; false when it did not in time.
 bool listAll(MailboxModel& model, ManualMainQueue& mainQueue) {
@@ -125,7 +110,7 @@ void BM_ModelOwnShareWithInstantClient(benchmark::State& state) {
   std::int64_t fills = 0;
   for (auto _ : state) {
     WatchedMainQueue mainQueue;
-    InstantClient client(mainQueue);
+    bench::InstantClient client(mainQueue, summariesUpFront());
     auto model = MailboxModel::make(client, mainQueue, everyMessage());
     bool idle = false;
     std::int64_t rowsReports = 0;
@@ -149,7 +134,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
   locale::setCurrent("en_US");
   largeMbox();
   ManualMainQueue mainQueue;
-  InstantClient client(mainQueue);
+  bench::InstantClient client(mainQueue, summariesUpFront());
   auto model = MailboxModel::make(client, mainQueue, everyMessage());
   if (!listAll(*model, mainQueue)) state.SkipWithError("did not finish");
   const auto sort = static_cast<MailboxModel::SortKey>(state.range(0));

@@ -17,6 +17,7 @@
 #include "LetterwiseKit/ParseService/ParseClient.hpp"
 #include "LetterwiseKit/Platform/Locale.hpp"
 #include "LetterwiseKit/Platform/MainQueue.hpp"
+#include "InstantClient.hpp"
 #include "ListingMbox.hpp"
 #include "Support/OffscreenApplication.hpp"
 
@@ -26,34 +27,19 @@ using namespace letterwise;
 
 constexpr std::int64_t messageCount = bench::listingMessageCount;
 
-class InstantClient final : public ParseClient {
- public:
-  explicit InstantClient(MainQueue& mainQueue) : ParseClient(mainQueue), mainQueue_(mainQueue) {}
-
-  void summarize(std::vector<MessageLocation> locations, Owner, SummaryCompletion completion) override {
-    std::vector<MessageSummary> rows;
-    rows.reserve(locations.size());
-    for (std::size_t i = 0; i < locations.size(); ++i) {
-      const std::string n = std::to_string(next_++);
-      MessageSummary summary;
-      summary.subject = "Message number " + n + " about the message before";
-      summary.from = MailAddress{"Sender " + n, "sender" + n + "@example.com"};
-      summary.date = Date{1'700'000'000.0 + static_cast<double>(next_ % 5000) * 60};
-      summary.hasAttachments = next_ % 3 == 0;
-      summary.preview = "A line of the body, as people write them in a message, and then a message of more words "
-                        "that run on to a second line and further.";
-      rows.push_back(std::move(summary));
-    }
-    mainQueue_.async([rows = std::move(rows), completion = std::move(completion)]() mutable { completion(std::move(rows)); });
-  }
-  void load(MessageLocation, std::optional<std::int64_t>, Owner, LoadCompletion) override {}
-  void previews(std::vector<PreviewJob>, Owner, PreviewCompletion) override {}
-  void cancelAll(Owner) override {}
-
- private:
-  MainQueue& mainQueue_;
-  std::int64_t next_ = 0;
-};
+// A summary made on demand; every third has attachments.
+MessageSummary madeSummary(std::size_t index) {
+  const std::string n = std::to_string(index);
+  const std::size_t after = index + 1;
+  MessageSummary summary;
+  summary.subject = "Message number " + n + " about the message before";
+  summary.from = MailAddress{"Sender " + n, "sender" + n + "@example.com"};
+  summary.date = Date{1'700'000'000.0 + static_cast<double>(after % 5000) * 60};
+  summary.hasAttachments = after % 3 == 0;
+  summary.preview = "A line of the body, as people write them in a message, and then a message of more words "
+                    "that run on to a second line and further.";
+  return summary;
+}
 
 // One listed model and its pane, made once for both benchmarks.
 struct Listed {
@@ -78,7 +64,7 @@ struct Listed {
   }
 
   ManualMainQueue mainQueue;
-  InstantClient client{mainQueue};
+  bench::InstantClient client{mainQueue, madeSummary};
   std::shared_ptr<MailboxModel> model;
   std::unique_ptr<MessageListViewController> pane;
 };
