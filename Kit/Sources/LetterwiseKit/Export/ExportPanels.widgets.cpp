@@ -14,16 +14,11 @@
 
 #include "LetterwiseKit/Export/AppendixAccessoryController.hpp"
 #include "LetterwiseKit/Export/ExportWords.hpp"
+#include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Platform/TextStyle.hpp"
 #include "LetterwiseKit/Render/BodyView.hpp"
 
 namespace letterwise {
-
-namespace {
-
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
 
 UserSettings ExportPanels::standardDefaults() {
   return UserSettings(std::string(BodyViewPreference::applicationDomain));
@@ -37,9 +32,9 @@ ExportPanels::Accessory ExportPanels::appendixAccessory() {
   stack->setSpacing(4);
   stack->setAlignment(Qt::AlignLeft);
   // Every save starts with the appendix left out.
-  auto* checkbox = new QCheckBox(qt(ExportWords::appendixCheckbox), view);
+  auto* checkbox = new QCheckBox(qtText(ExportWords::appendixCheckbox), view);
   checkbox->setChecked(false);
-  auto* hint = new QLabel(qt(ExportWords::appendixHint), view);
+  auto* hint = new QLabel(qtText(ExportWords::appendixHint), view);
   hint->setFont(qtFont(TextStyle::small));
   hint->setForegroundRole(QPalette::PlaceholderText);
   hint->setWordWrap(false);
@@ -69,10 +64,10 @@ ExportPanels::SavePanel ExportPanels::makeSavePanel(const MessageExport::Request
   if (request.directory) panel->setDirectory(QString::fromStdString(request.directory->string()));
   panel->selectFile(QString::fromStdString(request.suggestedName));
   panel->setWindowTitle(QString::fromStdString(request.title));
-  panel->setLabelText(QFileDialog::Accept, qt(ExportWords::savePrompt));
+  panel->setLabelText(QFileDialog::Accept, qtText(ExportWords::savePrompt));
 
   const Accessory accessory = appendixAccessory();
-  auto* message = new QLabel(qt(ExportWords::saveMessage));
+  auto* message = new QLabel(qtText(ExportWords::saveMessage));
   message->setObjectName(QStringLiteral("exportSaveMessage"));
   message->setFont(qtFont(TextStyle::body, FontWeight::semibold));
   // Qt's own dialog lays itself out on a grid; the message and the accessory go below it.

@@ -12,15 +12,14 @@
 
 #include "LetterwiseKit/Help/KeyboardShortcutsSheet.hpp"
 #include "LetterwiseKit/Platform/LinuxWording.hpp"
+#include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Platform/TextStyle.hpp"
 
 namespace letterwise::KeyboardShortcutsSheet {
 namespace {
 
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 QLabel* label(std::string_view text, const QFont& font, QWidget* parent) {
-  auto* label = new QLabel(qt(text), parent);
+  auto* label = new QLabel(qtText(text), parent);
   label->setTextFormat(Qt::PlainText);
   label->setFont(font);
   return label;
@@ -34,7 +33,7 @@ QLabel* secondaryLabel(std::string_view text, QWidget* parent) {
 
 void addHeader(QGridLayout* grid, int row, QWidget* parent, const Header& header) {
   auto* title = label(header.title, qtFont(TextStyle::body, FontWeight::semibold), parent);
-  title->setAccessibleName(qt(header.title) + QStringLiteral(", a group of shortcuts"));
+  title->setAccessibleName(qtText(header.title) + QStringLiteral(", a group of shortcuts"));
   title->setContentsMargins(0, row == 0 ? 0 : headerPadding, 0, 0);
   grid->addWidget(title, row, 0, 1, 3, Qt::AlignLeading);
 }
@@ -46,7 +45,7 @@ void addShortcut(QGridLayout* grid, int row, QWidget* parent, const Shortcut& sh
   what->setWordWrap(true);
   what->setFixedWidth(whatWidth);
   auto* mark = secondaryLabel(shortcut.mark, parent);
-  mark->setAccessibleName(shortcut.mark.empty() ? QString() : qt(onLinux("the same in every Mac app")));
+  mark->setAccessibleName(shortcut.mark.empty() ? QString() : qtText(onLinux("the same in every Mac app")));
   grid->addWidget(keys, row, 0, Qt::AlignRight | Qt::AlignTop);
   grid->addWidget(what, row, 1, Qt::AlignLeft | Qt::AlignTop);
   grid->addWidget(mark, row, 2, Qt::AlignLeft | Qt::AlignTop);
@@ -58,8 +57,8 @@ Window makeWindow(const std::vector<KeyboardShortcutGroup>& groups, QWidget* par
   Window made;
   auto* dialog = new QDialog(parent);
   made.window = dialog;
-  dialog->setWindowTitle(qt(title));
-  dialog->setAccessibleName(qt(title));
+  dialog->setWindowTitle(qtText(title));
+  dialog->setAccessibleName(qtText(title));
 
   auto* list = new QWidget;
   auto* grid = new QGridLayout(list);
@@ -103,7 +102,7 @@ Window makeWindow(const std::vector<KeyboardShortcutGroup>& groups, QWidget* par
   note->setWordWrap(true);
   note->setMaximumWidth(noteWidth);
 
-  auto* done = new QPushButton(qt(doneTitle), dialog);
+  auto* done = new QPushButton(qtText(doneTitle), dialog);
   done->setDefault(true);
   done->setAutoDefault(true);
   done->setMinimumWidth(80);

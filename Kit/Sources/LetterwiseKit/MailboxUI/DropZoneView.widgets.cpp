@@ -11,6 +11,7 @@
 
 #include "LetterwiseKit/MailboxUI/DropZoneView.hpp"
 #include "LetterwiseKit/Platform/LinuxWording.hpp"
+#include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Platform/TextColors.hpp"
 #include "LetterwiseKit/Platform/TextStyle.hpp"
 
@@ -18,10 +19,8 @@ namespace letterwise {
 
 namespace {
 
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 QLabel* centredLabel(QWidget* parent, std::string_view text, const QFont& font) {
-  auto* label = new QLabel(qt(text), parent);
+  auto* label = new QLabel(qtText(text), parent);
   label->setTextFormat(Qt::PlainText);
   label->setFont(font);
   label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -66,7 +65,7 @@ class DropZoneAccessible : public QAccessibleWidget {
   explicit DropZoneAccessible(DropZoneView* view) : QAccessibleWidget(view, QAccessible::Grouping) {}
 
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name) return qt(DropZoneView::accessibilityLabel);
+    if (t == QAccessible::Name) return qtText(DropZoneView::accessibilityLabel);
     return QAccessibleWidget::text(t);
   }
   int childCount() const override { return static_cast<int>(order().size()); }
@@ -110,7 +109,7 @@ DropZoneView::DropZoneView(QWidget* parent) : QWidget(parent) {
   }();
   (void)factoryInstalled;
   setObjectName(QStringLiteral("letterwise::DropZoneView"));
-  setAccessibleName(qt(accessibilityLabel));
+  setAccessibleName(qtText(accessibilityLabel));
 
   const QPalette colors = palette();
   glyph_ = new QLabel(this);
@@ -132,13 +131,13 @@ DropZoneView::DropZoneView(QWidget* parent) : QWidget(parent) {
   footerColors.setColor(QPalette::WindowText, qtColor(ColorToken::tertiaryLabel, &colors));
   footer_->setPalette(footerColors);
 
-  openButton_ = new QPushButton(qt(openTitle), this);
+  openButton_ = new QPushButton(qtText(openTitle), this);
   openButton_->setDefault(true);
   openButton_->setAutoDefault(true);
-  openButton_->setToolTip(qt(onLinux(openToolTip)));
-  folderButton_ = new QPushButton(qt(folderTitle), this);
+  openButton_->setToolTip(qtText(onLinux(openToolTip)));
+  folderButton_ = new QPushButton(qtText(folderTitle), this);
   folderButton_->setAutoDefault(false);
-  folderButton_->setToolTip(qt(onLinux(folderToolTip)));
+  folderButton_->setToolTip(qtText(onLinux(folderToolTip)));
   setTabOrder(openButton_, folderButton_);
   connect(openButton_, &QPushButton::clicked, this, [this] {
     if (onOpenDocument) onOpenDocument();

@@ -9,16 +9,15 @@
 #include <memory>
 
 #include "LetterwiseKit/MailboxUI/LinkSheet.hpp"
+#include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Platform/TextStyle.hpp"
 
 namespace letterwise {
 
 namespace {
 
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 QLabel* wrappingLabel(const std::string& text, const QFont& font, QWidget* parent) {
-  auto* label = new QLabel(qt(text), parent);
+  auto* label = new QLabel(qtText(text), parent);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setFont(font);
@@ -33,7 +32,7 @@ LinkSheet::Sheet LinkSheet::make(const LinkPrompt& prompt, QWidget* parent) {
   sheet.warning = prompt.namedDomain.has_value();
   auto* dialog = new QDialog(parent);
   sheet.dialog = dialog;
-  dialog->setWindowTitle(qt(prompt.title));
+  dialog->setWindowTitle(qtText(prompt.title));
 
   sheet.icon = new QLabel(dialog);
   const QIcon icon = dialog->style()->standardIcon(sheet.warning ? QStyle::SP_MessageBoxWarning
@@ -48,7 +47,7 @@ LinkSheet::Sheet LinkSheet::make(const LinkPrompt& prompt, QWidget* parent) {
 
   // Plain text only: the address is never turned into something that can be clicked.
   sheet.address = new QPlainTextEdit(dialog);
-  sheet.address->setPlainText(qt(prompt.address));
+  sheet.address->setPlainText(qtText(prompt.address));
   sheet.address->setReadOnly(true);
   sheet.address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   sheet.address->setFont(qtFont(TextStyle::small, FontWeight::regular, FontFamily::monospaced));
@@ -77,7 +76,7 @@ LinkSheet::Sheet LinkSheet::make(const LinkPrompt& prompt, QWidget* parent) {
   row->setSpacing(8);
   row->addStretch(1);
   for (std::size_t i = 0; i < prompt.buttons.size(); ++i) {
-    auto* button = new QPushButton(qt(prompt.buttons[i].title), dialog);
+    auto* button = new QPushButton(qtText(prompt.buttons[i].title), dialog);
     button->setAutoDefault(i == 0);
     button->setDefault(i == 0);
     const int code = firstButton + static_cast<int>(i);

@@ -11,13 +11,12 @@
 #include <functional>
 #include <string>
 
+#include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Platform/SymbolIcon.hpp"
 
 namespace letterwise {
 
 namespace {
-
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QIcon toolbarIcon(const std::function<void(QPainter&)>& draw) {
   return drawnIcon(QPen(QColor(90, 90, 90), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin), draw);
@@ -75,10 +74,10 @@ QIcon MailboxToolbarDelegate::sidebarIcon() {
 QAction* MailboxToolbarDelegate::item(std::string_view identifier, QObject* parent) {
   if (identifier == search) return searchItem;
   if (identifier != add) return nullptr;
-  auto* action = new QAction(plusIcon(), qt(addTitle), parent);
-  action->setObjectName(qt(add));
-  action->setIconText(qt(addTitle));
-  action->setToolTip(qt(addToolTip));
+  auto* action = new QAction(plusIcon(), qtText(addTitle), parent);
+  action->setObjectName(qtText(add));
+  action->setIconText(qtText(addTitle));
+  action->setToolTip(qtText(addToolTip));
   connect(action, &QAction::triggered, this, [this] { addPressed(); });
   return action;
 }
@@ -91,12 +90,12 @@ QAction* MailboxToolbarDelegate::systemItem(std::string_view identifier, QObject
   } else if (identifier == flexibleSpace || identifier == space) {
     action = new SpacerAction(parent, identifier == flexibleSpace);
   }
-  if (action) action->setObjectName(qt(identifier));
+  if (action) action->setObjectName(qtText(identifier));
   return action;
 }
 
 void MailboxToolbarDelegate::willAddItem(QAction* item) {
-  if (!item || item->objectName() != qt(toggleSidebar)) return;
+  if (!item || item->objectName() != qtText(toggleSidebar)) return;
   item->setEnabled(sidebarToggleEnabled ? sidebarToggleEnabled() : true);
 }
 
@@ -112,7 +111,7 @@ std::vector<std::string> MailboxToolbarDelegate::identifiers(const QToolBar& too
 
 QAction* MailboxToolbarDelegate::find(const QToolBar& toolbar, std::string_view identifier) {
   for (QAction* action : toolbar.actions())
-    if (action->objectName() == qt(identifier)) return action;
+    if (action->objectName() == qtText(identifier)) return action;
   return nullptr;
 }
 
@@ -121,7 +120,7 @@ QAction* MailboxToolbarDelegate::insert(QToolBar& toolbar, std::string_view iden
   QAction* action = item(identifier, &toolbar);
   if (!action) action = systemItem(identifier, &toolbar);
   if (!action) return nullptr;
-  if (action->objectName().isEmpty()) action->setObjectName(qt(identifier));
+  if (action->objectName().isEmpty()) action->setObjectName(qtText(identifier));
   if (identifier == toggleSidebar)
     connect(action, &QAction::triggered, this, [this] {
       if (onToggleSidebar) onToggleSidebar();
@@ -138,7 +137,7 @@ void MailboxToolbarDelegate::remove(QToolBar& toolbar, std::string_view identifi
   if (!action) return;
   toolbar.removeAction(action);
   // The search item is the controller's and comes back; the others are made anew.
-  if (action->objectName() != qt(search)) action->deleteLater();
+  if (action->objectName() != qtText(search)) action->deleteLater();
 }
 
 }  // namespace letterwise

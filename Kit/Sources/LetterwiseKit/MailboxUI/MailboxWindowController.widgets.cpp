@@ -37,14 +37,13 @@
 #include "LetterwiseKit/Platform/LinuxWording.hpp"
 #include "LetterwiseKit/Platform/Locale.hpp"
 #include "LetterwiseKit/Platform/ManagedSettings.hpp"
+#include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Render/BodyView.hpp"
 #include "LetterwiseKit/Render/MessagePreviewView.hpp"
 
 namespace letterwise {
 
 namespace {
-
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::optional<UserSettings>& replacedFrameDefaults() {
   static std::optional<UserSettings> settings;
@@ -158,8 +157,8 @@ void MailboxWindowController::build(InspectorSections expanded) {
 
   // Callbacks with their Linux defaults.
   linkPolicy = [] { return LinkPolicy::managed(LiveManagedPreferences()); };
-  openURL = [](const std::string& address) { QDesktopServices::openUrl(QUrl(qt(address))); };
-  copyToPasteboard = [](const std::string& text) { QGuiApplication::clipboard()->setText(qt(text)); };
+  openURL = [](const std::string& address) { QDesktopServices::openUrl(QUrl(qtText(address))); };
+  copyToPasteboard = [](const std::string& text) { QGuiApplication::clipboard()->setText(qtText(text)); };
   presentLinkPrompt = [](const LinkPrompt& prompt, QWidget* window, LinkSheet::Completion completion) {
     LinkSheet::present(prompt, window, std::move(completion));
   };
@@ -192,7 +191,7 @@ void MailboxWindowController::build(InspectorSections expanded) {
   container_ = new DropContainerView;
 
   split_ = new QSplitter(Qt::Horizontal);
-  split_->setObjectName(qt(splitAutosaveName));
+  split_->setObjectName(qtText(splitAutosaveName));
   split_->setChildrenCollapsible(false);
   sources_->setMinimumWidth(sidebarMinimum);
   sources_->setMaximumWidth(sidebarMaximum);
@@ -416,7 +415,7 @@ void MailboxWindowController::render() {
   if (!window_) return;
   titleHidden_ = !model_->roots().empty() && !single;
   const MailboxWindowRules::Title title = MailboxWindowRules::title(model_->nodes(), model_->roots());
-  window_->setWindowTitle(qt(title.text));
+  window_->setWindowTitle(qtText(title.text));
   representedURL_ = title.representedURL;
   window_->setWindowFilePath(title.representedURL ? QString::fromStdString(title.representedURL->string()) : QString());
 }

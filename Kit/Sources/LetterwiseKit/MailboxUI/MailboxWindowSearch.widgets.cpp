@@ -15,14 +15,13 @@
 #include "LetterwiseKit/MailboxUI/ReaderViewController.hpp"
 #include "LetterwiseKit/MailboxUI/SourcesViewController.hpp"
 #include "LetterwiseKit/Platform/LinuxWording.hpp"
+#include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Platform/SymbolIcon.hpp"
 #include "LetterwiseKit/Render/MessagePreviewView.hpp"
 
 namespace letterwise {
 
 namespace {
-
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::string_view menuTitle(MailboxModel::SearchScope scope) {
   switch (scope) {
@@ -86,7 +85,7 @@ void MailboxWindowController::buildSearch() {
 }
 
 void MailboxWindowController::installScopeMenu() {
-  const QString tip = qt(onLinux(searchToolTip));
+  const QString tip = qtText(onLinux(searchToolTip));
   searchItem_->setToolTip(tip);
   searchField_->setToolTip(tip);
   searchField_->setAccessibleName(QStringLiteral("Search messages"));
@@ -97,8 +96,8 @@ void MailboxWindowController::installScopeMenu() {
   const MailboxModel::SearchScope current = model_->scope();
   QPointer<MailboxWindowController> self(this);
   for (MailboxModel::SearchScope scope : allCases<MailboxModel::SearchScope>()) {
-    QAction* item = scopeMenu_->addAction(qt(menuTitle(scope)));
-    item->setData(qt(toString(scope)));
+    QAction* item = scopeMenu_->addAction(qtText(menuTitle(scope)));
+    item->setData(qtText(toString(scope)));
     item->setCheckable(true);
     item->setChecked(scope == current);
     connect(item, &QAction::triggered, this, [self, item] {
@@ -107,7 +106,7 @@ void MailboxWindowController::installScopeMenu() {
   }
   searchField_->setPlaceholderText(current == MailboxModel::SearchScope::all
                                        ? QStringLiteral("Search")
-                                       : QStringLiteral("Search ") + qt(toString(current)));
+                                       : QStringLiteral("Search ") + qtText(toString(current)));
 }
 
 void MailboxWindowController::searchChanged() {

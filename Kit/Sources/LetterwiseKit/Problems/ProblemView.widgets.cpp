@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Platform/TextStyle.hpp"
 #include "LetterwiseKit/Problems/ProblemView.hpp"
 
@@ -17,8 +18,6 @@ namespace {
 constexpr int spacing = 8;
 // The next step stands 14 above the buttons, the layout's 8 and this, only while it is shown.
 constexpr int extraAfterNextStep = 14 - spacing;
-
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QLabel* wrappingLabel(QWidget* parent, const QFont& font) {
   auto* label = new QLabel(parent);
@@ -71,13 +70,13 @@ ProblemView::ProblemView(QWidget* parent) : QWidget(parent) {
 
 void ProblemView::show(const UserMessage& message) {
   shown_ = message;
-  headline_->setText(qt(message.headline));
-  reason_->setText(qt(message.reason));
-  nextStep_->setText(message.nextStep ? qt(*message.nextStep) : QString());
+  headline_->setText(qtText(message.headline));
+  reason_->setText(qtText(message.reason));
+  nextStep_->setText(message.nextStep ? qtText(*message.nextStep) : QString());
   nextStep_->setVisible(message.nextStep.has_value());
   afterNextStep_->changeSize(0, message.nextStep ? extraAfterNextStep : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
 
-  details_->setText(qt(message.details));
+  details_->setText(qtText(message.details));
   detailsButton_->setChecked(false);
   details_->hide();
   detailsButton_->setVisible(!message.details.empty());
@@ -86,8 +85,8 @@ void ProblemView::show(const UserMessage& message) {
   actionButtons_.clear();
   if (onAction) {
     for (UserMessage::Action action : message.actions) {
-      auto* button = new QPushButton(qt(UserMessage::title(action)), buttons_);
-      button->setObjectName(qt(toString(action)));
+      auto* button = new QPushButton(qtText(UserMessage::title(action)), buttons_);
+      button->setObjectName(qtText(toString(action)));
       button->setFont(qtFont(TextStyle::body));
       connect(button, &QPushButton::clicked, this, [this, button] { acted(*button); });
       buttonLayout_->insertWidget(static_cast<int>(actionButtons_.size()), button);

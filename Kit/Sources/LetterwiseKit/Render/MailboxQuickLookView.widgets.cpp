@@ -12,6 +12,7 @@
 #include "LetterwiseKit/Inspector/AnalysisRenderer.hpp"
 #include "LetterwiseKit/Platform/ByteCountFormatter.hpp"
 #include "LetterwiseKit/Platform/Locale.hpp"
+#include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Platform/TextColors.hpp"
 #include "LetterwiseKit/Platform/TextStyle.hpp"
 #include "LetterwiseKit/Render/MailboxQuickLookView.hpp"
@@ -21,8 +22,6 @@
 namespace letterwise {
 
 namespace {
-
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Halves away from zero, as the layout's rounding is meant.
 int rounded(double value) { return static_cast<int>(std::lround(value)); }
@@ -63,7 +62,7 @@ ElidedLabel::ElidedLabel(QWidget* parent) : QWidget(parent) {
 }
 
 void ElidedLabel::setText(const std::string& text) {
-  text_ = qt(text);
+  text_ = qtText(text);
   setAccessibleName(text_);
   update();
 }
@@ -232,7 +231,7 @@ class MailboxQuickLookView::Model : public QAbstractTableModel {
       case Qt::AccessibleTextRole:
       case Qt::ToolTipRole:
         if (!rowExists) return QString();
-        return qt(texts_->text(view_.rows()[static_cast<std::size_t>(index.row())], *column));
+        return qtText(texts_->text(view_.rows()[static_cast<std::size_t>(index.row())], *column));
       case Qt::ForegroundRole: {
         const bool secondary =
             !rowExists || CellTexts::isSecondary(view_.rows()[static_cast<std::size_t>(index.row())], *column);

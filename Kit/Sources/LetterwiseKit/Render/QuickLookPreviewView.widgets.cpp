@@ -14,6 +14,7 @@
 #include "LetterwiseKit/Model/Enum.hpp"
 #include "LetterwiseKit/Platform/InfoPlist.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
+#include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Platform/TextColors.hpp"
 #include "LetterwiseKit/Platform/TextStyle.hpp"
 #include "LetterwiseKit/Render/BodyViewSwitch.hpp"
@@ -23,8 +24,6 @@
 namespace letterwise {
 
 namespace {
-
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QRect qtRect(const PreviewRect& rect) {
   return QRect(static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.width),
@@ -89,9 +88,9 @@ class QuickLookPreviewView::WarningsLine : public QAbstractButton {
   }
 
   void setCount(const std::string& count) {
-    count_ = qt(count);
-    setText(qt(flag) + count_ + qt(pointer));
-    setAccessibleName(count_ + qt(pointer));
+    count_ = qtText(count);
+    setText(qtText(flag) + count_ + qtText(pointer));
+    setAccessibleName(count_ + qtText(pointer));
     update();
   }
 
@@ -103,9 +102,9 @@ class QuickLookPreviewView::WarningsLine : public QAbstractButton {
     painter.setFont(font());
     const QFontMetricsF metrics(font());
     const std::array<std::pair<QString, QColor>, 3> runs{{
-        {qt(flag), qtColor(ColorToken::suspicious, &colors)},
+        {qtText(flag), qtColor(ColorToken::suspicious, &colors)},
         {count_, qtColor(ColorToken::label, &colors)},
-        {qt(pointer), qtColor(ColorToken::link, &colors)},
+        {qtText(pointer), qtColor(ColorToken::link, &colors)},
     }};
     const QString whole = runs[0].first + runs[1].first + runs[2].first;
     const QString shown = metrics.elidedText(whole, Qt::ElideRight, std::max(width() - indent, 0.0));
@@ -187,7 +186,7 @@ QuickLookPreviewView::QuickLookPreviewView(MessageRenderer renderer, AnalysisRen
   switcher_ = new SegmentedControl(segments, SegmentedControl::Size::regular, bar_);
   switcher_->setSelectedSegment(0);
   switcher_->setRefusesFocus(true);
-  switcher_->setAccessibleName(qt(switcherAccessibilityLabel));
+  switcher_->setAccessibleName(qtText(switcherAccessibilityLabel));
   switcher_->onChoose = [this](int index) {
     if (auto pane = paneAt(index)) select(*pane);
   };
@@ -254,7 +253,7 @@ void QuickLookPreviewView::select(Pane requested) {
   }
   if (!detail_) makeDetail();
   detail_->setStyledText(content(target));
-  detail_->setAccessibleName(qt(title(target)));
+  detail_->setAccessibleName(qtText(title(target)));
   detail_->verticalScrollBar()->setValue(0);
   detail_->horizontalScrollBar()->setValue(0);
   message_->hide();

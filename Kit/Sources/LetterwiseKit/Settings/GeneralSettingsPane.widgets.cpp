@@ -5,6 +5,7 @@
 #include "LetterwiseKit/MailboxUI/OpenFilesIn.hpp"
 #include "LetterwiseKit/Platform/LinuxWording.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
+#include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Platform/TextStyle.hpp"
 #include "LetterwiseKit/Settings/IncludeSubfolders.hpp"
 #include "LetterwiseKit/Settings/ManagedSetting.hpp"
@@ -28,7 +29,7 @@ void GeneralSettingsPane::build() {
   openFilesIn_ = new QComboBox;
   openFilesIn_->setFont(qtFont(TextStyle::body));
   for (OpenFilesIn choice : allCases<OpenFilesIn>())
-    openFilesIn_->addItem(settingsText(letterwise::title(choice)), settingsText(toString(choice)));
+    openFilesIn_->addItem(qtText(letterwise::title(choice)), qtText(toString(choice)));
   openFilesIn_->setAccessibleName(QStringLiteral("Open files in"));
   QObject::connect(openFilesIn_, &QComboBox::activated, this, [this] { choseOpenFilesIn(); });
   openFilesInLock_ = new ManagedLockView;
@@ -44,7 +45,7 @@ void GeneralSettingsPane::build() {
 
   showEmailsAs_ = new QComboBox;
   showEmailsAs_->setFont(qtFont(TextStyle::body));
-  for (BodyView view : bodyViews().offered) showEmailsAs_->addItem(settingsText(letterwise::title(view)), settingsText(preferenceValue(view)));
+  for (BodyView view : bodyViews().offered) showEmailsAs_->addItem(qtText(letterwise::title(view)), qtText(preferenceValue(view)));
   showEmailsAs_->setAccessibleName(QStringLiteral("Show emails as"));
   QObject::connect(showEmailsAs_, &QComboBox::activated, this, [this] { choseShowEmailsAs(); });
   showEmailsAsLock_ = new ManagedLockView;
@@ -61,7 +62,7 @@ void GeneralSettingsPane::render() {
   if (!isViewLoaded()) return;
   // A locked control shows the value in force, the administrator's.
   const OpenFilesIn openIn = OpenFilesInSetting::stored(defaults_, managed_.get());
-  openFilesIn_->setCurrentIndex(std::max(0, openFilesIn_->findData(settingsText(toString(openIn)))));
+  openFilesIn_->setCurrentIndex(std::max(0, openFilesIn_->findData(qtText(toString(openIn)))));
   const bool openLocked = isManaged(ManagedSetting::openFilesIn, *managed_);
   openFilesIn_->setEnabled(!openLocked);
   openFilesInLock_->setVisible(openLocked);
@@ -72,7 +73,7 @@ void GeneralSettingsPane::render() {
   subfoldersLock_->setVisible(subfoldersLocked);
 
   const auto views = bodyViews();
-  showEmailsAs_->setCurrentIndex(std::max(0, showEmailsAs_->findData(settingsText(preferenceValue(views.settingsDefault())))));
+  showEmailsAs_->setCurrentIndex(std::max(0, showEmailsAs_->findData(qtText(preferenceValue(views.settingsDefault())))));
   const bool viewLocked = views.isManaged();
   showEmailsAs_->setEnabled(!viewLocked);
   showEmailsAsLock_->setVisible(viewLocked);

@@ -12,6 +12,7 @@
 
 #include "LetterwiseKit/Platform/LinuxWording.hpp"
 #include "LetterwiseKit/Platform/TextColors.hpp"
+#include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Platform/TextStyle.hpp"
 #include "LetterwiseKit/Settings/SettingsWidgets.hpp"
 
@@ -49,7 +50,7 @@ void showStatusLine(StatusLine& line, const EmlChoiceModel::Status& status, cons
 }
 
 QLabel* plainLabel(std::string_view text) {
-  auto* label = new QLabel(settingsText(text));
+  auto* label = new QLabel(qtText(text));
   label->setFont(qtFont(TextStyle::body));
   return label;
 }
@@ -101,7 +102,7 @@ QComboBox* make(std::function<void(QComboBox*)> action) {
   auto* popup = new QComboBox;
   popup->setFont(qtFont(TextStyle::body));
   popup->addItem(QStringLiteral("Letterwise"), QStringLiteral("letterwise"));
-  popup->addItem(settingsText(onLinux("Apple Mail")), QStringLiteral("mail"));
+  popup->addItem(qtText(onLinux("Apple Mail")), QStringLiteral("mail"));
   popup->setAccessibleName(QStringLiteral("Space bar preview"));
   if (action) QObject::connect(popup, &QComboBox::activated, popup, [popup, action] { action(popup); });
   return popup;
@@ -209,13 +210,13 @@ std::string MailFilesSettingsPane::explanationText(const std::string& target) {
 
 ExplanationAnswer MailFilesSettingsPane::askWithDialog(const std::string& target, QWidget* parent) {
   QDialog dialog(parent ? parent->window() : nullptr);
-  dialog.setWindowTitle(settingsText(explanationTitle()));
+  dialog.setWindowTitle(qtText(explanationTitle()));
   auto* column = new QVBoxLayout(&dialog);
   column->setContentsMargins(20, 20, 20, 16);
   column->setSpacing(12);
-  auto* title = new QLabel(settingsText(explanationTitle()));
+  auto* title = new QLabel(qtText(explanationTitle()));
   title->setFont(qtFont(TextStyle::body, FontWeight::semibold));
-  auto* text = new QLabel(settingsText(explanationText(target)));
+  auto* text = new QLabel(qtText(explanationText(target)));
   text->setWordWrap(true);
   text->setFont(qtFont(TextStyle::small));
   text->setMaximumWidth(360);
@@ -314,7 +315,7 @@ void MailFilesSettingsPane::render() {
   }
 
   useLetterwise_->setHidden(!choice.offersUseLetterwise());
-  useMail_->setText(settingsText(choice.useMailTitle()));
+  useMail_->setText(qtText(choice.useMailTitle()));
   useMail_->setHidden(!choice.offersUseMail());
   choiceButtons_->setHidden(useLetterwise_->isHidden() && useMail_->isHidden());
   splitNote_->setVisible(choice.state() == EmlChoiceModel::State::split && choice.previews() != Previews::unknown);
@@ -338,7 +339,7 @@ void MailFilesSettingsPane::render() {
   }
   doubleClickPopUp_->addItem(QStringLiteral("Letterwise"), QStringLiteral("letterwise"));
   const auto* other = std::get_if<EmlHandlingModel::Other>(&handler);
-  doubleClickPopUp_->addItem(settingsText(other ? other->name : choice.returnName()), QStringLiteral("other"));
+  doubleClickPopUp_->addItem(qtText(other ? other->name : choice.returnName()), QStringLiteral("other"));
   if (other)
     doubleClickPopUp_->setCurrentIndex(doubleClickPopUp_->findData(QStringLiteral("other")));
   else if (std::holds_alternative<EmlHandlingModel::Letterwise>(handler))

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "LetterwiseKit/Links/LinkPolicy.hpp"
+#include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Platform/TextStyle.hpp"
 #include "LetterwiseKit/Settings/SettingsWidgets.hpp"
 #include "LetterwiseKit/Settings/UpdateWords.hpp"
@@ -29,7 +30,7 @@ void PrivacySettingsPane::build() {
   linksHelp_ = SettingsForm::help("");
   form().addRow("Links:", {links_, linksLock_, linksHelp_});
 
-  automaticChecks_ = new QCheckBox(settingsText(UpdateWords::checkbox));
+  automaticChecks_ = new QCheckBox(qtText(UpdateWords::checkbox));
   automaticChecks_->setFont(qtFont(TextStyle::body));
   QObject::connect(automaticChecks_, &QCheckBox::clicked, this, [this] { toggledAutomaticChecks(); });
   QWidget* checks = checkboxWithHelp(automaticChecks_, UpdateWords::checkboxHelp);
@@ -53,13 +54,13 @@ void PrivacySettingsPane::render() {
   const UpdatePolicy policy(defaults_, *managed_);
   const auto words = UpdateWords::network(policy);
   network_->set(words.status, StatusView::Tone::good);
-  networkHelp_->setText(settingsText(words.help));
+  networkHelp_->setText(qtText(words.help));
 
   automaticChecks_->setChecked(!policy.checksDisabled && policy.automatic == true);
   automaticChecks_->setEnabled(!policy.checksDisabled);
   updatesLock_->setVisible(policy.disabledByOrganization);
   updatesHelp_->setText(
-      settingsText(policy.disabledByOrganization ? UpdateWords::managedHelp : UpdateWords::checkboxHelp));
+      qtText(policy.disabledByOrganization ? UpdateWords::managedHelp : UpdateWords::checkboxHelp));
   contentChanged();
 }
 

@@ -8,6 +8,7 @@
 #include <QPropertyAnimation>
 #include <cmath>
 
+#include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Platform/SymbolIcon.hpp"
 #include "LetterwiseKit/Platform/TextColors.hpp"
 #include "LetterwiseKit/Platform/TextStyle.hpp"
@@ -16,8 +17,6 @@
 namespace letterwise {
 
 namespace {
-
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 int pixels(TextStyle style) { return static_cast<int>(std::lround(pointSize(style))); }
 
@@ -40,7 +39,7 @@ bool fillsWidth(const QWidget* view) {
 }
 
 QPushButton* linkButton(std::string_view title) {
-  auto* button = new QPushButton(qt(title));
+  auto* button = new QPushButton(qtText(title));
   button->setFlat(true);
   button->setFont(qtFont(TextStyle::small));
   button->setCursor(Qt::PointingHandCursor);
@@ -48,7 +47,7 @@ QPushButton* linkButton(std::string_view title) {
   QPalette palette = button->palette();
   palette.setColor(QPalette::ButtonText, qtColor(ColorToken::link, &palette));
   button->setPalette(palette);
-  button->setAccessibleName(qt(title));
+  button->setAccessibleName(qtText(title));
   return button;
 }
 
@@ -98,7 +97,7 @@ SettingsRow SettingsForm::addRow(std::optional<std::string> label, const std::ve
   grid_->addWidget(row.content, row.index, 1, Qt::AlignTop);
 
   if (label) {
-    row.label = new QLabel(qt(*label));
+    row.label = new QLabel(qtText(*label));
     row.label->setFont(qtFont(TextStyle::body));
     row.label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     row.label->setContentsMargins(0, firstLineOffset(views.empty() ? nullptr : views.front(), row.label), 0, 0);
@@ -124,7 +123,7 @@ void SettingsForm::addResetRow(const std::vector<QWidget*>& views) {
 }
 
 QLabel* SettingsForm::help(std::string_view text) {
-  auto* label = new QLabel(qt(text));
+  auto* label = new QLabel(qtText(text));
   label->setWordWrap(true);
   label->setTextFormat(Qt::PlainText);
   label->setFont(qtFont(TextStyle::small));
@@ -142,7 +141,7 @@ QPushButton* SettingsForm::link(std::string_view title, std::function<void()> ac
 }
 
 QPushButton* SettingsForm::button(std::string_view title, std::function<void()> action) {
-  auto* button = new QPushButton(qt(title));
+  auto* button = new QPushButton(qtText(title));
   button->setFont(qtFont(TextStyle::body));
   connectAction(button, std::move(action));
   return button;
@@ -180,8 +179,8 @@ std::string_view StatusView::symbol(Tone tone) {
 
 void StatusView::set(std::string_view text, Tone tone) {
   tone_ = tone;
-  label_->setText(qt(text));
-  setAccessibleName(qt(text));
+  label_->setText(qtText(text));
+  setAccessibleName(qtText(text));
   paintIcon();
 }
 
@@ -209,7 +208,7 @@ ManagedLockView::ManagedLockView(QWidget* parent) : QWidget(parent) {
   line->addWidget(icon_, 0, Qt::AlignVCenter);
   line->addWidget(label, 0, Qt::AlignVCenter);
   line->addStretch(1);
-  setAccessibleName(qt(text));
+  setAccessibleName(qtText(text));
   paintIcon();
 }
 

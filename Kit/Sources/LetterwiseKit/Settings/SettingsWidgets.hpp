@@ -10,10 +10,6 @@
 
 namespace letterwise {
 
-inline QString settingsText(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // A checkbox with its help text under it, indented to the box's title.
 QWidget* checkboxWithHelp(QAbstractButton* box, std::string_view help);
 

@@ -7,13 +7,12 @@
 #include <cmath>
 
 #include "LetterwiseKit/Platform/PlatformError.hpp"
+#include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Platform/SymbolIcon.hpp"
 
 namespace letterwise {
 
 namespace {
-
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 int whole(double value) { return static_cast<int>(std::lround(value)); }
 
@@ -202,7 +201,7 @@ void SettingsWindowController::render() {
 }
 
 void SettingsWindowController::selectionStep(SettingsPane& pane, bool animate) {
-  window_->setWindowTitle(qt(pane.title().empty() ? untitled : std::string_view(pane.title())));
+  window_->setWindowTitle(qtText(pane.title().empty() ? untitled : std::string_view(pane.title())));
   try {
     defaults_.set(tabKey, boost::json::value(pane.title()));
   } catch (const PlatformError&) {

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <cmath>
 
+#include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Platform/SymbolIcon.hpp"
 #include "LetterwiseKit/Platform/TextStyle.hpp"
 #include "LetterwiseKit/Settings/SettingsForm.hpp"
@@ -21,12 +22,10 @@ namespace letterwise {
 
 namespace {
 
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 constexpr int messageWidth = 300;
 
 QLabel* wrapping(std::string_view text, TextStyle style) {
-  auto* label = new QLabel(qt(text));
+  auto* label = new QLabel(qtText(text));
   label->setWordWrap(true);
   label->setTextFormat(Qt::PlainText);
   label->setFont(qtFont(style));
@@ -216,7 +215,7 @@ StatusLine::StatusLine(QLabel* field) : field_(field), self_(std::make_shared<St
     QTimer::singleShot(static_cast<int>(std::lround(seconds * 1000)), qApp, std::move(block));
   };
   post = [](QObject* element, const std::string& sentence, int) {
-    if (auto* widget = qobject_cast<QWidget*>(element)) widget->setAccessibleName(qt(sentence));
+    if (auto* widget = qobject_cast<QWidget*>(element)) widget->setAccessibleName(qtText(sentence));
     QAccessibleEvent alert(element, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
   };
@@ -247,8 +246,8 @@ void StatusLine::setShown(bool view, bool check) {
 }
 
 void StatusLine::setToolTip(const std::string& sentence) {
-  field_->setToolTip(qt(sentence));
-  field_->setAccessibleName(qt(sentence));
+  field_->setToolTip(qtText(sentence));
+  field_->setAccessibleName(qtText(sentence));
 }
 
 void StatusLine::announce(const std::string& sentence) {
@@ -276,7 +275,7 @@ void StatusLine::show(const std::string& sentence, const std::string& words, con
 
   switch (kind) {
     case Kind::progress:
-      field_->setText(qt(words));
+      field_->setText(qtText(words));
       setToolTip(sentence);
       setShown(!words.empty(), false);
       return;
@@ -287,7 +286,7 @@ void StatusLine::show(const std::string& sentence, const std::string& words, con
         setShown(false, false);
         return;
       }
-      field_->setText(qt(changed));
+      field_->setText(qtText(changed));
       setToolTip(sentence);
       if (dismissed_ == key) {
         setShown(false, false);
