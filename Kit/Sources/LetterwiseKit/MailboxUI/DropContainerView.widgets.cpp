@@ -27,12 +27,7 @@ void DropContainerView::setTargeted(bool targeted) {
 
 void DropContainerView::dragEnterEvent(QDragEnterEvent* event) {
   setTargeted(!urls(event->mimeData()).empty());
-  if (isTargeted_) {
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-  } else {
-    event->ignore();
-  }
+  DropContainerView::dragMoveEvent(event);
 }
 
 void DropContainerView::dragMoveEvent(QDragMoveEvent* event) {
