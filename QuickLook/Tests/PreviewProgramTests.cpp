@@ -1,6 +1,13 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <QImage>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,7 +22,65 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::fileText;
 using test::runProgram;
+using test::startProgram;
+using test::waitForProgram;
+
+// An X server of its own for a test, on the first free display.
+class VirtualDisplay {
+ public:
+  explicit VirtualDisplay(const fs::path& folder) {
+    int ends[2];
+    if (::pipe(ends) != 0) return;
+    pid_ = startProgram("Xvfb", {"-displayfd", std::to_string(ends[1]), "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
+                 folder / "xvfb-stderr");
+    ::close(ends[1]);
+    std::string number;
+    char c = 0;
+    while (pid_ > 0 && ::read(ends[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(ends[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~VirtualDisplay() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+  // Empty when no server started.
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// Asks a window to close as a window manager does when its close button is pressed.
+void askToClose(const std::string& display, xcb_window_t window) {
+  xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+  auto atom = [&](std::string_view name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return found;
+  };
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = atom("WM_PROTOCOLS");
+  event.data.data32[0] = atom("WM_DELETE_WINDOW");
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+  // A round trip before hanging up: a request still unread when the connection closes can be
+  // dropped by the server, and the window then never hears of the close.
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  xcb_disconnect(connection);
+}
 
 std::string sample(const char* name) { return (test::sourceDir() / "samples" / name).string(); }
 std::string sizeOf(const std::string& path) { return std::to_string(fs::file_size(path)); }
@@ -119,6 +184,37 @@ TEST(PreviewProgramTests, AParseThatHangsIsAbandonedAndTheProcessEndsWithStatusO
   EXPECT_EQ(errors.find("preview failed"), std::string::npos);
   // The watchdog's half second, then the exit's half second; no more than a loaded machine adds.
   EXPECT_GE(finished.seconds, 1.0);
+}
+
+// On a real X server: xdotool finds the window by its title and the test asks it to close.
+// The endless build's parse never ends and it has no watchdog, so its ending shows that a
+// close does not wait for the parse.
+TEST(PreviewProgramTests, ClosingTheWindowEndsTheProcessWithZeroEvenInTheMiddleOfAParse) {
+  test::TempDir dir;
+  // Only whether it starts: with no display it can do nothing more.
+  const pid_t probe = startProgram("xdotool", {"version"}, dir.path() / "probe");
+  if (probe < 0) GTEST_SKIP() << "no xdotool (scripts/setup installs it)";
+  waitForProgram(probe, 30);
+  VirtualDisplay display(dir.path());
+  if (display.name().empty()) GTEST_SKIP() << "no Xvfb (scripts/setup installs it)";
+  const std::vector<std::string> onDisplay{"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name()};
+  for (const char* program : {LW_PREVIEW_PROGRAM, LW_PREVIEW_ENDLESS}) {
+    SCOPED_TRACE(program);
+    const fs::path errors = dir.path() / "stderr";
+    const pid_t pid = startProgram(program, {"--log-stderr", sample("welcome.eml")}, errors, onDisplay);
+    ASSERT_GT(pid, 0);
+    const fs::path found = dir.path() / "window";
+    const pid_t search = startProgram("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^welcome\\.eml$"},
+                               dir.path() / "search-stderr", onDisplay, found);
+    const bool shown = search > 0 && waitForProgram(search, 60) == 0;
+    if (!shown) ::kill(pid, SIGKILL);
+    ASSERT_TRUE(shown) << fileText(errors) << fileText(dir.path() / "search-stderr");
+    askToClose(display.name(), static_cast<xcb_window_t>(std::stoul(fileText(found))));
+    EXPECT_EQ(waitForProgram(pid, 60), 0) << fileText(errors);
+    if (std::string(program) == LW_PREVIEW_ENDLESS) {
+      EXPECT_EQ(fileText(errors).find("preview rendered"), std::string::npos);
+    }
+  }
 }
 
 TEST(PreviewProgramTests, TheScreenshotIsTheWindowAndAnUnwritableOneIsNamed) {

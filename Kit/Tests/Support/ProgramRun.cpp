@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
+#include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "Support/TempDir.hpp"
 
@@ -16,12 +17,17 @@ extern char** environ;
 
 namespace letterwise::test {
 
-ProgramRun runProgram(const char* program, std::vector<std::string> arguments, std::vector<std::string> extra) {
-  TempDir dir;
-  const std::filesystem::path errors = dir.path() / "stderr";
+namespace {
+
+int exitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+}  // namespace
+
+pid_t startProgram(const char* program, std::vector<std::string> arguments, const std::filesystem::path& errors,
+                   std::vector<std::string> extra, const std::filesystem::path& output) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   arguments.insert(arguments.begin(), program);
   std::vector<char*> argv;
@@ -34,21 +40,45 @@ ProgramRun runProgram(const char* program, std::vector<std::string> arguments, s
   // Later entries win: put them first.
   for (auto it = environment.rbegin(); it != environment.rend(); ++it) envp.push_back(it->data());
   envp.push_back(nullptr);
-
-  const auto started = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  ProgramRun finished;
-  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawnp(&pid, program, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return finished;
+  return spawned == 0 ? pid : -1;
+}
+
+std::optional<int> waitForProgram(pid_t pid, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() > end) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return exitStatus(status);
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+ProgramRun runProgram(const char* program, std::vector<std::string> arguments, std::vector<std::string> extra) {
+  TempDir dir;
+  const std::filesystem::path errors = dir.path() / "stderr";
+  const auto started = std::chrono::steady_clock::now();
+  ProgramRun finished;
+  const pid_t pid = startProgram(program, std::move(arguments), errors, std::move(extra));
+  if (pid < 0) return finished;
   int status = 0;
   ::waitpid(pid, &status, 0);
   finished.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::ifstream in(errors, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  finished.standardError = text.str();
+  finished.status = exitStatus(status);
+  finished.standardError = fileText(errors);
   return finished;
 }
 

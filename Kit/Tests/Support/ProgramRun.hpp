@@ -1,5 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,5 +21,17 @@ struct ProgramRun {
 // environment (an entry there wins over the inherited one), and waits for it. Standard output
 // goes nowhere.
 ProgramRun runProgram(const char* program, std::vector<std::string> arguments, std::vector<std::string> extra = {});
+
+// Starts `program` (a path, or a tool found on the search path) the same way without waiting:
+// standard error goes to `errors`, standard output to `output`. The process id, or -1.
+pid_t startProgram(const char* program, std::vector<std::string> arguments, const std::filesystem::path& errors,
+                   std::vector<std::string> extra = {}, const std::filesystem::path& output = "/dev/null");
+
+// The exit status of a started program, or none when it has not ended within `seconds`; it is
+// then killed. A bound on a wait, not a measurement.
+std::optional<int> waitForProgram(pid_t pid, double seconds);
+
+// A file's bytes; empty when it cannot be read.
+std::string fileText(const std::filesystem::path& path);
 
 }  // namespace letterwise::test
