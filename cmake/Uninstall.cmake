@@ -68,6 +68,13 @@ removeFolder() {
     lw_quote("${lw_folder}" lw_quoted)
     string(APPEND lw_text "removeFolder ${lw_quoted}\n")
   endforeach()
+  # The folder's index of apps by file type is made again, so it no longer names Letterwise.
+  string(APPEND lw_text [=[
+if command -v update-desktop-database >/dev/null 2>&1 && [ -d "$prefix/share/applications" ] \
+    && ! underLink "$prefix/share/applications/letterwise.desktop"; then
+  update-desktop-database -q "$prefix/share/applications" || true
+fi
+]=])
   string(APPEND lw_text "exit \$status\n")
   file(WRITE "$ENV{DESTDIR}${lw_script}" "${lw_text}")
   file(CHMOD "$ENV{DESTDIR}${lw_script}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -35,7 +35,13 @@ grep -q "letterwise-preview" "$work/uninstall.err" || { cat "$work/uninstall.err
   || { echo "a file was removed through a symbolic link"; exit 1; }
 [ -f "$prefix/bin/mine" ] || { echo "a file the install did not put was removed"; exit 1; }
 rm "$prefix/bin/mine" "$prefix/libexec/letterwise-preview"
-left=$(find "$prefix" ! -type d)
+# The desktop's index of the applications folder is the folder's, not Letterwise's: it stays,
+# made again without Letterwise.
+cache="$prefix/share/applications/mimeinfo.cache"
+if [ -f "$cache" ] && grep -q letterwise "$cache"; then
+  echo "the applications index still names Letterwise"; exit 1
+fi
+left=$(find "$prefix" ! -type d ! -path "$cache")
 if [ -n "$left" ]; then
   echo "left after uninstalling:"; echo "$left"; exit 1
 fi
