@@ -197,7 +197,11 @@ TEST(PreviewProgramTests, ClosingTheWindowEndsTheProcessWithZeroEvenInTheMiddleO
   waitForProgram(probe, 30);
   VirtualDisplay display(dir.path());
   if (display.name().empty()) GTEST_SKIP() << "no Xvfb (scripts/setup installs it)";
-  const std::vector<std::string> onDisplay{"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name()};
+  std::vector<std::string> onDisplay{"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name()};
+  // The X keyboard library hands strndup a buffer without a terminating zero, which is
+  // allowed; the sanitizers' strict string checks would stop the program there.
+  if (const char* options = std::getenv("ASAN_OPTIONS"))
+    onDisplay.push_back(std::string("ASAN_OPTIONS=") + options + ":strict_string_checks=0");
   for (const char* program : {LW_PREVIEW_PROGRAM, LW_PREVIEW_ENDLESS}) {
     SCOPED_TRACE(program);
     const fs::path errors = dir.path() / "stderr";
