@@ -40,18 +40,21 @@ const StyledText& longBody() {
   return text;
 }
 
+// Lays the text out whole in a 720-point column: the last block's place needs every block
+// before it laid out.
+void layOutAt720(const StyledText& text) {
+  QTextDocument document;
+  document.setTextWidth(720);
+  StyledTextDocument adapter(document);
+  adapter.setText(text);
+  benchmark::DoNotOptimize(document.documentLayout()->blockBoundingRect(document.lastBlock()).bottom());
+  benchmark::DoNotOptimize(document.size().height());
+}
+
 void BM_LayOut400kCharactersAt720(benchmark::State& state) {
   ensureApplication();
   const StyledText& text = longBody();
-  for (auto _ : state) {
-    QTextDocument document;
-    document.setTextWidth(720);
-    StyledTextDocument adapter(document);
-    adapter.setText(text);
-    // The last block's place needs every block before it laid out.
-    benchmark::DoNotOptimize(document.documentLayout()->blockBoundingRect(document.lastBlock()).bottom());
-    benchmark::DoNotOptimize(document.size().height());
-  }
+  for (auto _ : state) layOutAt720(text);
   state.counters["characters"] = static_cast<double>(text.length());
 }
 BENCHMARK(BM_LayOut400kCharactersAt720)->Unit(benchmark::kMillisecond);
@@ -105,14 +108,7 @@ void BM_LayOutHostileLine(benchmark::State& state) {
   message.subject = "One line";
   message.text = hostileLine(static_cast<Shape>(state.range(0)), static_cast<std::size_t>(state.range(1)));
   const StyledText text = MessageRenderer().attributedString(message, BodyView::formatted);
-  for (auto _ : state) {
-    QTextDocument document;
-    document.setTextWidth(720);
-    StyledTextDocument adapter(document);
-    adapter.setText(text);
-    benchmark::DoNotOptimize(document.documentLayout()->blockBoundingRect(document.lastBlock()).bottom());
-    benchmark::DoNotOptimize(document.size().height());
-  }
+  for (auto _ : state) layOutAt720(text);
   state.counters["characters"] = static_cast<double>(text.length());
 }
 BENCHMARK(BM_LayOutHostileLine)
