@@ -4,11 +4,14 @@
 #include <unistd.h>
 #include <boost/json.hpp>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 
+#include "LetterwiseKit/Platform/Logger.hpp"
 #include "LetterwiseKit/Platform/ManagedSettings.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 #include "LetterwiseKit/Platform/SettingsFile.hpp"
+#include "LetterwiseKit/Platform/SettingsNotice.hpp"
 #include "LetterwiseKit/Platform/UserSettings.hpp"
 
 namespace letterwise {
@@ -73,11 +76,95 @@ TEST_F(SettingsTests, UnreadableOrMalformedFilesHoldNoSettings) {
   EXPECT_EQ(SettingsFile::read(dir_ / "folder.json"), std::nullopt);
   ASSERT_EQ(::mkfifo((dir_ / "pipe.json").c_str(), 0644), 0);
   EXPECT_EQ(SettingsFile::read(dir_ / "pipe.json"), std::nullopt);  // and does not wait for a writer
+}
 
-  // Writing over a malformed file starts afresh.
-  put("d.json", "{oops");
+std::string contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A hand edit that leaves one comma too many must cost the person nothing: the program runs on
+// its defaults, says so once, and keeps the file until a save, which sets it aside first.
+TEST_F(SettingsTests, AnUnreadableFileIsKeptAsItIsThenSetAsideBeforeASave) {
+  struct Case {
+    std::string text;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"{\"RecentDocuments\":[\"/m/a.eml\"],\"OpenFilesIn\":\"newWindow\",}", "it is not valid JSON"},
+      {"[1,2]", "it does not hold a JSON object"},
+      {"", "it is not valid JSON"},
+      {std::string(SettingsFile::maxBytes + 1, ' ') + "{}", "it is larger than 1 MB"},
+  };
+  for (const auto& c : cases) {
+    SettingsNotices::reset();
+    std::vector<LogRecord> logged;
+    Logger::setSink([&](const LogRecord& record) { logged.push_back(record); });
+    const fs::path file = put("app.letterwise.mac.json", c.text);
+    UserSettings settings("app.letterwise.mac", dir_);
+    settings.registerDefaults({{"OpenFilesIn", "sameWindow"}});
+    EXPECT_EQ(settings.string("OpenFilesIn"), "sameWindow") << "the defaults, not the file";
+    EXPECT_EQ(settings.value("RecentDocuments"), std::nullopt);
+    settings.remove("OpenFilesIn");
+    EXPECT_EQ(contents(file), c.text) << "read and remove leave the file alone";
+
+    auto told = SettingsNotices::latest();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->file, file);
+    EXPECT_EQ(told->why, c.why);
+    EXPECT_FALSE(told->keptAs);
+    EXPECT_NE(told->sentence().find(file.string()), std::string::npos) << told->sentence();
+    ASSERT_EQ(logged.size(), 1u) << "said once, however often it is read";
+    EXPECT_EQ(logged[0].subsystem, "app.letterwise.mac");
+    EXPECT_EQ(logged[0].category, "settings");
+    EXPECT_EQ(logged[0].text, told->sentence());
+
+    settings.set("RecentDocuments", boost::json::array{"/m/b.eml"});
+    const fs::path kept = SettingsFile::brokenName(file, std::time(nullptr), 1);
+    EXPECT_EQ(contents(kept), c.text) << "set aside whole";
+    EXPECT_EQ(SettingsFile::read(file), (boost::json::object{{"RecentDocuments", boost::json::array{"/m/b.eml"}}}));
+    told = SettingsNotices::latest();
+    ASSERT_TRUE(told && told->keptAs);
+    EXPECT_EQ(*told->keptAs, kept);
+    EXPECT_NE(told->sentence().find(kept.string()), std::string::npos) << told->sentence();
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[1].text, told->sentence());
+    Logger::setSink({});
+    fs::remove(kept);
+  }
+}
+
+TEST_F(SettingsTests, ABrokenFileSetAsideTwiceInADayKeepsBoth) {
+  SettingsNotices::reset();
+  Logger::setSink([](const LogRecord&) {});
+  const fs::path file = put("d.json", "{first");
   UserSettings("d", dir_).set("a", 1);
-  EXPECT_EQ(UserSettings("d", dir_).value("a"), boost::json::value(1));
+  put("d.json", "{second");
+  UserSettings("d", dir_).set("a", 2);
+  Logger::setSink({});
+  const auto now = std::time(nullptr);
+  EXPECT_EQ(contents(SettingsFile::brokenName(file, now, 1)), "{first");
+  EXPECT_EQ(contents(SettingsFile::brokenName(file, now, 2)), "{second");
+  EXPECT_EQ(UserSettings("d", dir_).value("a"), boost::json::value(2));
+
+  struct tm day {};
+  day.tm_year = 2024 - 1900, day.tm_mon = 2, day.tm_mday = 5, day.tm_hour = 12, day.tm_isdst = -1;
+  const std::time_t noon = std::mktime(&day);
+  EXPECT_EQ(SettingsFile::brokenName("/c/app.json", noon, 1), fs::path("/c/app.json.broken-2024-03-05"));
+  EXPECT_EQ(SettingsFile::brokenName("/c/app.json", noon, 3), fs::path("/c/app.json.broken-2024-03-05-3"));
+}
+
+TEST_F(SettingsTests, AFileNoOneMayReadIsKeptToo) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  SettingsNotices::reset();
+  Logger::setSink([](const LogRecord&) {});
+  const fs::path file = put("d.json", "{\"a\":1}", fs::perms::none);
+  EXPECT_EQ(UserSettings("d", dir_).value("a"), std::nullopt);
+  ASSERT_TRUE(SettingsNotices::latest());
+  EXPECT_EQ(SettingsNotices::latest()->why, "permission denied");
+  UserSettings("d", dir_).set("b", 2);
+  Logger::setSink({});
+  EXPECT_TRUE(fs::exists(SettingsFile::brokenName(file, std::time(nullptr), 1)));
 }
 
 TEST_F(SettingsTests, RefusedWritesAndBadDomainsAreErrors) {

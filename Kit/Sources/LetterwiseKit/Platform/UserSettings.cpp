@@ -1,12 +1,28 @@
 #include "LetterwiseKit/Platform/UserSettings.hpp"
 
 #include <boost/json.hpp>
+#include <cerrno>
+#include <ctime>
 #include <stdexcept>
 
+#include "LetterwiseKit/Platform/PlatformError.hpp"
 #include "LetterwiseKit/Platform/SettingsFile.hpp"
+#include "LetterwiseKit/Platform/SettingsNotice.hpp"
 #include "LetterwiseKit/Platform/UserFolders.hpp"
 
 namespace letterwise {
+
+namespace {
+
+// The file's settings; a file that is there but cannot be read holds none, and is reported.
+SettingsFile::Loaded loadReporting(const std::string& domain, const std::filesystem::path& file) {
+  auto loaded = SettingsFile::load(file);
+  if (loaded.state == SettingsFile::Loaded::State::unreadable)
+    SettingsNotices::report({domain, file, loaded.why, std::nullopt});
+  return loaded;
+}
+
+}  // namespace
 
 UserSettings::UserSettings(std::string domain, std::filesystem::path folder)
     : domain_(std::move(domain)), folder_(std::move(folder)) {
@@ -37,10 +53,9 @@ const boost::json::object& UserSettings::registered() const {
 }
 
 std::optional<boost::json::value> UserSettings::userValue(std::string_view key) const {
-  auto settings = SettingsFile::read(file());
-  if (!settings) return std::nullopt;
-  auto it = settings->find(key);
-  if (it == settings->end() || it->value().is_null()) return std::nullopt;
+  auto loaded = loadReporting(domain_, file());
+  auto it = loaded.settings.find(key);
+  if (it == loaded.settings.end() || it->value().is_null()) return std::nullopt;
   return it->value();
 }
 
@@ -51,12 +66,22 @@ std::optional<std::string> UserSettings::string(std::string_view key) const {
 }
 
 void UserSettings::set(std::string_view key, boost::json::value value) const {
-  auto settings = SettingsFile::read(file()).value_or(boost::json::object());
-  settings[key] = std::move(value);
-  SettingsFile::write(file(), settings);
+  const auto path = file();
+  auto loaded = loadReporting(domain_, path);
+  if (loaded.state == SettingsFile::Loaded::State::unreadable) {
+    // What the person wrote by hand stays theirs to mend: it moves aside, never under.
+    if (auto kept = SettingsFile::setAside(path, std::time(nullptr)))
+      SettingsNotices::report({domain_, path, loaded.why, kept});
+    loaded = loadReporting(domain_, path);
+    // Broken again by someone else since: saving now would lose it after all.
+    if (loaded.state == SettingsFile::Loaded::State::unreadable) throw PlatformError::posix(EEXIST);
+  }
+  loaded.settings[key] = std::move(value);
+  SettingsFile::write(path, loaded.settings);
 }
 
 void UserSettings::remove(std::string_view key) const {
+  // An unreadable file holds no key to remove, and stays as it is.
   auto settings = SettingsFile::read(file());
   if (!settings || !settings->contains(key)) return;
   settings->erase(key);

@@ -5,6 +5,7 @@
 // user to a control on another. The host builds it once and keeps it: closing only hides it.
 
 #include <QActionGroup>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QWidget>
@@ -64,6 +65,9 @@ class SettingsWindowController {
   SettingsTabViewController& tabs() { return *tabs_; }
   QWidget* window() const { return window_.get(); }
   SettingsPane& selectedPane() const;
+  // The window's own status line under the panes: what became of a settings file that could
+  // not be read. Hidden while there is nothing to say.
+  QLabel* noticeLine() const { return notice_; }
 
   // Selects the first pane of that title; nothing when no pane has it.
   void select(std::string_view title);
@@ -82,11 +86,14 @@ class SettingsWindowController {
   void selectionStep(SettingsPane& pane, bool animate);
   void fit(SettingsPane& pane, bool animate);
   void saveFrame();
+  void showNotice(const std::string& sentence);
 
   std::vector<std::unique_ptr<SettingsPane>> panes_;
   UserSettings defaults_;
   std::unique_ptr<QWidget> window_;
   std::unique_ptr<SettingsTabViewController> tabs_;
+  QLabel* notice_ = nullptr;
+  int noticeListener_ = 0;
   bool savesFrame_ = false;
   // Callbacks handed out hold this weakly.
   std::shared_ptr<SettingsWindowController*> self_;

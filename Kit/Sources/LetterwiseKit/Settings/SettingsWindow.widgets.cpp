@@ -8,7 +8,9 @@
 
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 #include "LetterwiseKit/Platform/QtText.hpp"
+#include "LetterwiseKit/Platform/SettingsNotice.hpp"
 #include "LetterwiseKit/Platform/SymbolIcon.hpp"
+#include "LetterwiseKit/Settings/SettingsForm.hpp"
 
 namespace letterwise {
 
@@ -118,7 +120,23 @@ SettingsWindowController::SettingsWindowController(std::vector<std::unique_ptr<S
   box->setContentsMargins(0, 0, 0, 0);
   box->setSpacing(0);
   box->addWidget(tabs_->view());
+  notice_ = SettingsForm::help("");
+  notice_->setWordWrap(true);
+  notice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  notice_->setContentsMargins(20, 8, 20, 12);
+  notice_->hide();
+  box->addWidget(notice_);
   std::weak_ptr<SettingsWindowController*> weak = self_;
+  if (auto told = SettingsNotices::latest()) showNotice(told->sentence());
+  // Told on whichever thread read the file; the line changes on the window's.
+  noticeListener_ = SettingsNotices::listen([weak, window = window.get()](const SettingsNotice& notice) {
+    QMetaObject::invokeMethod(
+        window,
+        [weak, sentence = notice.sentence()] {
+          if (auto controller = weak.lock()) (*controller)->showNotice(sentence);
+        },
+        Qt::QueuedConnection);
+  });
   window->onFrameChange = [weak] {
     if (auto controller = weak.lock()) (*controller)->saveFrame();
   };
@@ -162,6 +180,7 @@ SettingsWindowController::SettingsWindowController(std::vector<std::unique_ptr<S
 }
 
 SettingsWindowController::~SettingsWindowController() {
+  SettingsNotices::stopListening(noticeListener_);
   saveFrame();
   self_.reset();
   // The panes' views live in the window; the panes go first, while their views still exist.
@@ -214,7 +233,8 @@ void SettingsWindowController::selectionStep(SettingsPane& pane, bool animate) {
 void SettingsWindowController::fit(SettingsPane& pane, bool animate) {
   if (!window_) return;
   pane.widget();
-  const double chrome = tabs_->toolbar()->sizeHint().height();
+  double chrome = tabs_->toolbar()->sizeHint().height();
+  if (!notice_->isHidden()) chrome += notice_->heightForWidth(SettingsForm::width);
   const auto frame = fittedFrame(rectOf(window_->geometry()), SettingsForm::width, pane.fittingHeight(), chrome);
   if (qtRect(frame) == window_->geometry() && window_->minimumSize() == window_->maximumSize()) return;
   if (setFrame) setFrame(window_.get(), frame, animate && window_->isVisible());
@@ -234,6 +254,13 @@ void SettingsWindowController::applyFrame(QWidget* window, const SettingsRect& f
   QObject::connect(animation, &QPropertyAnimation::finished, window,
                    [window, size = target.size()] { window->setFixedSize(size); });
   animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void SettingsWindowController::showNotice(const std::string& sentence) {
+  notice_->setText(qtText(sentence));
+  notice_->setToolTip(qtText(sentence));
+  notice_->show();
+  if (!panes_.empty() && tabs_->selectedIndex() >= 0) fit(selectedPane(), window_->isVisible());
 }
 
 void SettingsWindowController::saveFrame() {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <filesystem>
 
+#include "LetterwiseKit/Platform/Logger.hpp"
+#include "LetterwiseKit/Platform/SettingsNotice.hpp"
 #include "LetterwiseKit/Settings/SettingsWindow.hpp"
 #include "Support/TempDir.hpp"
 #include "Views/WidgetApplication.hpp"
@@ -159,6 +163,32 @@ TEST_F(SettingsWindowTests, RevealSelectsThePaneAndRingsNothingWithoutThatContro
   pane(*controller, 2).onReveal("Mail Files", SettingsControl::doubleClick);
   EXPECT_EQ(controller->selectedPane().title(), "Mail Files");
   EXPECT_EQ(pane(*controller, 1).highlighted(), nullptr);
+}
+
+TEST_F(SettingsWindowTests, AnUnreadableSettingsFileIsToldInTheWindowsStatusLine) {
+  SettingsNotices::reset();
+  Logger::setSink([](const LogRecord&) {});
+  auto plain = make();
+  EXPECT_TRUE(plain->noticeLine()->isHidden()) << "nothing to say";
+  const int plainHeight = plain->window()->height();
+  plain.reset();
+
+  const auto file = folder.write("app.letterwise.mac.json", "{\"SettingsSelectedTab\":\"Preview\",}");
+  auto controller = make();
+  QCoreApplication::processEvents();
+  Logger::setSink({});
+  EXPECT_EQ(controller->selectedPane().title(), "General") << "the defaults, not the broken file";
+  const QLabel* line = controller->noticeLine();
+  EXPECT_FALSE(line->isHidden());
+  // Opening the window saved its pane, so the file was set aside first and the line names it.
+  const auto kept = SettingsNotices::latest();
+  ASSERT_TRUE(kept && kept->keptAs);
+  EXPECT_EQ(line->text().toStdString(), kept->sentence());
+  EXPECT_NE(line->text().indexOf(QString::fromStdString(kept->keptAs->string())), -1);
+  EXPECT_TRUE(std::filesystem::exists(*kept->keptAs));
+  EXPECT_GT(controller->window()->height(), plainHeight) << "the line has room of its own";
+  EXPECT_GE(line->geometry().bottom(), controller->window()->height() - 20);
+  SettingsNotices::reset();
 }
 
 TEST(SettingsFrameTests, FramesReadBackAsWritten) {
