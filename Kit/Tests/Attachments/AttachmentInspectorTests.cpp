@@ -232,7 +232,8 @@ TEST(AttachmentInspectorTests, Compatibility) {
 }
 
 TEST(AttachmentInspectorTests, TablesHaveTheirSizes) {
-  EXPECT_EQ(AI::executableExtensions().size(), 51u);
+  // The systems' own tables plus the two Linux launchers.
+  EXPECT_EQ(AI::executableExtensions().size(), 53u);
   EXPECT_EQ(AI::diskImageExtensions().size(), 6u);
   EXPECT_EQ(AI::macroExtensions().size(), 10u);
   EXPECT_EQ(AI::decoyExtensions().size(), 29u);

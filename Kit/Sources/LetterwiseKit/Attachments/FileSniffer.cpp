@@ -11,6 +11,7 @@
 #include "LetterwiseKit/Containers/ZipDirectory.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/ByteReader.hpp"
+#include "LetterwiseKit/Text/Tokens.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise::FileSniffer {
@@ -87,6 +88,48 @@ DetectedType oleKind(ByteView data) {
   return signature(Family::office, "OLE compound file");
 }
 
+// One line of a desktop entry as a launcher reads it: leading blanks and a trailing CR go.
+std::string_view entryLine(std::string_view line) {
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lower) {
+  return text.size() == lower.size() && startsWithIgnoringAsciiCase(text, lower);
+}
+
+// A desktop entry of type Application runs its Exec line when opened from a file manager,
+// whatever the file is called. Comments and blank lines may come before its group; its keys
+// are read until the next group begins.
+bool isDesktopLauncher(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  bool inEntry = false;
+  // Each pass consumes one line, so the walk is bounded by the attachment.
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = entryLine(text.substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line.front() == '#') continue;
+    if (line.front() == '[') {
+      if (inEntry) return false;
+      if (!equalsIgnoringAsciiCase(line, "[desktop entry]")) return false;
+      inEntry = true;
+      continue;
+    }
+    if (!inEntry) return false;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    std::string_view key = line.substr(0, equals);
+    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+    if (!equalsIgnoringAsciiCase(key, "type")) continue;
+    std::string_view value = entryLine(line.substr(equals + 1));
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    return equalsIgnoringAsciiCase(value, "application");
+  }
+  return false;
+}
+
 DetectedType textKind(ByteView data) {
   auto head = data.first(std::min(data.size(), textSniffBytes));
   if (head.empty()) return {Family::unknown, "empty", false};
@@ -102,6 +145,7 @@ DetectedType textKind(ByteView data) {
   const DetectedType svg = signature(Family::web, "SVG image (can contain script)");
   if (text.starts_with("<svg")) return svg;
   if (text.starts_with("<?xml") && text.find("<svg") != std::string::npos) return svg;
+  if (isDesktopLauncher(asChars(data))) return signature(Family::shortcut, "Linux desktop launcher (.desktop)");
   return {Family::text, "text", false};
 }
 
@@ -117,6 +161,9 @@ DetectedType detect(ByteView data) {
 
   if (starts("%PDF-")) return signature(Family::pdf, "PDF document");
   if (starts("MZ")) return peKind(data);
+  // An AppImage marks its ELF header's padding with "AI" and its type.
+  if (starts("\177ELF") && (starts("AI\x01", 8) || starts("AI\x02", 8)))
+    return signature(Family::executable, "Linux AppImage (a program)");
   if (starts("\x7F" "ELF")) return signature(Family::executable, "Linux/Unix executable (ELF)");
   if (startsAny({"\xCF\xFA\xED\xFE", "\xCE\xFA\xED\xFE", "\xFE\xED\xFA\xCF", "\xFE\xED\xFA\xCE"}))
     return signature(Family::executable, "macOS executable (Mach-O)");
