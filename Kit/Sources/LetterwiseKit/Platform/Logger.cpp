@@ -1,6 +1,10 @@
 #include "LetterwiseKit/Platform/Logger.hpp"
 
+// The lines' place in our own code says nothing to whoever reads the log.
+#define SD_JOURNAL_SUPPRESS_LOCATION
+#include <sys/stat.h>
 #include <syslog.h>
+#include <systemd/sd-journal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -170,7 +174,7 @@ std::function<void(const LogRecord&)>& sinkSlot() {
 }
 
 // syslog keeps the identifier's pointer, so every identifier used stays alive in one set.
-void writeSyslog(const std::string& identifier, LogLevel level, const std::string& text) {
+void writeSyslog(const std::string& identifier, int priority, const std::string& line) {
   static std::mutex mutex;
   static std::set<std::string> identifiers;
   static const std::string* opened = nullptr;
@@ -180,7 +184,22 @@ void writeSyslog(const std::string& identifier, LogLevel level, const std::strin
     ::openlog(wanted->c_str(), LOG_PID, LOG_USER);
     opened = wanted;
   }
-  ::syslog(level == LogLevel::error ? LOG_ERR : LOG_NOTICE, "%s", text.c_str());
+  ::syslog(priority, "%s", line.c_str());
+}
+
+// The journal keeps the category as a field of its own, which `journalctl CATEGORY=…` selects;
+// plain syslog has only the text for it.
+void writeSystemLog(const std::string& identifier, const std::string& category, LogLevel level,
+                    const std::string& text) {
+  const int priority = level == LogLevel::error ? LOG_ERR : LOG_NOTICE;
+  // The library reports success when the journal's socket is missing altogether, so its
+  // absence is looked at first.
+  struct stat journal {};
+  if (::stat("/run/systemd/journal/socket", &journal) == 0 && S_ISSOCK(journal.st_mode) &&
+      ::sd_journal_send("MESSAGE=%s", text.c_str(), "PRIORITY=%i", priority, "SYSLOG_IDENTIFIER=%s", identifier.c_str(),
+                        "CATEGORY=%s", category.c_str(), nullptr) >= 0)
+    return;
+  writeSyslog(identifier, priority, category.empty() ? text : "[" + category + "] " + text);
 }
 
 void writeStandardError(std::string line) {
@@ -206,7 +225,7 @@ void Logger::log(LogLevel level, std::string_view format, std::initializer_list<
     if (sinkSlot())
       sinkSlot()(LogRecord{subsystem_, category_, level, text});
     else
-      writeSyslog(subsystem_, level, text);
+      writeSystemLog(subsystem_, category_, level, text);
   }
   if (copyToStandardError_) writeStandardError(formatLogLine(format, arguments, true));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
-// Log lines of the programs' edges, written to syslog (the journal) with the subsystem as the
-// identifier. Formats use the directives of the system log the code was first written for:
+// Log lines of the programs' edges, written to the journal with the subsystem as the
+// identifier and the category as the field CATEGORY, or, where no journal runs, to syslog with
+// the category in brackets before the text. Formats use the directives of the system log the code was first written
+// for:
 // `%{public}s`, `%{private}s`, `%d`, `%{public}ld`, `%{bool,public}d`, `%{public}.*f`,
 // `%{public}f` and `%%`. Strings are private unless marked public, numbers public unless
 // marked private; a private value reaches syslog as "<private>". Numbers never follow the
@@ -77,7 +79,7 @@ class Logger {
     log(LogLevel::error, format, {LogArgument(values)...});
   }
 
-  // Tests take the lines in place of syslog; an empty function gives syslog back.
+  // Tests take the lines in place of the system log; an empty function gives it back.
   static void setSink(std::function<void(const LogRecord&)> sink);
 
  private:
