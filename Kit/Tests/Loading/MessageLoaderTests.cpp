@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
@@ -105,6 +110,7 @@ TEST_F(MessageLoaderTests, RefusesAHugeFileWithoutReadingIt) {
   Bytes small = readWholeFile(file("small.eml", 5000, "Subject: x\r\n"), [&](ByteView head, std::int64_t size) {
     EXPECT_EQ(head.size(), fileHeadBytes);
     sizes.push_back(size);
+    return std::nullopt;
   });
   EXPECT_EQ(small.size(), 5000u);
   EXPECT_EQ(sizes, std::vector<std::int64_t>{5000});
@@ -129,6 +135,45 @@ TEST_F(MessageLoaderTests, AMissingFileIsGone) {
   MessageProblem gone = problemOf(dir_ / "nowhere.eml", MessageLoader::Limit::none());
   EXPECT_EQ(gone.kind, MessageProblem::Kind::fileGone);
   EXPECT_NE(gone.detail.find("nowhere.eml"), std::string::npos);
+}
+
+// A pipe, a device or a socket could feed bytes for ever or hold the reader: each is refused
+// as it is opened, whatever the limit, and the open never waits for a writer.
+TEST_F(MessageLoaderTests, AnythingButARegularFileCannotBeOpened) {
+  const fs::path fifo = dir_ / "pipe.eml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const fs::path& path : {fs::path("/dev/zero"), fs::path("/dev/urandom"), fifo}) {
+    for (const auto& limit : {MessageLoader::Limit::preview(), MessageLoader::Limit::none()}) {
+      auto refused = std::async(std::launch::async, [&] { return problemOf(path, limit); });
+      if (refused.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Lets a reader stuck in open() go before the test fails.
+        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+        ADD_FAILURE() << path << " held the reader";
+      }
+      const MessageProblem problem = refused.get();
+      EXPECT_EQ(problem.kind, MessageProblem::Kind::cannotOpen) << path << ": " << problem.detail;
+      EXPECT_NE(problem.detail.find(path.filename().string()), std::string::npos) << problem.detail;
+    }
+  }
+  EXPECT_EQ(engine_.parses, 0);
+}
+
+// A regular file may hold more than its size says (the kernel's own files say 0) or grow
+// while it is read: the read stops one byte past the limit.
+TEST_F(MessageLoaderTests, AFileLargerThanItsSizeSaysIsReadOnlyOnePastTheLimit) {
+  ASSERT_EQ(fs::file_size("/proc/self/maps"), 0u);
+  MessageProblem problem = problemOf("/proc/self/maps", MessageLoader::Limit::bytes(4096));
+  EXPECT_EQ(problem.kind, MessageProblem::Kind::tooLargeToPreview);
+  EXPECT_EQ(problem.size, 4097);
+  EXPECT_EQ(problem.limit, 4096);
+  std::vector<std::int64_t> sizes;
+  Bytes capped = readWholeFile("/proc/self/maps", [&](ByteView, std::int64_t size) -> std::optional<std::int64_t> {
+    sizes.push_back(size);
+    return 10;
+  });
+  EXPECT_EQ(capped.size(), 11u);
+  EXPECT_EQ(sizes.size(), 1u);
+  EXPECT_EQ(engine_.parses, 0);
 }
 
 TEST_F(MessageLoaderTests, NativeMessagesHaveNoAnalysis) {

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -77,6 +78,19 @@ TEST(SpanReaderTests, ProblemsNameWhatWentWrong) {
     auto problem = problemOf([&] { SpanReader::read(c.span, files.descriptors(), 100); });
     EXPECT_EQ(problem, MessageProblem(c.kind, c.detail)) << problem.detail;
   }
+
+  // Neither a device nor a pipe is read, whatever size it claims.
+  const int zero = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+  for (int fd : {zero, pipeEnds[0]}) {
+    std::vector<int> given{fd};
+    EXPECT_EQ(problemOf([&] {
+                SpanReader::read({0, 0, std::nullopt}, given, 100);
+              }),
+              MessageProblem(Kind::cannotOpen, "not a regular file, so it is not read"));
+  }
+  for (int fd : {zero, pipeEnds[0], pipeEnds[1]}) ::close(fd);
 
   std::vector<int> closed{-1};
   EXPECT_EQ(problemOf([&] { SpanReader::spanSize({0, 0, std::nullopt}, closed); }),

@@ -23,8 +23,9 @@ std::string text(const ProgramBundle& bundle) {
   auto file = url(bundle);
   if (!file) return missingSentence();
   try {
-    Bytes bytes = readWholeFile(*file, [](ByteView, std::int64_t size) {
+    Bytes bytes = readWholeFile(*file, [](ByteView, std::int64_t size) -> std::optional<std::int64_t> {
       if (size > maxBytes) throw TooLarge{};
+      return maxBytes;
     });
     if (static_cast<std::int64_t>(bytes.size()) > maxBytes) return missingSentence();
     std::string contents(bytes.begin(), bytes.end());

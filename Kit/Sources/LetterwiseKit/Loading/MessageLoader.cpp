@@ -18,28 +18,37 @@ struct Read {
   MailFormat format;
 };
 
-void refuseOverLimit(const Limit& limit, MailFormat format, std::int64_t size, const std::string& filename) {
-  std::optional<std::int64_t> cap;
-  if (const auto* bytes = std::get_if<Limit::Bytes>(&limit.value)) cap = bytes->count;
-  if (std::holds_alternative<Limit::Preview>(limit.value)) cap = previewByteLimit(format);
+std::optional<std::int64_t> capOf(const Limit& limit, MailFormat format) {
+  if (const auto* bytes = std::get_if<Limit::Bytes>(&limit.value)) return bytes->count;
+  if (std::holds_alternative<Limit::Preview>(limit.value)) return previewByteLimit(format);
+  return std::nullopt;
+}
+
+// The most bytes the limit takes of a file of that format.
+std::optional<std::int64_t> refuseOverLimit(const Limit& limit, MailFormat format, std::int64_t size,
+                                            const std::string& filename) {
+  const std::optional<std::int64_t> cap = capOf(limit, format);
   if (cap && size > *cap) {
     throw MessageProblem(MessageProblem::Kind::tooLargeToPreview,
                          filename + ": " + std::to_string(size) + " bytes, over the preview's " + std::to_string(*cap),
                          size, *cap);
   }
+  return cap;
 }
 
 // Steps shared by both loads: recognise the file from its first bytes and refuse it when the
 // size the file system gives is over the limit, before the rest is read; the format comes
 // first because the preview limit depends on it. What was read is checked again, as a file
-// may grow while it is read.
-Read readChecked(const std::filesystem::path& path, const Limit& limit) {
+// may grow while it is read (the read stops one byte past the limit, so it cannot take more
+// memory than the limit allows).
+Read readChecked(const FileDescriptor* open, const std::filesystem::path& path, const Limit& limit) {
   Read read;
   read.filename = path.filename().string();
   try {
-    read.bytes = readWholeFile(path, [&](ByteView head, std::int64_t size) {
-      refuseOverLimit(limit, detectMailFormat(head, read.filename), size, read.filename);
-    });
+    auto admit = [&](ByteView head, std::int64_t size) {
+      return refuseOverLimit(limit, detectMailFormat(head, read.filename), size, read.filename);
+    };
+    read.bytes = open ? readWholeFile(*open, path, admit) : readWholeFile(path, admit);
   } catch (const MessageProblem&) {
     throw;
   } catch (const std::exception& error) {
@@ -50,6 +59,13 @@ Read readChecked(const std::filesystem::path& path, const Limit& limit) {
   return read;
 }
 
+LoadedMessage analysed(Read read, MessageParsing& parser, const AnalysisLimits& analysis) {
+  ParsedMessage message = parser.parse(read.bytes, read.filename, read.format);
+  letterwise::Bytes source = MessageAnalyzer::source(read.bytes, read.format);
+  auto report = MessageAnalyzer::analyze(message, ByteView(source), read.format, analysis);
+  return {std::move(message), std::move(report)};
+}
+
 }  // namespace
 
 std::int64_t previewByteLimit(MailFormat format) {
@@ -57,17 +73,18 @@ std::int64_t previewByteLimit(MailFormat format) {
 }
 
 ParsedMessage load(const std::filesystem::path& path, MessageParsing& parser, const Limit& limit) {
-  Read read = readChecked(path, limit);
+  Read read = readChecked(nullptr, path, limit);
   return parser.parse(read.bytes, read.filename, read.format);
 }
 
 LoadedMessage load(const std::filesystem::path& path, MessageParsing& parser, const Limit& limit,
                    const AnalysisLimits& analysis) {
-  Read read = readChecked(path, limit);
-  ParsedMessage message = parser.parse(read.bytes, read.filename, read.format);
-  letterwise::Bytes source = MessageAnalyzer::source(read.bytes, read.format);
-  auto report = MessageAnalyzer::analyze(message, ByteView(source), read.format, analysis);
-  return {std::move(message), std::move(report)};
+  return analysed(readChecked(nullptr, path, limit), parser, analysis);
+}
+
+LoadedMessage load(const FileDescriptor& file, const std::filesystem::path& path, MessageParsing& parser,
+                   const Limit& limit, const AnalysisLimits& analysis) {
+  return analysed(readChecked(&file, path, limit), parser, analysis);
 }
 
 }  // namespace letterwise::MessageLoader

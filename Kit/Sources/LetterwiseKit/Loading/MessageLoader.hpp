@@ -11,6 +11,7 @@
 #include "LetterwiseKit/Loading/LoadedMessage.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MessageParsing.hpp"
+#include "LetterwiseKit/Platform/FileDescriptor.hpp"
 
 namespace letterwise::MessageLoader {
 
@@ -33,11 +34,17 @@ struct Limit {
 // times over and so run larger for the same message.
 std::int64_t previewByteLimit(MailFormat format);
 
-// Fails with MessageProblem fileGone or cannotOpen when the file cannot be read, with
+// Fails with MessageProblem fileGone or cannotOpen when the file cannot be read or is not a
+// regular file (a pipe or a device is refused before a byte is read), with
 // tooLargeToPreview when it is over the limit (one exactly at the limit passes); the
 // engine's own errors pass unchanged.
 LoadedMessage load(const std::filesystem::path& path, MessageParsing& parser, const Limit& limit,
                    const AnalysisLimits& analysis);
+
+// The same from a file opened before (openRegularFile), for a process that can no longer
+// open paths; `path` names the file and gives its format's name.
+LoadedMessage load(const FileDescriptor& file, const std::filesystem::path& path, MessageParsing& parser,
+                   const Limit& limit, const AnalysisLimits& analysis);
 
 // The same without the analysis.
 ParsedMessage load(const std::filesystem::path& path, MessageParsing& parser, const Limit& limit);

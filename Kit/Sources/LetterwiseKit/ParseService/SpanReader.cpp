@@ -27,6 +27,10 @@ std::int64_t spanSize(const ByteSpan& span, Files files) {
   struct stat status {};
   if (fstat(fd, &status) != 0)
     throw MessageProblem(Kind::cannotOpen, "could not stat the file (errno " + std::to_string(errno) + ")");
+  // A pipe, a device or a socket has no size to bound the read by and may never end; a
+  // folder fails at its first read.
+  if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+    throw MessageProblem(Kind::cannotOpen, "not a regular file, so it is not read");
   const std::int64_t fileSize = status.st_size;
   if (span.offset < 0 || span.offset > fileSize)
     throw MessageProblem(Kind::fileGone,

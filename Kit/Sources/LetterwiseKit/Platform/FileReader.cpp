@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 
-#include "LetterwiseKit/Platform/FileDescriptor.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 
 namespace letterwise {
@@ -29,23 +29,42 @@ void adviseHugePages(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-Bytes readWholeFile(const std::filesystem::path& path) { return readWholeFile(path, nullptr); }
-
-Bytes readWholeFile(const std::filesystem::path& path,
-                    const std::function<void(ByteView head, std::int64_t size)>& admit) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+FileDescriptor openRegularFile(const std::filesystem::path& path) {
+  // Without O_NONBLOCK, opening a pipe waits for a writer that may never come.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) throw PlatformError::reading(path, errno);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) throw PlatformError::reading(path, errno);
   if (S_ISDIR(info.st_mode)) throw PlatformError::reading(path, EISDIR);
+  if (!S_ISREG(info.st_mode)) throw PlatformError::reading(path, EINVAL);
+  return fd;
+}
+
+Bytes readWholeFile(const std::filesystem::path& path) { return readWholeFile(path, nullptr); }
+
+Bytes readWholeFile(const std::filesystem::path& path, const AdmitFile& admit) {
+  return readWholeFile(openRegularFile(path), path, admit);
+}
+
+Bytes readWholeFile(const FileDescriptor& file, const std::filesystem::path& path, const AdmitFile& admit) {
+  const int fd = file.get();
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw PlatformError::reading(path, errno);
+  if (S_ISDIR(info.st_mode)) throw PlatformError::reading(path, EISDIR);
+  if (!S_ISREG(info.st_mode)) throw PlatformError::reading(path, EINVAL);
   Bytes bytes;
+  // Past this the caller refuses the file whatever follows, so one more byte is enough to
+  // tell it so.
+  std::size_t most = std::numeric_limits<std::size_t>::max();
   // read() writes straight into the buffer's own storage, so every byte is copied once.
-  // Reads on until the buffer holds `wanted` bytes or the file ends; false at its end.
+  // Reads on until the buffer holds `wanted` bytes (never more than `most`) or the file
+  // ends; false at its end or at `most`.
   auto readUpTo = [&](std::size_t wanted) {
+    wanted = std::min(wanted, most);
     while (bytes.size() < wanted) {
       const std::size_t have = bytes.size();
       bytes.resize(wanted);
-      const ssize_t got = ::read(fd.get(), bytes.data() + have, wanted - have);
+      const ssize_t got = ::read(fd, bytes.data() + have, wanted - have);
       const int error = errno;
       bytes.resize(have + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
       if (got < 0) {
@@ -54,20 +73,25 @@ Bytes readWholeFile(const std::filesystem::path& path,
       }
       if (got == 0) return false;
     }
-    return true;
+    return bytes.size() < most;
   };
   if (admit) {
     const bool more = readUpTo(fileHeadBytes);
     const auto size = std::max<std::int64_t>(info.st_size, static_cast<std::int64_t>(bytes.size()));
-    admit(bytes, size);
+    if (const auto cap = admit(bytes, size)) most = static_cast<std::size_t>(std::max<std::int64_t>(*cap, 0)) + 1;
+    if (bytes.size() >= most) {
+      bytes.resize(most);
+      return bytes;
+    }
     if (!more) return bytes;
   }
   // Room for the size the file system gives and one more step, which finds the end without
   // moving what was read.
   if (info.st_size > 0) {
-    bytes.reserve(static_cast<std::size_t>(info.st_size) + readStep);
+    const std::size_t expected = std::min(static_cast<std::size_t>(info.st_size), most);
+    bytes.reserve(std::min(expected + readStep, most));
     adviseHugePages(bytes.data(), bytes.capacity());
-    if (!readUpTo(static_cast<std::size_t>(info.st_size))) return bytes;
+    if (!readUpTo(expected)) return bytes;
   }
   while (readUpTo(bytes.size() + readStep)) {
   }
