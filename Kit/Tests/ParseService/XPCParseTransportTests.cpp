@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -166,6 +167,34 @@ TEST_F(XPCParseTransportTests, ATimeOutGivesUpTheConnectionAndTheNextSendMakesAN
   EXPECT_EQ(std::get<ParseReply::Summaries>(rows.value).summaries.at(0).subject, "Hello");
   EXPECT_EQ(connections_, 2);
   EXPECT_EQ(transport_->armedTimeouts(), 0);
+}
+
+// Each connection the service took would hold a thread of its own: a flood of them is met by
+// refusing those past its cap, and the service goes on answering the ones it kept and every
+// new one once the flood is gone.
+TEST_F(XPCParseTransportTests, AFloodOfConnectionsLeavesTheServiceAnswering) {
+  constexpr int flood = 2000;
+  rlimit descriptors{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &descriptors), 0);
+  if (descriptors.rlim_cur < flood + 256) {
+    descriptors.rlim_cur = std::min<rlim_t>(descriptors.rlim_max, flood + 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &descriptors), 0);
+  }
+  ASSERT_GE(descriptors.rlim_cur, static_cast<rlim_t>(flood + 256)) << "too few descriptors for the flood";
+  start(LW_PARSER_PROGRAM, "native");
+  std::vector<FrameSocket> held;
+  for (int i = 0; i < flood; ++i) held.push_back(launcher_->connect());
+  // The first connection was taken before the flood reached the cap.
+  auto sent = files(1);
+  held.front().send(test::summaryRequest(1), sent);
+  for (int fd : sent) ::close(fd);
+  auto answer = held.front().receive();
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(std::get<ParseReply::Summaries>(test::replyOf(answer->payload).value).summaries.at(0).subject, "Hello");
+  held.clear();
+  auto rows = send(test::summaryRequest(1));
+  EXPECT_EQ(std::get<ParseReply::Summaries>(rows.value).summaries.at(0).subject, "Hello");
+  EXPECT_EQ(launcher_->launches(), 1);
 }
 
 TEST_F(XPCParseTransportTests, TheServiceCanReadOnlyTheFilesItIsSent) {

@@ -2,14 +2,21 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 
 namespace letterwise::ParseServiceListener {
 namespace {
+
+// Connections served at once. Each holds a thread and a descriptor, and the application
+// opens a few (one a window); past this a flood would take the threads the parse needs and
+// the memory its budget allows.
+constexpr int maxConnections = 64;
 
 // One accepted connection; the replies, written from the host's queue, are sent whole one at
 // a time.
@@ -46,6 +53,7 @@ void serve(const std::shared_ptr<Connection>& connection, ParseServiceXPC& host)
 }  // namespace
 
 void run(const FrameSocket& control, ParseServiceXPC& host) {
+  auto served = std::make_shared<std::atomic<int>>(0);
   for (;;) {
     std::optional<FrameSocket::Frame> frame;
     try {
@@ -60,7 +68,18 @@ void run(const FrameSocket& control, ParseServiceXPC& host) {
       continue;
     }
     auto connection = std::make_shared<Connection>(frame->descriptors.front());
-    std::thread([connection, &host] { serve(connection, host); }).detach();
+    // A connection refused is closed as it goes: its end sees the close at once and can try
+    // again later, and the ones already served go on.
+    if (served->load() >= maxConnections) continue;
+    ++*served;
+    try {
+      std::thread([connection, &host, served] {
+        serve(connection, host);
+        --*served;
+      }).detach();
+    } catch (const std::system_error&) {
+      --*served;
+    }
   }
 }
 

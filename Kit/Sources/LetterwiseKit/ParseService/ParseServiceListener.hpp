@@ -9,8 +9,9 @@
 
 namespace letterwise::ParseServiceListener {
 
-// Serves until the control channel ends (the application closed its end or went away), then
-// returns; requests still running are the caller's business.
+// A connection past the most served at once, or one no thread can be started for, is closed
+// unserved; the service goes on. Serves until the control channel ends (the application closed its end or went away),
+// then returns; requests still running are the caller's business.
 void run(const FrameSocket& control, ParseServiceXPC& host);
 
 }  // namespace letterwise::ParseServiceListener
