@@ -3,14 +3,18 @@
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
 #include <QPaintDevice>
+#include <QPainter>
 #include <QScreen>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextBoundaryFinder>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QUrl>
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -141,6 +145,60 @@ void applyCharacterAttributes(QTextCharFormat& format, const Attributes& attribu
   }
 }
 
+// Pictures are drawn by a handler of our own. Qt lets an inline object that does not fit on a
+// line still raise that line to the object's height (half above the text, half below), so a
+// picture that wraps after a line of text would leave blank bands around that line. The
+// picture is therefore laid out with no height and drawn upward from its baseline, and a strut
+// after it, as high as the picture and of no width, gives its line the height: the
+// strut is only weighed on the line that the picture went to. So that the strut can never be
+// parted from its picture, a picture wider than its line is laid out as exactly as wide as
+// the line (it still draws in full, past the edge, as Qt draws an overlong picture).
+class PictureObjects final : public QObject, public QTextObjectInterface {
+ public:
+  static constexpr int picture = QTextFormat::UserObject + 1;
+  static constexpr int strut = QTextFormat::UserObject + 2;
+
+  using QObject::QObject;
+
+  // Qt finds the interface through the meta-object cast that moc would write.
+  void* qt_metacast(const char* name) override {
+    if (name && std::strcmp(name, qobject_interface_iid<QTextObjectInterface*>()) == 0)
+      return static_cast<QTextObjectInterface*>(this);
+    return QObject::qt_metacast(name);
+  }
+
+  QSizeF intrinsicSize(QTextDocument* document, int position, const QTextFormat& format) override {
+    const double height = format.doubleProperty(QTextFormat::ImageHeight);
+    if (format.objectType() == strut) return {0, height};
+    return {std::min(format.doubleProperty(QTextFormat::ImageWidth), lineWidth(document, position)), 0};
+  }
+
+  void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int,
+                  const QTextFormat& format) override {
+    if (format.objectType() != picture) return;
+    const QImage image =
+        document->resource(QTextDocument::ImageResource, QUrl(format.stringProperty(QTextFormat::ImageName)))
+            .value<QImage>();
+    const double width = format.doubleProperty(QTextFormat::ImageWidth);
+    const double height = format.doubleProperty(QTextFormat::ImageHeight);
+    if (!image.isNull()) painter->drawImage(QRectF(rect.left(), rect.bottom() - height, width, height), image);
+  }
+
+ private:
+  // The width of the lines that the picture's paragraph wraps onto, as the layout now stands:
+  // Qt measures an object on the line that first reaches it. A paragraph's first line is
+  // wider than the rest by a negative first-line indent.
+  static double lineWidth(QTextDocument* document, int position) {
+    const QTextBlock block = document->findBlock(position);
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0) return std::numeric_limits<double>::max();
+    const QTextLine line = layout->lineAt(layout->lineCount() - 1);
+    double width = line.width();
+    if (line.lineNumber() == 0) width += std::min(0.0, block.blockFormat().textIndent());
+    return std::max(0.0, width - 1);
+  }
+};
+
 }  // namespace
 
 int StyledTextDocument::customProperty(std::string_view key) {
@@ -195,13 +253,13 @@ class StyledTextDocument::Builder {
       // The code units of each piece map one to one onto its block's characters; the last
       // piece's line break maps onto the position after them.
       std::size_t pieceStart = start;
-      int blockStart = cursor_.position();
+      startSegment(start);
       for (std::size_t c = 0; c < cuts.size(); ++c) {
         if (c > 0) {
-          owner_.segments_.push_back({pieceStart, blockStart, cuts[c - 1] - pieceStart});
+          endSegment(cuts[c - 1]);
           continueBlock();
           pieceStart = cuts[c - 1];
-          blockStart = cursor_.position();
+          startSegment(pieceStart);
         }
         while (run < runs.size() && runs[run].range.end() <= pieceStart) ++run;
         for (std::size_t r = run; r < runs.size() && runs[r].range.location < cuts[c]; ++r) {
@@ -210,7 +268,7 @@ class StyledTextDocument::Builder {
           if (from < to) insertRun(text, from, to, *runs[r].attributes);
         }
       }
-      owner_.segments_.push_back({pieceStart, blockStart, end - pieceStart});
+      endSegment(end);
       start = end;
     }
     closeFramesTo(0);
@@ -232,8 +290,8 @@ class StyledTextDocument::Builder {
     format.setLeftMargin(paragraph.headIndent + extra.left);
     format.setRightMargin(extra.right);
     format.setTextIndent(paragraph.firstLineHeadIndent - paragraph.headIndent);
-    if (paragraph.tabStop)
-      format.setTabPositions({QTextOption::Tab(*paragraph.tabStop * scale_, QTextOption::LeftTab)});
+    paragraph_ = paragraph;
+    setTabStop(format, paragraph.firstLineHeadIndent);
     format.setNonBreakableLines(paragraph.lineBreakMode == LineBreakMode::clipping);
     double top = paragraph.spacingBefore;
     if (previousInFlow_) top += previousAfter_;
@@ -255,11 +313,23 @@ class StyledTextDocument::Builder {
     pendingBlock_ = true;
   }
 
+  // The record measures a tab stop from the left edge, Qt from where the line starts: from
+  // the first-line indent on a paragraph's first line, so a row indented by L would draw its
+  // value L further right than the lines it wraps onto. A stop at or before the line's start
+  // is left to Qt's default stops, as the record's would be.
+  void setTabStop(QTextBlockFormat& format, double lineStart) const {
+    const std::optional<double> tabStop = paragraph_.tabStop;
+    format.clearProperty(QTextFormat::TabPositions);
+    if (tabStop && *tabStop > lineStart)
+      format.setTabPositions({QTextOption::Tab((*tabStop - lineStart) * scale_, QTextOption::LeftTab)});
+  }
+
   // The paragraph goes on in a new block after a cut: same margins, no spacing between.
   void continueBlock() {
     QTextBlockFormat format = lastFormat_;
     format.setTopMargin(0);
     format.setTextIndent(0);
+    setTabStop(format, paragraph_.headIndent);
     cursor_.insertBlock(format);
     lastBlock_ = cursor_.block();
     lastFormat_ = format;
@@ -275,6 +345,15 @@ class StyledTextDocument::Builder {
     previousInFlow_ = false;
   }
 
+  // Code units from `index` on map one to one onto document positions from the cursor's.
+  void startSegment(std::size_t index) {
+    segmentIndex_ = index;
+    segmentPosition_ = cursor_.position();
+  }
+  void endSegment(std::size_t end) {
+    owner_.segments_.push_back({segmentIndex_, segmentPosition_, end - segmentIndex_});
+  }
+
   void insertRun(const std::u16string& text, std::size_t from, std::size_t to, const Attributes& attributes) {
     if (const auto* picture = attributes.get<Picture>(TextKey::picture)) {
       for (std::size_t i = from; i < to; ++i) {
@@ -282,16 +361,21 @@ class StyledTextDocument::Builder {
           insertText(text, i, i + 1, attributes);
           continue;
         }
-        QTextImageFormat format;
+        QTextCharFormat format;
         applyCharacterAttributes(format, attributes, palette_);
         const QString name = QStringLiteral("letterwise-picture:%1").arg(++pictures_);
         owner_.document_->addResource(QTextDocument::ImageResource, QUrl(name),
                                       QVariant(ImageCodec::image(picture->bitmap)));
-        format.setName(name);
-        // Qt scales pictures by the device's DPI like margins; on paper they keep their points.
-        format.setWidth(picture->width * scale_);
-        format.setHeight(picture->height * scale_);
-        cursor_.insertImage(format);
+        format.setObjectType(PictureObjects::picture);
+        format.setProperty(QTextFormat::ImageName, name);
+        format.setProperty(QTextFormat::ImageWidth, picture->width);
+        format.setProperty(QTextFormat::ImageHeight, picture->height);
+        cursor_.insertText(QString(QChar::ObjectReplacementCharacter), format);
+        // The strut after it is a position of the document alone.
+        endSegment(i + 1);
+        format.setObjectType(PictureObjects::strut);
+        cursor_.insertText(QString(QChar::ObjectReplacementCharacter), format);
+        startSegment(i + 1);
       }
       return;
     }
@@ -422,10 +506,13 @@ class StyledTextDocument::Builder {
   bool pendingBlock_ = false;
   bool previousInFlow_ = false;
   double previousAfter_ = 0;
+  ParagraphStyle paragraph_;  // of the paragraph being written
   QTextBlock lastBlock_;
   QTextBlockFormat lastFormat_;
   QTextFrame* lastChildFrame_ = nullptr;
   int pictures_ = 0;
+  std::size_t segmentIndex_ = 0;
+  int segmentPosition_ = 0;
   static constexpr std::size_t maxFormats = 32;
   std::vector<std::pair<const Attributes*, QTextCharFormat>> formats_;
 };
@@ -465,6 +552,12 @@ void StyledTextDocument::setText(StyledText text, const QPalette* palette) {
   document_->clear();
   document_->setDocumentMargin(0);
   document_->setDefaultFont(qtFont(Font{}));
+  QAbstractTextDocumentLayout* layout = document_->documentLayout();
+  if (!layout->handlerForObject(PictureObjects::picture)) {
+    auto* pictures = new PictureObjects(document_);
+    layout->registerHandler(PictureObjects::picture, pictures);
+    layout->registerHandler(PictureObjects::strut, pictures);
+  }
   applyInsets();
   Builder(*this, palette).build();
 }

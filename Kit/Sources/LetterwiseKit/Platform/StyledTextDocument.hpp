@@ -13,6 +13,11 @@
 // - Long lines: a run with nothing to break at, thousands of units long, or a pile of combining
 //   marks, is cut into blocks (Qt lays such runs out in quadratic time). A cut shows as a line
 //   break and adds a document position, as a frame bound does.
+// - Tab stops: the record measures them from the left edge, Qt from where each line starts,
+//   so each block's stop is moved by its lines' indent.
+// - Pictures: Qt raises a line to the height of a picture that did not fit on it. A picture is
+//   laid out with no height and drawn upward from its baseline, and an invisible strut after it
+//   (a document position of its own) gives the line it went to its height.
 // - Positions: frames add document positions of their own, so the adapter keeps a map between
 //   document positions and the record's code units. Questions about attributes go to the record
 //   through that map; the custom keys, the cursor mark and the colour tokens are also kept as
@@ -61,7 +66,8 @@ class StyledTextDocument {
   QTextDocument& document() const { return *document_; }
 
   // The record's code unit at a document position; none for the positions that only the
-  // document has (frame bounds, empty paragraphs around frames, cuts of long lines).
+  // document has (frame bounds, empty paragraphs around frames, cuts of long lines, the
+  // struts after pictures).
   std::optional<std::size_t> textIndex(int position) const;
   // The document position of a code unit of the record; the record's length gives the
   // document's last position.

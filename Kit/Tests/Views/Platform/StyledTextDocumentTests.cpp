@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include "LetterwiseKit/Links/LinkActions.hpp"
+#include "LetterwiseKit/Platform/ImageCodec.hpp"
 #include "LetterwiseKit/Platform/StyledTextDocument.hpp"
 #include "LetterwiseKit/Platform/TextColors.hpp"
 #include "LetterwiseKit/Platform/TextStyle.hpp"
@@ -94,6 +95,11 @@ TEST_F(StyledTextDocumentTests, PositionsMapBothWaysAroundNestedBoxes) {
   text.append(paragraph("Warning", spacing(0, 0, {card, warning})));
   text.append(paragraph("Card end", spacing(0, 0, {card})));
   text.append(paragraph("Body", spacing(0, 0)));
+  StyledText pictured("Picture ", {{TextKey::font, Font::system(13)}});
+  pictured.append(StyledText::picture(Picture{Bitmap::filled(2, 2, 0xff000000), 20, 20}, {}));
+  pictured.append(StyledText(" after\n", {{TextKey::font, Font::system(13)}}));
+  pictured.setAttribute(TextKey::paragraphStyle, spacing(0, 0));
+  text.append(pictured);
   Attributes link{{LinkKey::mailboxLink, std::string("https://example.com/")}};
   text.append(paragraph("a link", spacing(0, 0), link));
 
@@ -115,7 +121,7 @@ TEST_F(StyledTextDocumentTests, PositionsMapBothWaysAroundNestedBoxes) {
     }
   }
   EXPECT_EQ(adapter.position(text.length()), document.characterCount() - 1);
-  // The frames' own positions belong to no code unit.
+  // The frames' own positions and the picture's strut belong to no code unit.
   int unmapped = 0;
   for (int position = 0; position < document.characterCount(); ++position)
     if (!adapter.textIndex(position)) ++unmapped;
@@ -134,6 +140,52 @@ TEST_F(StyledTextDocumentTests, PositionsMapBothWaysAroundNestedBoxes) {
   const double body = lineLeft(document, adapter.position(text.plainText().find("Body")));
   const double warned = lineLeft(document, adapter.position(text.plainText().find("Warning")));
   EXPECT_NEAR(warned - body, 1 + 6 + 16 + 6, 0.5);
+}
+
+// Where the first character after a tab and the first character of the next line are drawn, in
+// document coordinates.
+struct ColumnX {
+  double afterTab;
+  double wrapped;
+};
+ColumnX columnX(const QTextDocument& document, const StyledTextDocument& adapter, std::size_t afterTab) {
+  const int position = adapter.position(afterTab);
+  const QTextBlock block = document.findBlock(position);
+  const QRectF bounds = document.documentLayout()->blockBoundingRect(block);
+  const QTextLine first = block.layout()->lineForTextPosition(position - block.position());
+  const QTextLine next = block.layout()->lineAt(first.lineNumber() + 1);
+  return {bounds.left() + first.cursorToX(position - block.position()), bounds.left() + next.x()};
+}
+
+const std::string longValue =
+    "from mail.example.org (mail.example.org [192.0.2.7]) by mx.example.com with ESMTPS id 4f2a for "
+    "<someone@example.com>; Tue, 2 Jan 2024 10:00:00 +0000";
+
+// A row's value and the lines it wraps onto share one column, however far the row is indented.
+TEST_F(StyledTextDocumentTests, ARowsValueAndItsWrappedLinesShareOneColumn) {
+  QImage paper(600, 800, QImage::Format_ARGB32);
+  paper.setDotsPerMeterX(2835);
+  paper.setDotsPerMeterY(2835);
+  constexpr double tab = 110;
+  for (double indent : {0.0, 16.0, 32.0}) {
+    for (QPaintDevice* device : {static_cast<QPaintDevice*>(nullptr), static_cast<QPaintDevice*>(&paper)}) {
+      SCOPED_TRACE(std::string(device ? "72 dpi, " : "screen, ") + "indent " + std::to_string(int(indent)));
+      ParagraphStyle row;
+      row.firstLineHeadIndent = indent;
+      row.headIndent = indent + tab;
+      row.tabStop = indent + tab;
+      const StyledText text = paragraph("Received:\t" + longValue, row);
+      QTextDocument document;
+      document.documentLayout()->setPaintDevice(device);
+      StyledTextDocument adapter(document);
+      adapter.setText(text);
+      document.setTextWidth(400);
+      document.size();
+      const ColumnX x = columnX(document, adapter, text.plainText().find("from"));
+      EXPECT_NEAR(x.afterTab, indent + tab, 0.5);
+      EXPECT_NEAR(x.wrapped, indent + tab, 0.5);
+    }
+  }
 }
 
 // Runs that give the line breaker nothing to break at are cut into blocks, which keeps their
