@@ -62,7 +62,7 @@ std::size_t find(const StyledText& text, std::string_view needle) {
 
 StyledText render(const ParsedMessage& message, BodyView view = BodyView::formatted, bool clickable = false) {
   MessageRenderer renderer;
-  renderer.options.clickableLinks = clickable;
+  if (clickable) renderer.options.linkAddress = vettedLinkAddress;
   return renderer.bodyAttributedString(message, view);
 }
 

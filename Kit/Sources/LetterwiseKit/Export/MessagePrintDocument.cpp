@@ -129,7 +129,7 @@ MessageRenderer MessagePrintDocument::renderer(double width, double maxImageHeig
   rendering.timeZone = options.timeZone;
   rendering.bodyFontSize = options.bodyFontSize;
   rendering.reducer.maxCharacters = 400000;
-  rendering.clickableLinks = false;
+  rendering.linkAddress = nullptr;
   rendering.maxImageWidth = width;
   rendering.maxImageHeight = maxImageHeight;
   rendering.imageLimits = InlineImages::Limits::standard;

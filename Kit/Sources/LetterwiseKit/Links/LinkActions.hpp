@@ -11,15 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "LetterwiseKit/Links/LinkKey.hpp"
 #include "LetterwiseKit/Links/LinkTarget.hpp"
 #include "LetterwiseKit/Platform/StyledText.hpp"
 
 namespace letterwise {
-
-namespace LinkKey {
-inline constexpr std::string_view mailboxLink = "app.letterwise.mailbox-link";           // text: the address
-inline constexpr std::string_view mailboxLinkNote = "app.letterwise.mailbox-link-note";  // Boolean true
-}  // namespace LinkKey
 
 struct LinkClick {
   LinkTarget target;

@@ -54,6 +54,12 @@ std::optional<LinkTarget> LinkTarget::make(std::string_view text) {
   return target;
 }
 
+std::optional<std::string> vettedLinkAddress(std::string_view text) {
+  auto target = LinkTarget::make(text);
+  if (!target) return std::nullopt;
+  return target->address();
+}
+
 boost::json::value toJson(const LinkTarget& target) { return boost::json::string(target.address()); }
 
 template <>

@@ -42,6 +42,9 @@ class LinkTarget {
   std::optional<std::string> host_;
 };
 
+// The address of the vetted target, or none: what the message renderer marks as a link.
+std::optional<std::string> vettedLinkAddress(std::string_view text);
+
 // The address; reading vets it again and fails for text that does not pass.
 boost::json::value toJson(const LinkTarget& target);
 template <>

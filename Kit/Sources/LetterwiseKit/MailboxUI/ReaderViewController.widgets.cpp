@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "LetterwiseKit/Links/LinkTarget.hpp"
 #include "LetterwiseKit/Mailbox/MailboxSearch.hpp"
 #include "LetterwiseKit/MailboxUI/MailboxPanes.hpp"
 #include "LetterwiseKit/Platform/Locale.hpp"
@@ -56,7 +57,7 @@ MessageRenderer::Options ReaderViewController::rendererOptions() {
   options.timeZone = TimeZone::current();
   options.bodyFontSize = 13;
   options.reducer.maxCharacters = 400000;
-  options.clickableLinks = true;
+  options.linkAddress = vettedLinkAddress;
   options.maxImageWidth = 560;
   options.maxImageHeight = std::nullopt;
   options.imageLimits = InlineImages::Limits::standard;

@@ -5,8 +5,7 @@
 
 #include "LetterwiseKit/Analysis/Headers/VisibleText.hpp"
 #include "LetterwiseKit/HTML/PlainTextBody.hpp"
-#include "LetterwiseKit/Links/LinkActions.hpp"
-#include "LetterwiseKit/Links/LinkTarget.hpp"
+#include "LetterwiseKit/Links/LinkKey.hpp"
 #include "LetterwiseKit/Platform/Locale.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Render/InlineImageResolver.hpp"
@@ -154,9 +153,9 @@ StyledText MessageRenderer::attributed(const Paragraph& paragraph, double size, 
         {TextKey::foregroundColor, run.role == Run::Role::body ? paragraphColor : colored(ColorToken::secondaryLabel)}};
     if (run.href) {
       attributes.set(TextKey::toolTip, VisibleText::make(*run.href, VisibleText::Strictness::identifier, 1000));
-      if (options.clickableLinks) {
-        if (auto target = LinkTarget::make(*run.href)) {
-          attributes.set(LinkKey::mailboxLink, target->address());
+      if (options.linkAddress) {
+        if (auto address = options.linkAddress(*run.href)) {
+          attributes.set(LinkKey::mailboxLink, *address);
           attributes.set(TextKey::cursor, Cursor::pointingHand);
           if (run.role == Run::Role::linkTarget) {
             attributes.set(LinkKey::mailboxLinkNote, true);

@@ -5,6 +5,7 @@
 // only where the caller asks, and short notes on what was left out. Every call builds new text
 // from its arguments and the options and keeps nothing afterwards.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +43,10 @@ struct MessageRenderer {
     TimeZone timeZone;   // of that date
     double bodyFontSize = 13;
     HTMLReducer reducer;
-    bool clickableLinks = false;
+    // The vetted address of a link's destination, or none where it may not be offered. Links
+    // are clickable only where the caller vets them: the windows do, with Qt's URL parser
+    // (LinkTarget), which a program that only prints has no use for.
+    std::function<std::optional<std::string>(std::string_view)> linkAddress;
     double maxImageWidth = 560;
     std::optional<double> maxImageHeight;  // none: four times the width
     InlineImages::Limits imageLimits = InlineImages::Limits::standard;
