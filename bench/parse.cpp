@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "LetterwiseKit/Engines/JSCMessageParser.hpp"
+#include "LetterwiseKit/Engines/Script/JSCMessageParser.hpp"
 #include "LetterwiseKit/Json/Base64.hpp"
 #include "LetterwiseKit/Loading/ProcessMetrics.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"

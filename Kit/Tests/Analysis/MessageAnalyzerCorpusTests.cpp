@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LetterwiseKit/Analysis/MessageAnalyzer.hpp"
-#include "LetterwiseKit/Engines/JSCMessageParser.hpp"
+#include "LetterwiseKit/Engines/Script/JSCMessageParser.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"

@@ -12,8 +12,8 @@
 #include <set>
 
 #include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
-#include "LetterwiseKit/Engines/JSCMessageParser.hpp"
 #include "LetterwiseKit/Engines/NativeMessageParser.hpp"
+#include "LetterwiseKit/Engines/Script/JSCMessageParser.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "LetterwiseKit/Engines/JSCMessageParser.hpp"
+#include "LetterwiseKit/Engines/Script/JSCMessageParser.hpp"
 #include "LetterwiseKit/Json/Base64.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"

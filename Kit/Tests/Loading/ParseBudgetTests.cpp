@@ -9,7 +9,7 @@
 #include <iostream>
 #include <string>
 
-#include "LetterwiseKit/Engines/JSCMessageParser.hpp"
+#include "LetterwiseKit/Engines/Script/JSCMessageParser.hpp"
 #include "LetterwiseKit/Json/Base64.hpp"
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"

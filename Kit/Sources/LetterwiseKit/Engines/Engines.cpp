@@ -1,7 +1,7 @@
 #include "LetterwiseKit/Engines/Engines.hpp"
 
-#include "LetterwiseKit/Engines/JSCMessageParser.hpp"
 #include "LetterwiseKit/Engines/NativeMessageParser.hpp"
+#include "LetterwiseKit/Engines/Script/JSCMessageParser.hpp"
 #include "LetterwiseKit/Engines/ScriptEngine.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Platform/InfoPlist.hpp"

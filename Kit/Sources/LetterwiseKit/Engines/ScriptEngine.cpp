@@ -1,6 +1,6 @@
 #include "LetterwiseKit/Engines/ScriptEngine.hpp"
 
-#include "LetterwiseKit/Engines/JSCMessageParser.hpp"
+#include "LetterwiseKit/Engines/Script/JSCMessageParser.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"
 #include "LetterwiseKit/Platform/ResourceBundle.hpp"

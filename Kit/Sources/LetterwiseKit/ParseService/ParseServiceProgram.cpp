@@ -9,7 +9,7 @@
 #include <new>
 
 #include "LetterwiseKit/Engines/Engines.hpp"
-#include "LetterwiseKit/Engines/JSCMessageParser.hpp"
+#include "LetterwiseKit/Engines/Script/JSCMessageParser.hpp"
 #include "LetterwiseKit/Engines/ScriptEngine.hpp"
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
 #include "LetterwiseKit/ParseService/ParseServiceLauncher.hpp"

@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "LetterwiseKit/Engines/JSCMessageParser.hpp"
+#include "LetterwiseKit/Engines/Script/JSCMessageParser.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "Support/TestPaths.hpp"
 

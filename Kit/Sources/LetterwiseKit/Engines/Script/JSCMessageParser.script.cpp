@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Engines/JSCMessageParser.hpp"
+#include "LetterwiseKit/Engines/Script/JSCMessageParser.hpp"
 
 #include <array>
 #include <chrono>
@@ -7,16 +7,16 @@
 
 #include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 #include "LetterwiseKit/Encodings/TextCodec.hpp"
-#include "LetterwiseKit/Engines/JSCPolyfill.hpp"
+#include "LetterwiseKit/Engines/Script/JSCPolyfill.hpp"
+#include "LetterwiseKit/Engines/Script/ScriptByteArrays.hpp"
+#include "LetterwiseKit/Engines/Script/ScriptContext.hpp"
+#include "LetterwiseKit/Engines/Script/ScriptPromise.hpp"
+#include "LetterwiseKit/Engines/Script/ScriptString.hpp"
+#include "LetterwiseKit/Engines/Script/ScriptValues.hpp"
 #include "LetterwiseKit/Engines/ScriptEngine.hpp"
 #include "LetterwiseKit/MIME/NativeMIMEParser.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
-#include "LetterwiseKit/Platform/ScriptByteArrays.hpp"
-#include "LetterwiseKit/Platform/ScriptContext.hpp"
-#include "LetterwiseKit/Platform/ScriptPromise.hpp"
-#include "LetterwiseKit/Platform/ScriptString.hpp"
-#include "LetterwiseKit/Platform/ScriptValues.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {

@@ -1,10 +1,10 @@
-#include "LetterwiseKit/Platform/ScriptByteArrays.hpp"
+#include "LetterwiseKit/Engines/Script/ScriptByteArrays.hpp"
 
 #include <cmath>
 #include <new>
 
-#include "LetterwiseKit/Platform/ScriptContext.hpp"
-#include "LetterwiseKit/Platform/ScriptString.hpp"
+#include "LetterwiseKit/Engines/Script/ScriptContext.hpp"
+#include "LetterwiseKit/Engines/Script/ScriptString.hpp"
 
 // Exported by JavaScriptCore but declared only in its private headers, which Debian does not
 // ship.

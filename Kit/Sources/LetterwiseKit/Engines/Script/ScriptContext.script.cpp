@@ -1,12 +1,12 @@
-#include "LetterwiseKit/Platform/ScriptContext.hpp"
+#include "LetterwiseKit/Engines/Script/ScriptContext.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "LetterwiseKit/Platform/ScriptString.hpp"
-#include "LetterwiseKit/Platform/ScriptValues.hpp"
+#include "LetterwiseKit/Engines/Script/ScriptString.hpp"
+#include "LetterwiseKit/Engines/Script/ScriptValues.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {

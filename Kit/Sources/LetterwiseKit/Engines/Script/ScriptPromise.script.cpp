@@ -1,8 +1,8 @@
-#include "LetterwiseKit/Platform/ScriptPromise.hpp"
+#include "LetterwiseKit/Engines/Script/ScriptPromise.hpp"
 
-#include "LetterwiseKit/Platform/ScriptContext.hpp"
-#include "LetterwiseKit/Platform/ScriptString.hpp"
-#include "LetterwiseKit/Platform/ScriptValues.hpp"
+#include "LetterwiseKit/Engines/Script/ScriptContext.hpp"
+#include "LetterwiseKit/Engines/Script/ScriptString.hpp"
+#include "LetterwiseKit/Engines/Script/ScriptValues.hpp"
 
 namespace letterwise {
 namespace {

@@ -1,8 +1,8 @@
-#include "LetterwiseKit/Platform/ScriptValues.hpp"
+#include "LetterwiseKit/Engines/Script/ScriptValues.hpp"
 
 #include <algorithm>
 
-#include "LetterwiseKit/Platform/ScriptString.hpp"
+#include "LetterwiseKit/Engines/Script/ScriptString.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
