@@ -298,11 +298,6 @@ class Builder {
     bool ordered = false;
     std::int64_t next = 1;
   };
-  struct Skip {
-    std::string name;
-    std::int64_t depth = 1;
-  };
-
   void start(const std::string& name, const Attributes& attributes);
   void end(const std::string& name);
   void appendText(std::string_view text);
@@ -346,36 +341,23 @@ class Builder {
   std::optional<int> headingLevel_;
   std::vector<ListContext> lists_;
   std::optional<std::string> pendingMarker_;
-  std::optional<Skip> skip_;
+  HTMLReducer::Visibility visibility_;
   std::optional<std::string> linkHref_;
   std::optional<std::string> linkURL_;
   std::string linkText_;
 };
 
 void Builder::take(const HTMLToken& token) {
+  if (!visibility_.shows(token)) return;
   switch (token.kind) {
     case HTMLToken::Kind::endTag:
-      if (!skip_) {
-        end(token.name);
-      } else if (token.name == skip_->name) {
-        if (skip_->depth < 2) skip_.reset();
-        else --skip_->depth;
-      }
+      end(token.name);
       return;
     case HTMLToken::Kind::startTag:
-      if (!skip_) {
-        start(token.name, token.attributes);
-        return;
-      }
-      if (token.name == skip_->name && !elementOf(token.name).isVoid) ++skip_->depth;
-      // A head that was never closed ends where the body begins.
-      if (skip_->name == "head" && token.name == "body") {
-        skip_.reset();
-        start(token.name, token.attributes);
-      }
+      start(token.name, token.attributes);
       return;
     case HTMLToken::Kind::text:
-      if (!skip_) appendText(token.text);
+      appendText(token.text);
       return;
   }
 }
@@ -395,14 +377,8 @@ void Builder::appendBlankAfterText() {
 }
 
 void Builder::start(const std::string& name, const Attributes& attributes) {
-  // The tokenizer has already skipped a raw-text element's content and swallowed its end
-  // tag, so a skip opened for it would never close and would hide the rest of the body.
   if (HTMLTokenizer::isRawText(name)) return;
   const Element& element = elementOf(name);
-  if (!element.isVoid && (element.dropsSubtree || HTMLReducer::isHidden(attributes))) {
-    skip_ = Skip{name, 1};
-    return;
-  }
   if (element.block == Block::spaced) {
     endLine(false);
     appendBlankAfterText();
@@ -867,6 +843,35 @@ std::optional<std::string> HTMLReducer::host(std::string_view url) {
   std::string host = unicode::toLowerFull(unicode::trimWhiteSpaceAndNewlines(displayable(rest)));
   if (host.empty()) return std::nullopt;
   return host;
+}
+
+bool HTMLReducer::Visibility::shows(const Token& token) {
+  if (!skip_) {
+    if (token.kind != Token::Kind::startTag) return true;
+    // The tokenizer has already skipped a raw-text element's content and swallowed its end
+    // tag, so a skip opened for it would never close and would hide the rest of the body.
+    if (HTMLTokenizer::isRawText(token.name)) return true;
+    // A void element has no content to hide; a hidden picture is still a picture.
+    const Element& element = elementOf(token.name);
+    if (element.isVoid || (!element.dropsSubtree && !isHidden(token.attributes))) return true;
+    skip_ = Skip{token.name, 1};
+    return false;
+  }
+  if (token.kind == Token::Kind::endTag && token.name == skip_->name) {
+    if (skip_->depth < 2)
+      skip_.reset();
+    else
+      --skip_->depth;
+    return false;
+  }
+  if (token.kind != Token::Kind::startTag) return false;
+  if (token.name == skip_->name && !elementOf(token.name).isVoid) ++skip_->depth;
+  // A head that was never closed ends where the body begins.
+  if (skip_->name == "head" && token.name == "body") {
+    skip_.reset();
+    return shows(token);
+  }
+  return false;
 }
 
 bool HTMLReducer::isHidden(const Attributes& attributes) {

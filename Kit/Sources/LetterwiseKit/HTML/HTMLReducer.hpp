@@ -91,6 +91,22 @@ struct HTMLReducer {
     friend bool operator==(const Result&, const Result&) = default;
   };
 
+  // Follows the tokens of a body in order and tells which of them the reader never sees:
+  // an element hidden by its attributes or dropped with its content, and everything inside
+  // it. Whatever else reads the tokens (the links' texts) thus sees what the reduction shows.
+  class Visibility {
+   public:
+    // Called once per token, in document order.
+    bool shows(const Token& token);
+
+   private:
+    struct Skip {
+      std::string name;
+      std::int64_t depth = 1;
+    };
+    std::optional<Skip> skip_;
+  };
+
   // The renderers and the parse service reduce with this budget.
   static constexpr std::int64_t standardMaxCharacters = 400000;
 

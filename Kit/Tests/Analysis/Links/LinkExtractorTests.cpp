@@ -70,6 +70,25 @@ TEST(LinkExtractorTests, Anchors) {
   for (const auto& [html, expected] : cases) EXPECT_EQ(fromHTML(html), expected) << html;
 }
 
+// An anchor's text is what the reduced body shows of it.
+TEST(LinkExtractorTests, HiddenContentIsNoPartOfAnAnchorsText) {
+  const std::vector<std::pair<std::string, std::vector<Raw>>> cases{
+      {"<a href=u><span style=\"display:none\">https://evilh.example/</span>https://bank.example.com/</a>",
+       {link("u", "https://bank.example.com/")}},
+      {"<a href=u><span hidden>x y z</span>https://bank.com/</a>", {link("u", "https://bank.com/")}},
+      {"<a href=u><div style=\"Visibility: Hidden\"><div>a</div>b<br><img alt=c></div>shown</a>", {link("u", "shown")}},
+      {"<a href=u><font style='mso-hide:all'><font>x</font></font>y</a>", {link("u", "y")}},
+      {"<a href=u><select><option>bank.com</option></select>z</a>", {link("u", "z")}},
+      {"<a href=u hidden>https://bank.com/</a>", {link("u", "")}},
+      // A hidden picture is still a picture, and the reduced body shows its text.
+      {"<a href=u><img hidden alt=Logo></a>", {link("u", "Logo")}},
+      // What is hidden outside an anchor is still an address the message holds.
+      {"<p hidden>https://x.example/</p><a href=u>A</a>",
+       {bare("https://x.example/", Source::htmlText), link("u", "A")}},
+  };
+  for (const auto& [html, expected] : cases) EXPECT_EQ(fromHTML(html), expected) << html;
+}
+
 TEST(LinkExtractorTests, BothBodiesInOrder) {
   const auto found = LinkExtractor::extract("<a href=\"https://a.example/\">A</a> www.b.example",
                                             "www.b.example and https://a.example/", std::nullopt);

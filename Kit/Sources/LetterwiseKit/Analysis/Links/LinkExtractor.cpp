@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "LetterwiseKit/HTML/HTMLReducer.hpp"
 #include "LetterwiseKit/HTML/HTMLTokenizer.hpp"
 #include "LetterwiseKit/Platform/Regex.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
@@ -156,6 +157,9 @@ void appendAddresses(std::vector<Raw>& out, std::string_view text, Source source
 
 void extractFromHTML(std::vector<Raw>& out, std::string_view html) {
   HTMLTokenizer tokenizer{std::string(html)};
+  // An anchor's text is what the reduced body shows of it: whatever the reducer hides
+  // (a span styled display:none, an element marked hidden) the reader never sees.
+  HTMLReducer::Visibility visibility;
   std::optional<std::string> openHref;
   AnchorText buffer;
   auto emit = [&] {
@@ -165,11 +169,13 @@ void extractFromHTML(std::vector<Raw>& out, std::string_view html) {
   };
   // Every token consumes at least one byte, so the tokens are bounded by the body.
   while (auto token = tokenizer.next()) {
+    const bool shown = visibility.shows(*token);
     switch (token->kind) {
       case HTMLToken::Kind::text:
         if (!openHref) {
+          // A hidden address is still in the message, and listed as found there.
           appendAddresses(out, token->text, Source::htmlText);
-        } else if (!buffer.isFull()) {
+        } else if (shown && !buffer.isFull()) {
           buffer.append(token->text);
         }
         break;
@@ -184,12 +190,12 @@ void extractFromHTML(std::vector<Raw>& out, std::string_view html) {
             out.push_back({std::move(target), std::string(), Source::htmlLink});
           else
             openHref = std::move(target);
-        } else if (name == "img" && openHref) {
+        } else if (name == "img" && openHref && shown) {
           if (const std::string* alt = token->attribute("alt")) {
             buffer.append(" ");
             buffer.append(*alt);
           }
-        } else if ((name == "br" || name == "p" || name == "div") && openHref) {
+        } else if ((name == "br" || name == "p" || name == "div") && openHref && shown) {
           // Outside an anchor the space would be thrown away when the next one opens.
           buffer.append(" ");
         }
