@@ -94,7 +94,8 @@ TEST(FlagRulesTests, LookAlikeNamesRaiseTheFlagsOfTheNamesTheyImitate) {
     ASSERT_FALSE(flags.empty());
     EXPECT_NE(flags[0].sentence.find("its extension .exe makes it"), std::string::npos) << flags[0].sentence;
   }
-  for (const std::string name : {"paypal.com\u200B", "paypal.com\u202E", "pay\u200Bpal.com"}) {
+  for (const std::string name :
+       {"paypal.com\u200B", "paypal.com\u202E", "pay\u200Bpal.com", "paypal\u2024com", "pay\u00ADpal\u3002com"}) {
     const auto flags = analysedFlags(from(name, "x@evil-shop.com"));
     ASSERT_EQ(kindsOf(flags), std::vector{Kind::displayNameImpersonation}) << name;
     EXPECT_NE(flags[0].sentence.find("shows \u201Cpaypal.com\u201D"), std::string::npos) << flags[0].sentence;
@@ -222,6 +223,16 @@ TEST(FlagRulesTests, MacrosAndRiskyArchiveMembers) {
                                 "The archive \u201Cfiles.zip\u201D contains \u201Ca/setup.EXE\u201D and 2 more, a "
                                 "program, script or disk image; extracting and opening it can run code on the "
                                 "computer."}}));
+  // A listing cut at its cap says nothing of how many more the archive holds.
+  zip.archiveMembers.clear();
+  for (int i = 0; i < 200; ++i) zip.archiveMembers.push_back(std::to_string(i) + ".exe");
+  zip.archiveMembersTruncated = true;
+  EXPECT_NE(
+      MessageAnalyzer::attachmentFlags(zip).at(0).sentence.find(" contains \u201C0.exe\u201D and more, a program"),
+      std::string::npos);
+  zip.archiveMembersTruncated = false;
+  EXPECT_NE(MessageAnalyzer::attachmentFlags(zip).at(0).sentence.find(" contains \u201C0.exe\u201D and 199 more, a"),
+            std::string::npos);
   zip.archiveMembers = {"x/\u202Etxt.js", "readme.txt"};
   const auto one = MessageAnalyzer::attachmentFlags(zip);
   ASSERT_EQ(one.size(), 1u);
@@ -234,6 +245,65 @@ LinkReport link(std::string host) {
   r.scheme = "https";
   r.host = std::move(host);
   return r;
+}
+
+// The tricks a sender uses to make an anchor show one site and go to another, each with a
+// host under .com and one under .example, and the flag each must raise.
+TEST(FlagRulesTests, AnchorsThatShowOneSiteAndGoToAnother) {
+  const auto replaced = [](std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+    return text;
+  };
+  const std::string disguised = "its text holds invisible or look-alike characters, and ";
+  for (const std::string host : {"bank.com", "bank.example.com"}) {
+    struct Case {
+      std::string what;
+      std::string href;
+      std::string text;  // HTML
+      std::optional<std::string> sentence;
+    };
+    const auto shows = [&](std::string_view goesTo, std::string_view note) -> std::optional<std::string> {
+      return "A link shows \u201C" + host + "\u201D but goes to " + std::string(goesTo) + "; " + std::string(note) +
+             "the text of a link does not have to match where it leads.";
+    };
+    const std::vector<Case> cases{
+        {"zero-width space", "https://evil1.example/", "https://" + host + "\u200B/",
+         shows("evil1.example", disguised)},
+        {"one dot leaders", "https://evil2.example/", "https://" + replaced(host, ".", "\u2024") + "/",
+         shows("evil2.example", disguised)},
+        {"ideographic full stops", "https://evil.example/", replaced(host, ".", "\u3002"),
+         shows("evil.example", disguised)},
+        {"Arabic-Indic zeros", "https://evil.example/", "https://" + replaced(host, ".", "\u0660"),
+         shows("evil.example", disguised)},
+        {"soft hyphen", "https://evil.example/", "https://ba\u00ADnk" + host.substr(4),
+         shows("evil.example", disguised)},
+        {"direction mark", "https://evil.example/", "https://\u200F" + host + "/", shows("evil.example", disguised)},
+        {"span hidden by its style", "https://evil3.example/",
+         "<span style=\"display:none\">https://evilh.example/</span>https://" + host + "/", shows("evil3.example", "")},
+        {"span marked hidden", "https://evil4.example/", "<span hidden>x y z</span>https://" + host + "/",
+         shows("evil4.example", "")},
+        {"host that decodes to nothing", "http://xn--/p", "http://" + host + "/",
+         shows("an address with no readable host", "")},
+        {"host of only dots", "http://" + std::string(1000, '.') + "/", "http://" + host + "/",
+         shows("an address with no readable host", "")},
+        {"plain text to the same site", "https://www." + host + "/login", "https://" + host + "/", std::nullopt},
+        {"invisible characters to the same site", "https://" + host + "/", "https://" + host + "\u200B/", std::nullopt},
+    };
+    for (const auto& c : cases) {
+      ParsedMessage message;
+      message.evidence = MessageEvidence{};
+      message.html = "<p><a href=\"" + c.href + "\">" + c.text + "</a></p>";
+      const auto flags = analysedFlags(message);
+      if (!c.sentence) {
+        EXPECT_TRUE(flags.empty()) << c.what << " " << host;
+        continue;
+      }
+      ASSERT_EQ(flags.size(), 1u) << c.what << " " << host;
+      EXPECT_EQ(flags[0].kind, Kind::linkTextMismatch) << c.what << " " << host;
+      EXPECT_EQ(flags[0].sentence, *c.sentence) << c.what << " " << host;
+    }
+  }
 }
 
 TEST(FlagRulesTests, LinkGroupsCountTheirLinks) {

@@ -85,11 +85,34 @@ TEST(LinksSectionTests, OneLinkLineAndItsDetails) {
 
   LinkReport unrecoverable = link("https://gw.example/x");
   unrecoverable.rewrittenBy = "Gateway";
-  unrecoverable.mismatchedTextHost = "other.example";  // without a host nothing is said
   cases.push_back(
       {"gateway without the original",
        unrecoverable,
        {"https://gw.example/x", "rewritten by Gateway; the original destination is not recoverable from the link"}});
+
+  // The sentence ends even where the destination's host reads as nothing.
+  for (const auto& host : std::vector<std::optional<std::string>>{std::nullopt, ".."}) {
+    LinkReport nowhere = link("http://xn--/p");
+    nowhere.text = "http://example.com/";
+    nowhere.host = host;
+    nowhere.mismatchedTextHost = "example.com";
+    cases.push_back({"no readable host",
+                     nowhere,
+                     {"http://xn--/p",
+                      "shown as “http://example.com/” · text shows example.com; link goes to an "
+                      "address with no readable host"}});
+  }
+
+  LinkReport disguised = link("https://evil.example/");
+  disguised.text = "https://bank\u2024com/";
+  disguised.host = "evil.example";
+  disguised.mismatchedTextHost = "bank.com";
+  disguised.textDisguised = true;
+  cases.push_back({"disguised text",
+                   disguised,
+                   {"https://evil.example/",
+                    "shown as “https://bank\u2024com/” · text shows bank.com through "
+                    "invisible or look-alike characters; link goes to evil.example"}});
 
   cases.push_back(
       {"no scheme", link("www.example.com", Source::plainText, ""), {"www.example.com", "in the plain text"}});

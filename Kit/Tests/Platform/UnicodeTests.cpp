@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "LetterwiseKit/Platform/Confusables.hpp"
 #include "LetterwiseKit/Platform/Regex.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 
@@ -84,6 +85,20 @@ TEST(UnicodeTests, CanonicalEquivalence) {
       {"", "", true},
   };
   for (const auto& [a, b, same] : cases) EXPECT_EQ(unicode::canonicallyEquivalent(a, b), same) << a << " " << b;
+}
+
+// From Unicode's own confusables data, not a list of ours: the characters it takes for a
+// full stop include a digit and a letter of other scripts.
+TEST(UnicodeTests, CharactersTakenForAFullStop) {
+  for (char32_t c : {U'\u2024', U'\u0660', U'\u06F0', U'\u0701', U'\uA4F8', U'\U00010A50'})
+    EXPECT_TRUE(unicode::isConfusableWithFullStop(c)) << static_cast<std::uint32_t>(c);
+  for (char32_t c : {U'.', U'a', U'\u00B7', U'\u3002', U'\u0000', U'\U0010FFFF', static_cast<char32_t>(0xD800),
+                     static_cast<char32_t>(0x110000)})
+    EXPECT_FALSE(unicode::isConfusableWithFullStop(c)) << static_cast<std::uint32_t>(c);
+  // Each thread asks its own checker.
+  bool other = false;
+  std::thread([&] { other = unicode::isConfusableWithFullStop(U'\u2024'); }).join();
+  EXPECT_TRUE(other);
 }
 
 }  // namespace

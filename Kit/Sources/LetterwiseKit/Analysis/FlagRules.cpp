@@ -9,6 +9,8 @@
 #include "LetterwiseKit/Analysis/Links/DomainMentions.hpp"
 #include "LetterwiseKit/Analysis/Links/Domains.hpp"
 #include "LetterwiseKit/Analysis/Links/IPAddress.hpp"
+#include "LetterwiseKit/Analysis/Links/LinkInspector.hpp"
+#include "LetterwiseKit/Analysis/Links/ReaderForm.hpp"
 #include "LetterwiseKit/Attachments/AttachmentInspector.hpp"
 #include "LetterwiseKit/HTML/HTMLReducer.hpp"
 #include "LetterwiseKit/HTML/PlainTextBody.hpp"
@@ -49,7 +51,7 @@ std::optional<Flag> displayNameImpersonation(const ParsedMessage& message) {
   const auto domain = fromDomain(message);
   if (!domain) return std::nullopt;
   const std::string own = reg(*domain);
-  for (const auto& mention : Domains::mentions(checkedName(*message.from->name), 20)) {
+  for (const auto& mention : Domains::mentions(Domains::readerForm(checkedName(*message.from->name)), 20)) {
     if (reg(mention.host) == own) continue;
     return Flag{Kind::displayNameImpersonation,
                 "The sender\u2019s display name shows " + quoted(mention.text) +
@@ -121,6 +123,12 @@ bool isRiskyMember(std::string_view member) {
   if (!extensions.empty() && isRiskyExtension(extensions.back())) return true;
   if (unicode::toLowerFull(member).find(".app/") != std::string::npos) return true;
   return hasReorderingControl(member);
+}
+
+// Where a link goes, as a sentence ends it.
+std::string destination(const LinkReport& link) {
+  if (!link.host || LinkInspector::isUnreadableHost(*link.host)) return "an address with no readable host";
+  return shown(*link.host, 120);
 }
 
 // "" for n below 2, else how many more links share the finding.
@@ -302,9 +310,13 @@ std::optional<Flag> archiveContainsExecutableRule(const AttachmentFacts& facts) 
     ++risky;
   }
   if (!firstRisky) return std::nullopt;
+  // Only the start of a long listing is kept, so a count of it would be the listing's cap,
+  // not the archive's.
+  std::string others;
+  if (risky > 1)
+    others = facts.report.archiveMembersTruncated ? " and more" : " and " + std::to_string(risky - 1) + " more";
   return Flag{Kind::archiveContainsExecutable,
-              "The archive " + facts.name + " contains " + quoted(*firstRisky) +
-                  (risky == 1 ? "" : " and " + std::to_string(risky - 1) + " more") +
+              "The archive " + facts.name + " contains " + quoted(*firstRisky) + others +
                   ", a program, script or disk image; extracting and opening it can run code on the "
                   "computer."};
 }
@@ -331,11 +343,13 @@ std::vector<Flag> linkFlags(const std::vector<LinkReport>& links) {
   std::vector<Flag> flags;
 
   const auto mismatched = linksWith(links, [](const LinkReport& l) { return l.mismatchedTextHost.has_value(); });
-  if (!mismatched.empty() && mismatched.front()->host) {
+  if (!mismatched.empty()) {
     const auto& f = *mismatched.front();
-    flags.push_back({Kind::linkTextMismatch, "A link shows " + quoted(*f.mismatchedTextHost) + " but goes to " +
-                                                 shown(*f.host, 120) + more(mismatched.size()) +
-                                                 "; the text of a link does not have to match where it leads."});
+    flags.push_back({Kind::linkTextMismatch,
+                     "A link shows " + quoted(*f.mismatchedTextHost) + " but goes to " + destination(f) +
+                         more(mismatched.size()) + "; " +
+                         (f.textDisguised ? "its text holds invisible or look-alike characters, and " : "") +
+                         "the text of a link does not have to match where it leads."});
   }
 
   const auto lookalikes = linksWith(links, [](const LinkReport& l) { return l.lookalike.has_value(); });

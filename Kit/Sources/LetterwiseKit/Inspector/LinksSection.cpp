@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "LetterwiseKit/Analysis/Links/LinkInspector.hpp"
 #include "LetterwiseKit/Inspector/AnalysisRenderer.hpp"
 #include "LetterwiseKit/Inspector/InspectorRuns.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
@@ -36,9 +37,12 @@ std::vector<std::string> details(const LinkReport& link) {
   if (link.shortener) out.push_back("URL shortener (" + identifier(*link.shortener, 300) + ")");
   if (link.ipHost) out.push_back("host is the IP address " + identifier(*link.ipHost, 300));
   if (link.lookalike) out.push_back(prose(*link.lookalike, 200));
-  if (link.mismatchedTextHost && link.host)
-    out.push_back("text shows " + identifier(*link.mismatchedTextHost, 120) + "; link goes to " +
-                  identifier(*link.host, 120));
+  if (link.mismatchedTextHost) {
+    const bool readable = link.host && !LinkInspector::isUnreadableHost(*link.host);
+    out.push_back("text shows " + identifier(*link.mismatchedTextHost, 120) +
+                  (link.textDisguised ? " through invisible or look-alike characters" : "") + "; link goes to " +
+                  (readable ? identifier(*link.host, 120) : "an address with no readable host"));
+  }
   if (link.scheme != "http" && link.scheme != "https" && link.scheme != "mailto" && !link.scheme.empty())
     out.push_back(identifier(link.scheme, 20) + ": link, not a web address");
   return out;

@@ -219,6 +219,44 @@ TEST(LinkInspectorTests, OpaqueAndUnreadableLinks) {
   EXPECT_EQ(inspect("tel:+15551234567", ""), expected("tel:+15551234567", "tel"));
   EXPECT_EQ(inspect("#top", ""), expected("#top", ""));
   EXPECT_EQ(inspect("https://", ""), expected("https://", "https"));
+
+  // A web address whose host reads as nothing goes somewhere other than where a text naming
+  // a site says; an opaque link names no place at all.
+  for (const std::string& url : std::vector<std::string>{"http://xn--/p", "http://" + std::string(1000, '.') + "/",
+                                                         "https://xn--.xn--/", "https://?x"}) {
+    LinkReport nowhere = expected(url, url.starts_with("https") ? "https" : "http");
+    nowhere.text = "http://example.com/";
+    nowhere.mismatchedTextHost = "example.com";
+    EXPECT_EQ(inspect(url, "http://example.com/"), nowhere) << url;
+  }
+  EXPECT_EQ(inspect("javascript:alert(1)", "http://example.com/").mismatchedTextHost, std::nullopt);
+  EXPECT_EQ(inspect("http://xn--/p", "Open").mismatchedTextHost, std::nullopt);
+}
+
+// What an anchor text shows is read as a reader reads it.
+TEST(LinkInspectorTests, ShownHostAsTheReaderReadsIt) {
+  using Shown = std::optional<LinkInspector::ShownHost>;
+  const std::vector<std::pair<std::string, Shown>> cases{
+      {"https://bank.example.com/", LinkInspector::ShownHost{"bank.example.com", false}},
+      {"https://bank.example.com\u200B/", LinkInspector::ShownHost{"bank.example.com", true}},
+      {"https://bank\u2024example\u2024com/", LinkInspector::ShownHost{"bank.example.com", true}},
+      {"bank\u3002com", LinkInspector::ShownHost{"bank.com", true}},
+      {"bank\uFF0Ecom", LinkInspector::ShownHost{"bank.com", true}},
+      {"https://bank\uFF61com", LinkInspector::ShownHost{"bank.com", true}},
+      // Host names already read these stops as dots once the text shows one.
+      {"www.bank\uFF0Ecom", LinkInspector::ShownHost{"www.bank.com", false}},
+      {"www.bank\u0660com", LinkInspector::ShownHost{"www.bank.com", true}},
+      {"https://ba\u00ADnk.com", LinkInspector::ShownHost{"bank.com", true}},
+      {"https://bank.com\u200E", LinkInspector::ShownHost{"bank.com", true}},
+      {"https://ba\u200Dnk\uFE0F.com", LinkInspector::ShownHost{"bank.com", true}},
+      {"\uFF48\uFF54\uFF54\uFF50\uFF53\uFF1A\uFF0F\uFF0Fbank\uFF0Ecom", LinkInspector::ShownHost{"bank.com", true}},
+      // Letters of another script that look Latin are the existing look-alike rule's.
+      {"https://b\u0430nk.com/", LinkInspector::ShownHost{"b\u0430nk.com", true}},
+      // Characters that change nothing about the host disguise nothing.
+      {"Visit\u00A0https://bank.com/\u00A0\u2764\uFE0F", LinkInspector::ShownHost{"bank.com", false}},
+      {"Click\u200Bhere", std::nullopt},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(LinkInspector::shownHostIn(text), shown) << text;
 }
 
 TEST(LinkInspectorTests, Tables) {

@@ -9,6 +9,7 @@
 #include "LetterwiseKit/Analysis/Links/Domains.hpp"
 #include "LetterwiseKit/Analysis/Links/IPAddress.hpp"
 #include "LetterwiseKit/Analysis/Links/LinkTables.hpp"
+#include "LetterwiseKit/Analysis/Links/ReaderForm.hpp"
 #include "LetterwiseKit/Analysis/Links/Script.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/PercentDecoding.hpp"
@@ -86,6 +87,13 @@ bool showsDestination(const Domains::Mention& mention) {
          startsWithIgnoringAsciiCase(mention.text, "www.");
 }
 
+bool hasAuthority(std::string_view scheme) { return scheme == "http" || scheme == "https" || scheme == "ftp"; }
+
+void setMismatch(LinkReport& report, LinkInspector::ShownHost shown) {
+  report.mismatchedTextHost = std::move(shown.host);
+  if (shown.disguised) report.textDisguised = true;
+}
+
 struct Unwrapping {
   std::string target;
   std::optional<std::string> rewrittenBy;
@@ -138,8 +146,10 @@ std::optional<std::string> lookalikeNote(std::string_view host) {
   return std::nullopt;
 }
 
-std::optional<std::string> shownHostIn(std::string_view anchorText) {
-  const std::string t = unicode::trimWhiteSpaceAndNewlines(anchorText);
+namespace {
+
+std::optional<std::string> hostShownBy(std::string_view text) {
+  const std::string t = unicode::trimWhiteSpaceAndNewlines(text);
   if (!containsWhiteSpace(t))
     if (auto mention = Domains::mentionFromToken(t)) return mention->host;
   std::vector<Domains::Mention> shown = Domains::mentions(t, maxShownMentions);
@@ -151,6 +161,21 @@ std::optional<std::string> shownHostIn(std::string_view anchorText) {
   });
   if (!oneOrganisation) return std::nullopt;
   return shown.front().host;
+}
+
+}  // namespace
+
+std::optional<ShownHost> shownHostIn(std::string_view anchorText) {
+  const std::string read = Domains::readerForm(anchorText);
+  std::optional<std::string> host = hostShownBy(read);
+  if (!host) return std::nullopt;
+  const bool disguised =
+      (read != anchorText && hostShownBy(anchorText) != host) || lookalikeNote(Domains::unicodeForm(*host)).has_value();
+  return ShownHost{std::move(*host), disguised};
+}
+
+bool isUnreadableHost(std::string_view host) {
+  return std::all_of(host.begin(), host.end(), [](char c) { return c == '.'; });
 }
 
 LinkReport inspect(const LinkExtractor::Raw& raw) {
@@ -165,10 +190,16 @@ LinkReport inspect(const LinkExtractor::Raw& raw) {
 
   const ParsedURL target = parse(unwrapped.target);
   report.scheme = target.scheme;
-  if (!target.host || target.host->empty()) return report;
+  const std::string host = target.host ? Domains::unicodeForm(*target.host) : std::string();
+  if (isUnreadableHost(host)) {
+    // An address of the web whose host reads as nothing still goes somewhere other than
+    // where a text naming a site says.
+    if (report.text && hasAuthority(target.scheme))
+      if (auto shown = shownHostIn(*report.text)) setMismatch(report, std::move(*shown));
+    return report;
+  }
 
   const std::string& rawHost = *target.host;
-  const std::string host = Domains::unicodeForm(rawHost);
   std::string ascii = Domains::asciiForm(host);
   report.host = host;
   if (ascii != host) report.asciiHost = std::move(ascii);
@@ -189,7 +220,7 @@ LinkReport inspect(const LinkExtractor::Raw& raw) {
 
   if (report.text && !report.trackedBy && !report.shortener) {
     auto shown = shownHostIn(*report.text);
-    if (shown && Domains::registrable(*shown) != organisation) report.mismatchedTextHost = std::move(shown);
+    if (shown && Domains::registrable(shown->host) != organisation) setMismatch(report, std::move(*shown));
   }
   return report;
 }

@@ -34,8 +34,20 @@ std::optional<Unwrapped> unwrap(std::string_view address);
 // wholly in letters that look Latin.
 std::optional<std::string> lookalikeNote(std::string_view host);
 
-// The host an anchor text presents as the destination: a lone domain-like token, or
-// addresses written with a scheme or "www." that all belong to one registrable domain.
-std::optional<std::string> shownHostIn(std::string_view anchorText);
+// The host an anchor text presents as the destination, read as a reader reads the text
+// (Domains::readerForm): a lone domain-like token, or addresses written with a scheme or
+// "www." that all belong to one registrable domain.
+struct ShownHost {
+  std::string host;
+  // The text shows the host only through invisible or look-alike characters: as written it
+  // shows no host or another one, or the host it shows mixes scripts or imitates Latin.
+  bool disguised = false;
+
+  friend bool operator==(const ShownHost&, const ShownHost&) = default;
+};
+std::optional<ShownHost> shownHostIn(std::string_view anchorText);
+
+// Whether a host (Unicode form) has no label left to read: empty, or nothing but dots.
+bool isUnreadableHost(std::string_view host);
 
 }  // namespace letterwise::LinkInspector

@@ -35,6 +35,9 @@ struct LinkReport {
   std::optional<std::string> ipHost;       // canonical text of an IP-literal host
   std::optional<std::string> lookalike;    // a sentence about look-alike characters
   std::optional<std::string> mismatchedTextHost;  // the other domain the anchor text shows
+  // Present, and true, when the anchor text shows mismatchedTextHost only through invisible
+  // or look-alike characters.
+  std::optional<bool> textDisguised;
   std::int64_t occurrences = 1;
 
   friend bool operator==(const LinkReport&, const LinkReport&) = default;
@@ -72,6 +75,7 @@ struct JsonFieldList<LinkReport> {
       jsonField("ipHost", &R::ipHost),
       jsonField("lookalike", &R::lookalike),
       jsonField("mismatchedTextHost", &R::mismatchedTextHost),
+      jsonField("textDisguised", &R::textDisguised),
       jsonField("occurrences", &R::occurrences),
   };
 };
