@@ -10,9 +10,11 @@ import { Unreadable } from './errors.js';
 // The FILETIME zero, 1601-01-01, stands for a time that was never set.
 const fileTimeZero = -11644473600000;
 
+// A value in a stream of its own comes after the property list's and takes its place.
 function rawProperty(fields, id) {
-  for (const property of fields.rawProps || []) {
-    if (property.propertyTag && property.propertyTag.startsWith(id)) return property.value;
+  const props = fields.rawProps || [];
+  for (let i = props.length - 1; i >= 0; i--) {
+    if (props[i].propertyTag && props[i].propertyTag.startsWith(id)) return props[i].value;
   }
   return undefined;
 }
@@ -43,10 +45,11 @@ function readFile(bytes, ansiEncoding) {
 
 export const shortFileWarning = 'The file is shorter than its structure says; parts of the message may be missing.';
 
-// What the compound-file reader repaired while the message was read, the shortened file first.
-function structureWarnings(cfb) {
-  const found = cfb.pastEnd ? [shortFileWarning] : [];
-  return found.concat(cfb.warnings);
+// What the compound-file reader repaired while the message was read, around what the message
+// reader found: the shortened file first, then what opening the file repaired, and what
+// reading its streams repaired last.
+function withStructureWarnings(cfb, found) {
+  return (cfb.pastEnd ? [shortFileWarning] : []).concat(cfb.warnings, found, cfb.lateWarnings);
 }
 
 function sanitizeFilename(name) {
@@ -54,6 +57,96 @@ function sanitizeFilename(name) {
     .replace(/[\u0000-\u001f"*/:<>?\\|]/g, '_')
     .trim()
     .slice(0, 120);
+}
+
+// Embedded messages below this depth are not read, as the message reader stops there.
+const maxEmbeddingDepth = 16;
+
+// Text with something besides white space in it.
+function nonBlank(value) {
+  return typeof value === 'string' && value.trim() !== '' ? value : undefined;
+}
+
+function attachmentName(attachment) {
+  return nonBlank(attachment.fileName) || nonBlank(attachment.fileNameShort) || nonBlank(attachment.name);
+}
+
+// An embedded message without a name of its own is named after its subject.
+function embeddedName(message) {
+  const stem = sanitizeFilename(typeof message.subject === 'string' ? message.subject : '');
+  return (stem || 'message') + '.msg';
+}
+
+// The plain and HTML bodies the message holds as they are, before any is made from its RTF.
+function storedBodies(message, codepage, html8 = undefined) {
+  // A plain body of white space alone is no body: the RTF body's text is taken instead.
+  const text = nonBlank(message.body);
+  let html = typeof message.bodyHtml === 'string' ? message.bodyHtml : undefined;
+  // An HTML body kept as bytes or as 8-bit text is in the internet code page, when there is one.
+  const bytes = message.html instanceof Uint8Array ? message.html : html8;
+  if (html === undefined && bytes) {
+    html = withoutTrailingNuls(decoderFor(codepageLabel(message.internetCodepage || codepage || 1252)).decode(bytes));
+  }
+  return { text, html };
+}
+
+function withoutTrailingNuls(text) {
+  let end = text.length;
+  while (end > 0 && text.charCodeAt(end - 1) === 0) end--;
+  return text.slice(0, end);
+}
+
+// The bytes of the message's HTML body when the file keeps it as 8-bit text, which the Outlook
+// library reads in the message code page instead.
+function html8Of(msgReader) {
+  const cfb = msgReader.reader;
+  const root = cfb.propertyData[0];
+  for (const id of root.children || []) {
+    if (cfb.propertyData[id].name.toLowerCase() === '__substg1.0_1013001e') return cfb.readProperty(cfb.propertyData[id]);
+  }
+  return undefined;
+}
+
+// A compressed RTF body that cannot be decoded is said with the part it belongs to.
+function rtfOf(message, stored, part, warnings) {
+  if (!(message.compressedRtf instanceof Uint8Array) || message.compressedRtf.length === 0) return {};
+  try {
+    return rtfBodies(message.compressedRtf, stored.text, stored.html);
+  } catch (error) {
+    warnings.push(part + ': compressed RTF body could not be decoded: ' + error.message);
+    return {};
+  }
+}
+
+// The attachments in the order the native reader takes them: each takes the next number,
+// those of an embedded message right after it, and what cannot be listed is said with the
+// part it belongs to. `take` receives the ones of this level that can be listed, with the
+// names they are listed under.
+function walkAttachments(list, parentId, depth, state, warnings, take, codepage) {
+  for (const attachment of list || []) {
+    const number = state.next++;
+    const id = parentId + '-att' + number;
+    const name = attachmentName(attachment);
+    // A message storage makes an embedded message whatever the attachment method says.
+    if (Number(rawProperty(attachment, '3705')) === 5 || attachment.innerMsgContent) {
+      if (!attachment.innerMsgContent) {
+        warnings.push(parentId + ': attachment claims an embedded message but has no storage for it');
+      } else if (attachment.innerMsgTooDeep) {
+        warnings.push(parentId + ': embedded messages nested deeper than ' + maxEmbeddingDepth + '; not recursing');
+      } else {
+        const inner = attachment.innerMsgContentFields;
+        rtfOf(inner, storedBodies(inner, codepage), id + '-msg', warnings);
+        walkAttachments(inner.attachments, id + '-msg', depth + 1, state, warnings, null, codepage);
+        if (take) take(attachment, name || embeddedName(inner));
+      }
+      continue;
+    }
+    if (attachment.dataId === undefined) {
+      warnings.push(parentId + ': attachment "' + (name || 'attachment-' + number) + '" has no data; skipped');
+      continue;
+    }
+    if (take) take(attachment, name || 'attachment-' + number);
+  }
 }
 
 export function parseOutlook(bytes) {
@@ -65,7 +158,7 @@ export function parseOutlook(bytes) {
   const label = codepageLabel(codepage || 1252);
   if (label !== 'windows-1252') ({ reader, info } = readFile(bytes, label));
 
-  const warnings = [];
+  const warnings = [...reader.warnings];
   const sender = resolveAddress(info.senderName, info.senderEmail, info.senderAddressType, [
     info.senderSmtpAddress,
     rawProperty(info, '39fe'),
@@ -85,34 +178,17 @@ export function parseOutlook(bytes) {
     else if (recipient.recipType !== 'bcc') to.push(address);
   }
 
-  let text = nonEmpty(info.body);
-  let html = typeof info.bodyHtml === 'string' ? info.bodyHtml : undefined;
-  if (html === undefined && info.html instanceof Uint8Array) {
-    html = decoderFor(codepageLabel(info.internetCodepage || codepage || 1252)).decode(info.html);
-  }
-  if (info.compressedRtf instanceof Uint8Array && info.compressedRtf.length > 0) {
-    try {
-      const body = rtfBodies(info.compressedRtf, text, html);
-      if (!html && body.html) html = body.html;
-      if (!text && body.text) text = body.text;
-    } catch (error) {
-      warnings.push('msg-0: compressed RTF body could not be decoded: ' + error.message);
-    }
-  }
+  let { text, html } = storedBodies(info, codepage, html8Of(reader));
+  const body = rtfOf(info, { text, html }, 'msg-0', warnings);
+  if (!html && body.html) html = body.html;
+  if (!text && body.text) text = body.text;
 
   const attachmentNames = [];
   const attachments = [];
-  (info.attachments || []).forEach((attachment, number) => {
-    const name = nonEmpty(attachment.fileName) || nonEmpty(attachment.fileNameShort) || nonEmpty(attachment.name);
+  walkAttachments(info.attachments, 'msg-0', 0, { next: 0 }, warnings, (attachment, filename) => {
     const contentId = cleanContentId(nonEmpty(attachment.pidContentId));
     const flags = Number(rawProperty(attachment, '3714')) | 0;
     const inline = contentId !== undefined || (flags & 4) !== 0;
-    let filename = name || 'attachment-' + number;
-    if (attachment.innerMsgContent && !name) {
-      const subject = attachment.innerMsgContentFields ? nonEmpty(attachment.innerMsgContentFields.subject) : undefined;
-      filename = (subject ? sanitizeFilename(subject) : '') + '.msg';
-      if (filename === '.msg') filename = 'message.msg';
-    }
     let content;
     try {
       content = reader.getAttachment(attachment).content;
@@ -132,9 +208,8 @@ export function parseOutlook(bytes) {
       contentId,
       content,
     });
-  });
+  }, codepage);
 
-  warnings.push(...structureWarnings(reader.reader));
   const headers = headerFields(info.headers, warnings);
   return {
     subject: typeof info.subject === 'string' ? info.subject : '',
@@ -146,7 +221,7 @@ export function parseOutlook(bytes) {
     html,
     text,
     attachmentNames,
-    warnings,
+    warnings: withStructureWarnings(reader.reader, warnings),
     evidence: {
       headers,
       replyTo: parseAddresses(fieldValue(headers, 'Reply-To')),

@@ -94,7 +94,12 @@ TEST(NativeCFBTests, FatalSentences) {
   std::vector<Case> cases{
       {"511 bytes", [](Bytes& b) { b.resize(511); }, "file is 511 bytes, too short to be a compound file (need 512)"},
       {"signature", [](Bytes& b) { b[7] = 0; }, "not a compound file: missing D0 CF 11 E0 A1 B1 1A E1 signature"},
-      {"sector shift", [](Bytes& b) { b[0x1E] = 10; }, "unsupported sector shift 10 (expected 9 for v3 or 12 for v4)"},
+      {"sector shift and version",
+       [](Bytes& b) {
+         b[0x1E] = 10;
+         b[0x1A] = 7;
+       },
+       "unsupported sector shift 10 (expected 9 for v3 or 12 for v4)"},
       {"empty FAT",
        [](Bytes& b) {
          for (int slot = 0; slot < 109; ++slot)
@@ -113,6 +118,41 @@ TEST(NativeCFBTests, FatalSentences) {
   CompoundFile notRoot = writeCompoundFile(sampleTree());
   notRoot.bytes[notRoot.entryOffset(0) + 66] = 1;
   EXPECT_EQ(failure(notRoot.bytes), "first directory entry is not the root (object type 1)");
+}
+
+// Either of the two fields that give the sector size may be the damaged one: the size under
+// which the directory begins with the root entry wins, and the disagreement is said.
+TEST(NativeCFBTests, AVersionAndSectorShiftThatDisagreeAreSettledByTheDirectory) {
+  struct Case {
+    int version;
+    std::uint16_t writtenVersion;
+    std::uint16_t shift;
+  };
+  const std::vector<Case> cases{{3, 3, 12}, {3, 3, 0}, {3, 4, 9}, {3, 0xFFFF, 9}, {4, 4, 9}, {4, 3, 12}, {4, 4, 31}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + " written as " + std::to_string(c.writtenVersion) + "/" +
+                 std::to_string(c.shift));
+    CompoundFile file = writeCompoundFile(sampleTree(), CfbWriteOptions{.version = c.version});
+    file.setU16(0x1A, c.writtenVersion);
+    file.setU16(0x1E, c.shift);
+    NativeCFB cfb(file.bytes);
+    const int size = c.version == 3 ? 512 : 4096;
+    EXPECT_EQ(cfb.sectorSize(), size);
+    EXPECT_THAT(cfb.warnings(),
+                ElementsAre("the header gives version " + std::to_string(c.writtenVersion) + " and sector shift " +
+                            std::to_string(c.shift) + "; reading " + std::to_string(size) + "-byte sectors"));
+    EXPECT_EQ(cfb.readStream(indexOf(cfb, u"b")), pattern(5000, 2));
+  }
+}
+
+TEST(NativeCFBTests, EntriesOfOtherTypesAreLeftOutWithTheirLinks) {
+  CompoundFile file = writeCompoundFile(sampleTree());
+  file.bytes[file.entryOffset(file.entryId(u"S")) + 66] = 7;
+  NativeCFB cfb(file.bytes);
+  EXPECT_EQ(indexOf(cfb, u"S"), -1);
+  EXPECT_EQ(indexOf(cfb, u"b"), -1);
+  EXPECT_THAT(cfb.warnings(), ElementsAre("directory entry " + std::to_string(file.entryId(u"S")) +
+                                          " has the object type 7; left out"));
 }
 
 TEST(NativeCFBTests, ReadStreamRefusesWhatIsNoStream) {

@@ -234,48 +234,18 @@ TEST(EngineAgreementTests, BothEnginesReadOutlookStringsAlike) {
   }
 }
 
-// Differences that come from the script engine's Outlook library, by field and file; each
-// has its reason.
-const std::map<std::string, std::set<std::string>>& knownOutlookDifferences() {
-  static const std::map<std::string, std::set<std::string>> known{
-      // A plain body of only white space: the native reader takes the compressed RTF body's
-      // text in its place, the script engine keeps the white space.
-      {"text",
-       {"msgreader-cs/EmailWithMsgAttachment.msg", "msgreader-js/200 recipients.msg", "msgreader-js/7 days  everyday.msg",
-        "msgreader-js/A daily 1.msg", "msgreader-js/A monthly 1.msg", "msgreader-js/A weekly 1.msg",
-        "msgreader-js/A yearly 1.msg", "msgreader-js/Appointment sample EST.msg", "msgreader-js/Friday Lunch.msg",
-        "msgreader-js/Lanch time  every friday  in 2023 org.msg", "msgreader-js/attachAndInline.msg",
-        "msgreader-js/contactAnsi.msg", "msgreader-js/contactUnicode.msg", "msgreader-js/longerFat.msg",
-        "msgreader-js/test.msg", "msgreader-js/test2.msg", "msgreader-js/voteItems.msg", "poi/keywords.msg"}},
-      // An HTML body stored as an 8-bit string: the Outlook library does not read it.
-      {"html",
-       {"email-outlook-message-perl/charset.msg", "poi/ASCII_CP1251_LCID1049.msg",
-        "poi/ASCII_UTF-8_CP1252_LCID1031_HTML.msg", "poi/chinese-traditional.msg"}},
-      // Fuzzed files: the Outlook library cuts a string at its first zero, the native reader
-      // only drops the zeros that end it (recipients whose names and addresses start with
-      // zeros are left out by the one and listed by the other).
-      {"attachmentNames", {"poi/clusterfuzz-testcase-minimized-POIHSMFFuzzer-4735011465854976.msg"}},
-      {"to", {"poi/clusterfuzz-testcase-minimized-POIHSMFFuzzer-5336473854148608.msg"}},
-  };
-  return known;
-}
-
 TEST(EngineAgreementTests, BothEnginesReadTheOutlookCorpusAlike) {
   auto files = test::corpusFiles({".msg"});
   if (files.empty()) GTEST_SKIP() << "no shared corpus";
-  std::map<std::string, std::vector<std::string>> unexplained;
+  std::map<std::string, std::vector<std::string>> differing;
   for (const auto& path : files) {
     Bytes data = readWholeFile(path);
     MailFormat format = detectMailFormat(data, path.filename().string());
     if (!isCompoundFile(format)) continue;
     std::string relative = path.lexically_relative(*test::corpusDir()).string();
-    for (const auto& field : differences(data, path.filename().string(), format)) {
-      auto known = knownOutlookDifferences().find(field);
-      if (known == knownOutlookDifferences().end() || !known->second.contains(relative))
-        unexplained[field].push_back(relative);
-    }
+    for (const auto& field : differences(data, path.filename().string(), format)) differing[field].push_back(relative);
   }
-  for (const auto& [field, paths] : unexplained) {
+  for (const auto& [field, paths] : differing) {
     std::string list;
     for (const auto& path : paths) list += "\n  " + path;
     ADD_FAILURE() << field << " differs in " << paths.size() << " files:" << list;

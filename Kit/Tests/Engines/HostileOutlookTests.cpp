@@ -20,6 +20,7 @@ using test::CompoundFile;
 
 const std::u16string attachmentData = u"__attach_version1.0_#00000000/__substg1.0_37010102";
 const std::u16string subjectStream = u"__substg1.0_0037001F";
+const std::u16string bodyStream = u"__substg1.0_1000001F";
 
 // Eight sectors of the attachment, each filled with its own letter, A to H.
 Bytes lettered() {
@@ -32,7 +33,8 @@ CompoundFile sampleMessage() {
   test::MsgPart attachment;
   attachment.unicode(0x3707, "letters.bin").binary(0x3701, lettered());
   test::MsgPart message;
-  message.unicode(0x0037, "Quarterly").unicode(0x1000, "The figures are attached.");
+  message.unicode(0x0037, "Quarterly")
+      .unicode(0x1000, "The figures for the quarter are attached, with the notes from the meeting.");
   message.attachments.push_back(attachment);
   return test::buildMsgFile(message);
 }
@@ -58,7 +60,8 @@ struct Damage {
 
 const std::vector<Damage>& damages() {
   static const std::vector<Damage> list{
-      {"directory chain loops back", [](CompoundFile& f) { f.setFat(f.directorySectors.back(), f.directorySectors[0]); }},
+      {"directory chain loops back",
+       [](CompoundFile& f) { f.setFat(f.directorySectors.back(), f.directorySectors[0]); }},
       {"MiniFAT sector points at itself",
        [](CompoundFile& f) {
          f.setFat(f.miniFatSectors[0], f.miniFatSectors[0]);
@@ -66,10 +69,10 @@ const std::vector<Damage>& damages() {
        }},
       {"mini stream chain loops",
        [](CompoundFile& f) { f.setFat(f.miniStreamSectors.back(), f.miniStreamSectors[0]); }},
+      // The body needs three mini sectors; a chain is only walked as far as its stream needs.
       {"mini sector points at itself",
-       [](CompoundFile& f) { f.setMiniFat(f.startSector(subjectStream), f.startSector(subjectStream)); }},
-      {"entry is its own sibling",
-       [](CompoundFile& f) { f.setEntryU32(subjectStream, 68, f.entryId(subjectStream)); }},
+       [](CompoundFile& f) { f.setMiniFat(f.startSector(bodyStream), f.startSector(bodyStream)); }},
+      {"entry is its own sibling", [](CompoundFile& f) { f.setEntryU32(subjectStream, 68, f.entryId(subjectStream)); }},
       {"siblings form a ring",
        [](CompoundFile& f) {
          const std::uint32_t subject = f.entryId(subjectStream);

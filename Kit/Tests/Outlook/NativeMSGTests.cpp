@@ -103,8 +103,8 @@ TEST(NativeMSGTests, AttachmentNumberingAcrossInlineAndUnnamed) {
   EXPECT_THAT(parsed.warnings, ElementsAre("msg-0: attachment \"gone.txt\" has no data; skipped"));
   MsgPart nameless;
   nameless.attachments = {fileAttachment({}, false)};
-  EXPECT_THAT(parse(nameless).warnings,
-              ElementsAre("msg-0: attachment \"__attach_version1.0_#00000000\" has no data; skipped"));
+  // Named as it would be listed, as the script engine names it.
+  EXPECT_THAT(parse(nameless).warnings, ElementsAre("msg-0: attachment \"attachment-0\" has no data; skipped"));
 }
 
 TEST(NativeMSGTests, EmbeddedMessagesAreNamedByTheirSubject) {
@@ -113,7 +113,7 @@ TEST(NativeMSGTests, EmbeddedMessagesAreNamedByTheirSubject) {
   MsgPart message;
   message.attachments = {embeddedWithSubject("Re: a/b?"), embeddedWithSubject(""), named};
   ParsedMessage parsed = parse(message);
-  EXPECT_THAT(parsed.attachmentNames, ElementsAre("Re_ a_b_.eml", "message.eml", "Forwarded mail"));
+  EXPECT_THAT(parsed.attachmentNames, ElementsAre("Re_ a_b_.msg", "message.msg", "Forwarded mail"));
   EXPECT_TRUE(parsed.warnings.empty());
   MsgPart noStorage;
   MsgPart claim;
@@ -137,7 +137,7 @@ TEST(NativeMSGTests, NestingStopsBelowSixteenLevels) {
   top.unicode(0x0037, "top");
   top.attachments = {MsgPart{}.embed(current)};
   ParsedMessage parsed = parse(top);
-  EXPECT_THAT(parsed.attachmentNames, ElementsAre("level 1.eml"));
+  EXPECT_THAT(parsed.attachmentNames, ElementsAre("level 1.msg"));
   std::string part = "msg-0";
   for (int level = 0; level < 16; ++level) part += "-att" + std::to_string(level) + "-msg";
   EXPECT_THAT(parsed.warnings, ElementsAre(part + ": embedded messages nested deeper than 16; not recursing"));

@@ -27,6 +27,11 @@ const char* const copyBudgetSentence = "compound file is inconsistent: its strea
 
 std::string num(std::uint64_t value) { return std::to_string(value); }
 
+// A chain is walked only as far as the bytes it is read for: damage past them loses nothing.
+std::uint64_t sectorsFor(double bytes, int sectorSize) {
+  return static_cast<std::uint64_t>(std::ceil(bytes / sectorSize));
+}
+
 // The fixed 512-byte header at the start of every compound file, little-endian throughout.
 struct Header {
   std::uint16_t version;
@@ -63,9 +68,7 @@ NativeCFB::NativeCFB(ByteView file) : file_(file), warnings_(warningCap), lateWa
     throw MailParseError("not a compound file: missing D0 CF 11 E0 A1 B1 1A E1 signature");
   const Header header = readHeader(file_);
   version_ = header.version;
-  if (header.sectorShift != 9 && header.sectorShift != 12)
-    throw MailParseError("unsupported sector shift " + num(header.sectorShift) + " (expected 9 for v3 or 12 for v4)");
-  sectorSize_ = 1 << header.sectorShift;
+  sectorSize_ = chooseSectorSize(header.version, header.sectorShift, header.firstDirectorySector);
   entriesPerSector_ = static_cast<std::uint32_t>(sectorSize_ / 4);
   sectorCount_ = length > static_cast<std::size_t>(sectorSize_) ? (length - sectorSize_) / sectorSize_ : 0;
 
@@ -104,6 +107,27 @@ NativeCFB::NativeCFB(ByteView file) : file_(file), warnings_(warningCap), lateWa
   buildTree();
   findDuplicatePaths();
   parsing_ = false;
+}
+
+// Version 3 files have 512-byte sectors and version 4 files 4096-byte ones, and the sector
+// shift must say the same. Where the two disagree, one of them was damaged: the size under
+// which the first directory sector begins with the root entry is the one the file was
+// written with.
+int NativeCFB::chooseSectorSize(std::uint16_t version, std::uint16_t shift, std::uint32_t firstDirectorySector) {
+  const int byVersion = version == 3 ? 512 : version == 4 ? 4096 : 0;
+  const int byShift = shift == 9 ? 512 : shift == 12 ? 4096 : 0;
+  if (byVersion == 0 && byShift == 0)
+    throw MailParseError("unsupported sector shift " + num(shift) + " (expected 9 for v3 or 12 for v4)");
+  if (byVersion == byShift) return byShift;
+  auto rootAt = [&](int size) {
+    const std::uint64_t at = (static_cast<std::uint64_t>(firstDirectorySector) + 1) * static_cast<std::uint64_t>(size);
+    return file_.readZeroPadded<std::uint8_t>(at + 66, ByteOrder::littleEndian) == 5;
+  };
+  int size = byVersion != 0 ? byVersion : byShift;
+  if (!rootAt(size) && byVersion != 0 && byShift != 0 && rootAt(byShift)) size = byShift;
+  warn("the header gives version " + num(version) + " and sector shift " + num(shift) + "; reading " + num(size) +
+       "-byte sectors");
+  return size;
 }
 
 template <std::unsigned_integral T>
@@ -209,7 +233,8 @@ NativeCFB::Links NativeCFB::links(std::uint32_t e) const {
 double NativeCFB::declaredSize(std::uint32_t e) const {
   const std::uint64_t at = entryOffset(e);
   double size = u32(at + 120);
-  if (version_ >= 4) size += static_cast<double>(u32(at + 124)) * 4294967296.0;
+  // Version 3 writers were allowed to leave the high half of the size uninitialised.
+  if (sectorSize_ == 4096) size += static_cast<double>(u32(at + 124)) * 4294967296.0;
   return size;
 }
 
@@ -277,8 +302,12 @@ std::vector<std::uint32_t> NativeCFB::collectSiblings(std::uint32_t start, std::
     }
     spendStep();
     entered[n] = true;
-    if (links(n).type == 0) return std::nullopt;  // a free entry hides everything below it
-    return n;
+    // Below the root only storages and streams belong; a free entry hides everything below
+    // it, and so does an entry of any other type, whose links cannot be trusted either.
+    const std::uint8_t type = links(n).type;
+    if (type == 1 || type == 2) return n;
+    if (type != 0) warn("directory entry " + num(n) + " has the object type " + num(type) + "; left out");
+    return std::nullopt;
   };
   std::optional<std::uint32_t> current = enter(start);
   while (true) {
@@ -363,8 +392,8 @@ Bytes NativeCFB::readStream(int index, std::optional<std::int64_t> maxBytes) {
 // A small stream lives in 64-byte mini sectors inside the mini stream, itself a chain of
 // regular sectors: each byte is found through both chains.
 Bytes NativeCFB::readMiniStream(const Entry& entry, std::optional<std::int64_t> maxBytes, std::int64_t limit) {
-  const std::uint64_t maxSectors = maxBytes ? (static_cast<std::uint64_t>(limit) + miniSectorSize - 1) / miniSectorSize
-                                            : UINT64_MAX;
+  const std::uint64_t maxSectors =
+      sectorsFor(maxBytes ? std::min(entry.size, static_cast<double>(limit)) : entry.size, miniSectorSize);
   auto sectors = chain(entry.startSector, miniFatCount_, true, maxSectors,
                        [&] { return "mini stream \"" + utf16ToUtf8(entry.name) + "\""; });
   std::uint64_t length =
@@ -387,8 +416,8 @@ Bytes NativeCFB::readMiniStream(const Entry& entry, std::optional<std::int64_t> 
 // A large stream is its own chain of regular sectors, copied a sector at a time.
 Bytes NativeCFB::readRegularStream(const Entry& entry, std::optional<std::int64_t> maxBytes, std::int64_t limit) {
   const double size = entry.size;
-  const std::uint64_t maxSectors = maxBytes ? (static_cast<std::uint64_t>(limit) + sectorSize_ - 1) / sectorSize_
-                                            : UINT64_MAX;
+  const std::uint64_t maxSectors =
+      sectorsFor(maxBytes ? std::min(size, static_cast<double>(limit)) : size, sectorSize_);
   auto sectors = chain(entry.startSector, fatCount_, false, maxSectors,
                        [&] { return "stream \"" + utf16ToUtf8(entry.name) + "\""; });
   const std::uint64_t chainBytes = static_cast<std::uint64_t>(sectors.size()) * sectorSize_;

@@ -80,6 +80,7 @@ class NativeCFB {
   void warn(std::string text);
   void spendStep();
 
+  int chooseSectorSize(std::uint16_t version, std::uint16_t shift, std::uint32_t firstDirectorySector);
   void readDifat(std::uint32_t firstDifatSector, std::uint32_t headerDifatCount);
   std::uint32_t fatEntry(std::uint32_t i) const;
   std::uint32_t miniFatEntry(std::uint32_t i) const;

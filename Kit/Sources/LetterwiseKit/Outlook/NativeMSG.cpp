@@ -9,6 +9,7 @@
 #include "LetterwiseKit/Outlook/NativeLZFu.hpp"
 #include "LetterwiseKit/Outlook/NativeMSGProperties.hpp"
 #include "LetterwiseKit/Outlook/NativeRTF.hpp"
+#include "LetterwiseKit/Text/ByteReader.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise::NativeMSG {
@@ -162,18 +163,21 @@ JSString sanitizeFilename(JSStringView name) {
 
 std::optional<Attachment> buildAttachment(Context& context, int storage, double codePage, const std::string& parentId);
 
-std::optional<Attachment> buildEmbedded(Context& context, int storage, double codePage, const std::string& parentId,
-                                        const std::string& attachmentId, const std::optional<JSString>& name) {
-  std::optional<int> messageStorage;
-  for (int child : context.cfb.entries()[storage].children) {
-    const auto& entry = context.cfb.entries()[child];
+// The storage of an attachment's embedded message: its first child storage named as the
+// attachment data property.
+std::optional<int> embeddedStorage(const NativeCFB& cfb, int storage) {
+  for (int child : cfb.entries()[storage].children) {
+    const auto& entry = cfb.entries()[child];
     if (entry.type != NativeCFB::EntryType::storage) continue;
     auto tag = parseSubstgName(entry.name);
-    if (tag && tag->id == Id::attachData) {
-      messageStorage = child;
-      break;
-    }
+    if (tag && tag->id == Id::attachData) return child;
   }
+  return std::nullopt;
+}
+
+std::optional<Attachment> buildEmbedded(Context& context, int storage, double codePage, const std::string& parentId,
+                                        const std::string& attachmentId, const std::optional<JSString>& name) {
+  const std::optional<int> messageStorage = embeddedStorage(context.cfb, storage);
   if (!messageStorage) {
     context.warnings.add(parentId, "attachment claims an embedded message but has no storage for it");
     return std::nullopt;
@@ -194,7 +198,7 @@ std::optional<Attachment> buildEmbedded(Context& context, int storage, double co
   --context.depth;
   if (name) return Attachment{*name, false};
   JSString stem = sanitizeFilename(embedded.subject);
-  return Attachment{(stem.empty() ? JSString(u"message") : stem) + u".eml", false};
+  return Attachment{(stem.empty() ? JSString(u"message") : stem) + u".msg", false};
 }
 
 std::optional<Attachment> buildAttachment(Context& context, int storage, double codePage, const std::string& parentId) {
@@ -209,15 +213,17 @@ std::optional<Attachment> buildAttachment(Context& context, int storage, double 
   if (!name) name = bag.getNonEmptyString(Id::displayName);
   const bool isInline = contentId.has_value() || (flags & 4);
 
-  if (method == 5.0) {
+  // A message storage makes an embedded message whatever the attachment method says: the
+  // method is one number in a property list that may be damaged, the storage is the message.
+  if (method == 5.0 || embeddedStorage(context.cfb, storage)) {
     auto attachment = buildEmbedded(context, storage, codePage, parentId, id, name);
     if (attachment) attachment->inline_ = isInline;
     return attachment;
   }
   const Prop* data = bag.find(Id::attachData);
   if (!data || !std::holds_alternative<Bytes>(data->value)) {
-    const JSString& shown = name ? *name : context.cfb.entries()[storage].name;
-    context.warnings.add(parentId, "attachment \"" + utf16ToUtf8(shown) + "\" has no data; skipped");
+    const std::string shown = name ? utf16ToUtf8(*name) : "attachment-" + std::to_string(number);
+    context.warnings.add(parentId, "attachment \"" + shown + "\" has no data; skipped");
     return std::nullopt;
   }
   return Attachment{name ? *name : utf8ToUtf16("attachment-" + std::to_string(number)), isInline};
@@ -282,6 +288,65 @@ void readBodyPrefix(Context& context, const Bag& bag, std::int64_t limit, Messag
   message.html = read(html);
 }
 
+// The map of named properties: a GUID stream, an entry stream of 8-byte entries and a
+// string stream. Nothing here reads the names, but a map that points past its streams is
+// damage a reader of them would trip on, so it is said; only the message's own map counts.
+void checkNamedPropertyMap(Context& context, const std::string& id) {
+  std::optional<int> storage;
+  for (int child : context.cfb.entries()[0].children) {
+    const auto& entry = context.cfb.entries()[child];
+    if (entry.type == NativeCFB::EntryType::storage && entry.name == u"__nameid_version1.0") {
+      storage = child;
+      break;
+    }
+  }
+  if (!storage) return;
+  std::optional<int> guids, entries, strings;
+  for (int child : context.cfb.entries()[*storage].children) {
+    const auto& entry = context.cfb.entries()[child];
+    if (entry.type != NativeCFB::EntryType::stream) continue;
+    const JSString name = NJS::toLowerCase(entry.name);
+    if (name == u"__substg1.0_00020102") guids = child;
+    if (name == u"__substg1.0_00030102") entries = child;
+    if (name == u"__substg1.0_00040102") strings = child;
+  }
+  if (!guids || !entries || !strings) return;
+  Bytes guidTable, entryTable, stringTable;
+  try {
+    guidTable = context.cfb.readStream(*guids);
+    entryTable = context.cfb.readStream(*entries);
+    stringTable = context.cfb.readStream(*strings);
+  } catch (const std::exception&) {
+    return;
+  }
+  auto damage = [&](std::string_view why) {
+    context.warnings.add(id, "the named-property map is damaged (" + std::string(why) + "); its names were not read");
+  };
+  if (entryTable.size() % 8 != 0) return damage("its entry stream ends inside an entry");
+  const ByteReader entryReader(entryTable);
+  const ByteReader stringReader(stringTable);
+  // Names shared by several entries count once; together they may not hold more text than
+  // the string stream, so that overlapping names cannot multiply the work.
+  std::set<std::uint32_t> seen;
+  std::uint64_t nameBytes = 0;
+  for (std::size_t at = 0; at < entryTable.size(); at += 8) {
+    const std::uint32_t key = *entryReader.u32le(at);
+    const std::uint16_t low = *entryReader.u16le(at + 4);
+    if (low & 1) {
+      if (!seen.insert(key).second) continue;
+      const std::optional<std::uint32_t> length = stringReader.u32le(key);
+      if (!length || static_cast<std::uint64_t>(key) + 4 + *length > stringTable.size())
+        return damage("a name lies past the end of its string stream");
+      nameBytes += *length;
+      if (nameBytes > stringTable.size()) return damage("its names overlap");
+    } else {
+      const std::uint32_t guidIndex = (low >> 1) & 0x7FFF;
+      if (guidIndex >= 3 && 16 * static_cast<std::uint64_t>(guidIndex - 3) + 16 > guidTable.size())
+        return damage("a GUID lies past the end of its stream");
+    }
+  }
+}
+
 // The reader's own warnings, with what it repaired while reading streams and, first, whether
 // the file ended before its structure did.
 std::vector<std::string> finishedWarnings(Context& context) {
@@ -299,6 +364,7 @@ Counted parseCounting(ByteView file) {
   Context context(file);
   context.warnings.addAll(context.cfb.warnings());
   const std::string id = "msg-0";
+  checkNamedPropertyMap(context, id);
   Bag bag = readPropertyBag(context, 0, 32, std::nullopt, id);
   Message message;
   readParties(context, bag, 0, id, bag.codePage, message);
