@@ -50,15 +50,16 @@ void AppHelp::acknowledgements() {
 
 void AppHelp::about() const { AboutPanel::show(front()); }
 
-QDialog* AppHelp::uninstall() const {
-  const std::string script = UninstallGuidance::installedScriptPath();
-  QDialog* dialog = PromptDialog::make(
-      std::string(UninstallGuidance::messageText), std::string(UninstallGuidance::informativeText()) + "\n\n" + script,
-      {std::string(UninstallGuidance::revealButtonTitle()), std::string(UninstallGuidance::closeButtonTitle)}, front());
+QDialog* AppHelp::uninstall(const std::optional<std::string>& script) const {
+  const std::string text = script ? std::string(UninstallGuidance::informativeText()) + "\n\n" + *script
+                                  : std::string(UninstallGuidance::noScriptText);
+  std::vector<std::string> buttons{std::string(UninstallGuidance::closeButtonTitle)};
+  if (script) buttons.insert(buttons.begin(), std::string(UninstallGuidance::revealButtonTitle()));
+  QDialog* dialog = PromptDialog::make(std::string(UninstallGuidance::messageText), text, buttons, front());
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(dialog, &QDialog::finished, dialog, [script](int result) {
-    if (PromptDialog::buttonIndex(result) != 0) return;
-    auto folder = std::filesystem::path(script).parent_path();
+    if (!script || PromptDialog::buttonIndex(result) != 0) return;
+    auto folder = std::filesystem::path(*script).parent_path();
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
   });
   if (front())

@@ -34,7 +34,8 @@ class AppHelp {
   void keyboardShortcuts() const;
   void acknowledgements();
   void about() const;
-  QDialog* uninstall() const;
+  // The alert names the running install's script, or says that this copy has none.
+  QDialog* uninstall(const std::optional<std::string>& script = UninstallGuidance::installedScriptPath()) const;
   void checkForUpdates() const;
 
   UpdatePolicy updatePolicy() const;

@@ -47,21 +47,31 @@ TEST(AppHelpTests, UpdateChecksAreOffUnlessTheUserOrTheAdministratorTurnsThemOn)
   EXPECT_EQ(help.updatePolicy(), UpdatePolicy(true, true, std::nullopt));
 }
 
-TEST(AppHelpTests, TheUninstallAlertNamesTheScriptAfterItsText) {
+TEST(AppHelpTests, TheUninstallAlertNamesTheScriptAfterItsTextOrSaysThereIsNone) {
   test::ensureOffscreenApplication<QApplication>();
   test::TempDir dir;
   AppHelp help(UserSettings("app.letterwise.mac", dir.path()), std::make_shared<FixedManaged>(),
                [] { return nullptr; });
-  QDialog* dialog = help.uninstall();
+  QDialog* dialog = help.uninstall("/opt/lw/share/letterwise/uninstall.sh");
   auto* body = dialog->findChild<QLabel*>(QStringLiteral("body"));
   ASSERT_TRUE(body);
   EXPECT_TRUE(body->text().startsWith("To uninstall Letterwise, run its uninstall script"));
-  EXPECT_TRUE(body->text().endsWith(":\n\n" + QString::fromStdString(UninstallGuidance::installedScriptPath())));
+  EXPECT_TRUE(body->text().endsWith(":\n\n/opt/lw/share/letterwise/uninstall.sh"));
   auto buttons = dialog->findChildren<QPushButton*>();
   ASSERT_EQ(buttons.size(), 2);
   EXPECT_EQ(buttons[0]->text(), "Show in File Manager");
   EXPECT_EQ(buttons[1]->text(), "Close");
   buttons[1]->click();
+
+  // The tests run in the build tree, which has no script to name.
+  dialog = help.uninstall();
+  body = dialog->findChild<QLabel*>(QStringLiteral("body"));
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->text().toStdString(), UninstallGuidance::noScriptText);
+  buttons = dialog->findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 1);
+  EXPECT_EQ(buttons[0]->text(), "Close");
+  buttons[0]->click();
 }
 
 // As a person sees them: the program's own folder gives About its icon and name and the

@@ -2,6 +2,7 @@
 
 #include "LetterwiseKit/Help/HelpLinks.hpp"
 #include "LetterwiseKit/Help/UninstallGuidance.hpp"
+#include "Support/TempDir.hpp"
 
 namespace letterwise {
 namespace {
@@ -103,8 +104,18 @@ TEST(UninstallGuidanceTests, TheAlertSpeaksOfTheInstalledScript) {
             "To uninstall Letterwise, run its uninstall script, with administrator rights if Letterwise was installed "
             "for all users. It removes everything Letterwise installed and is found at:");
   EXPECT_EQ(UninstallGuidance::revealButtonTitle(), "Show in File Manager");
-  EXPECT_TRUE(UninstallGuidance::installedScriptPath().ends_with("/share/letterwise/uninstall.sh"));
-  EXPECT_EQ(UninstallGuidance::installedScriptPath().front(), '/');
+}
+
+TEST(UninstallGuidanceTests, TheScriptIsTheRunningInstallsOwnWhenItHasOne) {
+  test::TempDir dir;
+  const InstallLayout installed{InstallLayout::Kind::installed, dir.path() / "opt"};
+  EXPECT_EQ(UninstallGuidance::scriptPath(installed), std::nullopt) << "installed without a script";
+  const auto script = dir.write("opt/share/letterwise/uninstall.sh", "#!/bin/sh\n");
+  EXPECT_EQ(UninstallGuidance::scriptPath(installed), script.string());
+  EXPECT_EQ(UninstallGuidance::scriptPath(InstallLayout{InstallLayout::Kind::buildTree, dir.path() / "opt"}),
+            std::nullopt);
+  EXPECT_EQ(UninstallGuidance::scriptPath(std::nullopt), std::nullopt);
+  EXPECT_EQ(UninstallGuidance::installedScriptPath(), std::nullopt) << "tests run in the build tree";
 }
 
 }  // namespace

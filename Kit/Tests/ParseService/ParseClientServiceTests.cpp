@@ -17,6 +17,7 @@
 #include "LetterwiseKit/ParseService/XPCParseTransport.hpp"
 #include "LetterwiseKit/Platform/MainQueue.hpp"
 #include "LetterwiseKit/Platform/ResourceBundle.hpp"
+#include "ServiceCopy.hpp"
 #include "Support/MsgBuilder.hpp"
 #include "Support/TempDir.hpp"
 
@@ -49,15 +50,7 @@ class ParseClientServiceTests : public ::testing::TestWithParam<Service> {
                                                      nullptr, [] { return Engines::make("native"); });
       transport = std::make_unique<InProcessParseTransport>(host);
     } else {
-      auto place = program_.path() / ParseServiceLauncher::programName;
-      std::filesystem::remove(place);
-      std::error_code error;
-      std::filesystem::create_hard_link(LW_PARSER_PROGRAM, place, error);
-      if (error) std::filesystem::copy_file(LW_PARSER_PROGRAM, place);
-      program_.write("Info.plist",
-                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-                     "</dict>\n</plist>\n");
-      if (script) program_.write(std::filesystem::path(ResourceBundle::folderName) / "parsers.js", *script);
+      auto place = test::installServiceCopy(program_, LW_PARSER_PROGRAM, std::nullopt, script);
       launcher_ = std::make_shared<ParseServiceLauncher>(place);
       std::string name(ParseServiceInterface::serviceName);
       transport = std::make_unique<XPCParseTransport>(

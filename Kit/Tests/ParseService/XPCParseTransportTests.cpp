@@ -12,6 +12,7 @@
 #include "LetterwiseKit/ParseService/XPCParseTransport.hpp"
 #include "LetterwiseKit/Platform/MainQueue.hpp"
 #include "LetterwiseKit/Platform/ResourceBundle.hpp"
+#include "ServiceCopy.hpp"
 #include "ServiceRequests.hpp"
 #include "Support/Descriptors.hpp"
 #include "Support/TempDir.hpp"
@@ -27,26 +28,10 @@ constexpr double patience = 60;
 const std::string serviceName(ParseServiceInterface::serviceName);
 const std::string message = "Subject: Hello\r\nFrom: a@example.com\r\nContent-Type: text/html\r\n\r\n<p>Body</p>\r\n";
 
-// A service program in a folder of its own, with the Info.plist and parser script a test
-// gives it; the program file is linked in, not copied, where the file system allows.
-fs::path installService(const test::TempDir& folder, const fs::path& program, std::optional<std::string> engine,
-                        std::optional<std::string> script = std::nullopt) {
-  auto place = folder.path() / ParseServiceLauncher::programName;
-  std::error_code error;
-  fs::create_hard_link(program, place, error);
-  if (error) fs::copy_file(program, place);
-  std::string plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
-  if (engine) plist += "\t<key>LWEngine</key>\n\t<string>" + *engine + "</string>\n";
-  plist += "</dict>\n</plist>\n";
-  folder.write("Info.plist", plist);
-  if (script) folder.write(fs::path(ResourceBundle::folderName) / "parsers.js", *script);
-  return place;
-}
-
 class XPCParseTransportTests : public ::testing::Test {
  protected:
   void start(const fs::path& program, std::optional<std::string> engine, std::optional<std::string> script = {}) {
-    launcher_ = std::make_shared<ParseServiceLauncher>(installService(folder_, program, engine, script));
+    launcher_ = std::make_shared<ParseServiceLauncher>(test::installServiceCopy(folder_, program, engine, script));
     transport_ = makeTransport();
   }
   std::unique_ptr<XPCParseTransport> makeTransport() {
@@ -268,11 +253,15 @@ TEST_F(XPCParseTransportTests, TheServiceEndsWhenTheApplicationsEndCloses) {
   EXPECT_EQ(launcher_->lastExitStatus(), 0);
 }
 
-TEST(ParseServiceLauncherTests, LooksBesideTheRunningProgramFirst) {
-  auto places = ParseServiceLauncher::candidates("/opt/app/bin/letterwise-app");
-  ASSERT_GE(places.size(), 2u);
-  EXPECT_EQ(places[0], fs::path("/opt/app/bin/letterwise-parser"));
-  EXPECT_EQ(places[1].filename(), "letterwise-parser");
+TEST(ParseServiceLauncherTests, LooksBesideTheRunningProgramThenWhereItsInstallKeepsTheService) {
+  test::TempDir dir;
+  dir.folder("opt/share/letterwise");
+  const auto app = dir.write("opt/libexec/letterwise-app/letterwise-app", "");
+  EXPECT_EQ(ParseServiceLauncher::candidates(app),
+            (std::vector<fs::path>{dir.path() / "opt/libexec/letterwise-app/letterwise-parser",
+                                   dir.path() / "opt/libexec/letterwise-parser/letterwise-parser"}));
+  EXPECT_EQ(ParseServiceLauncher::candidates("/nowhere/letterwise-app"),
+            std::vector<fs::path>{"/nowhere/letterwise-parser"});
   EXPECT_EQ(ParseServiceLauncher::forService("app.example.other"), nullptr);
 }
 

@@ -9,20 +9,22 @@
 namespace letterwise {
 namespace {
 
-// A bundle planted in a folder above the program (under /tmp, say) is never found: only the
-// program's own folder and the two places fixed at build time are looked in.
-TEST(ResourceBundleTests, LooksInTheInstallPrefixThenBesideTheProgramThenInTheBuildTree) {
-  auto places = ResourceBundle::candidates("/tmp/a/b/letterwise");
-  ASSERT_EQ(places.size(), 3u);
-  EXPECT_EQ(places[0], ResourceBundle::installedPlace());
-  EXPECT_EQ(places[1], "/tmp/a/b/LetterwiseKit_LetterwiseKit.bundle");
-  EXPECT_EQ(places[2], ResourceBundle::buildPlace());
-  EXPECT_TRUE(places[0].is_absolute());
-  EXPECT_EQ(places[0].parent_path().filename(), "letterwise");
-  EXPECT_EQ(places[0].parent_path().parent_path().filename(), "share");
-  EXPECT_EQ(ResourceBundle::candidates("").size(), 2u);
+TEST(ResourceBundleTests, LooksWhereTheProgramsInstallOrBuildTreeKeepsIt) {
+  test::TempDir dir;
+  dir.folder("prefix/share/letterwise");
+  const auto program = dir.write("prefix/bin/letterwise", "");
+  EXPECT_EQ(
+      ResourceBundle::candidates(program),
+      (std::vector<std::filesystem::path>{dir.path() / "prefix/share/letterwise/LetterwiseKit_LetterwiseKit.bundle",
+                                          dir.path() / "prefix/bin/LetterwiseKit_LetterwiseKit.bundle"}));
+  EXPECT_EQ(ResourceBundle::candidates(dir.write("elsewhere/letterwise", "")),
+            std::vector<std::filesystem::path>{dir.path() / "elsewhere/LetterwiseKit_LetterwiseKit.bundle"})
+      << "no folder above is searched";
+  EXPECT_TRUE(ResourceBundle::candidates("").empty());
   ASSERT_TRUE(ResourceBundle::module());
-  EXPECT_EQ(ResourceBundle::module()->root(), ResourceBundle::buildPlace()) << "test programs use their build's bundle";
+  ASSERT_TRUE(InstallLayout::running());
+  EXPECT_EQ(ResourceBundle::module()->root(), InstallLayout::running()->resourceBundle())
+      << "test programs use their build's bundle";
 }
 
 TEST(ResourceBundleTests, TheFirstPlaceThatHoldsABundleWins) {

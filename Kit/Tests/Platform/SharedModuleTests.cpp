@@ -31,10 +31,11 @@ TEST(SharedModuleTests, AMissingModuleOrEntryFailsWithASentenceNamingIt) {
   }
 }
 
-TEST(SharedModuleTests, ModulesAreLookedForBesideTheProgramFirst) {
+TEST(SharedModuleTests, ModulesAreLookedForBesideTheProgramThenWhereItsBuildTreeKeepsThem) {
   const auto places = SharedModule::candidates("libX.so");
-  ASSERT_EQ(places.size(), 3u);
-  EXPECT_EQ(places.front(), runningExecutable().parent_path() / "libX.so");
+  ASSERT_TRUE(InstallLayout::running());
+  EXPECT_EQ(places, (std::vector<std::filesystem::path>{runningExecutable().parent_path() / "libX.so",
+                                                        InstallLayout::running()->moduleFolder() / "libX.so"}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "LetterwiseKit/Help/UninstallGuidance.hpp"
 
+#include <system_error>
+
 #include "LetterwiseKit/Platform/LinuxWording.hpp"
 
 namespace letterwise::UninstallGuidance {
@@ -13,6 +15,13 @@ std::string_view informativeText() {
 
 std::string_view revealButtonTitle() { return onLinux("Show in Finder"); }
 
-std::string installedScriptPath() { return std::string(LW_INSTALL_PREFIX) + "/share/letterwise/uninstall.sh"; }
+std::optional<std::string> scriptPath(const std::optional<InstallLayout>& layout) {
+  auto script = layout ? layout->uninstallScript() : std::nullopt;
+  std::error_code error;
+  if (!script || !std::filesystem::is_regular_file(*script, error)) return std::nullopt;
+  return script->string();
+}
+
+std::optional<std::string> installedScriptPath() { return scriptPath(InstallLayout::running()); }
 
 }  // namespace letterwise::UninstallGuidance

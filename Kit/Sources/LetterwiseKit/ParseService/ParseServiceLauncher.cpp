@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "LetterwiseKit/ParseService/ParseServiceInterface.hpp"
+#include "LetterwiseKit/Platform/InstallLayout.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
-#include "LetterwiseKit/Platform/ResourceBundle.hpp"
 
 extern char** environ;
 
@@ -64,9 +64,9 @@ void ParseServiceLauncher::stop() {
 
 std::vector<std::filesystem::path> ParseServiceLauncher::candidates(const std::filesystem::path& running) {
   std::vector<std::filesystem::path> places;
-  if (!running.empty()) places.push_back(running.parent_path() / programName);
-  places.emplace_back(LW_INSTALLED_PARSER);
-  places.emplace_back(LW_BUILD_PARSER);
+  if (running.empty()) return places;
+  places.push_back(running.parent_path() / programName);
+  if (auto layout = InstallLayout::of(running)) places.push_back(layout->parseService());
   return places;
 }
 

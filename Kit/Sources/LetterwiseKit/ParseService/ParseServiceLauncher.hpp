@@ -33,8 +33,8 @@ class ParseServiceLauncher {
   ParseServiceLauncher& operator=(const ParseServiceLauncher&) = delete;
 
   // The launcher of this process for the service named `serviceName`, made on first use:
-  // the program is looked for beside the running program, then in the install prefix, then
-  // in the build tree. Null for a name that is not the parse service's.
+  // the program is looked for beside the running program, then where the running program's
+  // install or build tree keeps it. Null for a name that is not the parse service's.
   static std::shared_ptr<ParseServiceLauncher> forService(std::string_view serviceName);
   // The places looked at for a program at `running`, in order.
   static std::vector<std::filesystem::path> candidates(const std::filesystem::path& running);

@@ -4,7 +4,7 @@
 #include <QXmlStreamReader>
 
 #include "LetterwiseKit/Platform/FileReader.hpp"
-#include "LetterwiseKit/Platform/ResourceBundle.hpp"
+#include "LetterwiseKit/Platform/InstallLayout.hpp"
 
 namespace letterwise {
 namespace {
@@ -61,9 +61,9 @@ InfoPlist InfoPlist::read(const std::filesystem::path& path) {
 
 const InfoPlist& InfoPlist::main() {
   static const InfoPlist plist = [] {
-    auto executable = runningExecutable();
-    if (executable.empty()) return InfoPlist{};
-    return read(executable.parent_path() / "Info.plist");
+    auto folder = InstallLayout::programFolder(runningExecutable());
+    if (folder.empty()) return InfoPlist{};
+    return read(folder / "Info.plist");
   }();
   return plist;
 }

@@ -23,7 +23,7 @@ class InfoPlist {
   explicit InfoPlist(Strings strings, Keys otherKeys = {})
       : strings_(std::move(strings)), otherKeys_(std::move(otherKeys)) {}
 
-  // The Info.plist beside the running program, read once per process.
+  // The running program's Info.plist (in InstallLayout::programFolder), read once per process.
   static const InfoPlist& main();
 
   static InfoPlist read(const std::filesystem::path& path);

@@ -2,14 +2,11 @@
 
 #include <system_error>
 
-#include "LetterwiseKit/Platform/ResourceBundle.hpp"
+#include "LetterwiseKit/Platform/InstallLayout.hpp"
 
 namespace letterwise {
 
-ProgramBundle ProgramBundle::main() {
-  auto executable = runningExecutable();
-  return {executable.empty() ? std::filesystem::path{} : executable.parent_path(), InfoPlist::main()};
-}
+ProgramBundle ProgramBundle::main() { return {InstallLayout::programFolder(runningExecutable()), InfoPlist::main()}; }
 
 ProgramBundle ProgramBundle::at(std::filesystem::path folder) {
   auto info = InfoPlist::read(folder / "Info.plist");

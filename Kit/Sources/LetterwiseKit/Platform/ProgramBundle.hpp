@@ -1,6 +1,7 @@
 #pragma once
 
-// A program's folder as its bundle: the program, its Info.plist and its resources side by side
+// A program's folder as its bundle: its Info.plist and its resources side by side, beside the
+// program or, for a program on the search path, in its folder under share/letterwise/
 // (letterwise-app installs its icon and THIRD_PARTY_NOTICES.md beside itself).
 
 #include <filesystem>

@@ -18,22 +18,13 @@ std::optional<ResourceBundle> ResourceBundle::first(const std::vector<std::files
   return std::nullopt;
 }
 
-std::filesystem::path runningExecutable() {
-  std::error_code error;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::path{} : path;
-}
-
 std::vector<std::filesystem::path> ResourceBundle::candidates(const std::filesystem::path& executable) {
-  std::vector<std::filesystem::path> places{installedPlace()};
-  if (!executable.empty()) places.push_back(executable.parent_path() / folderName);
-  places.push_back(buildPlace());
+  std::vector<std::filesystem::path> places;
+  if (executable.empty()) return places;
+  if (auto layout = InstallLayout::of(executable)) places.push_back(layout->resourceBundle());
+  places.push_back(executable.parent_path() / folderName);
   return places;
 }
-
-std::filesystem::path ResourceBundle::installedPlace() { return LW_INSTALLED_BUNDLE_DIR; }
-
-std::filesystem::path ResourceBundle::buildPlace() { return LW_BUILD_BUNDLE_DIR; }
 
 const std::optional<ResourceBundle>& ResourceBundle::module() {
   static const std::optional<ResourceBundle> bundle = first(candidates(runningExecutable()));

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "LetterwiseKit/Platform/InstallLayout.hpp"
+
 namespace letterwise {
 
 // The library's resource folder LetterwiseKit_LetterwiseKit.bundle, where parsers.js lives.
@@ -14,20 +16,16 @@ class ResourceBundle {
 
   explicit ResourceBundle(std::filesystem::path root) : root_(std::move(root)) {}
 
-  // The bundle of this process, looked up once: in the install prefix's share folder, then
-  // beside the running program, then in the build tree the program was built in. The first
-  // and last are fixed when the library is built, so no folder above a program is ever
-  // searched. Absent when none holds it: a program without its parser still reads with the
-  // native engine, and says so when asked for the script engine.
+  // The bundle of this process, looked up once where the running program's install or build
+  // tree keeps it (InstallLayout), then beside the program; no other folder above a program is
+  // ever searched. Absent when it is in neither: a program without its parser
+  // still reads with the native engine, and says so when asked for the script engine.
   static const std::optional<ResourceBundle>& module();
   // The first of the places that is a folder.
   static std::optional<ResourceBundle> first(const std::vector<std::filesystem::path>& places);
 
   // The places module() tries for a program at `executable`, in order.
   static std::vector<std::filesystem::path> candidates(const std::filesystem::path& executable);
-  // The bundle's place under the install prefix, and in the build tree.
-  static std::filesystem::path installedPlace();
-  static std::filesystem::path buildPlace();
 
   // The file `name`.`type` inside the bundle, when it is there.
   std::optional<std::filesystem::path> pathForResource(std::string_view name, std::string_view type) const;
@@ -37,8 +35,5 @@ class ResourceBundle {
  private:
   std::filesystem::path root_;
 };
-
-// The path of the running program, from /proc/self/exe; empty when the system will not say.
-std::filesystem::path runningExecutable();
 
 }  // namespace letterwise

@@ -34,8 +34,7 @@ std::vector<std::filesystem::path> candidates(const std::string& file) {
   std::vector<std::filesystem::path> places;
   const auto program = runningExecutable();
   if (!program.empty()) places.push_back(program.parent_path() / file);
-  places.push_back(std::filesystem::path(LW_INSTALLED_MODULE_DIR) / file);
-  places.push_back(std::filesystem::path(LW_BUILD_MODULE_DIR) / file);
+  if (const auto& layout = InstallLayout::running()) places.push_back(layout->moduleFolder() / file);
   return places;
 }
 

@@ -21,8 +21,8 @@ inline constexpr const char* pictures = "libLetterwiseKitPictures.so";
 // letterwise's export command, which prints through Qt Gui.
 inline constexpr const char* exportCommand = "libLetterwiseExportCommand.so";
 
-// Where a module is looked for, in order: beside the program, where the suite is installed,
-// this build tree.
+// Where a module is looked for, in order: beside the program, then in the modules' folder of
+// the program's install or build tree.
 std::vector<std::filesystem::path> candidates(const std::string& file);
 
 // The address of `symbol` in the module `file`, loaded on first use and kept for the process.
