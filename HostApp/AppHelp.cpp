@@ -12,7 +12,6 @@
 #include "LetterwiseKit/Help/KeyboardShortcutsSheet.hpp"
 #include "LetterwiseKit/Help/PromptDialog.hpp"
 #include "LetterwiseKit/Help/UninstallGuidance.hpp"
-#include "LetterwiseKit/Links/LinkPolicy.hpp"
 #include "LetterwiseKit/Settings/UpdateWords.hpp"
 
 namespace letterwise {
@@ -31,15 +30,14 @@ AppHelp::AppHelp(UserSettings defaults, std::shared_ptr<const ManagedPreferenceR
 
 AppHelp::~AppHelp() = default;
 
-void AppHelp::userGuide() const {
-  HelpActions::choose(HelpLinks::userGuideURL, LinkPolicy::managed(*managed_), front());
-}
+void AppHelp::userGuide() const { HelpActions::openGuide(HelpLinks::userGuidePage, front()); }
 
-void AppHelp::adminGuide() const {
-  HelpActions::choose(HelpLinks::adminGuideURL, LinkPolicy::managed(*managed_), front());
-}
+void AppHelp::adminGuide() const { HelpActions::openGuide(HelpLinks::adminGuidePage, front()); }
 
-void AppHelp::contactSupport() const { HelpActions::contactSupport(LinkPolicy::managed(*managed_), front()); }
+void AppHelp::contactSupport() const {
+  const auto version = AppIcon::bundle().info.string("CFBundleShortVersionString");
+  HelpActions::contactSupport(HelpLinks::SupportFacts::ofThisProcess(version.value_or("")), front());
+}
 
 void AppHelp::keyboardShortcuts() const { KeyboardShortcutsSheet::present(front()); }
 

@@ -55,10 +55,18 @@ removeFolder() {
   foreach(lw_file IN LISTS lw_installed)
     lw_quote("${lw_file}" lw_quoted)
     string(APPEND lw_text "removeFile ${lw_quoted}\n")
+    # Only a folder whose own name is Letterwise's is ours to remove once empty: the prefix
+    # and the folders others share (bin, share/applications, the icon theme) stay, whatever
+    # the path above them is called.
     get_filename_component(lw_folder "${lw_file}" DIRECTORY)
-    while(lw_folder MATCHES "[Ll]etterwise" AND NOT lw_folder STREQUAL CMAKE_INSTALL_PREFIX)
-      list(APPEND lw_folders "${lw_folder}")
+    string(FIND "${lw_folder}/" "${CMAKE_INSTALL_PREFIX}/" lw_at)
+    while(lw_at EQUAL 0 AND NOT lw_folder STREQUAL CMAKE_INSTALL_PREFIX)
+      get_filename_component(lw_name "${lw_folder}" NAME)
+      if(lw_name MATCHES "^[Ll]etterwise")
+        list(APPEND lw_folders "${lw_folder}")
+      endif()
       get_filename_component(lw_folder "${lw_folder}" DIRECTORY)
+      string(FIND "${lw_folder}/" "${CMAKE_INSTALL_PREFIX}/" lw_at)
     endwhile()
   endforeach()
   list(REMOVE_DUPLICATES lw_folders)
@@ -68,11 +76,16 @@ removeFolder() {
     lw_quote("${lw_folder}" lw_quoted)
     string(APPEND lw_text "removeFolder ${lw_quoted}\n")
   endforeach()
-  # The folder's index of apps by file type is made again, so it no longer names Letterwise.
+  # The folder's index of apps by file type is made again, so it no longer names Letterwise;
+  # so is the icon theme's cache, where there is one.
   string(APPEND lw_text [=[
 if command -v update-desktop-database >/dev/null 2>&1 && [ -d "$prefix/share/applications" ] \
     && ! underLink "$prefix/share/applications/letterwise.desktop"; then
   update-desktop-database -q "$prefix/share/applications" || true
+fi
+if command -v gtk-update-icon-cache >/dev/null 2>&1 && [ -f "$prefix/share/icons/hicolor/icon-theme.cache" ] \
+    && ! underLink "$prefix/share/icons/hicolor/icon-theme.cache"; then
+  gtk-update-icon-cache -q -t "$prefix/share/icons/hicolor" || true
 fi
 ]=])
   string(APPEND lw_text "exit \$status\n")

@@ -1,5 +1,5 @@
-// Writes letterwise.desktop from the supported-types table.
-// Usage: desktop-entry OUTPUT
+// Writes letterwise.desktop from the supported-types table, for the program at PROGRAM.
+// Usage: desktop-entry OUTPUT PROGRAM
 
 #include <fstream>
 #include <iostream>
@@ -7,13 +7,17 @@
 #include "LetterwiseKit/Types/DesktopEntry.hpp"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "Usage: desktop-entry OUTPUT\n";
+  if (argc != 3) {
+    std::cerr << "Usage: desktop-entry OUTPUT PROGRAM\n";
     return 2;
   }
-  std::string text = letterwise::DesktopEntry::text(letterwise::SupportedTypes::all());
+  const auto text = letterwise::DesktopEntry::text(letterwise::SupportedTypes::all(), argv[2]);
+  if (!text) {
+    std::cerr << "desktop-entry: a desktop entry cannot name the program " << argv[2] << "\n";
+    return 1;
+  }
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.write(text->data(), static_cast<std::streamsize>(text->size()));
   out.close();
   if (!out) {
     std::cerr << "desktop-entry: cannot write " << argv[1] << "\n";

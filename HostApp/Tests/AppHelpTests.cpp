@@ -11,7 +11,9 @@
 #include "AppHelp.hpp"
 #include "LetterwiseKit/About/AboutPanel.hpp"
 #include "LetterwiseKit/About/AppIcon.hpp"
+#include "LetterwiseKit/Help/HelpLinks.hpp"
 #include "Support/OffscreenApplication.hpp"
+#include "Support/ProgramRun.hpp"
 #include "Support/TempDir.hpp"
 #include "Support/TestOutput.hpp"
 
@@ -72,6 +74,29 @@ TEST(AppHelpTests, TheUninstallAlertNamesTheScriptAfterItsTextOrSaysThereIsNone)
   ASSERT_EQ(buttons.size(), 1);
   EXPECT_EQ(buttons[0]->text(), "Close");
   buttons[0]->click();
+}
+
+// The build run in place opens the guides it wrote from the repository's Markdown.
+TEST(AppHelpTests, TheBuildsGuidesAreThePagesHelpOpens) {
+  const std::pair<std::string_view, std::string> guides[] = {
+      {HelpLinks::userGuidePage, "<title>Letterwise on Linux: a short guide</title>"},
+      {HelpLinks::adminGuidePage, "<title>Letterwise on Linux: for administrators</title>"},
+  };
+  for (const auto& [page, title] : guides) {
+    std::vector<std::string> opened;
+    HelpLinks::openGuide(
+        page, InstallLayout::running(), [&](const std::string& address) { opened.push_back(address); },
+        [](const std::string& sentence) { ADD_FAILURE() << sentence; });
+    const auto path = HelpLinks::guidePath(page, InstallLayout::running());
+    ASSERT_TRUE(path);
+    EXPECT_EQ(opened, std::vector<std::string>{HelpLinks::fileURL(*path)});
+    const std::string text = test::fileText(*path);
+    EXPECT_NE(text.find(title), std::string::npos) << *path;
+    EXPECT_NE(text.find("<table>"), std::string::npos) << "the tables are drawn as tables";
+  }
+  EXPECT_NE(test::fileText(*HelpLinks::guidePath(HelpLinks::adminGuidePage, InstallLayout::running()))
+                .find("/etc/letterwise/managed/"),
+            std::string::npos);
 }
 
 // As a person sees them: the program's own folder gives About its icon and name and the

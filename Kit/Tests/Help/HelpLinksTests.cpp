@@ -10,89 +10,75 @@ namespace {
 using HelpLinks::SupportPrompt;
 using Choice = SupportPrompt::Choice;
 
-// Records what the host's actions were asked to do, and answers every prompt with `answer`.
-struct Host {
-  std::vector<std::string> opened, copied;
-  std::vector<LinkPrompt> prompts;
-  std::vector<SupportPrompt> supportPrompts;
-  LinkPrompt::Choice answer = LinkPrompt::Choice::copy;
-  Choice supportAnswer = Choice::copy;
+TEST(HelpLinksTests, TheGuidesOpenFromWhereTheInstallKeepsThemOrSayTheyAreMissing) {
+  test::TempDir dir;
+  const InstallLayout installed{InstallLayout::Kind::installed, dir.path() / "letterwise prefix"};
+  const auto user = dir.write("letterwise prefix/share/doc/letterwise/user-guide.html", "<html>");
+  std::vector<std::string> opened, told;
+  auto open = [&](const std::string& address) { opened.push_back(address); };
+  auto tell = [&](const std::string& sentence) { told.push_back(sentence); };
 
-  HelpLinks::Open open() {
-    return [this](const std::string& address) { opened.push_back(address); };
-  }
-  HelpLinks::Copy copy() {
-    return [this](const std::string& text) { copied.push_back(text); };
-  }
-  HelpLinks::LinkPromptPresenter present() {
-    return [this](const LinkPrompt& prompt, std::function<void(LinkPrompt::Choice)> done) {
-      prompts.push_back(prompt);
-      done(answer);
-    };
-  }
-  HelpLinks::SupportPresenter presentSupport() {
-    return [this](const SupportPrompt& prompt, std::function<void(Choice)> done) {
-      supportPrompts.push_back(prompt);
-      done(supportAnswer);
-    };
-  }
-};
+  HelpLinks::openGuide(HelpLinks::userGuidePage, installed, open, tell);
+  EXPECT_EQ(opened, std::vector<std::string>{"file://" + (dir.path() / "letterwise%20prefix").string() +
+                                             "/share/doc/letterwise/user-guide.html"});
+  EXPECT_TRUE(told.empty());
 
-const LinkPolicy allowed{false};
-const LinkPolicy forbidden{true};
-
-TEST(HelpLinksTests, AllowedOpensTheGuideAtOnceAndShowsNothing) {
-  Host host;
-  HelpLinks::choose(HelpLinks::userGuideURL, allowed, host.open(), host.copy(), host.present());
-  EXPECT_EQ(host.opened, std::vector<std::string>{"https://letterwise.example/help/"});
-  EXPECT_TRUE(host.prompts.empty());
-  EXPECT_TRUE(host.copied.empty());
+  opened.clear();
+  HelpLinks::openGuide(HelpLinks::adminGuidePage, installed, open, tell);
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(told, std::vector<std::string>{
+                      "The guide is missing from this copy of Letterwise (" +
+                      (dir.path() / "letterwise prefix/share/doc/letterwise/admin-guide.html").string() + ")."});
+  EXPECT_EQ(HelpLinks::guidePath(HelpLinks::userGuidePage, installed), user);
+  EXPECT_EQ(HelpLinks::guidePath(HelpLinks::userGuidePage, std::nullopt), std::nullopt);
+  EXPECT_EQ(HelpLinks::guidePath(HelpLinks::userGuidePage, InstallLayout{InstallLayout::Kind::buildTree, dir.path()}),
+            std::nullopt)
+      << "a build tree keeps them in doc/";
+  EXPECT_EQ(HelpLinks::fileURL("/a b/\u00fc#?%.html"), "file:///a%20b/%C3%BC%23%3F%25.html");
 }
 
-TEST(HelpLinksTests, ForbiddenShowsThePromptAndCopiesTheGuidesAddressNeverOpening) {
-  for (auto answer : {LinkPrompt::Choice::copy, LinkPrompt::Choice::cancel, LinkPrompt::Choice::open}) {
-    Host host;
-    host.answer = answer;
-    HelpLinks::choose(HelpLinks::adminGuideURL, forbidden, host.open(), host.copy(), host.present());
-    ASSERT_EQ(host.prompts.size(), 1u);
-    EXPECT_EQ(host.prompts[0],
-              LinkPrompt::make(*LinkTarget::make(HelpLinks::adminGuideURL), HelpLinks::adminGuideURL, forbidden));
-    for (const auto& button : host.prompts[0].buttons) EXPECT_NE(button.choice, LinkPrompt::Choice::open);
-    EXPECT_TRUE(host.opened.empty());
-    EXPECT_EQ(host.copied, answer == LinkPrompt::Choice::copy
-                               ? std::vector<std::string>{"https://letterwise.example/admin/"}
-                               : std::vector<std::string>{});
-  }
-  auto refused = HelpLinks::outcome("javascript:alert(1)", forbidden);
-  EXPECT_EQ(refused.kind, HelpLinks::Outcome::Kind::refused);
-  EXPECT_EQ(refused.prompt, std::nullopt);
-}
+TEST(HelpLinksTests, SupportGivesTheDetailsToCopyAndNoAddress) {
+  const HelpLinks::SupportFacts installed{"1.0", InstallLayout{InstallLayout::Kind::installed, "/usr/local"},
+                                          "Debian GNU/Linux 12 (bookworm)", "/home/ann/.config/letterwise"};
+  const auto prompt = HelpLinks::supportPrompt(installed);
+  EXPECT_EQ(prompt.title, "Contact Support");
+  EXPECT_EQ(prompt.body,
+            "Letterwise is supported by whoever provided it to you, such as your organization’s IT team or the "
+            "distribution you installed it from. Copy these details into your message to them:");
+  EXPECT_EQ(prompt.details,
+            "Letterwise 1.0\nInstalled in /usr/local\nSystem: Debian GNU/Linux 12 (bookworm)\n"
+            "Settings: /home/ann/.config/letterwise\nLog: journalctl -t app.letterwise.mac\n");
+  EXPECT_EQ(prompt.buttons,
+            (std::vector<SupportPrompt::Button>{{"Copy Details", Choice::copy}, {"Close", Choice::cancel}}));
+  EXPECT_EQ(prompt.details.find('@'), std::string::npos) << "no address that leads nowhere";
 
-TEST(HelpLinksTests, SupportOffersOpeningMailOnlyWhereLinksMayBeOpened) {
-  EXPECT_EQ(HelpLinks::supportPrompt(allowed),
-            (SupportPrompt{
-                "Email support@letterwise.example",
-                "Copy the address, or open a new message to it in your mail app.",
-                {{"Copy Address", Choice::copy}, {"Open in Mail", Choice::openMail}, {"Cancel", Choice::cancel}}}));
-  EXPECT_EQ(HelpLinks::supportPrompt(forbidden),
-            (SupportPrompt{"Email support@letterwise.example",
-                           "Copy the address. Your organization does not allow opening links from Letterwise.",
-                           {{"Copy Address", Choice::copy}, {"Cancel", Choice::cancel}}}));
+  auto built = installed;
+  built.layout = InstallLayout{InstallLayout::Kind::buildTree, "/src/build/dev"};
+  EXPECT_NE(HelpLinks::supportDetails(built).find("\nRun from its build folder /src/build/dev\n"), std::string::npos);
+  built.layout.reset();
+  built.version.clear();
+  EXPECT_TRUE(HelpLinks::supportDetails(built).starts_with("Letterwise (version unknown)\nNot installed"));
 
-  const std::pair<Choice, std::vector<std::string>> cases[] = {
-      {Choice::copy, {}}, {Choice::openMail, {"mailto:support@letterwise.example"}}, {Choice::cancel, {}}};
-  for (const auto& [answer, opened] : cases) {
-    Host host;
-    host.supportAnswer = answer;
-    HelpLinks::contactSupport(allowed, host.open(), host.copy(), host.presentSupport());
-    EXPECT_EQ(host.opened, opened);
-    EXPECT_EQ(host.copied, answer == Choice::copy ? std::vector<std::string>{"support@letterwise.example"}
-                                                  : std::vector<std::string>{});
+  for (auto answer : {Choice::copy, Choice::cancel}) {
+    std::vector<std::string> copied;
+    std::vector<SupportPrompt> shown;
+    HelpLinks::contactSupport(
+        installed, [&](const std::string& text) { copied.push_back(text); },
+        [&](const SupportPrompt& shownPrompt, std::function<void(Choice)> done) {
+          shown.push_back(shownPrompt);
+          done(answer);
+        });
+    EXPECT_EQ(shown, std::vector<SupportPrompt>{prompt});
+    EXPECT_EQ(copied, answer == Choice::copy ? std::vector<std::string>{prompt.details} : std::vector<std::string>{});
   }
+
+  const auto here = HelpLinks::SupportFacts::ofThisProcess("2.0");
+  EXPECT_EQ(here.layout, InstallLayout::running());
+  EXPECT_FALSE(here.system.empty());
 }
 
 TEST(HelpLinksTests, AResponseThatIsNoButtonIsCancel) {
-  const auto prompt = HelpLinks::supportPrompt(forbidden);
+  const auto prompt = HelpLinks::supportPrompt({});
   EXPECT_EQ(prompt.choiceAt(0), Choice::copy);
   EXPECT_EQ(prompt.choiceAt(1), Choice::cancel);
   EXPECT_EQ(prompt.choiceAt(2), Choice::cancel);

@@ -92,27 +92,34 @@ TEST(KeyboardShortcutsSheetTests, EscapeAndReturnCloseTheSheetWithOrWithoutItsPa
   }
 }
 
-TEST(SupportSheetTests, TheButtonsKeepTheirOrderAndAnyOtherEndIsCancel) {
+TEST(SupportSheetTests, TheDetailsShowBelowTheTextAndAnyOtherEndIsCancel) {
   test::ensureWidgetApplication();
   using Choice = HelpLinks::SupportPrompt::Choice;
-  const auto prompt = HelpLinks::supportPrompt(LinkPolicy{false});
-  for (int pressed = -1; pressed < 3; ++pressed) {
+  const auto prompt = HelpLinks::supportPrompt(HelpLinks::SupportFacts::ofThisProcess("1.0"));
+  for (int pressed = -1; pressed < 2; ++pressed) {
     QWidget parent;
     std::vector<Choice> answers;
     QPointer<QDialog> dialog = SupportSheet::present(prompt, pressed == 0 ? nullptr : &parent,
                                                      [&answers](Choice choice) { answers.push_back(choice); });
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowModality(), pressed == 0 ? Qt::ApplicationModal : Qt::WindowModal);
+    auto* body = dialog->findChild<QLabel*>(QStringLiteral("body"));
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->text().toStdString(), prompt.body + "\n\n" + prompt.details);
+    EXPECT_TRUE(body->textInteractionFlags() & Qt::TextSelectableByMouse);
     auto buttons = dialog->findChildren<QPushButton*>();
-    ASSERT_EQ(buttons.size(), 3);
-    EXPECT_EQ(buttons[0]->text(), "Copy Address");
-    EXPECT_EQ(buttons[1]->text(), "Open in Mail");
-    EXPECT_EQ(buttons[2]->text(), "Cancel");
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons[0]->text(), "Copy Details");
+    EXPECT_EQ(buttons[1]->text(), "Close");
+    if (pressed == 1) {
+      dialog->adjustSize();
+      dialog->grab().save(QString::fromStdString((test::testOutputDir() / "contact-support.png").string()));
+    }
     if (pressed < 0)
       dialog->reject();
     else
       buttons[pressed]->click();
-    const Choice expected[] = {Choice::copy, Choice::openMail, Choice::cancel};
+    const Choice expected[] = {Choice::copy, Choice::cancel};
     EXPECT_EQ(answers, std::vector<Choice>{pressed < 0 ? Choice::cancel : expected[pressed]});
     if (dialog) delete dialog;
   }
@@ -125,8 +132,8 @@ TEST(HelpActionsTests, CopyingLeavesTheClipboardHoldingTheTextAlone) {
   old->setHtml(QStringLiteral("<b>old</b>"));
   old->setData(QStringLiteral("application/x-other"), "x");
   clipboard->setMimeData(old);
-  HelpActions::copy("support@letterwise.example", clipboard);
-  EXPECT_EQ(clipboard->text(), "support@letterwise.example");
+  HelpActions::copy("Letterwise 1.0\n", clipboard);
+  EXPECT_EQ(clipboard->text(), "Letterwise 1.0\n");
   EXPECT_FALSE(clipboard->mimeData()->hasHtml());
   EXPECT_FALSE(clipboard->mimeData()->hasFormat(QStringLiteral("application/x-other")));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The desktop's side of the help links: opening an address with the desktop's handler,
-// copying through the clipboard, and the dialogs that ask first.
+// The desktop's side of the Help menu: opening a guide with the desktop's handler, copying
+// through the clipboard, and the dialogs.
 
 #include <string>
 #include <string_view>
@@ -15,15 +15,15 @@ namespace letterwise::HelpActions {
 
 // Leaves the clipboard holding the text alone, whatever it held before.
 void copy(const std::string& text, QClipboard* clipboard);
-// The desktop's handler of the address (a browser, the mail program).
+// The desktop's handler of the address (a browser for a page).
 void open(const std::string& address);
 
-// The link prompt and the support dialog, on the parent when there is one.
-HelpLinks::LinkPromptPresenter linkPromptPresenter(QWidget* parent);
+// The support dialog, on the parent when there is one.
 HelpLinks::SupportPresenter supportPresenter(QWidget* parent);
 
-// The Help menu's commands with the desktop's own actions.
-void choose(std::string_view address, const LinkPolicy& policy, QWidget* parent);
-void contactSupport(const LinkPolicy& policy, QWidget* parent);
+// The Help menu's commands with the desktop's own actions: the running program's guide page,
+// or a dialog saying it is missing; the support details of this process.
+void openGuide(std::string_view page, QWidget* parent);
+void contactSupport(const HelpLinks::SupportFacts& facts, QWidget* parent);
 
 }  // namespace letterwise::HelpActions

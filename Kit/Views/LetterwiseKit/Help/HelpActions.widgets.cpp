@@ -6,8 +6,8 @@
 #include <QUrl>
 
 #include "LetterwiseKit/Help/HelpActions.hpp"
+#include "LetterwiseKit/Help/PromptDialog.hpp"
 #include "LetterwiseKit/Help/SupportSheet.hpp"
-#include "LetterwiseKit/MailboxUI/LinkSheet.hpp"
 
 namespace letterwise::HelpActions {
 
@@ -21,13 +21,6 @@ void open(const std::string& address) {
   QDesktopServices::openUrl(QUrl(QString::fromStdString(address), QUrl::StrictMode));
 }
 
-HelpLinks::LinkPromptPresenter linkPromptPresenter(QWidget* parent) {
-  QPointer<QWidget> window(parent);
-  return [window](const LinkPrompt& prompt, std::function<void(LinkPrompt::Choice)> completion) {
-    LinkSheet::present(prompt, window.data(), std::move(completion));
-  };
-}
-
 HelpLinks::SupportPresenter supportPresenter(QWidget* parent) {
   QPointer<QWidget> window(parent);
   return [window](const HelpLinks::SupportPrompt& prompt, std::function<void(HelpLinks::SupportPrompt::Choice)> done) {
@@ -35,18 +28,21 @@ HelpLinks::SupportPresenter supportPresenter(QWidget* parent) {
   };
 }
 
-namespace {
-
-void copyToClipboard(const std::string& text) { copy(text, QGuiApplication::clipboard()); }
-
-}  // namespace
-
-void choose(std::string_view address, const LinkPolicy& policy, QWidget* parent) {
-  HelpLinks::choose(address, policy, open, copyToClipboard, linkPromptPresenter(parent));
+void openGuide(std::string_view page, QWidget* parent) {
+  QPointer<QWidget> window(parent);
+  HelpLinks::openGuide(page, InstallLayout::running(), open, [window](const std::string& sentence) {
+    QDialog* dialog = PromptDialog::make(std::string(HelpLinks::userGuideTitle), sentence, {"OK"}, window.data());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (window)
+      dialog->open();
+    else
+      dialog->show();
+  });
 }
 
-void contactSupport(const LinkPolicy& policy, QWidget* parent) {
-  HelpLinks::contactSupport(policy, open, copyToClipboard, supportPresenter(parent));
+void contactSupport(const HelpLinks::SupportFacts& facts, QWidget* parent) {
+  HelpLinks::contactSupport(
+      facts, [](const std::string& text) { copy(text, QGuiApplication::clipboard()); }, supportPresenter(parent));
 }
 
 }  // namespace letterwise::HelpActions

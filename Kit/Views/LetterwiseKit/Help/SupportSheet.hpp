@@ -1,6 +1,6 @@
 #pragma once
 
-// The contact-support dialog: the prompt's title and body with its buttons in order,
+// The contact-support dialog: the prompt's title, its body and details with its buttons in order,
 // window-modal on a parent, application-modal without.
 
 #include <functional>

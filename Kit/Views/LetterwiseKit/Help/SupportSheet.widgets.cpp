@@ -9,7 +9,7 @@ QDialog* present(const HelpLinks::SupportPrompt& prompt, QWidget* parent,
                  std::function<void(HelpLinks::SupportPrompt::Choice)> completion) {
   std::vector<std::string> titles;
   for (const auto& button : prompt.buttons) titles.push_back(button.title);
-  QDialog* dialog = PromptDialog::make(prompt.title, prompt.body, titles, parent);
+  QDialog* dialog = PromptDialog::make(prompt.title, prompt.body + "\n\n" + prompt.details, titles, parent);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(dialog, &QDialog::finished, dialog, [prompt, completion = std::move(completion)](int result) {
     if (completion) completion(prompt.choiceAt(PromptDialog::buttonIndex(result)));
