@@ -20,14 +20,65 @@ install(CODE [[
     string(REPLACE "'" "'\\''" text "${text}")
     set(${out} "'${text}'" PARENT_SCOPE)
   endfunction()
+  # The folders InstallStart.cmake looked at: the prefix and the shared ones just below it.
+  function(lw_looked_at folder out)
+    set(looked FALSE)
+    if(folder STREQUAL CMAKE_INSTALL_PREFIX)
+      set(looked TRUE)
+    else()
+      file(RELATIVE_PATH relative "${CMAKE_INSTALL_PREFIX}" "${folder}")
+      if(relative MATCHES "^[^/]+$|^share/[^/]+$|^share/icons/[^/]+$|^share/icons/hicolor/[^/]+(/[^/]+)?$")
+        set(looked TRUE)
+      endif()
+    endif()
+    set(${out} ${looked} PARENT_SCOPE)
+  endfunction()
+
+  # A folder goes once empty when its own name is Letterwise's, or when this install made it;
+  # any other stays, whatever the path above it is called: the prefix and the folders others
+  # share (bin, share/applications, the icon theme) are not Letterwise's to remove.
+  set(lw_folders "")
+  foreach(lw_file IN LISTS lw_installed)
+    get_filename_component(lw_folder "${lw_file}" DIRECTORY)
+    string(FIND "${lw_folder}/" "${CMAKE_INSTALL_PREFIX}/" lw_at)
+    while(lw_at EQUAL 0)
+      get_filename_component(lw_name "${lw_folder}" NAME)
+      lw_looked_at("${lw_folder}" lw_looked)
+      if(NOT lw_folder STREQUAL CMAKE_INSTALL_PREFIX AND lw_name MATCHES "^[Ll]etterwise")
+        list(APPEND lw_folders "${lw_folder}")
+      else()
+        list(FIND LW_FOUND_FOLDERS "${lw_folder}" lw_found_at)
+        if(LW_FOLDERS_KNOWN AND lw_looked AND lw_found_at EQUAL -1)
+          list(APPEND lw_folders "${lw_folder}")
+        endif()
+      endif()
+      if(lw_folder STREQUAL CMAKE_INSTALL_PREFIX)
+        break()
+      endif()
+      get_filename_component(lw_folder "${lw_folder}" DIRECTORY)
+      string(FIND "${lw_folder}/" "${CMAKE_INSTALL_PREFIX}/" lw_at)
+    endwhile()
+  endforeach()
+  list(REMOVE_DUPLICATES lw_folders)
+  # The deepest first, so a folder is empty by the time its parent is tried.
+  list(SORT lw_folders ORDER DESCENDING)
+  # The applications folder's index is a file of the folder, not of Letterwise: it is made again
+  # without Letterwise, unless this install made the folder and nothing else is left in it.
+  set(lw_apps_made 0)
+  list(FIND lw_folders "${CMAKE_INSTALL_PREFIX}/share/applications" lw_apps_at)
+  if(NOT lw_apps_at EQUAL -1)
+    set(lw_apps_made 1)
+  endif()
+
   lw_quote("${CMAKE_INSTALL_PREFIX}" lw_prefix)
   set(lw_text "#!/bin/sh
-# Removes exactly the files that installing Letterwise put under ${CMAKE_INSTALL_PREFIX}, then
-# Letterwise's own folders that are left empty. Written by the install; run it with the rights
-# the install had. It follows no symbolic link: a link is removed as a link, and a file whose
-# folder below the prefix has become a link is left alone.
+# Removes exactly the files that installing Letterwise put under ${CMAKE_INSTALL_PREFIX}, then,
+# once empty, Letterwise's own folders and those the install made. Written by the install; run
+# it with the rights the install had. It follows no symbolic link: a link is removed as a link,
+# and a file whose folder below the prefix has become a link is left alone.
 set -u
 prefix=${lw_prefix}
+appsMade=${lw_apps_made}
 status=0
 underLink() {
   path=\$(dirname \"\$1\")
@@ -51,43 +102,29 @@ removeFolder() {
   fi
 }
 ")
-  set(lw_folders "")
   foreach(lw_file IN LISTS lw_installed)
     lw_quote("${lw_file}" lw_quoted)
     string(APPEND lw_text "removeFile ${lw_quoted}\n")
-    # Only a folder whose own name is Letterwise's is ours to remove once empty: the prefix
-    # and the folders others share (bin, share/applications, the icon theme) stay, whatever
-    # the path above them is called.
-    get_filename_component(lw_folder "${lw_file}" DIRECTORY)
-    string(FIND "${lw_folder}/" "${CMAKE_INSTALL_PREFIX}/" lw_at)
-    while(lw_at EQUAL 0 AND NOT lw_folder STREQUAL CMAKE_INSTALL_PREFIX)
-      get_filename_component(lw_name "${lw_folder}" NAME)
-      if(lw_name MATCHES "^[Ll]etterwise")
-        list(APPEND lw_folders "${lw_folder}")
-      endif()
-      get_filename_component(lw_folder "${lw_folder}" DIRECTORY)
-      string(FIND "${lw_folder}/" "${CMAKE_INSTALL_PREFIX}/" lw_at)
-    endwhile()
   endforeach()
-  list(REMOVE_DUPLICATES lw_folders)
-  # The deepest first, so a folder is empty by the time its parent is tried.
-  list(SORT lw_folders ORDER DESCENDING)
+  string(APPEND lw_text [=[
+apps="$prefix/share/applications"
+if [ -d "$apps" ] && ! underLink "$apps/letterwise.desktop"; then
+  if [ "$appsMade" = 1 ] && [ -z "$(find "$apps" -maxdepth 1 -name '*.desktop' -print)" ]; then
+    rm -f -- "$apps/mimeinfo.cache"
+  elif command -v update-desktop-database >/dev/null 2>&1; then
+    update-desktop-database -q "$apps" || true
+  fi
+fi
+icons="$prefix/share/icons/hicolor"
+if command -v gtk-update-icon-cache >/dev/null 2>&1 && [ -f "$icons/icon-theme.cache" ] \
+    && ! underLink "$icons/icon-theme.cache"; then
+  gtk-update-icon-cache -q -t "$icons" || true
+fi
+]=])
   foreach(lw_folder IN LISTS lw_folders)
     lw_quote("${lw_folder}" lw_quoted)
     string(APPEND lw_text "removeFolder ${lw_quoted}\n")
   endforeach()
-  # The folder's index of apps by file type is made again, so it no longer names Letterwise;
-  # so is the icon theme's cache, where there is one.
-  string(APPEND lw_text [=[
-if command -v update-desktop-database >/dev/null 2>&1 && [ -d "$prefix/share/applications" ] \
-    && ! underLink "$prefix/share/applications/letterwise.desktop"; then
-  update-desktop-database -q "$prefix/share/applications" || true
-fi
-if command -v gtk-update-icon-cache >/dev/null 2>&1 && [ -f "$prefix/share/icons/hicolor/icon-theme.cache" ] \
-    && ! underLink "$prefix/share/icons/hicolor/icon-theme.cache"; then
-  gtk-update-icon-cache -q -t "$prefix/share/icons/hicolor" || true
-fi
-]=])
   string(APPEND lw_text "exit \$status\n")
   file(WRITE "$ENV{DESTDIR}${lw_script}" "${lw_text}")
   file(CHMOD "$ENV{DESTDIR}${lw_script}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
