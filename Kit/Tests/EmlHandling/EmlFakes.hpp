@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "LetterwiseKit/EmlHandling/EmlHandling.hpp"
+#include "LetterwiseKit/EmlHandling/LiveSystem.hpp"
 #include "LetterwiseKit/EmlHandling/QuickLookSwitch.hpp"
 
 namespace letterwise {
@@ -94,6 +95,11 @@ class FakeHandlerSystem final : public HandlerSystem {
   void requestDefaultHandler(const std::filesystem::path& application, std::string_view contentType,
                              std::function<void(ErrorText)> completion) override {
     calls.push_back({application, std::string(contentType), std::move(completion)});
+  }
+  // Read from the entry itself, as the live system does, so that tests can write the names.
+  std::string applicationName(const std::filesystem::path& application,
+                              std::optional<std::string_view> fallback) const override {
+    return applicationDisplayName(application, fallback);
   }
 
   void setEmlDefault(std::optional<std::filesystem::path> application) {

@@ -120,13 +120,13 @@ TEST_F(EmlHandlingModelTests, TheOfferComesOnceOnTheFirstBareLaunch) {
 }
 
 TEST_F(EmlHandlingModelTests, ClassifyingApplications) {
-  EXPECT_EQ(Model::classify(std::nullopt, ownApp), Model::Handler(Model::None{}));
-  EXPECT_EQ(Model::classify(fs::path("/opt/lw/share/applications/../applications/letterwise.desktop"), ownApp),
+  EXPECT_EQ(Model::classify(system, std::nullopt, ownApp), Model::Handler(Model::None{}));
+  EXPECT_EQ(Model::classify(system, fs::path("/opt/lw/share/applications/../applications/letterwise.desktop"), ownApp),
             Model::Handler(Model::Letterwise{}));
-  EXPECT_EQ(Model::classify(fs::path("/opt/lw/./share/applications/letterwise.desktop"), ownApp),
+  EXPECT_EQ(Model::classify(system, fs::path("/opt/lw/./share/applications/letterwise.desktop"), ownApp),
             Model::Handler(Model::Letterwise{}));
   // An entry that cannot be read is named by its file.
-  EXPECT_EQ(Model::classify(fs::path("/usr/share/applications/x/../other.desktop"), ownApp),
+  EXPECT_EQ(Model::classify(system, fs::path("/usr/share/applications/x/../other.desktop"), ownApp),
             Model::Handler(Model::Other{"other", otherApp}));
 }
 
@@ -137,9 +137,9 @@ TEST_F(EmlHandlingModelTests, AnotherCopyOfThisApplicationIsToldApartByItsDataFo
   fs::path copy = folder.write("copy/applications/letterwise.desktop", entry);
   fs::path other = folder.write("copy/applications/other.desktop",
                                 "[Desktop Entry]\nType=Application\nName=Other Mail\nExec=true %f\n");
-  EXPECT_EQ(Model::classify(copy, own),
+  EXPECT_EQ(Model::classify(system, copy, own),
             Model::Handler(Model::Other{"Letterwise (" + (folder.path() / "copy").string() + ")", copy}));
-  EXPECT_EQ(Model::classify(other, own), Model::Handler(Model::Other{"Other Mail", other}));
+  EXPECT_EQ(Model::classify(system, other, own), Model::Handler(Model::Other{"Other Mail", other}));
   EXPECT_EQ(applicationFolderLabel(homeFolder() / ".local/share/applications/kde/letterwise.desktop"),
             "~/.local/share");
   EXPECT_EQ(desktopEntryID("/usr/share/applications/kde/foo.desktop"), "kde-foo.desktop");

@@ -106,7 +106,7 @@ TEST_F(LiveHandlerSystemTests, TheSystemsApplicationsAndTheirNames) {
   EXPECT_EQ(system.applicationURL("nothing.desktop"), std::nullopt);
   EXPECT_EQ(system.applicationURL(EmlHandling::mailBundleID), folders().other);
   EXPECT_EQ(applicationDisplayName(folders().other), "Other Mail");
-  EXPECT_EQ(EmlHandlingModel::classify(folders().other, folders().letterwise),
+  EXPECT_EQ(EmlHandlingModel::classify(system, folders().other, folders().letterwise),
             EmlHandlingModel::Handler(EmlHandlingModel::Other{"Other Mail", folders().other}));
 }
 

@@ -3,7 +3,7 @@
 #include <boost/json.hpp>
 #include <system_error>
 
-#include "LetterwiseKit/EmlHandling/LiveSystem.hpp"
+#include "LetterwiseKit/Platform/UserFolders.hpp"
 
 namespace letterwise {
 
@@ -65,12 +65,33 @@ void EmlHandlingModel::changed() {
   if (onChange) onChange();
 }
 
-EmlHandlingModel::Handler EmlHandlingModel::classify(const std::optional<fs::path>& url, const fs::path& ownApp) {
+std::string applicationFolderLabel(const fs::path& entry) {
+  fs::path path = standardized(entry);
+  fs::path folder = path.parent_path();
+  fs::path walked;
+  for (const auto& part : path.parent_path()) {
+    if (part == "applications") folder = walked;
+    walked /= part;
+  }
+  const fs::path home = standardized(homeFolder());
+  std::string label = folder.string();
+  const std::string homeText = home.string();
+  if (homeText != "/" && (label == homeText || label.starts_with(homeText + "/")))
+    label = "~" + label.substr(homeText.size());
+  return label;
+}
+
+std::string EmlHandlingModel::applicationName(const fs::path& application) const {
+  return system_.applicationName(application, std::nullopt);
+}
+
+EmlHandlingModel::Handler EmlHandlingModel::classify(const HandlerSystem& system, const std::optional<fs::path>& url,
+                                                     const fs::path& ownApp) {
   if (!url) return None{};
   fs::path path = standardized(*url);
   if (path == standardized(ownApp)) return Letterwise{};
-  std::string name = applicationDisplayName(path);
-  if (name == applicationDisplayName(standardized(ownApp), "Letterwise"))
+  std::string name = system.applicationName(path, std::nullopt);
+  if (name == system.applicationName(standardized(ownApp), "Letterwise"))
     name += " (" + applicationFolderLabel(path) + ")";
   return Other{std::move(name), std::move(path)};
 }
@@ -87,7 +108,7 @@ EmlHandlingModel::Preview EmlHandlingModel::previewState(const ManagedPreference
 }
 
 void EmlHandlingModel::refresh() {
-  handler_ = classify(system_.defaultHandler(EmlHandling::emlType), ownApp_);
+  handler_ = classify(system_, system_.defaultHandler(EmlHandling::emlType), ownApp_);
   preview_ = previewState(managed_);
   if (auto* waiting = std::get_if<Waiting>(&request_)) {
     std::optional<std::string> current;

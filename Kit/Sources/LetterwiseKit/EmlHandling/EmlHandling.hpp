@@ -60,7 +60,15 @@ class HandlerSystem {
   // queue, with no error when the system took the request.
   virtual void requestDefaultHandler(const std::filesystem::path& application, std::string_view contentType,
                                      std::function<void(ErrorText error)> completion) = 0;
+  // The name the application's entry gives, in the user's language; `fallback` when the entry
+  // gives none, else the entry's file name without ".desktop".
+  virtual std::string applicationName(const std::filesystem::path& application,
+                                      std::optional<std::string_view> fallback) const = 0;
 };
+
+// The data folder that holds an application's entry, the home folder written "~":
+// "~/.local/share" for ~/.local/share/applications/letterwise.desktop.
+std::string applicationFolderLabel(const std::filesystem::path& entry);
 
 class EmlSettingsStore {
  public:
@@ -159,7 +167,11 @@ class EmlHandlingModel : public std::enable_shared_from_this<EmlHandlingModel> {
   void requestOpenWithLetterwise(UserClick click);
   void requestRevert(UserClick click);
 
-  static Handler classify(const std::optional<std::filesystem::path>& url, const std::filesystem::path& ownApp);
+  // The system's name for an application (HandlerSystem::applicationName).
+  std::string applicationName(const std::filesystem::path& application) const;
+
+  static Handler classify(const HandlerSystem& system, const std::optional<std::filesystem::path>& url,
+                          const std::filesystem::path& ownApp);
   static Preview previewState(const ManagedPreferenceReader& managed);
 
  private:

@@ -74,22 +74,6 @@ std::string applicationDisplayName(const fs::path& entry, std::optional<std::str
   return std::string(g_utf8_validate(stem.data(), static_cast<gssize>(stem.size()), nullptr) ? stem : "?");
 }
 
-std::string applicationFolderLabel(const fs::path& entry) {
-  fs::path path = standardized(entry);
-  fs::path folder = path.parent_path();
-  fs::path walked;
-  for (const auto& part : path.parent_path()) {
-    if (part == "applications") folder = walked;
-    walked /= part;
-  }
-  const fs::path home = standardized(homeFolder());
-  std::string label = folder.string();
-  const std::string homeText = home.string();
-  if (homeText != "/" && (label == homeText || label.starts_with(homeText + "/")))
-    label = "~" + label.substr(homeText.size());
-  return label;
-}
-
 std::optional<std::string> desktopEntryID(const fs::path& entry) {
   fs::path path = standardized(entry);
   std::optional<fs::path> below;
@@ -120,6 +104,11 @@ LiveHandlerSystem::LiveHandlerSystem(MainQueue& mainQueue, fs::path ownApp)
 
 bool LiveHandlerSystem::isOwn(const fs::path& entry) const {
   return standardized(entry) == ownApp_ || desktopEntryID(entry) == std::string(ownEntryID);
+}
+
+std::string LiveHandlerSystem::applicationName(const fs::path& application,
+                                               std::optional<std::string_view> fallback) const {
+  return applicationDisplayName(application, fallback);
 }
 
 std::optional<fs::path> LiveHandlerSystem::defaultHandler(std::string_view contentType) const {

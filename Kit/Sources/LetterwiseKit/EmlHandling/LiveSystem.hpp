@@ -22,10 +22,6 @@ namespace letterwise {
 // name without ".desktop" when the entry cannot be read, or `fallback` when one is given.
 std::string applicationDisplayName(const std::filesystem::path& entry, std::optional<std::string_view> fallback = {});
 
-// The data folder that holds an application's entry, the home folder written "~":
-// "~/.local/share" for ~/.local/share/applications/letterwise.desktop.
-std::string applicationFolderLabel(const std::filesystem::path& entry);
-
 // The desktop-entry id of an entry below an `applications` folder ("kde-foo.desktop" for
 // .../applications/kde/foo.desktop); none elsewhere.
 std::optional<std::string> desktopEntryID(const std::filesystem::path& entry);
@@ -49,6 +45,8 @@ class LiveHandlerSystem final : public HandlerSystem {
   // Writes the user's mimeapps.list.
   void requestDefaultHandler(const std::filesystem::path& application, std::string_view contentType,
                              std::function<void(ErrorText error)> completion) override;
+  std::string applicationName(const std::filesystem::path& application,
+                              std::optional<std::string_view> fallback) const override;
 
  private:
   bool isOwn(const std::filesystem::path& entry) const;

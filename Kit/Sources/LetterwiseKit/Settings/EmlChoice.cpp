@@ -1,6 +1,5 @@
 #include "LetterwiseKit/Settings/EmlChoice.hpp"
 
-#include "LetterwiseKit/EmlHandling/LiveSystem.hpp"
 #include "LetterwiseKit/Platform/LinuxWording.hpp"
 
 namespace letterwise {
@@ -139,7 +138,7 @@ bool EmlChoiceModel::offersUseMail() const {
 
 std::string EmlChoiceModel::returnName() const {
   if (auto* other = std::get_if<EmlHandlingModel::Other>(&eml_->handler())) return other->name;
-  if (auto target = eml_->revertTarget()) return applicationDisplayName(*target);
+  if (auto target = eml_->revertTarget()) return eml_->applicationName(*target);
   return "Mail";
 }
 
