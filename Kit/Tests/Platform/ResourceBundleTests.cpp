@@ -64,9 +64,33 @@ TEST(InfoPlistTests, ReadsTheStringsOfTheTopDictionary) {
   EXPECT_FALSE(plist.contains("Missing"));
 }
 
+TEST(InfoPlistTests, ReadingStopsAtTheEndOfTheDictionary) {
+  EXPECT_EQ(InfoPlist::parse("<plist><dict><key>LWEngine</key><string>jsc</string></dict> <x").string("LWEngine"),
+            "jsc");
+}
+
 TEST(InfoPlistTests, ADamagedOrMissingFileHasNoKeys) {
   EXPECT_EQ(InfoPlist::parse("<plist><dict><key>LWEngine</key><string>jsc").string("LWEngine"), std::nullopt);
   EXPECT_EQ(InfoPlist::parse("not xml").string("LWEngine"), std::nullopt);
+  EXPECT_EQ(InfoPlist::parse("<plist><array/><dict><key>LWEngine</key><string>jsc</string></dict></plist>")
+                .string("LWEngine"),
+            std::nullopt)
+      << "the dictionary must come first";
+  EXPECT_EQ(
+      InfoPlist::parse("<plist><dict><key>LWEngine</key><string>j<b/>sc</string></dict></plist>").string("LWEngine"),
+      std::nullopt)
+      << "a string holds text only";
+  // Entities that multiply are refused, not expanded.
+  std::string laughs = "<!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaa\">";
+  for (char name = 'b'; name <= 'k'; ++name) {
+    std::string value;
+    for (int i = 0; i < 10; ++i) value += std::string("&") + static_cast<char>(name - 1) + ";";
+    laughs += std::string("<!ENTITY ") + name + " \"" + value + "\">";
+  }
+  EXPECT_TRUE(InfoPlist::parse(laughs + "]><plist><dict><key>A</key><string>&k;</string></dict></plist>")
+                  .string("A")
+                  .value_or("")
+                  .size() < 1'000'000);
   EXPECT_EQ(InfoPlist::read("/nonexistent/Info.plist").string("LWEngine"), std::nullopt);
   // Test programs have no Info.plist beside them.
   EXPECT_EQ(InfoPlist::main().string("LWEngine"), std::nullopt);
