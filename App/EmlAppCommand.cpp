@@ -30,3 +30,8 @@ int runEmlApp(const Arguments& arguments) {
 }
 
 }  // namespace letterwise::app
+
+// What letterwise finds when it loads this module for its eml-app command.
+extern "C" __attribute__((visibility("default"))) int letterwiseRunEmlApp(const letterwise::app::Arguments* arguments) {
+  return letterwise::app::runEmlApp(*arguments);
+}

@@ -13,11 +13,20 @@ namespace {
 
 using letterwise::app::Arguments;
 
-// Printing needs Qt Gui, which no other command loads.
-int runExportModule(const Arguments& arguments) {
+// A command in a module of its own: printing needs Qt Gui, the .eml default GIO, and no other
+// command loads either.
+int runModule(const char* module, const char* symbol, const Arguments& arguments) {
   using Function = int (*)(const Arguments*);
-  void* entry = letterwise::SharedModule::entry(letterwise::SharedModule::exportCommand, "letterwiseRunExport");
+  void* entry = letterwise::SharedModule::entry(module, symbol);
   return reinterpret_cast<Function>(entry)(&arguments);
+}
+
+int runExportModule(const Arguments& arguments) {
+  return runModule(letterwise::SharedModule::exportCommand, "letterwiseRunExport", arguments);
+}
+
+int runEmlAppModule(const Arguments& arguments) {
+  return runModule(letterwise::SharedModule::emlAppCommand, "letterwiseRunEmlApp", arguments);
 }
 
 const std::map<std::string, std::function<int(const Arguments&)>>& commands() {
@@ -29,7 +38,7 @@ const std::map<std::string, std::function<int(const Arguments&)>>& commands() {
       {"list", letterwise::app::runList},
       {"show", letterwise::app::runShow},
       {"export", runExportModule},
-      {"eml-app", letterwise::app::runEmlApp},
+      {"eml-app", runEmlAppModule},
   };
   return table;
 }

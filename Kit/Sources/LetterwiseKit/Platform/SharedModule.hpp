@@ -20,6 +20,8 @@ inline constexpr const char* scriptEngine = "libLetterwiseKitScript.so";
 inline constexpr const char* pictures = "libLetterwiseKitPictures.so";
 // letterwise's export command, which prints through Qt Gui.
 inline constexpr const char* exportCommand = "libLetterwiseExportCommand.so";
+// letterwise's eml-app command, which asks the desktop through GIO.
+inline constexpr const char* emlAppCommand = "libLetterwiseEmlAppCommand.so";
 
 // Where a module is looked for, in order: beside the program, then in the modules' folder of
 // the program's install or build tree.
