@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -92,14 +93,27 @@ TEST_F(ProblemViewTests, DetailsOpenOnRequestAndCloseForTheNextMessage) {
   ProblemView panel;
   panel.show(message(std::nullopt, {}, "POSIX error 13"));
   EXPECT_TRUE(panel.details()->isHidden());
+  QAccessibleInterface* button = QAccessible::queryAccessibleInterface(panel.detailsButton());
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->role(), QAccessible::Button);
+  EXPECT_EQ(button->text(QAccessible::Name), "Details");
+  EXPECT_TRUE(button->state().expandable);
+  EXPECT_TRUE(button->state().collapsed);
+  EXPECT_FALSE(button->state().expanded);
   panel.detailsButton()->click();
   EXPECT_FALSE(panel.details()->isHidden());
+  EXPECT_TRUE(button->state().expanded);
+  EXPECT_FALSE(button->state().collapsed);
   EXPECT_EQ(panel.details()->text(), "POSIX error 13");
   EXPECT_EQ(panel.details()->font().pixelSize(), 11);
   EXPECT_EQ(panel.headline()->font().pixelSize(), 15);
   panel.show(message(std::nullopt, {}, "another"));
   EXPECT_TRUE(panel.details()->isHidden());
   EXPECT_FALSE(panel.detailsButton()->isChecked());
+  EXPECT_FALSE(button->state().expanded);
+  // Pressing through assistive technology opens them too.
+  button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(panel.detailsButton()->isChecked());
 }
 
 TEST_F(ProblemViewTests, ALongReasonNeedsMoreHeightWhenNarrow) {

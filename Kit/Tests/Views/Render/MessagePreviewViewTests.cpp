@@ -3,6 +3,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -97,6 +100,38 @@ TEST(MessagePreviewViewTests, TheProblemPanelStaysBetween120And560Wide) {
   EXPECT_TRUE(f.view.problemView()->isHidden());
   EXPECT_FALSE(f.view.textView()->isHidden());
   EXPECT_EQ(f.view.accessibleName().toStdString(), "Message: " + MessageRenderer::singleLine(phishing().message.subject));
+}
+
+// Showing Details makes the panel as tall as what it now holds: nothing squashed, nothing cut.
+TEST(MessagePreviewViewTests, TheProblemPanelGrowsAndShrinksWithItsDetails) {
+  Fixture f(720, 540);
+  UserMessage problem(
+      MessageProblem(MessageProblem::Kind::cannotOpen,
+                     "The file “a.eml” couldn’t be opened: EACCES (13). A long line of details that the "
+                     "panel has to wrap, so that it needs more than one line of its own at this width."));
+  f.view.showProblem(problem);
+  ProblemView* panel = f.view.problemView();
+  const int closed = panel->height();
+  auto contentsHeight = [&] {
+    QApplication::processEvents();
+    return panel->layout()->heightForWidth(panel->width());
+  };
+  EXPECT_EQ(closed, contentsHeight());
+
+  panel->detailsButton()->click();
+  const int open = contentsHeight();
+  EXPECT_EQ(panel->height(), open);
+  EXPECT_GT(open, closed + panel->details()->heightForWidth(panel->width()));
+  EXPECT_LE(panel->details()->geometry().bottom(), panel->height());
+  EXPECT_EQ(panel->details()->height(), panel->details()->heightForWidth(panel->width()));
+  EXPECT_EQ(panel->reason()->height(), panel->reason()->heightForWidth(panel->width()));
+  EXPECT_EQ(panel->detailsButton()->height(), panel->detailsButton()->sizeHint().height());
+  const QImage picture = f.view.grab().toImage();
+  EXPECT_TRUE(picture.save(QString::fromStdString((test::testOutputDir() / "problem-view-details.png").string())));
+
+  panel->detailsButton()->click();
+  EXPECT_EQ(contentsHeight(), closed);
+  EXPECT_EQ(panel->height(), closed);
 }
 
 TEST(MessagePreviewViewTests, TheCardFoldsInPlaceAndTellsItsOwnerOnce) {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "LetterwiseKit/Platform/ExpandingButton.hpp"
 #include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Platform/TextStyle.hpp"
 #include "LetterwiseKit/Problems/ProblemView.hpp"
@@ -51,6 +52,7 @@ ProblemView::ProblemView(QWidget* parent) : QWidget(parent) {
   detailsButton_->setFont(qtFont(TextStyle::body));
   detailsButton_->setAccessibleDescription(QStringLiteral("Shows what the system reported, for support."));
   detailsButton_->setToolTip(QStringLiteral("Shows what the system reported, for support."));
+  makeExpanding(*detailsButton_);
   connect(detailsButton_, &QPushButton::toggled, this, [this](bool on) { toggleDetails(on); });
   buttonLayout_->addWidget(detailsButton_);
   buttonLayout_->addStretch(1);
@@ -124,7 +126,7 @@ void ProblemView::acted(const QPushButton& button) {
 
 void ProblemView::toggleDetails(bool on) {
   details_->setVisible(on);
-  if (parentWidget()) parentWidget()->updateGeometry();
+  // The owner gives the panel its height; a layout request tells it to ask fit() again.
   updateGeometry();
 }
 

@@ -83,6 +83,7 @@ class MessagePreviewView : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   StyledText compose() const;

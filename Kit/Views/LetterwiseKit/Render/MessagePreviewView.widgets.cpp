@@ -170,6 +170,12 @@ void MessagePreviewView::resizeEvent(QResizeEvent* event) {
   placeProblemView();
 }
 
+// The problem panel asks for a layout when its height changes (Details shown or hidden).
+bool MessagePreviewView::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) placeProblemView();
+  return QWidget::event(event);
+}
+
 void MessagePreviewView::placeProblemView() {
   if (problemView_->isHidden()) return;
   const double margin = columnMargin();
