@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QImage>
+#include <QLabel>
 #include <QListView>
 #include <QMimeData>
+#include <QPushButton>
 #include <QUrl>
 
 #include "LetterwiseKit/Engines/Engines.hpp"
@@ -122,6 +124,47 @@ TEST_F(MailboxWindowPicturesTests, TheSamplesFolderShowsSidebarListAndTheFirstMe
   const QImage picture = c().window()->grab().toImage();
   save(picture, "mailbox-window-samples.png");
   EXPECT_GT(picture.width(), 520);
+}
+
+// What was opened but gives nothing to list says why where the user looks: in the drop zone,
+// whole, the window growing when it is too short for it.
+TEST_F(MailboxWindowPicturesTests, APathThatListsNothingSaysWhyInTheDropZone) {
+  struct Case {
+    const char* name;
+    std::filesystem::path path;
+    std::string_view says;
+    const char* picture;
+  };
+  const Case cases[] = {
+      {"a path that is not there", folder_.path() / "nowhere", "can’t open “nowhere”", "mailbox-window-bad-path.png"},
+      {"an empty folder", folder_.folder("Empty"), "“Empty” has no emails", "mailbox-window-empty-folder.png"},
+  };
+  for (const auto& c_ : cases) {
+    SCOPED_TRACE(c_.name);
+    controller_ =
+        std::make_unique<MailboxWindowController>(model_ = MailboxModel::make(*client_, main_), InspectorSections{});
+    c().window()->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(c().dropZone()->showsNotices());
+    c().open({c_.path}, false, false);
+    ASSERT_TRUE(main_.runUntil([this] { return model_->sourcesOpening() == 0; }, 30));
+    QApplication::processEvents();
+    EXPECT_TRUE(c().showsDropZone());
+    ASSERT_TRUE(c().dropZone()->showsNotices());
+    EXPECT_NE(c().dropZone()->notice()->text().toStdString().find(c_.says), std::string::npos)
+        << c().dropZone()->notice()->text().toStdString();
+    // Nothing in the panel is cut short: each text has its height at its width, the footer
+    // stays inside the panel and below the buttons.
+    DropZoneView* zone = c().dropZone();
+    for (QLabel* label : {zone->subtitle(), zone->notice()})
+      EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_LE(zone->footer()->geometry().bottom(), zone->height());
+    EXPECT_GT(zone->footer()->y(), zone->openButton()->geometry().bottom());
+    EXPECT_EQ(zone->notice()->y() - zone->subtitle()->geometry().bottom() - 1, 16);
+    EXPECT_EQ(zone->openButton()->y() - zone->notice()->geometry().bottom() - 1, 16);
+    EXPECT_GE(zone->height(), zone->minimumHeight());
+    save(c().window()->grab().toImage(), c_.picture);
+  }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // and solid in the accent colour while files are dragged over the window, with a tray glyph,
 // the invitation, what can be opened, the two open buttons and a pointer to the preview
 // program. It takes no drags itself: the window's container does and sets `isTargeted`. Its
-// buttons call the owner's callbacks (there is no responder chain to send them up).
+// buttons call the owner's callbacks (there is no responder chain to send them up). When what
+// was opened gave nothing to list (a path that is not there, a folder without emails), the
+// window's notices say why, in a band under the kinds.
 
 #include <QWidget>
 #include <array>
@@ -15,6 +17,7 @@
 
 class QLabel;
 class QPushButton;
+class QSpacerItem;
 
 namespace letterwise {
 
@@ -44,6 +47,10 @@ class DropZoneView : public QWidget {
   // The width the subtitle wraps at in a view this wide: never narrower than 120.
   static int subtitleWrapWidth(int viewWidth);
 
+  // The notices, one a line, with their longer explanations as the band's tool tip; the band
+  // is hidden while there are none.
+  void setNotices(const std::vector<std::string>& notices, const std::vector<std::string>& details);
+
   bool isTargeted() const { return isTargeted_; }
   // Repaints only when the value changes; answers whether it did.
   bool setTargeted(bool targeted);
@@ -51,6 +58,8 @@ class DropZoneView : public QWidget {
   QLabel* glyph() const { return glyph_; }
   QLabel* title() const { return title_; }
   QLabel* subtitle() const { return subtitle_; }
+  QLabel* notice() const { return notice_; }
+  bool showsNotices() const;
   QPushButton* openButton() const { return openButton_; }
   QPushButton* folderButton() const { return folderButton_; }
   QLabel* footer() const { return footer_; }
@@ -59,6 +68,8 @@ class DropZoneView : public QWidget {
 
   std::function<void()> onOpenDocument;
   std::function<void()> onOpenFolder;
+  // What the panel holds needs another height: the window may have to grow.
+  std::function<void()> onMinimumHeightChange;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -69,9 +80,13 @@ class DropZoneView : public QWidget {
   QLabel* glyph_;
   QLabel* title_;
   QLabel* subtitle_;
+  QLabel* notice_;
+  QSpacerItem* afterNotice_;
   QPushButton* openButton_;
   QPushButton* folderButton_;
   QLabel* footer_;
+  void keepContentsWhole();
+
   bool isTargeted_ = false;
 };
 

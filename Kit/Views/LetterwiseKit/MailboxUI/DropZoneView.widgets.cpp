@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QSpacerItem>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -26,6 +29,17 @@ QLabel* centredLabel(QWidget* parent, std::string_view text, const QFont& font) 
   label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   label->setTextInteractionFlags(Qt::NoTextInteraction);
   return label;
+}
+
+// A row that centres a label narrower than the column. Its height for a width is the label's
+// at the label's own width: an item aligned in the column would be asked at the column's.
+QHBoxLayout* centredRow(QLabel* label) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(0);
+  row->addStretch(1);
+  row->addWidget(label);
+  row->addStretch(1);
+  return row;
 }
 
 // A tray with an arrow falling into it, drawn here: the desktop's icon theme has no such glyph
@@ -126,6 +140,18 @@ DropZoneView::DropZoneView(QWidget* parent) : QWidget(parent) {
   subtitle_->setWordWrap(true);
   subtitle_->setForegroundRole(QPalette::PlaceholderText);
 
+  // The same band as the notices above a list.
+  notice_ = centredLabel(this, "", qtFont(TextStyle::small));
+  notice_->setWordWrap(true);
+  notice_->setAutoFillBackground(true);
+  notice_->setContentsMargins(8, 4, 8, 4);
+  {
+    QPalette band = notice_->palette();
+    band.setColor(QPalette::Window, QColor(255, 204, 0, 46));
+    notice_->setPalette(band);
+  }
+  notice_->setAccessibleName(QStringLiteral("Notices"));
+
   footer_ = centredLabel(this, onLinux(footerText), qtFont(TextStyle::small));
   QPalette footerColors = footer_->palette();
   footerColors.setColor(QPalette::WindowText, qtColor(ColorToken::tertiaryLabel, &colors));
@@ -158,8 +184,13 @@ DropZoneView::DropZoneView(QWidget* parent) : QWidget(parent) {
   stack->addWidget(glyph_, 0, Qt::AlignHCenter);
   stack->addSpacing(12 - 6);
   stack->addWidget(title_, 0, Qt::AlignHCenter);
-  stack->addWidget(subtitle_, 0, Qt::AlignHCenter);
+  stack->addLayout(centredRow(subtitle_));
   stack->addSpacing(16 - 6);
+  // The band keeps 16 above the buttons too, and takes no room while hidden.
+  notice_->hide();
+  stack->addLayout(centredRow(notice_));
+  afterNotice_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  stack->addItem(afterNotice_);
   stack->addLayout(buttons);
 
   // The group sits a little above the middle, never closer than 12 to the top or 8 to the
@@ -175,7 +206,38 @@ DropZoneView::DropZoneView(QWidget* parent) : QWidget(parent) {
   outer->addSpacing(8 + 16);
   outer->addWidget(footer_, 0, Qt::AlignHCenter);
   subtitle_->setFixedWidth(subtitleWrapWidth(width()));
+  notice_->setFixedWidth(subtitleWrapWidth(width()));
 }
+
+void DropZoneView::setNotices(const std::vector<std::string>& notices, const std::vector<std::string>& details) {
+  auto joined = [](const std::vector<std::string>& lines) {
+    QStringList out;
+    for (const auto& line : lines) out.push_back(qtText(line));
+    return out.join(QLatin1Char('\n'));
+  };
+  notice_->setText(joined(notices));
+  notice_->setToolTip(joined(details));
+  notice_->setVisible(!notices.empty());
+  afterNotice_->changeSize(0, notices.empty() ? 0 : 16 - 6, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  afterNotice_->invalidate();
+  layout()->invalidate();
+  keepContentsWhole();
+}
+
+// The panel is never shorter than what it holds at its width, so that its window can keep
+// the notices and the kinds whole.
+void DropZoneView::keepContentsWhole() {
+  QLayout* outer = layout();
+  if (!outer) return;
+  outer->activate();
+  const int needed = outer->totalHeightForWidth(width());
+  if (needed == minimumHeight()) return;
+  setMinimumHeight(needed);
+  // Once the layouts between here and the window have heard of it.
+  if (onMinimumHeightChange) QTimer::singleShot(0, this, [this] { onMinimumHeightChange(); });
+}
+
+bool DropZoneView::showsNotices() const { return !notice_->isHidden(); }
 
 bool DropZoneView::setTargeted(bool targeted) {
   if (targeted == isTargeted_) return false;
@@ -185,12 +247,15 @@ bool DropZoneView::setTargeted(bool targeted) {
 }
 
 std::vector<QWidget*> DropZoneView::accessibilityOrder() const {
-  return {title_, subtitle_, openButton_, folderButton_, footer_};
+  if (notice_->isHidden()) return {title_, subtitle_, openButton_, folderButton_, footer_};
+  return {title_, subtitle_, notice_, openButton_, folderButton_, footer_};
 }
 
 void DropZoneView::resizeEvent(QResizeEvent* event) {
   subtitle_->setFixedWidth(subtitleWrapWidth(width()));
+  notice_->setFixedWidth(subtitleWrapWidth(width()));
   QWidget::resizeEvent(event);
+  keepContentsWhole();
 }
 
 void DropZoneView::keyPressEvent(QKeyEvent* event) {

@@ -217,6 +217,8 @@ class MailboxWindowController : public QObject {
 
   void build(InspectorSections expanded);
   void buildSearch();
+  void showEmptyNotices();
+  void fitMinimumHeight();
   void readerNotice(std::string_view text);
   void showProblem(const MessageProblem& problem);
   void readerShown();

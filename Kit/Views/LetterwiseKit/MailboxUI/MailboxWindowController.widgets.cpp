@@ -225,6 +225,9 @@ void MailboxWindowController::build(InspectorSections expanded) {
   dropZone_->onOpenFolder = [self] {
     if (self && self->onOpenFolder) self->onOpenFolder();
   };
+  dropZone_->onMinimumHeightChange = [self] {
+    if (self) self->fitMinimumHeight();
+  };
 
   auto* grid = new QGridLayout(container_);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -430,6 +433,8 @@ void MailboxWindowController::renderEmptyState() {
 
   dropZoneHolder_->setVisible(!has);
   split_->setVisible(has);
+  if (!has) showEmptyNotices();
+  if (was != !has) fitMinimumHeight();
   container_->drawsOutline = has;
   container_->update();
   if (has) dropZone_->setTargeted(false);
@@ -453,6 +458,21 @@ void MailboxWindowController::renderEmptyState() {
   } else if (was && focusInDropZone) {
     list_->table()->setFocus();
   }
+}
+
+// What was opened into an empty window and gave nothing to list says why in the drop zone.
+void MailboxWindowController::showEmptyNotices() { dropZone_->setNotices(model_->notices(), model_->noticeDetails()); }
+
+// The drop zone is never cut short: the window is at least as tall as it needs, and grows when
+// it was shorter. The panes set no such floor.
+void MailboxWindowController::fitMinimumHeight() {
+  if (!window_) return;
+  int minimum = static_cast<int>(MailboxWindowRules::minimumSize.height);
+  if (showsDropZone_) {
+    // The least the window's layout asks for, as Qt would take it without a minimum of ours.
+    if (QLayout* layout = window_->layout()) minimum = std::max(minimum, layout->totalMinimumSize().height());
+  }
+  window_->setMinimumHeight(minimum);
 }
 
 void MailboxWindowController::readerNotice(std::string_view text) { reader_->showNotice(text); }
@@ -548,6 +568,7 @@ void MailboxWindowController::modelChanged(const MailboxModel::Change& change) {
     }
     case Kind::notices:
       list_->renderNotices();
+      if (showsDropZone_) showEmptyNotices();
       break;
   }
 }
