@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -19,6 +21,7 @@
 #include "LetterwiseKit/MailboxUI/SourcesViewController.hpp"
 #include "LetterwiseKit/Render/MessagePreviewView.hpp"
 #include "Mailbox/MailboxModelFixture.hpp"
+#include "Support/TestOutput.hpp"
 #include "Views/WidgetApplication.hpp"
 
 namespace letterwise {
@@ -89,6 +92,35 @@ TEST_F(MailboxWindowSearchTests, EscapeEmptiesTheFieldListsEveryRowAndMovesToThe
   press(c().searchField(), Qt::Key_Escape);
   EXPECT_EQ(focused(), table());
   EXPECT_TRUE(changes_.empty());
+}
+
+// A search that finds nothing leaves the reader blank, with no word about matches; the rows
+// come back with the search cleared and the first is shown.
+TEST_F(MailboxWindowSearchTests, NoHitsLeaveTheReaderBlank) {
+  showWindow();
+  openThree();
+  LoadedMessage apples;
+  apples.message.subject = "Apples";
+  apples.message.text = "Apples are red.";
+  client_.answerLoad(ParseClient::LoadOutcome::loaded(apples));
+  main_.runPending();
+  ASSERT_TRUE(c().reader()->showingMessage);
+
+  c().searchField()->setText(QStringLiteral("zzz"));
+  QApplication::processEvents();
+  EXPECT_TRUE(model_->visible().empty());
+  EXPECT_FALSE(c().shownRow());
+  EXPECT_FALSE(c().reader()->showingMessage);
+  EXPECT_TRUE(c().reader()->matchStrip()->isHidden());
+  EXPECT_TRUE(c().preview()->textView()->toPlainText().isEmpty());
+  EXPECT_FALSE(c().validateMenuItem(MailboxWindowController::Command::exportPDF));
+  const QImage picture = c().window()->grab().toImage();
+  EXPECT_TRUE(picture.save(QString::fromStdString((test::testOutputDir() / "mailbox-window-no-hits.png").string())));
+
+  c().searchField()->clear();
+  main_.runPending();
+  ASSERT_EQ(model_->visible().size(), 3u);
+  EXPECT_EQ(c().shownRow(), model_->visible().front());
 }
 
 TEST_F(MailboxWindowSearchTests, TabSkipsHiddenPanesAndShiftTabWrapsToTheReaderAndAClickEndsTheRing) {

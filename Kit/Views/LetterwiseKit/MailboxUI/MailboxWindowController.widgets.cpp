@@ -562,6 +562,13 @@ void MailboxWindowController::modelChanged(const MailboxModel::Change& change) {
       const bool idle = model_->sourcesOpening() <= 0 && model_->batchesOutstanding() <= 0;
       const auto& visible = model_->visible();
       if (autoSelecting_ && idle && !visible.empty() && shownRow_ != visible.front()) display(visible.front());
+      // An empty list (a search without hits) leaves nothing to read: the reader is blank, and
+      // the first row to come back is shown.
+      if (visible.empty() && shownRow_ && !model_->roots().empty()) {
+        shownRow_.reset();
+        autoSelecting_ = true;
+        readerNotice("");
+      }
       list_->reload(shownRow_, idle);
       list_->renderNotices();
       break;
