@@ -249,6 +249,18 @@ TEST_F(MailboxWindowControllerTests, ThreeRootsNameTheFirstAndASingleMessageShow
   QAction item;
   EXPECT_FALSE(reader.validateUserInterfaceItem(Command::toggleSidebar, &item));
   EXPECT_EQ(item.text().toStdString(), "Show Sidebar");
+  // The toolbar's sidebar button is there and disabled, as the menu item is.
+  QAction* toggle = MailboxToolbarDelegate::find(*reader.toolbar(), MailboxToolbarDelegate::toggleSidebar);
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_FALSE(toggle->isEnabled());
+  toggle->trigger();
+  EXPECT_TRUE(reader.isSidebarCollapsed());
+  // A second file makes it a window with a sidebar: the button comes alive.
+  reader.open({eml("second.eml")}, false, false);
+  ASSERT_TRUE(main_.runUntil([&] { return message->sourcesOpening() == 0; }, 30));
+  EXPECT_FALSE(message->isSingleMessage());
+  EXPECT_TRUE(toggle->isEnabled());
+  EXPECT_TRUE(MailboxToolbarDelegate::find(*c().toolbar(), MailboxToolbarDelegate::toggleSidebar)->isEnabled());
 }
 
 TEST_F(MailboxWindowControllerTests, OnlyACompactWindowGrowsAndAnEmptyWindowNeverSavesItsFrame) {

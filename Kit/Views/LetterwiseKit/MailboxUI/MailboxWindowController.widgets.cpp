@@ -253,7 +253,11 @@ void MailboxWindowController::build(InspectorSections expanded) {
 
   toolbarDelegate_ = new MailboxToolbarDelegate(this);
   toolbarDelegate_->searchItem = searchItem_;
-  toolbarDelegate_->sidebarToggleEnabled = [self] { return self ? !self->model_->roots().empty() : true; };
+  // Qt validates no toolbar item by itself: the button follows the menu item's rule, so a
+  // single message's window, which has no sidebar, offers no toggle.
+  toolbarDelegate_->sidebarToggleEnabled = [self] {
+    return self ? self->validateUserInterfaceItem(Command::toggleSidebar) : true;
+  };
   toolbarDelegate_->onAdd = [self] {
     if (self && self->onAddRequested) self->onAddRequested(*self);
   };
