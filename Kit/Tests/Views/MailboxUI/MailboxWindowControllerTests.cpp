@@ -327,6 +327,36 @@ TEST_F(ProblemRowsTests, RemovingFromTheListShowsTheNextThenThePreviousThenNothi
   EXPECT_EQ(shownText(c()), "");
 }
 
+// The button pressed goes away with the row: the list takes the focus, with no ring, so the
+// arrow keys go on through the list.
+TEST_F(ProblemRowsTests, AfterRemovingTheFocusIsOnTheList) {
+  c().window()->show();
+  c().window()->activateWindow();
+  QApplication::processEvents();
+  const fs::path inbox = folder_.folder("Inbox");
+  for (const char* name : {"a.eml", "b.eml", "c.eml"}) eml(std::string("Inbox/") + name);
+  open({inbox});
+  // Files that went away after they were listed.
+  const MessageSummary gone = MessageSummary::failed(MessageProblem(MessageProblem::Kind::fileGone, "gone"));
+  answerBatchWith({gone, gone, gone});
+  const std::vector<std::int64_t> rows = model_->visible();
+  c().show(rows[0]);
+  QApplication::processEvents();
+  ASSERT_TRUE(showsProblem());
+  const auto& buttons = c().preview()->problemView()->actionButtons();
+  ASSERT_FALSE(buttons.empty());
+  QPushButton* remove = buttons.front();
+  ASSERT_EQ(remove->objectName(), "removeFromList");
+  // As a click gives it.
+  remove->setFocus(Qt::MouseFocusReason);
+  ASSERT_EQ(c().window()->focusWidget(), remove);
+  remove->click();
+  QApplication::processEvents();
+  EXPECT_EQ(c().shownRow(), rows[1]);
+  EXPECT_EQ(c().window()->focusWidget(), c().list()->table());
+  for (QWidget* view : c().keyViewLoop()) EXPECT_FALSE(c().showsFocusRing(view));
+}
+
 TEST_F(ProblemRowsTests, TryingAgainWaitsForTheRowsSummaryAndALateLoadIsDropped) {
   threeBrokenRows();
   const std::vector<std::int64_t> rows = model_->visible();

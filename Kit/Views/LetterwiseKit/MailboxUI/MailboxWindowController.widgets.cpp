@@ -589,6 +589,10 @@ void MailboxWindowController::problemAction(UserMessage::Action action) {
   const std::int64_t shown = *shownRow_;
   switch (action) {
     case UserMessage::Action::removeFromList: {
+      // The pressed button goes with the row: the list takes the focus first, as a click
+      // gives it, so Qt does not pass it on round the window as if by Tab.
+      QWidget* focused = window_ ? window_->focusWidget() : nullptr;
+      if (window_ && (!focused || reader_->isAncestorOf(focused))) window_->makeFirstResponder(list_->table());
       const auto next = MailboxWindowRules::nextAfterRemoval(model_->visible(), shown);
       shownRow_.reset();
       model_->remove(shown);
