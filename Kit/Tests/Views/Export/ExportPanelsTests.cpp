@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -123,6 +124,17 @@ TEST_F(ExportPanelsTests, FailureAlertShowsReasonNextStepAndSelectableDetails) {
   EXPECT_EQ(details->text(), "/tmp/out.pdf\ncould not write /tmp/out.pdf");
   EXPECT_TRUE(details->textInteractionFlags() & Qt::TextSelectableByMouse);
   EXPECT_EQ(alert->buttons().size(), 1);
+  // The details stand above the OK button, under the texts.
+  alert->show();
+  QApplication::processEvents();
+  const QWidget* ok = alert->button(QMessageBox::Ok);
+  EXPECT_LT(details->mapTo(alert, QPoint(0, details->height())).y(), ok->mapTo(alert, QPoint(0, 0)).y());
+  const auto* informative = alert->findChild<QLabel*>("qt_msgbox_informativelabel");
+  ASSERT_NE(informative, nullptr);
+  EXPECT_GT(details->mapTo(alert, QPoint(0, 0)).y(),
+            informative->mapTo(alert, QPoint(0, informative->height())).y() - 1);
+  EXPECT_TRUE(alert->grab().toImage().save(
+      QString::fromStdString((test::testOutputDir() / "export-failure-alert.png").string())));
   alert->close();
 }
 

@@ -1,6 +1,7 @@
 #include "LetterwiseKit/Export/ExportPanels.hpp"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -161,8 +162,21 @@ QMessageBox* ExportPanels::failed(const UserMessage& message, QWidget* window) {
     font.setPixelSize(static_cast<int>(pointSize(TextStyle::small)));
     details->setFont(font);
     details->setFixedSize(320, 34);
-    if (auto* grid = qobject_cast<QGridLayout*>(alert->layout()))
-      grid->addWidget(details, grid->rowCount(), 1, 1, grid->columnCount() - 1);
+    // Under the texts and above the buttons: the button box moves down a row to make room.
+    if (auto* grid = qobject_cast<QGridLayout*>(alert->layout())) {
+      auto* box = alert->findChild<QDialogButtonBox*>();
+      int row = grid->rowCount();
+      int column = 0;
+      int rowSpan = 1;
+      int columnSpan = grid->columnCount();
+      const int at = box ? grid->indexOf(box) : -1;
+      if (at >= 0) {
+        grid->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
+        grid->removeWidget(box);
+        grid->addWidget(box, row + 1, column, rowSpan, columnSpan);
+      }
+      grid->addWidget(details, row, 1, 1, grid->columnCount() - 1);
+    }
   }
   if (!window) {
     alert->exec();
