@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QTreeView>
 
 #include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Loading/MessageLoader.hpp"
@@ -97,6 +98,30 @@ TEST_F(MailboxPanesPictureTests, TheListTheSidebarAndTheReaderAsANewUserSeesThem
   const QImage readerImage = painted(reader, "mailbox-reader.png");
   EXPECT_GE(reader.matchCount(), 2);
   EXPECT_GT(pixelsLike(readerImage, yellow), 100);
+}
+
+// A selected item is one band of the selection colour from its icon to its count, with the
+// name cut short before the count, however long another item's name is.
+TEST_F(MailboxPanesPictureTests, ASelectedSidebarItemIsOneBandUpToItsCount) {
+  add({mbox("Sales and marketing correspondence from the whole of last year.mbox", 40)});
+  add({mbox("Notes.mbox", 5)});
+  answerAll();
+  SourcesViewController sources(model_);
+  sources.resize(240, 300);
+  for (int pick = 0; pick < 3; ++pick) {
+    SCOPED_TRACE(pick);
+    model_->setSelectedNode(pick == 0 ? std::nullopt : std::optional<std::int64_t>(model_->roots()[pick - 1]));
+    sources.reload();
+    const QImage image = painted(sources, "mailbox-sidebar-long-name-" + std::to_string(pick) + ".png");
+    QTreeView* outline = sources.outline();
+    const QRect row =
+        outline->visualRect(outline->currentIndex()).translated(outline->viewport()->mapTo(&sources, QPoint(0, 0)));
+    ASSERT_TRUE(row.isValid());
+    // Above the letters, the band is one colour from the name to the count.
+    const int y = row.top() + 2;
+    const QColor band = image.pixelColor(row.center().x(), y);
+    for (int x = row.left() + 40; x < row.right() - 4; ++x) ASSERT_EQ(image.pixelColor(x, y), band) << x;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "LetterwiseKit/MailboxUI/SourcesViewController.hpp"
 
+#include <QApplication>
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -110,30 +111,33 @@ class SourcesViewController::Items : public QAbstractItemModel {
 
 // ---- SourceCell ----
 
+// One item drawn once over its whole width, its name cut short before the count: a second
+// drawing of the selection beside the count showed as a seam, or as a stray letter of the name.
 void SourceCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QStyleOptionViewItem item = option;
+  initStyleOption(&item, index);
+  const QWidget* widget = option.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
   const QString count = index.data(countRole).toString();
-  QStyleOptionViewItem rest = option;
+  QRect countRect;
   if (!count.isEmpty()) {
     const QFont font = countFont();
     const int width = QFontMetrics(font).horizontalAdvance(count);
-    const QRect countRect(option.rect.right() + 1 - 6 - width, option.rect.top(), width, option.rect.height());
-    rest.rect.setRight(countRect.left() - 6 - 1);
-    // The selection runs under the count as well.
-    if (option.state.testFlag(QStyle::State_Selected)) {
-      QStyleOptionViewItem background = option;
-      background.text.clear();
-      background.icon = QIcon();
-      QStyledItemDelegate::paint(painter, background, QModelIndex());
-    }
-    painter->save();
-    painter->setFont(font);
-    painter->setPen(option.state.testFlag(QStyle::State_Selected) ? option.palette.color(QPalette::HighlightedText)
-                                                                  : qtColor(ColorToken::secondaryLabel, &option.palette));
-    painter->drawText(countRect, Qt::AlignRight | Qt::AlignVCenter, count);
-    painter->restore();
+    countRect = QRect(option.rect.right() + 1 - 6 - width, option.rect.top(), width, option.rect.height());
+    // The style keeps a margin inside the text's rectangle on each side.
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const int room = std::max(0, countRect.left() - 6 - text.left() - margin);
+    item.text = item.fontMetrics.elidedText(item.text, Qt::ElideRight, room);
   }
-  rest.textElideMode = Qt::ElideRight;
-  QStyledItemDelegate::paint(painter, rest, index);
+  style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+  if (count.isEmpty()) return;
+  painter->save();
+  painter->setFont(countFont());
+  painter->setPen(option.state.testFlag(QStyle::State_Selected) ? option.palette.color(QPalette::HighlightedText)
+                                                                : qtColor(ColorToken::secondaryLabel, &option.palette));
+  painter->drawText(countRect, Qt::AlignRight | Qt::AlignVCenter, count);
+  painter->restore();
 }
 
 QSize SourceCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
