@@ -87,7 +87,8 @@ bool HostApplication::start() {
       main_, *managed_,
       std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / std::string(QLSwitch::helperPathInApp),
       LiveEmlChoice::says(InfoPlist::main().string(QuickLookSwitchModel::buildKey)));
-  eml_->launch(arguments_.paths.empty());
+  // A screenshot run is no first launch: it neither uses up the offer nor shows it.
+  eml_->launch(arguments_.paths.empty() && !arguments_.screenshot);
 
   recent_ = std::make_unique<RecentItemsMenu>([this] { return documents_.recentDocumentURLs(); },
                                               [this](const std::filesystem::path& path) { documents_.openDocument(path); },
@@ -118,7 +119,8 @@ bool HostApplication::start() {
 
   auto services = std::make_shared<WindowServices>();
   services->main = &main_;
-  services->documents = &documents_;
+  // A screenshot run leaves Open Recent as it found it.
+  services->documents = arguments_.screenshot ? nullptr : &documents_;
   services->includeSubfolders = [this] { return OpenFolderSetting::includesSubfolders(defaults_, managed_.get()); };
   services->addRequested = [this](AppWindow& window) { chooseFiles(&window); };
   services->openDocument = [this] { chooseFiles(nullptr); };
@@ -157,7 +159,9 @@ bool HostApplication::start() {
   if (arguments_.settings) {
     showSettings(*arguments_.settings);
   } else if (eml_->offeredAtLaunch()) {
-    showSettings("Mail Files");
+    // Beside the empty window, not over it.
+    AppWindow* window = front();
+    showSettings("Mail Files", window ? window->widget() : nullptr);
     settings_->reveal(SettingsControl::emlChoice, "Mail Files");
   }
   if (arguments_.screenshot)
@@ -167,12 +171,13 @@ bool HostApplication::start() {
   return false;
 }
 
-void HostApplication::showSettings(const std::string& pane) {
+void HostApplication::showSettings(const std::string& pane, const QWidget* clearOf) {
   if (!settings_)
     settings_ = standardSettingsWindow(eml_->choice(), managed_, SuppressibleWarnings(defaults_), defaults_, {});
   if (!pane.empty()) settings_->select(pane);
   eml_->choice()->refresh();
   QWidget* window = settings_->window();
+  if (clearOf && !window->isVisible()) settings_->stayClearOf(*clearOf);
   window->show();
   window->raise();
   window->activateWindow();

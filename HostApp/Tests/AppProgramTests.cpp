@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "AppArguments.hpp"
+#include "LetterwiseKit/EmlHandling/EmlHandling.hpp"
 #include "LetterwiseKit/Platform/UserSettings.hpp"
 #include "Support/ProgramRun.hpp"
 #include "Support/TempDir.hpp"
@@ -52,6 +53,32 @@ TEST(AppProgramTests, AScreenshotOfAnEmptyWindowIsWritten) {
   QImage image(QString::fromStdString(picture.string()));
   ASSERT_FALSE(image.isNull());
   EXPECT_GE(image.width(), 520);
+}
+
+// A screenshot is a look at the window, not a use of the application: it grabs the mailbox
+// window even where a first launch would offer the .eml settings, and it leaves Open Recent and
+// that first-launch offer as they were.
+TEST(AppProgramTests, AScreenshotTouchesNeitherOpenRecentNorTheFirstLaunchOffer) {
+  test::TempDir home;
+  home.write("data/applications/other.desktop",
+             "[Desktop Entry]\nType=Application\nName=Other Mail\nExec=true %f\nMimeType=message/rfc822;\n");
+  home.write("config/mimeapps.list", "[Default Applications]\nmessage/rfc822=other.desktop\n");
+  home.folder("system");
+  const std::vector<std::string> environment{"XDG_CONFIG_HOME=" + (home.path() / "config").string(),
+                                             "XDG_DATA_HOME=" + (home.path() / "data").string(),
+                                             "XDG_DATA_DIRS=" + (home.path() / "system").string()};
+  const fs::path bare = home.path() / "bare.png";
+  auto finished = run({"--screenshot", bare.string()}, environment);
+  ASSERT_EQ(finished.status, 0) << finished.standardError;
+  EXPECT_EQ(QImage(QString::fromStdString(bare.string())).width(), 520) << "the mailbox window, not Settings";
+
+  const fs::path opened = home.path() / "opened.png";
+  finished =
+      run({"--screenshot", opened.string(), (test::sourceDir() / "samples" / "welcome.eml").string()}, environment);
+  ASSERT_EQ(finished.status, 0) << finished.standardError;
+  const UserSettings settings("app.letterwise.mac", home.path() / "config" / "letterwise");
+  EXPECT_FALSE(settings.userValue("RecentDocuments"));
+  EXPECT_FALSE(settings.userValue(UserDefaultsEmlSettingsStore::promptKey));
 }
 
 TEST(AppProgramTests, AScreenshotWaitsForTheFirstMessageOfTheSamples) {

@@ -70,4 +70,24 @@ SettingsRect fittedFrame(const SettingsRect& current, double width, double conte
   return {current.x, current.y, width, chrome + contentHeight};
 }
 
+bool isReachable(const SettingsRect& frame, const std::vector<SettingsRect>& screens) {
+  constexpr double strip = 20;
+  constexpr double least = 40;
+  for (const auto& screen : screens) {
+    const double width = std::min(frame.right(), screen.right()) - std::max(frame.x, screen.x);
+    const double height = std::min(frame.y + strip, screen.bottom()) - std::max(frame.y, screen.y);
+    if (width >= least && height >= strip) return true;
+  }
+  return false;
+}
+
+std::optional<SettingsPoint> originBeside(double width, double height, const SettingsRect& other,
+                                          const SettingsRect& screen) {
+  constexpr double gap = 20;
+  const double y = std::max(screen.y, std::min(other.y, screen.bottom() - height));
+  if (other.right() + gap + width <= screen.right()) return SettingsPoint{other.right() + gap, y};
+  if (other.x - gap - width >= screen.x) return SettingsPoint{other.x - gap - width, y};
+  return std::nullopt;
+}
+
 }  // namespace letterwise

@@ -41,6 +41,7 @@ SettingsPoint popoverOrigin(const SettingsRect& anchor, double width, double hei
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace letterwise {
 
@@ -52,5 +53,15 @@ std::optional<SettingsRect> parseFrame(std::string_view text);
 // The frame that fits a window to content of `contentHeight` below `chrome` (the toolbar): the
 // top-left corner stays, only the bottom edge moves.
 SettingsRect fittedFrame(const SettingsRect& current, double width, double contentHeight, double chrome);
+
+// Whether a window at `frame` can be reached: a strip along its top, at least 40 wide and 20
+// high, lies on one of `screens`. A frame kept from a screen that is gone is not.
+bool isReachable(const SettingsRect& frame, const std::vector<SettingsRect>& screens);
+
+// Where a window of `width` × `height` goes so as not to cover `other`: beside it on the right,
+// else on the left, 20 apart, its top level with other's but kept on `screen`; none when
+// neither side has room.
+std::optional<SettingsPoint> originBeside(double width, double height, const SettingsRect& other,
+                                          const SettingsRect& screen);
 
 }  // namespace letterwise

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
+#include <boost/json.hpp>
 #include <filesystem>
 
 #include "LetterwiseKit/Platform/Logger.hpp"
@@ -156,6 +159,33 @@ TEST_F(SettingsWindowTests, TheFrameIsKeptAndComesBack) {
   EXPECT_EQ(again->window()->pos(), QPoint(200, 150));
 }
 
+// A frame kept from a screen that is gone is not used: the window comes up in the middle of
+// the screen there is.
+TEST_F(SettingsWindowTests, AFrameOffEveryScreenIsNotUsed) {
+  defaults().set("LetterwiseSettings", boost::json::string("{{5000, 5000}, {600, 300}}"));
+  auto controller = make();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(controller->window()->geometry().center()));
+}
+
+// Beside a window it would cover, on the side with room; left alone when it covers nothing.
+TEST_F(SettingsWindowTests, ItStepsAsideFromAWindowItWouldCover) {
+  auto controller = make();
+  QWidget* window = controller->window();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget other;
+  other.setGeometry(screen.left() + 20, screen.top() + 40, 120, 300);
+  ASSERT_GE(screen.width(), 20 + 120 + 20 + window->width());
+  window->move(screen.left() + 100, screen.top() + 100);
+  controller->stayClearOf(other);
+  EXPECT_FALSE(QRect(window->pos(), window->size()).intersects(other.geometry()));
+  EXPECT_EQ(window->x(), other.geometry().right() + 1 + 20);
+  EXPECT_EQ(window->y(), other.y());
+  const QPoint apart = window->pos();
+  controller->stayClearOf(other);
+  EXPECT_EQ(window->pos(), apart);
+}
+
 TEST_F(SettingsWindowTests, RevealSelectsThePaneAndRingsNothingWithoutThatControl) {
   auto controller = make();
   controller->reveal(SettingsControl::doubleClick, "Nope");
@@ -198,6 +228,32 @@ TEST(SettingsFrameTests, FramesReadBackAsWritten) {
   for (const char* bad :
        {"", "{{10, 20}, {600}}", "{{10, 20}, {0, 480}}", "{{a, 20}, {600, 480}}", "{{10, 20}, {600, 480}} x"})
     EXPECT_FALSE(parseFrame(bad)) << bad;
+}
+
+TEST(SettingsFrameTests, AFrameIsReachableWhileAStripOfItsTopIsOnAScreen) {
+  const std::vector<SettingsRect> screens{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+  struct Case {
+    SettingsRect frame;
+    bool reachable;
+  };
+  const Case cases[] = {
+      {{100, 100, 600, 400}, true},    {{2000, 900, 600, 400}, true},  // on the second screen, its bottom past the edge
+      {{5000, 5000, 600, 300}, false},                                 // where a screen used to be
+      {{-590, 100, 600, 400}, false},  // 10 left on the screen: too little to take hold of
+      {{-560, 100, 600, 400}, true},   // 40 left
+      {{100, 1070, 600, 400}, false},  // its top strip under the screen's bottom
+      {{100, -400, 600, 400}, false},  // its top above every screen
+  };
+  for (const auto& c : cases) EXPECT_EQ(isReachable(c.frame, screens), c.reachable) << frameString(c.frame);
+  EXPECT_FALSE(isReachable({0, 0, 600, 400}, {}));
+}
+
+TEST(SettingsFrameTests, BesideAWindowOnTheSideWithRoom) {
+  const SettingsRect screen{0, 0, 1920, 1080};
+  EXPECT_EQ(originBeside(600, 400, {200, 300, 520, 360}, screen), (SettingsPoint{740, 300}));
+  EXPECT_EQ(originBeside(600, 400, {1200, 300, 520, 360}, screen), (SettingsPoint{580, 300}));
+  EXPECT_EQ(originBeside(600, 400, {200, 900, 520, 360}, screen), (SettingsPoint{740, 680}));  // kept on screen
+  EXPECT_EQ(originBeside(600, 400, {500, 300, 900, 360}, screen), std::nullopt);
 }
 
 }  // namespace

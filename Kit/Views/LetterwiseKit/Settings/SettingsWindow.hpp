@@ -75,6 +75,9 @@ class SettingsWindowController {
   void reveal(SettingsControl control, std::string_view title);
   // Renders every pane whose view is built, in tab order.
   void render();
+  // Moves the window beside `other` when it covers it and the screen has room (where windows
+  // may be placed at all).
+  void stayClearOf(const QWidget& other);
 
   // How the window takes a new frame (content rectangle, top-left based): at once, or with a
   // short animation. Replaceable so that tests see what was asked.

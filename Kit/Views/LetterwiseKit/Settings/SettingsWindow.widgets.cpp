@@ -165,7 +165,11 @@ SettingsWindowController::SettingsWindowController(std::vector<std::unique_ptr<S
   selectionStep(*initial, false);
 
   const auto saved = defaults_.string(frameName);
-  const auto frame = saved ? parseFrame(*saved) : std::nullopt;
+  auto frame = saved ? parseFrame(*saved) : std::nullopt;
+  // A frame kept from a screen that is gone would put the window where no one can reach it.
+  std::vector<SettingsRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(rectOf(screen->availableGeometry()));
+  if (frame && !isReachable(*frame, screens)) frame.reset();
   if (frame && windowsPlaceThemselves()) {
     window_->move(whole(frame->x), whole(frame->y));
   } else if (!frame) {
@@ -177,6 +181,17 @@ SettingsWindowController::SettingsWindowController(std::vector<std::unique_ptr<S
   }
   savesFrame_ = true;
   fit(*initial, false);
+}
+
+void SettingsWindowController::stayClearOf(const QWidget& other) {
+  if (!window_ || !windowsPlaceThemselves()) return;
+  const QRect mine(window_->pos(), window_->size());
+  const QRect theirs(other.pos(), other.size());
+  if (!mine.intersects(theirs)) return;
+  const QScreen* screen = other.screen() ? other.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  if (auto origin = originBeside(mine.width(), mine.height(), rectOf(theirs), rectOf(screen->availableGeometry())))
+    window_->move(whole(origin->x), whole(origin->y));
 }
 
 SettingsWindowController::~SettingsWindowController() {
