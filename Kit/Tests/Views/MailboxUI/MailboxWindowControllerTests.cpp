@@ -295,6 +295,20 @@ TEST_F(MailboxWindowControllerTests, TheSidebarToggleIsWordedByItsStateAndFollow
   EXPECT_FALSE(c().isSidebarCollapsed());
 }
 
+// A large mailbox says it is being listed from the moment its summaries are asked for.
+TEST_F(MailboxWindowControllerTests, TheProgressLineShowsBeforeTheFirstBatchReturns) {
+  c().window()->show();
+  open({mbox("Big.mbox", 600)});
+  QApplication::processEvents();
+  ASSERT_GE(model_->batchesOutstanding(), 1);
+  ASSERT_TRUE(client_.batches.size() >= 1);
+  EXPECT_TRUE(c().list()->progress()->isVisibleTo(c().window()));
+  EXPECT_EQ(c().list()->progress()->text().toStdString(), "Listing 0 of 600 messages…");
+  listAll();
+  QApplication::processEvents();
+  EXPECT_FALSE(c().list()->progress()->isVisibleTo(c().window()));
+}
+
 class ProblemRowsTests : public MailboxWindowControllerTests {
  protected:
   // Three rows whose summaries failed: each shows its problem card.

@@ -15,10 +15,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
-#include <QVBoxLayout>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWidgetAction>
 #include <algorithm>
 #include <boost/json/string.hpp>
@@ -555,6 +556,9 @@ void MailboxWindowController::modelChanged(const MailboxModel::Change& change) {
     case Kind::sources: {
       render();
       sources_->reload();
+      // The model asks for the new rows' summaries just after it reports the source: once it
+      // has, the progress line says so, well before the first batch comes back.
+      QTimer::singleShot(0, this, [this] { list_->renderNotices(); });
       const auto& visible = model_->visible();
       if (!visible.empty() && (!shownRow_ || !contains(visible, *shownRow_))) {
         autoSelecting_ = true;
