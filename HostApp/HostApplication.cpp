@@ -56,14 +56,17 @@ HostApplication::HostApplication(AppArguments arguments)
 
 HostApplication::~HostApplication() = default;
 
-bool HostApplication::start() {
+std::optional<int> HostApplication::start() {
   // A screenshot is of this launch's own window: it neither hands over nor listens.
   if (!arguments_.screenshot) {
     if (auto folder = InstanceChannel::defaultFolder()) {
       channel_ = std::make_unique<InstanceChannel>(*folder);
       switch (channel_->start(arguments_.paths)) {
         case InstanceChannel::Start::handedOver:
-          return true;
+          return 0;
+        case InstanceChannel::Start::refused:
+          std::cerr << "letterwise-app: " << channel_->failure() << "; the files were not opened" << std::endl;
+          return 1;
         case InstanceChannel::Start::listening:
           channel_->onPaths = [this](std::vector<std::filesystem::path> paths) {
             documents_.openDocuments(paths);
@@ -168,7 +171,7 @@ bool HostApplication::start() {
     screenshotWhenSettled();
   else
     help_->launched();
-  return false;
+  return std::nullopt;
 }
 
 void HostApplication::showSettings(const std::string& pane, const QWidget* clearOf) {

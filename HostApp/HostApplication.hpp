@@ -37,9 +37,10 @@ class HostApplication : public QObject {
   explicit HostApplication(AppArguments arguments);
   ~HostApplication() override;
 
-  // After the QApplication exists: hands the paths to a running instance (true: this launch
-  // is done), or starts listening and opens the first window.
-  bool start();
+  // After the QApplication exists: hands the paths to a running instance (this launch is then
+  // done, with the status it ends with: 1 when the instance did not get them all), or starts
+  // listening and opens the first window.
+  std::optional<int> start();
 
   MailboxWindows& windows() { return *windows_; }
   MailboxDocumentController& documents() { return documents_; }

@@ -76,27 +76,56 @@ InstanceChannel::Start InstanceChannel::start(const std::vector<std::filesystem:
     return Start::unavailable;
   }
   FolderLock lock(folder_ / lockName);
-  if (sendTo(paths)) return Start::handedOver;
+  if (auto sent = sendTo(paths)) return *sent ? Start::handedOver : Start::refused;
   return listen() ? Start::listening : Start::unavailable;
 }
 
-bool InstanceChannel::sendTo(const std::vector<std::filesystem::path>& paths) {
+std::optional<bool> InstanceChannel::sendTo(const std::vector<std::filesystem::path>& paths) {
   QLocalSocket socket;
-  socket.connectToServer(QString::fromStdString(socketPath().string()));
-  if (!socket.waitForConnected(2000)) return false;
+  const QString name = QString::fromStdString(socketPath().string());
+  socket.connectToServer(name);
+  if (!socket.waitForConnected(2000)) return std::nullopt;
   std::vector<std::filesystem::path> absolute;
   for (const auto& path : paths) {
-    std::error_code ignored;
-    auto made = std::filesystem::absolute(path, ignored);
-    if (!made.empty()) absolute.push_back(made.lexically_normal());
+    if (path.empty()) continue;
+    std::error_code error;
+    auto made = std::filesystem::absolute(path, error);
+    if (error) {
+      failure_ = "cannot hand over " + path.string() + ": " + error.message();
+      return false;
+    }
+    absolute.push_back(made.lexically_normal());
   }
-  std::string message = InstanceMessage::encode(absolute);
-  socket.write(message.data(), static_cast<qint64>(message.size()));
+  const auto messages = InstanceMessage::encodeWithinCaps(absolute);
+  if (!messages) {
+    failure_ = "cannot hand over a path longer than " + std::to_string(InstanceMessage::maxBytes) + " bytes";
+    return false;
+  }
+  // The running instance drops a message past its caps whole, so a long list goes as several.
+  for (std::size_t index = 0; index < messages->size(); ++index) {
+    if (index > 0) {
+      socket.connectToServer(name);
+      if (!socket.waitForConnected(2000)) {
+        failure_ = "the running Letterwise stopped answering after " + std::to_string(index) + " of " +
+                   std::to_string(messages->size()) + " parts of the list";
+        return false;
+      }
+    }
+    if (!send(socket, (*messages)[index])) {
+      failure_ = "the running Letterwise did not take the list: " + socket.errorString().toStdString();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool InstanceChannel::send(QLocalSocket& socket, const std::string& message) {
+  if (socket.write(message.data(), static_cast<qint64>(message.size())) != static_cast<qint64>(message.size()))
+    return false;
   while (socket.bytesToWrite() > 0)
-    if (!socket.waitForBytesWritten(5000)) break;
+    if (!socket.waitForBytesWritten(5000)) return false;
   socket.disconnectFromServer();
   if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(2000);
-  // Connected: an instance runs, whether or not it took every byte.
   return true;
 }
 

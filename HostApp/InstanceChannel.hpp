@@ -37,10 +37,11 @@ class InstanceChannel : public QObject {
   explicit InstanceChannel(std::filesystem::path folder, PeerUid peerUid = socketPeerUid);
   ~InstanceChannel() override;
 
-  enum class Start { handedOver, listening, unavailable };
+  enum class Start { handedOver, refused, listening, unavailable };
 
-  // Hands the paths (made absolute) to the running instance, or, when none runs, listens as
-  // the running instance. `unavailable` leaves `failure()` saying why.
+  // Hands the paths (made absolute) to the running instance, in as many messages as its caps
+  // ask for, or, when none runs, listens as the running instance. `refused` (an instance runs
+  // but did not get every path) and `unavailable` leave `failure()` saying why.
   Start start(const std::vector<std::filesystem::path>& paths);
 
   const std::string& failure() const { return failure_; }
@@ -51,7 +52,9 @@ class InstanceChannel : public QObject {
 
  private:
   std::optional<std::string> prepareFolder() const;
-  bool sendTo(const std::vector<std::filesystem::path>& paths);
+  // None when no instance answers; else whether every path went over.
+  std::optional<bool> sendTo(const std::vector<std::filesystem::path>& paths);
+  bool send(QLocalSocket& socket, const std::string& message);
   bool listen();
   void accept();
 

@@ -21,6 +21,10 @@ inline constexpr std::size_t maxPaths = 10'000;
 // The paths must be absolute.
 std::string encode(const std::vector<std::filesystem::path>& paths);
 
+// The paths in as many messages as the caps ask for, in their order, each one a running
+// instance takes whole; none when a path is too long to travel in any message.
+std::optional<std::vector<std::string>> encodeWithinCaps(const std::vector<std::filesystem::path>& paths);
+
 // The paths, or none when the bytes are not a whole message of absolute paths within the caps.
 std::optional<std::vector<std::filesystem::path>> decode(std::string_view bytes);
 

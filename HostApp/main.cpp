@@ -19,6 +19,6 @@ int main(int argc, char** argv) {
   // Never destroyed: a parse may still be running when the last window closes, and the
   // parse service ends with this process.
   auto* host = new HostApplication(std::get<AppArguments>(std::move(parsed)));
-  if (host->start()) endProcessNow(0);
+  if (auto status = host->start()) endProcessNow(*status);
   endProcessNow(application.exec());
 }

@@ -46,6 +46,29 @@ TEST(InstanceMessageTests, CarriesAbsolutePathsOnlyAndDropsAnythingElseWhole) {
   EXPECT_EQ(InstanceMessage::decode(many), std::nullopt);
 }
 
+TEST(InstanceMessageTests, ALongListTravelsInMessagesTheRunningInstanceTakesWhole) {
+  Paths many;
+  for (std::size_t i = 0; i < 2 * InstanceMessage::maxPaths + 5; ++i)
+    many.push_back("/m/" + std::to_string(i) + ".eml");
+  // Long paths, so that the bytes reach the cap before the count does.
+  Paths heavy(300, fs::path("/" + std::string(4000, 'x')));
+  for (const auto& paths : {many, heavy, Paths{}}) {
+    const auto messages = InstanceMessage::encodeWithinCaps(paths);
+    ASSERT_TRUE(messages);
+    Paths joined;
+    for (const auto& message : *messages) {
+      EXPECT_LE(message.size(), InstanceMessage::maxBytes);
+      auto decoded = InstanceMessage::decode(message);
+      ASSERT_TRUE(decoded) << "a message the instance would drop";
+      joined.insert(joined.end(), decoded->begin(), decoded->end());
+    }
+    EXPECT_EQ(joined, paths);
+  }
+  EXPECT_EQ(InstanceMessage::encodeWithinCaps(many)->size(), 3u);
+  EXPECT_EQ(InstanceMessage::encodeWithinCaps(heavy)->size(), 2u);
+  EXPECT_EQ(InstanceMessage::encodeWithinCaps({"/a", "/" + std::string(InstanceMessage::maxBytes, 'x')}), std::nullopt);
+}
+
 TEST(InstanceChannelTests, ASecondLaunchHandsItsPathsOverAsAbsolutePaths) {
   test::ensureOffscreenApplication<QApplication>();
   test::TempDir runtime;
@@ -64,6 +87,46 @@ TEST(InstanceChannelTests, ASecondLaunchHandsItsPathsOverAsAbsolutePaths) {
   pumpUntil([&] { return !received.empty(); });
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0], (Paths{fs::current_path() / "relative/one.eml", "/abs/two.mbox"}));
+}
+
+// 10,000 paths or 1 MiB is all one message may hold; a file manager's Open With on a big
+// folder sends more, and every one of them arrives.
+TEST(InstanceChannelTests, AListPastTheCapsArrivesWholeInParts) {
+  test::ensureOffscreenApplication<QApplication>();
+  test::TempDir runtime;
+  const fs::path folder = runtime.path() / "letterwise";
+  InstanceChannel first(folder);
+  Paths received;
+  int messages = 0;
+  ASSERT_EQ(first.start({}), InstanceChannel::Start::listening) << first.failure();
+  first.onPaths = [&](Paths paths) {
+    ++messages;
+    received.insert(received.end(), paths.begin(), paths.end());
+  };
+  Paths sent;
+  for (std::size_t i = 0; i < InstanceMessage::maxPaths + 2'500; ++i)
+    sent.push_back("/m/" + std::to_string(i) + ".eml");
+  InstanceChannel second(folder);
+  EXPECT_EQ(second.start(sent), InstanceChannel::Start::handedOver) << second.failure();
+  pumpUntil([&] { return received.size() >= sent.size(); }, 20'000);
+  EXPECT_EQ(received, sent);
+  EXPECT_EQ(messages, 2);
+}
+
+TEST(InstanceChannelTests, AListThatCannotTravelIsRefusedWithTheReason) {
+  test::ensureOffscreenApplication<QApplication>();
+  test::TempDir runtime;
+  const fs::path folder = runtime.path() / "letterwise";
+  InstanceChannel first(folder);
+  bool told = false;
+  ASSERT_EQ(first.start({}), InstanceChannel::Start::listening) << first.failure();
+  first.onPaths = [&](Paths) { told = true; };
+  InstanceChannel second(folder);
+  EXPECT_EQ(second.start({"/a.eml", "/" + std::string(InstanceMessage::maxBytes, 'x')}),
+            InstanceChannel::Start::refused);
+  EXPECT_EQ(second.failure(), "cannot hand over a path longer than 1048576 bytes");
+  pumpUntil([] { return false; }, 200);
+  EXPECT_FALSE(told) << "nothing of a refused list goes over";
 }
 
 TEST(InstanceChannelTests, APeerOfAnotherUserOrWithOtherBytesIsDropped) {
