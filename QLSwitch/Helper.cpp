@@ -24,7 +24,9 @@ bool isSandboxed() { return false; }
 
 void runTheWaitingRequest(Date startedAt) {
   const auto& log = helperLog();
-  auto container = groupContainer::folder(QLSwitch::groupID);
+  // The application made the folder when it left its order; without one there is no order.
+  const auto place = groupContainer::place(QLSwitch::groupID);
+  auto container = place ? groupContainer::existing(*place) : std::nullopt;
   if (!container) {
     log.error("no group container for %{public}s: no request can be read", QLSwitch::groupID);
     return;

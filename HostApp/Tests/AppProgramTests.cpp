@@ -44,15 +44,19 @@ TEST(AppProgramTests, AnUnknownOptionGivesTheUsageAndStatusTwo) {
   EXPECT_NE(finished.standardError.find(appUsage), std::string::npos) << finished.standardError;
 }
 
-TEST(AppProgramTests, AScreenshotOfAnEmptyWindowIsWritten) {
+TEST(AppProgramTests, AScreenshotOfAnEmptyWindowIsWrittenAndNothingIsMadeInTheDataFolder) {
   test::TempDir dir;
   const fs::path picture = dir.path() / "w.png";
   test::TempDir config;
-  auto finished = run({"--screenshot", picture.string()}, {"XDG_CONFIG_HOME=" + config.path().string()});
+  test::TempDir data;
+  auto finished = run({"--screenshot", picture.string()},
+                      {"XDG_CONFIG_HOME=" + config.path().string(), "XDG_DATA_HOME=" + data.path().string()});
   ASSERT_EQ(finished.status, 0) << finished.standardError;
   QImage image(QString::fromStdString(picture.string()));
   ASSERT_FALSE(image.isNull());
   EXPECT_GE(image.width(), 520);
+  // The preview switch's shared folder is made by the first order left in it, not at launch.
+  EXPECT_TRUE(fs::is_empty(data.path())) << "the launch made something in the data folder";
 }
 
 // A screenshot is a look at the window, not a use of the application: it grabs the mailbox

@@ -236,6 +236,27 @@ TEST_F(LiveSwitchTests, TheSwitchRunsEndToEndThroughTheHelper) {
   EXPECT_TRUE(timings[0].starts_with("request=off launch_ms=")) << timings[0];
 }
 
+// A launch makes no shared folder: the watch for the helper's signal waits for the first order,
+// which makes it, and then hears the signal.
+TEST(LiveSignalTests, TheWatchStartsOnceTheFirstOrderMadeTheFolder) {
+  ManualMainQueue queue;
+  test::TempDir home;
+  const auto place = groupContainer::place(QLSwitch::groupID, home.path());
+  ASSERT_TRUE(place);
+  LiveQLResultSignal signal{queue, place};
+  int heard = 0;
+  signal.observe([&] { ++heard; });
+  EXPECT_FALSE(signal.registered());
+  EXPECT_FALSE(fs::exists(home.path() / "letterwise")) << "waiting made the folder";
+
+  QLSwitchResultSource source{QLSwitchResultReader{place}, [&] { signal.arm(); }};
+  ASSERT_TRUE(source.put(QLSwitchOrder{"A1", QLSwitchRequest::status, systemNow()}));
+  EXPECT_TRUE(signal.registered());
+  ASSERT_TRUE(groupContainer::postSignal(*place, QLSwitch::resultNotification));
+  EXPECT_TRUE(pumpUntil(
+      queue, [&] { return heard > 0; }, 10));
+}
+
 TEST_F(LiveSwitchTests, AHelperOthersCouldHaveChangedIsNotStarted) {
   test::TempDir folder;
   fs::path copy = folder.path() / "letterwise-qlswitch";

@@ -38,6 +38,18 @@ TEST(GroupContainerTests, TheFolderIsMadePrivateBelowTheDataFolder) {
   for (std::string_view bad : {"", ".", "..", "a/b"}) EXPECT_EQ(groupContainer::folder(bad, home.path()), std::nullopt);
 }
 
+TEST(GroupContainerTests, OnlyMakingMakesTheFolder) {
+  test::TempDir home;
+  const auto place = groupContainer::place(group, home.path());
+  ASSERT_TRUE(place);
+  EXPECT_EQ(*place, home.path() / "letterwise" / "groups" / std::string(group));
+  EXPECT_EQ(groupContainer::existing(*place), std::nullopt);
+  EXPECT_FALSE(fs::exists(home.path() / "letterwise"));
+  EXPECT_EQ(groupContainer::made(*place), place);
+  EXPECT_EQ(groupContainer::existing(*place), place);
+  EXPECT_EQ(groupContainer::place("a/b", home.path()), std::nullopt);
+}
+
 TEST(GroupContainerTests, NoFolderThatSomeoneElseCouldHavePlantedIn) {
   test::TempDir home;
   const fs::path groups = home.folder("letterwise/groups");

@@ -81,6 +81,26 @@ TEST(QLSwitchFilesTests, WithoutAContainerNothingIsReadOrWritten) {
   EXPECT_EQ(reader.containerURL(), std::nullopt);
 }
 
+// Only the first order makes the group's folder; reading a result, or a pickup, makes nothing.
+TEST(QLSwitchFilesTests, TheFirstOrderMakesTheFolderAndReadingMakesNothing) {
+  test::TempDir home;
+  const auto place = home.path() / "letterwise" / "groups" / "G";
+  const QLSwitchResultReader reader{place};
+  EXPECT_EQ(reader.latest(), std::nullopt);
+  reader.recordPickup(now, someId);
+  EXPECT_FALSE(fs::exists(home.path() / "letterwise"));
+  ASSERT_TRUE(reader.put(QLSwitchOrder{someId, QLSwitchRequest::off, now}));
+  EXPECT_EQ(fs::status(place).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(namesIn(place), std::vector<std::string>{"request.json"});
+
+  // A folder others may write in is not used, for reading or for writing.
+  fs::permissions(place, fs::perms::owner_all | fs::perms::others_write);
+
+  ASSERT_TRUE(QLSwitchFiles::write(resultFor(someId, true), place / "result.json"));
+  EXPECT_EQ(reader.latest(), std::nullopt);
+  EXPECT_FALSE(reader.put(QLSwitchOrder{someId, QLSwitchRequest::off, now}));
+}
+
 TEST(QLSwitchFilesTests, AnOrderPutIsTakenOnceAndNoTemporaryFileStays) {
   test::TempDir dir;
   const QLSwitchResultReader reader{dir.path()};

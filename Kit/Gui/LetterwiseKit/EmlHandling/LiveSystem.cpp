@@ -222,14 +222,20 @@ LiveQLResultSignal::~LiveQLResultSignal() {
 }
 
 void LiveQLResultSignal::observe(std::function<void()> handler) {
-  if (registered_ || !container_) return;
-  inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  stop_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (handler_ || !container_) return;
+  handler_ = std::move(handler);
+  arm();
+}
+
+void LiveQLResultSignal::arm() {
+  if (registered_ || !handler_ || !groupContainer::existing(*container_)) return;
+  if (inotify_ < 0) inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (stop_ < 0) stop_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (inotify_ < 0 || stop_ < 0) return;
   // The helper places the signal by renaming a finished file over it.
   if (::inotify_add_watch(inotify_, container_->c_str(), IN_MOVED_TO | IN_CLOSE_WRITE | IN_ONLYDIR) < 0) return;
   registered_ = true;
-  thread_ = std::thread([this, handler = std::move(handler)] { watch(handler); });
+  thread_ = std::thread([this, handler = handler_] { watch(handler); });
 }
 
 void LiveQLResultSignal::watch(std::function<void()> handler) {

@@ -73,7 +73,8 @@ class LiveQLHelperLauncher final : public QLHelperLauncher {
 };
 
 // Watches the group's shared folder for the helper's signal file; each arrival calls the
-// handler on the main queue.
+// handler on the main queue. The folder is made by the first order, so a watch asked for before
+// it is there starts when arm() is told the folder now is.
 class LiveQLResultSignal final : public QLResultSignal {
  public:
   LiveQLResultSignal(MainQueue& mainQueue, std::optional<std::filesystem::path> container);
@@ -83,11 +84,14 @@ class LiveQLResultSignal final : public QLResultSignal {
 
   // One handler; observing again replaces nothing and is ignored.
   void observe(std::function<void()> handler) override;
+  // Starts the watch asked for, once the folder is there.
+  void arm();
   bool registered() const { return registered_; }
 
  private:
   void watch(std::function<void()> handler);
 
+  std::function<void()> handler_;
   MainQueue& mainQueue_;
   std::optional<std::filesystem::path> container_;
   int inotify_ = -1;

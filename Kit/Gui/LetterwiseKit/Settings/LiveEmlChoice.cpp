@@ -9,15 +9,15 @@ bool LiveEmlChoice::says(const std::optional<std::string>& value) {
   return value && (*value == "YES" || *value == "yes" || *value == "true" || *value == "1");
 }
 
-LiveEmlChoice::LiveEmlChoice(MainQueue& mainQueue, const ManagedPreferenceReader& managed,
-                             std::filesystem::path helper, bool buildHasHelper)
+LiveEmlChoice::LiveEmlChoice(MainQueue& mainQueue, const ManagedPreferenceReader& managed, std::filesystem::path helper,
+                             bool buildHasHelper)
     : mainQueue_(mainQueue),
       ownApp_(ownApplication()),
       system_(mainQueue, ownApp_),
       store_(UserDefaultsEmlSettingsStore::standard()),
       launcher_(mainQueue),
       reader_(QLSwitchResultReader::live()),
-      results_(reader_),
+      results_(reader_, [this] { signal_.arm(); }),
       signal_(mainQueue, reader_.containerURL()) {
   auto schedule = [&queue = mainQueue_](double seconds, std::function<void()> work) {
     queue.after(seconds, std::move(work));

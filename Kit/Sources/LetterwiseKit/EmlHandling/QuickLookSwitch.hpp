@@ -44,16 +44,23 @@ class QLResultSignal {
   virtual void observe(std::function<void()> handler) = 0;
 };
 
-// The result files in the group's shared folder as the model's source.
+// The result files in the group's shared folder as the model's source. `placed` is told after
+// each order is in place, the folder with it.
 class QLSwitchResultSource final : public QLResultSource {
  public:
-  explicit QLSwitchResultSource(QLSwitchResultReader reader) : reader_(std::move(reader)) {}
+  explicit QLSwitchResultSource(QLSwitchResultReader reader, std::function<void()> placed = {})
+      : reader_(std::move(reader)), placed_(std::move(placed)) {}
   std::optional<QLSwitchResult> latest() const override { return reader_.latest(); }
-  bool put(const QLSwitchOrder& order) const override { return reader_.put(order); }
+  bool put(const QLSwitchOrder& order) const override {
+    if (!reader_.put(order)) return false;
+    if (placed_) placed_();
+    return true;
+  }
   void recordPickup(Date pickedUp, std::string_view id) const override { reader_.recordPickup(pickedUp, id); }
 
  private:
   QLSwitchResultReader reader_;
+  std::function<void()> placed_;
 };
 
 class QuickLookSwitchModel : public std::enable_shared_from_this<QuickLookSwitchModel> {

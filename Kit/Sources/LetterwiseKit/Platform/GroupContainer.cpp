@@ -39,15 +39,29 @@ fs::path dataHome() {
   return xdgBaseFolder("XDG_DATA_HOME", fs::path(".local") / "share");
 }
 
-std::optional<fs::path> folder(std::string_view groupID, const fs::path& home) {
+std::optional<fs::path> place(std::string_view groupID, const fs::path& home) {
   // The identifier names one folder: no separators, no climbing out.
   if (groupID.empty() || groupID == "." || groupID == ".." || groupID.find('/') != std::string_view::npos ||
       groupID.find('\0') != std::string_view::npos)
     return std::nullopt;
-  fs::path path = home / "letterwise" / "groups" / std::string(groupID);
-  if (!makeFolders(path)) return std::nullopt;
+  return home / "letterwise" / "groups" / std::string(groupID);
+}
+
+std::optional<fs::path> place(std::string_view groupID) { return place(groupID, dataHome()); }
+
+std::optional<fs::path> existing(const fs::path& path) {
   if (!isPrivateFolder(path)) return std::nullopt;
   return path;
+}
+
+std::optional<fs::path> made(const fs::path& path) {
+  if (!makeFolders(path)) return std::nullopt;
+  return existing(path);
+}
+
+std::optional<fs::path> folder(std::string_view groupID, const fs::path& home) {
+  auto path = place(groupID, home);
+  return path ? made(*path) : std::nullopt;
 }
 
 std::optional<fs::path> folder(std::string_view groupID) { return folder(groupID, dataHome()); }

@@ -2,7 +2,8 @@
 
 // The folder that the programs of one group share, and the signal one of them leaves for the
 // others: `$XDG_DATA_HOME/letterwise/groups/<group id>/` (`~/.local/share` when the variable
-// is unset or relative), made with mode 0700 on first use.
+// is unset or relative), made with mode 0700 by the first that writes into it; one that only
+// reads or waits makes nothing.
 
 #include <filesystem>
 #include <optional>
@@ -17,6 +18,15 @@ std::optional<std::filesystem::path> folder(std::string_view groupID);
 
 // The same below a data folder given here in place of the environment's.
 std::optional<std::filesystem::path> folder(std::string_view groupID, const std::filesystem::path& dataHome);
+
+// Where the group's folder is or would be; none for an identifier that is not one folder name.
+std::optional<std::filesystem::path> place(std::string_view groupID);
+std::optional<std::filesystem::path> place(std::string_view groupID, const std::filesystem::path& dataHome);
+
+// The folder at `place`, none when it is not there or not to be used (as folder() says); made()
+// makes it first when missing.
+std::optional<std::filesystem::path> existing(const std::filesystem::path& place);
+std::optional<std::filesystem::path> made(const std::filesystem::path& place);
 
 // The data folder from the environment.
 std::filesystem::path dataHome();

@@ -155,11 +155,16 @@ std::optional<QLSwitchOrder> QLSwitchOrderFile::take(Date now) const {
   }
 }
 
-QLSwitchResultReader QLSwitchResultReader::live() { return {groupContainer::folder(QLSwitch::groupID)}; }
+QLSwitchResultReader QLSwitchResultReader::live() { return {groupContainer::place(QLSwitch::groupID)}; }
+
+bool QLSwitchResultReader::put(const QLSwitchOrder& order) const {
+  return QLSwitchOrderFile{container ? groupContainer::made(*container) : std::nullopt}.put(order);
+}
 
 std::optional<QLSwitchResult> QLSwitchResultReader::latest() const {
-  if (!container) return std::nullopt;
-  auto json = QLSwitchFiles::readJson(*container / std::string(QLSwitch::resultFileName));
+  const auto folder = container ? groupContainer::existing(*container) : std::nullopt;
+  if (!folder) return std::nullopt;
+  auto json = QLSwitchFiles::readJson(*folder / std::string(QLSwitch::resultFileName));
   if (!json) return std::nullopt;
   try {
     return fromJson<QLSwitchResult>(*json);
@@ -171,6 +176,7 @@ std::optional<QLSwitchResult> QLSwitchResultReader::latest() const {
 void QLSwitchResultReader::recordPickup(Date pickedUp, std::string_view id) const {
   auto result = latest();
   if (!result || !result->id || *result->id != id) return;
+  // latest() found the folder there and fit for use.
   if (result->timing) result->timing->appPickedUpAt = pickedUp;
   QLSwitchFiles::write(*result, *container / std::string(QLSwitch::resultFileName));
 }

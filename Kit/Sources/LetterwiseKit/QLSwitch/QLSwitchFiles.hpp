@@ -54,7 +54,9 @@ struct QLSwitchOrderFile {
   friend bool operator==(const QLSwitchOrderFile&, const QLSwitchOrderFile&) = default;
 };
 
-// result.json in the container, as the application reads it.
+// result.json in the container, as the application reads it. The container is where the
+// group's folder is or will be: the first order makes it, and nothing is read from a folder
+// that is missing or not to be used (groupContainer::existing).
 struct QLSwitchResultReader {
   std::optional<std::filesystem::path> container;
 
@@ -63,7 +65,8 @@ struct QLSwitchResultReader {
   static QLSwitchResultReader live();
   // The current result; none without a container or a readable file.
   std::optional<QLSwitchResult> latest() const;
-  bool put(const QLSwitchOrder& order) const { return QLSwitchOrderFile{container}.put(order); }
+  // Makes the folder when missing, then writes the order.
+  bool put(const QLSwitchOrder& order) const;
   // Stamps the pickup time into the result whose id is `id`; another order's result stays as
   // it is, byte for byte.
   void recordPickup(Date pickedUp, std::string_view id) const;
