@@ -3,9 +3,9 @@
 #include "Commands.hpp"
 #include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
 #include "LetterwiseKit/Engines/Engines.hpp"
-#include "LetterwiseKit/Json/JsonFields.hpp"
-#include "LetterwiseKit/Loading/ParseBudget.hpp"
+#include "LetterwiseKit/Json/JsonStream.hpp"
 #include "LetterwiseKit/Loading/MessageLoader.hpp"
+#include "LetterwiseKit/Loading/ParseBudget.hpp"
 
 namespace letterwise::app {
 
@@ -30,7 +30,10 @@ int runLoad(const Arguments& arguments) {
   auto limit = preview ? MessageLoader::Limit::preview() : MessageLoader::Limit::none();
   const AnalysisLimits& analysis = preview ? AnalysisLimits::preview : AnalysisLimits::full;
   LoadedMessage loaded = MessageLoader::load(*file, Engines::ofThisProcess().engine(), limit, analysis);
-  std::cout << serializeJson(toJson(loaded)) << "\n";
+  // Written as the record is walked: a message's attachments make its JSON as large as the
+  // file, and no copy of it is held.
+  json::writeText(std::cout, loaded);
+  std::cout << "\n";
   return exitSuccess;
 }
 

@@ -1,31 +1,13 @@
-#include <boost/json.hpp>
-
 #include <iostream>
-#include <string_view>
 
 #include "Commands.hpp"
 #include "LetterwiseKit/Engines/Engines.hpp"
-#include "LetterwiseKit/Json/JsonFields.hpp"
+#include "LetterwiseKit/Json/JsonStream.hpp"
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"
 
 namespace letterwise::app {
-namespace {
-
-// The JSON written in pieces as it is serialized: a message's attachments make it as large as
-// the file, and a second copy of it in one string only cost memory.
-void writeJson(std::ostream& out, const boost::json::value& json) {
-  boost::json::serializer serializer;
-  serializer.reset(&json);
-  char buffer[1 << 16];
-  while (!serializer.done()) {
-    std::string_view piece = serializer.read(buffer, sizeof buffer);
-    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-  }
-}
-
-}  // namespace
 
 int runParse(const Arguments& arguments) {
   std::optional<std::string> engineName;
@@ -57,7 +39,7 @@ int runParse(const Arguments& arguments) {
   ParsedMessage message = engine.parse(data, filename, format);
   // The file is not read again: its memory goes back before the JSON is made.
   Bytes().swap(data);
-  writeJson(std::cout, toJson(message));
+  json::writeText(std::cout, message);
   std::cout << "\n";
   return exitSuccess;
 }

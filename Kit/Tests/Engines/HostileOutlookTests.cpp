@@ -123,7 +123,7 @@ TEST(HostileOutlookTests, ALoopingChainIsCutNotRepeated) {
   ASSERT_TRUE(message);
   ASSERT_TRUE(message->evidence);
   ASSERT_EQ(message->evidence->attachments.size(), 1u);
-  const Bytes& content = message->evidence->attachments[0].content;
+  const SharedBytes& content = message->evidence->attachments[0].content;
   const Bytes letters = lettered();
   EXPECT_EQ(content, Bytes(letters.begin(), letters.begin() + 4 * 512));
   EXPECT_THAT(message->warnings, Contains(HasSubstr("chain loops at sector " + std::to_string(first))));

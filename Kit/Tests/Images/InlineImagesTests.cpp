@@ -22,7 +22,7 @@ Part makePart(std::string contentId, Bytes content, std::string name = "logo.png
 
 Descriptor named(std::string contentID) { return Descriptor{std::move(contentID), std::nullopt, std::nullopt, ""}; }
 
-std::pair<int, int> pngSize(const Bytes& bytes) {
+std::pair<int, int> pngSize(ByteView bytes) {
   EXPECT_EQ(ImageCodec::typeOf(bytes), "png");
   auto source = ImageCodec::inspect(bytes, "png");
   if (!source) return {0, 0};

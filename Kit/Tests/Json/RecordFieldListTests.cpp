@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -13,6 +14,7 @@
 
 #include "LetterwiseKit/Analysis/MessageAnalysis.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
+#include "LetterwiseKit/Json/JsonStream.hpp"
 #include "LetterwiseKit/Links/LinkPrompt.hpp"
 #include "LetterwiseKit/Loading/LoadedMessage.hpp"
 #include "LetterwiseKit/Mailbox/MessageSummary.hpp"
@@ -80,7 +82,7 @@ struct Sampler {
       return seed + 0.5;
     } else if constexpr (std::is_same_v<T, Date>) {
       return Date::fromReferenceSeconds(seed * 1000.25);
-    } else if constexpr (std::is_same_v<T, Bytes>) {
+    } else if constexpr (std::is_same_v<T, Bytes> || std::is_same_v<T, SharedBytes>) {
       return Bytes{static_cast<std::uint8_t>(seed), 0xff, 0};
     } else if constexpr (std::is_enum_v<T>) {
       constexpr auto cases = allCases<T>();
@@ -111,7 +113,7 @@ std::vector<std::pair<boost::json::value, std::string>> wrongValues(std::string_
     return {{2.5, at + "is not an integer."}, {true, at + "is not an integer."}};
   } else if constexpr (std::is_same_v<V, double> || std::is_same_v<V, Date>) {
     return {{"text", at + "is not a number."}, {true, at + "is not a number."}};
-  } else if constexpr (std::is_same_v<V, Bytes>) {
+  } else if constexpr (std::is_same_v<V, Bytes> || std::is_same_v<V, SharedBytes>) {
     return {{true, at + "is not a string."}, {"no*base64", at + "is not Base64."}};
   } else if constexpr (std::is_enum_v<V>) {
     return {{true, at + "is not a string."}, {"noSuchCase", at + "has the unknown value \"noSuchCase\"."}};
@@ -195,6 +197,16 @@ TYPED_TEST(RecordFieldListTests, LeavesAbsentOptionalsOutButWritesEmptyLists) {
     }
   });
   EXPECT_TRUE(this->decode(json) == record) << serializeJson(json);
+}
+
+// The text written in pieces as the record is walked is the text of its JSON tree, key for key
+// and byte for byte, with every optional present and with none.
+TYPED_TEST(RecordFieldListTests, StreamsTheSameTextAsItsJsonTree) {
+  for (const TypeParam& record : {this->full(), this->sparse()}) {
+    std::ostringstream streamed;
+    json::writeText(streamed, record);
+    EXPECT_EQ(streamed.str(), serializeJson(toJson(record)));
+  }
 }
 
 TYPED_TEST(RecordFieldListTests, AMissingOrNullRequiredKeyFailsNamingRecordAndKey) {

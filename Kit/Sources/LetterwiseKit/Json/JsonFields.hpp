@@ -19,6 +19,7 @@
 #include "LetterwiseKit/Model/Date.hpp"
 #include "LetterwiseKit/Model/Enum.hpp"
 #include "LetterwiseKit/Model/Error.hpp"
+#include "LetterwiseKit/Model/SharedBytes.hpp"
 
 namespace letterwise {
 
@@ -66,6 +67,7 @@ boost::json::value valueOf(double number);
 boost::json::value valueOf(Date date);  // seconds since 2001-01-01, whole ones as integers
 boost::json::value valueOf(ByteView bytes);  // padded standard Base64
 inline boost::json::value valueOf(const Bytes& bytes) { return valueOf(ByteView(bytes)); }
+inline boost::json::value valueOf(const SharedBytes& bytes) { return valueOf(ByteView(bytes)); }
 
 template <NamedEnum E>
 boost::json::value valueOf(E value) {
@@ -96,6 +98,9 @@ std::int32_t readValue(const boost::json::value& v, As<std::int32_t>, Place plac
 double readValue(const boost::json::value& v, As<double>, Place place);
 Date readValue(const boost::json::value& v, As<Date>, Place place);
 Bytes readValue(const boost::json::value& v, As<Bytes>, Place place);
+inline SharedBytes readValue(const boost::json::value& v, As<SharedBytes>, Place place) {
+  return readValue(v, As<Bytes>{}, place);
+}
 
 template <NamedEnum E>
 E readValue(const boost::json::value& v, As<E>, Place place) {

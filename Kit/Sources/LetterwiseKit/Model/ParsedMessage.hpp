@@ -10,6 +10,7 @@
 #include "LetterwiseKit/Json/JsonFieldList.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
 #include "LetterwiseKit/Model/Date.hpp"
+#include "LetterwiseKit/Model/SharedBytes.hpp"
 
 namespace letterwise {
 
@@ -28,14 +29,15 @@ struct MessageEvidence {
     friend bool operator==(const Header&, const Header&) = default;
   };
 
-  // An attachment or inline part with its decoded bytes.
+  // An attachment or inline part with its decoded bytes, which the same part's evidence and
+  // inline part share.
   struct Attachment {
     std::string filename;
     std::string declaredType;
     std::int64_t size = 0;
     bool inline_ = false;  // "inline" in JSON
     std::optional<std::string> contentId;
-    Bytes content;
+    SharedBytes content;
 
     friend bool operator==(const Attachment&, const Attachment&) = default;
   };

@@ -41,7 +41,7 @@ MessageSummary summarizeOrThrow(const SummaryItem& item, SpanReader::Files files
 // Attachment bytes never travel: the analysis has taken its digests and listings already.
 void emptyAttachmentContents(ParsedMessage& message) {
   if (!message.evidence) return;
-  for (auto& attachment : message.evidence->attachments) Bytes().swap(attachment.content);
+  for (auto& attachment : message.evidence->attachments) attachment.content = SharedBytes();
 }
 
 // Only the pictures the HTML shows survive, re-encoded as PNG; without HTML, none.

@@ -111,6 +111,19 @@ TEST(JSCMessageParserTests, ByteArraysMadeForTheHostArriveWhole) {
   }
 }
 
+// A part with a Content-ID is evidence and an inline part at once, with one copy of its bytes;
+// an array the script asks for reads zero until the script writes it.
+TEST(JSCMessageParserTests, AnInlinePartSharesItsBytesWithItsEvidence) {
+  auto engine = answering(R"({ evidence: { attachments: [
+      { filename: 'logo.png', contentId: '<logo>', content: __lw_bytes(70000) } ] } })");
+  ParsedMessage message = parseWith(engine);
+  ASSERT_TRUE(message.evidence);
+  ASSERT_EQ(message.inlineParts.size(), 1u);
+  const SharedBytes& evidence = message.evidence->attachments[0].content;
+  EXPECT_EQ(message.inlineParts[0].content.data(), evidence.data());
+  EXPECT_EQ(evidence, Bytes(70000));
+}
+
 TEST(JSCMessageParserTests, TheHostDecodesBase64RunsCarryingLettersOver) {
   // Each case decodes `runs` of one text one after another; the subject shows the bytes of
   // each run's result and the letters left over, or the error's name.

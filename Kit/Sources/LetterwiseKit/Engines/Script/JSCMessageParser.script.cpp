@@ -122,7 +122,7 @@ JSValueRef nativeDecodeBase64(JSContextRef ctx, JSObjectRef function, JSObjectRe
   JSObjectRef array = nullptr;
   std::uint8_t* out = nullptr;
   if (size >= 65536) {
-    array = byteArrays->make(ctx, size, out, exception);
+    array = byteArrays->make(ctx, size, out, exception, ScriptByteArrays::Fill::none);
   } else {
     array = JSObjectMakeTypedArray(ctx, kJSTypedArrayTypeUint8Array, size, exception);
     if (array && !*exception && size > 0)
@@ -231,7 +231,7 @@ std::optional<MessageEvidence::Attachment> ResultMapping::attachment(JSValueRef 
   if (auto kept = byteArrays.take(content)) {
     part.content = std::move(*kept);
   } else {
-    part.content.assign(content.begin(), content.end());
+    part.content = Bytes(content.begin(), content.end());
   }
   // A size that is not a finite number in range counts the bytes carried instead.
   part.size = static_cast<std::int64_t>(part.content.size());
@@ -278,6 +278,7 @@ ParsedMessage ResultMapping::message(JSValueRef result) {
   message.attachmentNames = strings(propertyOf(ref, result, "attachmentNames"));
   message.warnings = strings(propertyOf(ref, result, "warnings"));
   message.evidence = evidence(propertyOf(ref, result, "evidence"));
+  // The inline parts share their bytes with the evidence.
   if (message.evidence) {
     for (const auto& part : message.evidence->attachments)
       if (part.contentId && !part.contentId->empty()) message.inlineParts.push_back(part);

@@ -3,18 +3,20 @@
 #include <JavaScriptCore/JavaScript.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
 
 #include "LetterwiseKit/Model/Bytes.hpp"
+#include "LetterwiseKit/Model/SharedBytes.hpp"
 
 namespace letterwise {
 
 class ScriptContext;
 
-// Byte arrays that a script fills and the host then keeps as they are: each is a Bytes held
-// here and lent to a Uint8Array, and `take` moves it out once the script is done, so a large
+// Byte arrays that a script fills and the host then keeps as they are: each is a buffer held
+// here and lent to a Uint8Array, and `take` hands it out once the script is done, so a large
 // decoded attachment is never copied from the script's memory into the host's. What is not
 // taken is freed when the collector frees its array. Lives longer than the context that
 // uses it: the collector hands the arrays back until that context is gone.
@@ -32,14 +34,17 @@ class ScriptByteArrays {
   // object's private data, for host functions that return arrays made here.
   void defineFunction(ScriptContext& context, const char* name, JSObjectCallAsFunctionCallback callback);
 
-  // A Uint8Array of `length` (at least one) zero bytes held here, and where they are; none,
-  // with a RangeError in `exception`, when the memory cannot be had.
-  JSObjectRef make(JSContextRef ctx, std::size_t length, std::uint8_t*& data, JSValueRef* exception);
+  // A Uint8Array of `length` (at least one) bytes held here, and where they are; none, with a
+  // RangeError in `exception`, when the memory cannot be had. The bytes are zero only when
+  // asked: a host function that fills every one of them need not pay for the zeroing.
+  enum class Fill { zeros, none };
+  JSObjectRef make(JSContextRef ctx, std::size_t length, std::uint8_t*& data, JSValueRef* exception,
+                   Fill fill = Fill::zeros);
 
   // The bytes a view shows, moved out, when they are all the bytes of one array made here;
   // none for any other view. The script must not use the array afterwards: it still points at
   // the bytes, which are the caller's from now on.
-  std::optional<Bytes> take(ByteView view);
+  std::optional<SharedBytes> take(ByteView view);
 
  private:
   struct Lent;
@@ -49,7 +54,11 @@ class ScriptByteArrays {
 
   std::mutex lock_;
   std::uint64_t nextId_ = 0;
-  std::unordered_map<std::uint64_t, Bytes> held_;
+  struct Held {
+    std::shared_ptr<std::uint8_t[]> bytes;
+    std::size_t size;
+  };
+  std::unordered_map<std::uint64_t, Held> held_;
   std::unordered_map<const std::uint8_t*, std::uint64_t> idOf_;
 };
 

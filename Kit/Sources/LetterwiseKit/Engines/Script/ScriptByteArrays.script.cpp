@@ -87,14 +87,15 @@ JSValueRef ScriptByteArrays::makeFromScript(JSContextRef ctx, JSObjectRef functi
   return array ? array : JSValueMakeUndefined(ctx);
 }
 
-JSObjectRef ScriptByteArrays::make(JSContextRef ctx, std::size_t size, std::uint8_t*& data, JSValueRef* exception) {
+JSObjectRef ScriptByteArrays::make(JSContextRef ctx, std::size_t size, std::uint8_t*& data, JSValueRef* exception,
+                                   Fill fill) {
   Lent* lent = nullptr;
   try {
-    Bytes bytes(size);
-    data = bytes.data();
+    std::shared_ptr<std::uint8_t[]> bytes(fill == Fill::zeros ? new std::uint8_t[size]() : new std::uint8_t[size]);
+    data = bytes.get();
     std::lock_guard guard(lock_);
     lent = new Lent{this, nextId_++};
-    held_.emplace(lent->id, std::move(bytes));
+    held_.emplace(lent->id, Held{std::move(bytes), size});
     idOf_.emplace(data, lent->id);
   } catch (const std::bad_alloc&) {
     delete lent;
@@ -117,21 +118,21 @@ void ScriptByteArrays::release(void*, void* context) {
     std::lock_guard guard(lent->owner->lock_);
     auto held = lent->owner->held_.find(lent->id);
     if (held != lent->owner->held_.end()) {
-      lent->owner->idOf_.erase(held->second.data());
+      lent->owner->idOf_.erase(held->second.bytes.get());
       lent->owner->held_.erase(held);
     }
   }
   delete lent;
 }
 
-std::optional<Bytes> ScriptByteArrays::take(ByteView view) {
+std::optional<SharedBytes> ScriptByteArrays::take(ByteView view) {
   if (view.empty()) return std::nullopt;
   std::lock_guard guard(lock_);
   auto id = idOf_.find(view.data());
   if (id == idOf_.end()) return std::nullopt;
   auto held = held_.find(id->second);
-  if (held == held_.end() || held->second.size() != view.size()) return std::nullopt;
-  Bytes bytes = std::move(held->second);
+  if (held == held_.end() || held->second.size != view.size()) return std::nullopt;
+  SharedBytes bytes(std::shared_ptr<const std::uint8_t>(held->second.bytes, held->second.bytes.get()), view.size());
   held_.erase(held);
   idOf_.erase(id);
   return bytes;

@@ -1,0 +1,109 @@
+#pragma once
+
+// A record's JSON text written in pieces while the record is walked: the same text as
+// serializeJson(toJson(record)), without the JSON tree or the whole text in memory. A
+// message's attachments make each of those as large as the file, and Base64 a third larger.
+// Records with a field list, lists, strings and bytes are walked here; every other value (a
+// number, a date, an enum, a record written by hand) is small and goes through its own toJson.
+
+#include <boost/json/value.hpp>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LetterwiseKit/Json/JsonFields.hpp"
+#include "LetterwiseKit/Model/Bytes.hpp"
+#include "LetterwiseKit/Model/SharedBytes.hpp"
+
+namespace letterwise::json {
+
+class TextWriter {
+ public:
+  explicit TextWriter(std::ostream& out);
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  void punctuation(char c);
+  // Quoted and escaped as the serializer escapes.
+  void string(std::string_view text);
+  // Padded standard Base64, quoted.
+  void base64(ByteView bytes);
+  void value(const boost::json::value& json);
+  // Hands what is buffered to the stream.
+  void flush();
+
+ private:
+  void serialize(auto& serializer);
+
+  std::ostream& out_;
+  std::string buffer_;
+  std::size_t used_ = 0;
+};
+
+inline void write(TextWriter& out, const std::string& text) { out.string(text); }
+inline void write(TextWriter& out, const Bytes& bytes) { out.base64(bytes); }
+inline void write(TextWriter& out, const SharedBytes& bytes) { out.base64(bytes); }
+
+template <typename T>
+void write(TextWriter& out, const std::vector<T>& items);
+template <HasJsonFieldList Record>
+void write(TextWriter& out, const Record& record);
+
+// Anything else is small enough to make as a JSON value first.
+template <typename T>
+void write(TextWriter& out, const T& value) {
+  out.value(valueOf(value));
+}
+
+template <typename T>
+void write(TextWriter& out, const std::vector<T>& items) {
+  out.punctuation('[');
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) out.punctuation(',');
+    first = false;
+    write(out, item);
+  }
+  out.punctuation(']');
+}
+
+// One field: its key and value, after a comma unless it is the first written; an absent
+// optional writes nothing, as putField leaves it out.
+template <typename T, typename Kind>
+void writeField(TextWriter& out, bool& first, std::string_view key, const T& value, Kind kind) {
+  if (!first) out.punctuation(',');
+  first = false;
+  out.string(key);
+  out.punctuation(':');
+  if constexpr (std::is_same_v<Kind, ByType>)
+    write(out, value);
+  else
+    out.value(valueOf(value, kind));
+}
+
+template <typename T, typename Kind>
+void writeField(TextWriter& out, bool& first, std::string_view key, const std::optional<T>& value, Kind kind) {
+  if (value) writeField(out, first, key, *value, kind);
+}
+
+template <HasJsonFieldList Record>
+void write(TextWriter& out, const Record& record) {
+  out.punctuation('{');
+  bool first = true;
+  std::apply([&](const auto&... field) { (writeField(out, first, field.key, record.*field.member, field.kind), ...); },
+             JsonFieldList<Record>::fields);
+  out.punctuation('}');
+}
+
+// The whole text of a value, handed to the stream in pieces.
+template <typename T>
+void writeText(std::ostream& stream, const T& value) {
+  TextWriter out(stream);
+  write(out, value);
+  out.flush();
+}
+
+}  // namespace letterwise::json
