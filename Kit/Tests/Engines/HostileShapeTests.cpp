@@ -1,7 +1,7 @@
 // The flood shapes of hostile Internet messages (bare line feeds, thousands of parts, one
-// header folded over endless lines), compressed-RTF bombs and an overlong winmail.dat, through
-// both engines at test size: the engines read them alike, refuse them with the same sentence,
-// and a limit that is reached says what was not read.
+// header folded over endless lines, anchors sharing one ">"), compressed-RTF bombs and an
+// overlong winmail.dat, through both engines at test size: the engines read them alike,
+// refuse them with the same sentence, and a limit that is reached says what was not read.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -54,16 +54,26 @@ std::string folded(int lines) {
   return text + "\r\n\r\nbody\r\n";
 }
 
+// Made into the plain text beside the plain part, where every "<a" shares the one ">".
+std::string anchorsBesidePlain(int count) {
+  std::string text =
+      "Subject: anchors\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/html\r\n\r\n";
+  for (int i = 0; i < count; ++i) text += "<a ";
+  return text + "href=x>link\r\n--b\r\nContent-Type: text/plain\r\n\r\nplain\r\n--b--\r\n";
+}
+
 TEST(HostileShapeTests, BothEnginesReadTheFloodsAlike) {
   const std::vector<std::pair<std::string, std::string>> shapes{
       {"line feeds", "From: a@example.com\r\nSubject: lines\r\n\r\n" + std::string(200000, '\n') + "end\n"},
-      {"line feeds in CRLF", "Subject: crlf\r\n\r\n" + [] {
-         std::string run;
-         for (int i = 0; i < 50000; ++i) run += "x\r\n\r\n";
-         return run;
-       }()},
+      {"line feeds in CRLF", "Subject: crlf\r\n\r\n" +
+                                 [] {
+                                   std::string run;
+                                   for (int i = 0; i < 50000; ++i) run += "x\r\n\r\n";
+                                   return run;
+                                 }()},
       {"many parts", parts(3000)},
       {"folded header", folded(50000)},
+      {"anchors sharing one closer", anchorsBesidePlain(100000)},
   };
   for (const auto& [name, text] : shapes) {
     SCOPED_TRACE(name);
@@ -78,6 +88,8 @@ TEST(HostileShapeTests, BothEnginesReadTheFloodsAlike) {
   }
   Outcome script = outcomeOf("jsc", bytesOf(parts(3000)), MailFormat::eml, "m.eml");
   EXPECT_THAT(script.message->text.value_or(""), HasSubstr("part 2999"));
+  script = outcomeOf("jsc", bytesOf(anchorsBesidePlain(100000)), MailFormat::eml, "m.eml");
+  EXPECT_THAT(script.message->text.value_or(""), HasSubstr(" (x) link"));
   script = outcomeOf("jsc", bytesOf(folded(50000)), MailFormat::eml, "m.eml");
   EXPECT_EQ(script.message->subject.size(), std::string("folded").size() + 50000 * 3);
 }
