@@ -289,7 +289,9 @@ function readStream(bytes, warnings) {
   const cursor = new Cursor(bytes);
   if (bytes.length < 6 || cursor.u32() !== signature) throw new Unreadable('This is not a winmail.dat file: its TNEF signature is missing.');
   cursor.u16();
-  let decodeString8 = (view) => decoderFor('windows-1252').decode(view);
+  // One decoder per code page: making one looks its label up in the host, once per text.
+  const decodingWith = (decoder) => (view) => decoder.decode(view);
+  let decodeString8 = decodingWith(decoderFor('windows-1252'));
   const message = { attributes: new Map(), properties: new Map(), recipients: [] };
   const attachments = [];
   let current;
@@ -319,7 +321,7 @@ function readStream(bytes, warnings) {
     try {
       if (id === att.oemCodepage && data.length >= 4) {
         const label = codepageLabel(new Cursor(data).u32());
-        decodeString8 = (view) => decoderFor(label).decode(view);
+        decodeString8 = decodingWith(decoderFor(label));
       } else if (level === 2 || id === att.attachRenderData) {
         if (id === att.attachRenderData || !current) {
           current = { attributes: new Map(), properties: new Map() };
