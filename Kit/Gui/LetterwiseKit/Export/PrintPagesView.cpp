@@ -39,6 +39,15 @@ QPalette lightPalette() {
 
 QFont footerFont() { return qtFont(Font::system(9)); }
 
+// Qt lets go of a paragraph's shaped text once the paragraph is laid out, and shapes all of it
+// again for every line it draws later: a paragraph that runs over many pages was shaped once
+// per page. A long one keeps its shaping; a short one costs little to shape again.
+void keepLongParagraphsShaped(QTextDocument& document) {
+  constexpr int longParagraph = 2048;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+    if (block.length() > longParagraph) block.layout()->setCacheEnabled(true);
+}
+
 }  // namespace
 
 QRectF PrintPagesView::Geometry::body() const {
@@ -107,6 +116,7 @@ void PrintPagesView::relayout() {
     part->adapter = std::make_unique<StyledTextDocument>(*part->document);
     const std::size_t length = text.length();
     part->adapter->setText(std::move(text));
+    keepLongParagraphsShaped(*part->document);
     // Paginated from here on: a line that would cross a page's foot moves to the next page.
     part->document->setPageSize(body.size());
 
