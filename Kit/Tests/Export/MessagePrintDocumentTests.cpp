@@ -4,6 +4,7 @@
 #include "LetterwiseKit/Export/ExportPaper.hpp"
 #include "LetterwiseKit/Export/ExportWords.hpp"
 #include "LetterwiseKit/Export/MessagePrintDocument.hpp"
+#include "LetterwiseKit/Platform/ByteCountFormatter.hpp"
 
 namespace letterwise {
 namespace {
@@ -96,6 +97,30 @@ TEST(MessagePrintDocumentTests, AttachmentRowsFromTheAnalysisTheEvidenceOrTheNam
   analysis.attachments = {inlineReport, report};
   EXPECT_EQ(document(m, analysis).attachmentRows(),
             (std::vector<MessagePrintDocument::AttachmentRow>{{"d\u27E8U+202E\u27E9exe.doc", "999 bytes"}}));
+}
+
+TEST(MessagePrintDocumentTests, AttachmentRowsStopAtTheCapWithANote) {
+  ParsedMessage m = message("Files");
+  MessageAnalysis analysis;
+  AttachmentReport inlineReport;
+  inlineReport.inline_ = true;
+  analysis.attachments.push_back(inlineReport);
+  for (int i = 0; i < 1000; ++i) {
+    AttachmentReport report;
+    report.filename = "f" + std::to_string(i) + ".txt";
+    analysis.attachments.push_back(report);
+  }
+  const auto doc = document(m, analysis);
+  const auto rows = doc.attachmentRows();
+  ASSERT_EQ(rows.size(), 250u);
+  EXPECT_EQ(rows.back().name, "f249.txt");
+  EXPECT_EQ(doc.attachmentCount(), 1000u);
+  const std::string text = doc.mainText(504, 642).plainText();
+  EXPECT_NE(text.find("Attachments (1000)\n"), std::string::npos);
+  EXPECT_EQ(text.find("f250.txt"), std::string::npos);
+  EXPECT_NE(text.find("f249.txt \u2014 " + formatFileSize(0) + "\n750 more attachments are not listed.\n" +
+                      std::string(ExportWords::attachmentsNote)),
+            std::string::npos);
 }
 
 TEST(MessagePrintDocumentTests, OnlyInlineAttachmentsLeaveNoAttachmentBlock) {

@@ -175,6 +175,22 @@ TEST(AttachmentsSectionTests, OnlyFlagsTheAnalysisRaisedAreShown) {
   EXPECT_EQ(lines(renderer().attachmentsBody(analysis)).front(), "1. “setup.exe”");
 }
 
+TEST(AttachmentsSectionTests, AttachmentsStopAtTheCapWithANote) {
+  std::vector<AttachmentReport> reports;
+  for (int i = 0; i < 252; ++i) reports.push_back(report("f" + std::to_string(i) + ".exe", program));
+  const MessageAnalysis analysis = analysed(reports);
+  const std::vector<std::string> shown = lines(renderer().attachmentsBody(analysis));
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "250. “f249.exe”   ⚠︎ Program "), shown.end());
+  EXPECT_EQ(
+      std::count_if(shown.begin(), shown.end(), [](const std::string& line) { return line.ends_with("Program "); }),
+      250);
+  EXPECT_EQ(shown.back(), "2 more attachments are not listed.");
+  // The warnings of the attachments left out are left out with them.
+  EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                          [](const std::string& line) { return line.find("f250") != std::string::npos; }),
+            0);
+}
+
 TEST(AttachmentsSectionTests, BadgesAndColoursFollowEachKind) {
   AttachmentReport image = report("disk.dmg", {Family::diskImage, "Apple disk image", true});
   AttachmentReport macros = report("budget.xlsm", {Family::spreadsheet, "Excel workbook", true});

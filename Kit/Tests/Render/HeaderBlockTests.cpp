@@ -39,6 +39,25 @@ TEST(HeaderBlockTests, RowsFollowWhatTheMessageHas) {
   EXPECT_EQ(rows[5], (Row{"Attached", "a.pdf, b .txt (not shown in preview)"}));
 }
 
+TEST(HeaderBlockTests, AttachmentNamesStopAtTheCapWithANote) {
+  struct Case {
+    std::size_t count;
+    std::string tail;
+  };
+  const std::vector<Case> cases{
+      {250, "f249 (not shown in preview)"},
+      {251, "f249 (not shown in preview); 1 more attachment is not listed"},
+      {100000, "f249 (not shown in preview); 99750 more attachments are not listed"},
+  };
+  for (const Case& c : cases) {
+    ParsedMessage message;
+    for (std::size_t i = 0; i < c.count; ++i) message.attachmentNames.push_back("f" + std::to_string(i));
+    const std::string value = renderer().headerRows(message).back().value;
+    EXPECT_TRUE(value.ends_with(", " + c.tail)) << c.count << ": " << value.substr(value.size() - 80);
+    EXPECT_EQ(value.find("f250,"), std::string::npos) << c.count;
+  }
+}
+
 TEST(HeaderBlockTests, BlockHasSubjectRowsAndRule) {
   ParsedMessage message;
   message.subject = " \t\r\n";

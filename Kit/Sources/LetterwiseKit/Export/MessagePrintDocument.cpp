@@ -10,6 +10,7 @@
 #include "LetterwiseKit/Platform/Graphemes.hpp"
 #include "LetterwiseKit/Platform/Locale.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
+#include "LetterwiseKit/Render/ListCaps.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {
@@ -62,6 +63,23 @@ std::string trimmedWhiteSpace(const std::string& text) {
   return codePointsToUtf8(scalars.substr(first, last - first));
 }
 
+// Calls `row` with the name and byte count (none when not recorded) of every attachment of
+// the document that is not inline, from the best source there is, until it answers false.
+template <typename Row>
+void eachAttachment(const MessagePrintDocument& document, Row row) {
+  const LoadedMessage& loaded = document.loaded;
+  if (loaded.analysis) {
+    for (const auto& report : loaded.analysis->attachments)
+      if (!report.inline_ && !row(report.filename, std::optional<std::int64_t>(report.size))) return;
+  } else if (loaded.message.evidence) {
+    for (const auto& attachment : loaded.message.evidence->attachments)
+      if (!attachment.inline_ && !row(attachment.filename, std::optional<std::int64_t>(attachment.size))) return;
+  } else {
+    for (const auto& name : loaded.message.attachmentNames)
+      if (!row(name, std::optional<std::int64_t>())) return;
+  }
+}
+
 }  // namespace
 
 MessagePrintDocument::Options::Options()
@@ -111,16 +129,18 @@ std::vector<MessagePrintDocument::Row> MessagePrintDocument::headerRows() const 
 
 std::vector<MessagePrintDocument::AttachmentRow> MessagePrintDocument::attachmentRows() const {
   std::vector<AttachmentRow> rows;
-  if (loaded.analysis) {
-    for (const auto& report : loaded.analysis->attachments)
-      if (!report.inline_) rows.push_back({visibleName(report.filename), formatFileSize(report.size)});
-  } else if (message().evidence) {
-    for (const auto& attachment : message().evidence->attachments)
-      if (!attachment.inline_) rows.push_back({visibleName(attachment.filename), formatFileSize(attachment.size)});
-  } else {
-    for (const auto& name : message().attachmentNames) rows.push_back({visibleName(name), std::nullopt});
-  }
+  eachAttachment(*this, [&](const std::string& name, std::optional<std::int64_t> size) {
+    if (rows.size() == ListCaps::attachments) return false;
+    rows.push_back({visibleName(name), size ? std::optional(formatFileSize(*size)) : std::nullopt});
+    return true;
+  });
   return rows;
+}
+
+std::size_t MessagePrintDocument::attachmentCount() const {
+  std::size_t count = 0;
+  eachAttachment(*this, [&](const std::string&, std::optional<std::int64_t>) { return ++count, true; });
+  return count;
 }
 
 MessageRenderer MessagePrintDocument::renderer(double width, double maxImageHeight) const {
@@ -185,8 +205,9 @@ StyledText MessagePrintDocument::mainText(double width, double maxImageHeight) c
 
   const auto attachments = attachmentRows();
   if (!attachments.empty()) {
+    const std::size_t count = attachmentCount();
     out.append(rule(size, 14, 6));
-    out.append(heading(ExportWords::attachmentsTitle(static_cast<std::int64_t>(attachments.size())), size));
+    out.append(heading(ExportWords::attachmentsTitle(static_cast<std::int64_t>(count)), size));
     ParagraphStyle itemStyle;
     itemStyle.spacingAfter = 2;
     itemStyle.headIndent = 14;
@@ -195,6 +216,8 @@ StyledText MessagePrintDocument::mainText(double width, double maxImageHeight) c
       out.append(" \u2014 " + row.size.value_or(std::string(ExportWords::sizeNotRecorded)) + "\n",
                  run(Font::system(size - 1), ColorToken::secondaryLabel, itemStyle));
     }
+    if (attachments.size() < count)
+      out.append(note(ListCaps::moreNotListed(count - attachments.size(), "attachment") + ".", size));
     out.append(note(ExportWords::attachmentsNote, size));
   }
   return out;

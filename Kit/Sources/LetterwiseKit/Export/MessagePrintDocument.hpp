@@ -68,8 +68,11 @@ struct MessagePrintDocument {
                                        const TimeZone& timeZone);
 
   std::vector<Row> headerRows() const;
-  // Inline parts are never listed.
+  // Inline parts are never listed; past the first ListCaps::attachments, the rest are only
+  // counted.
   std::vector<AttachmentRow> attachmentRows() const;
+  // Every attachment that is not inline, listed or not.
+  std::size_t attachmentCount() const;
 
   // Title, header block, body and attachment list for a column `width` points wide whose
   // pictures may be at most `maxImageHeight` points tall.

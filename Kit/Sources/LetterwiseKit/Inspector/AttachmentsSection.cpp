@@ -2,6 +2,7 @@
 // bytes really are, its digest, macro evidence and archive listing, then the warnings about
 // it. Every fact comes from the analysis; nothing is opened here.
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "LetterwiseKit/Analysis/FlagRules.hpp"
 #include "LetterwiseKit/Inspector/AnalysisRenderer.hpp"
 #include "LetterwiseKit/Inspector/InspectorRuns.hpp"
+#include "LetterwiseKit/Render/ListCaps.hpp"
 
 namespace letterwise {
 
@@ -103,7 +105,8 @@ StyledText AnalysisRenderer::attachmentsBody(const MessageAnalysis& analysis) co
   const ParagraphStyle headingParagraph = paragraph(indent, indent, 8, 2);
   const double left = 2 * indent;
   StyledText body;
-  for (std::size_t i = 0; i < analysis.attachments.size(); ++i) {
+  const std::size_t listed = std::min(analysis.attachments.size(), ListCaps::attachments);
+  for (std::size_t i = 0; i < listed; ++i) {
     const AttachmentReport& report = analysis.attachments[i];
     const std::vector<Flag> shown = shownFlags(report, raised);
 
@@ -137,6 +140,9 @@ StyledText AnalysisRenderer::attachmentsBody(const MessageAnalysis& analysis) co
                           coloured(look(shown, Kind::archiveContainsExecutable))));
     for (const auto& flag : shown) body.append(warning(flag, left, std::nullopt));
   }
+  if (listed < analysis.attachments.size())
+    body.append(
+        noteLine(ListCaps::moreNotListed(analysis.attachments.size() - listed, "attachment") + ".\n", indent, 8));
   return body;
 }
 

@@ -1,10 +1,12 @@
 // The short block above every rendered body: the subject in large type, labelled rows for the
 // parties, the date and the attachment names, then a rule.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "LetterwiseKit/Platform/DateFormatter.hpp"
+#include "LetterwiseKit/Render/ListCaps.hpp"
 #include "LetterwiseKit/Render/MessageRenderer.hpp"
 
 namespace letterwise {
@@ -39,11 +41,14 @@ std::vector<MessageRenderer::HeaderRow> MessageRenderer::headerRows(const Parsed
   if (!message.to.empty()) rows.push_back({"To", displayed(message.to)});
   if (!message.cc.empty()) rows.push_back({"Cc", displayed(message.cc)});
   rows.push_back({"Date", message.date ? dateString(*message.date) : "\u2014"});
-  if (!message.attachmentNames.empty()) {
+  if (const auto& all = message.attachmentNames; !all.empty()) {
+    const std::size_t listed = std::min(all.size(), ListCaps::attachments);
     std::vector<std::string> names;
-    names.reserve(message.attachmentNames.size());
-    for (const auto& name : message.attachmentNames) names.push_back(singleLine(name));
-    rows.push_back({"Attached", joined(names) + " (not shown in preview)"});
+    names.reserve(listed);
+    for (std::size_t i = 0; i < listed; ++i) names.push_back(singleLine(all[i]));
+    std::string value = joined(names) + " (not shown in preview)";
+    if (listed < all.size()) value += "; " + ListCaps::moreNotListed(all.size() - listed, "attachment");
+    rows.push_back({"Attached", std::move(value)});
   }
   return rows;
 }
