@@ -226,6 +226,23 @@ TEST(MessageRendererBodyTests, PicturesComeFromTheMessageOnly) {
   EXPECT_NE(plain.find("2 images not shown."), std::string::npos) << plain;
 }
 
+TEST(MessageRendererBodyTests, ImagePlaceholdersStopAtTheCapWithANote) {
+  for (const int pictures : {250, 1000}) {
+    std::string html = "<p>";
+    for (int i = 0; i < pictures; ++i) html += "<img src=\"cid:p" + std::to_string(i) + "@x\">";
+    const std::string plain = render(messageWith(html + "end</p>", std::nullopt)).plainText();
+    std::size_t placeholders = 0;
+    for (std::size_t at = plain.find("[image"); at != std::string::npos; at = plain.find("[image", at + 1))
+      ++placeholders;
+    SCOPED_TRACE(pictures);
+    EXPECT_EQ(placeholders, 250u);
+    EXPECT_NE(plain.find("]end\n"), std::string::npos);
+    EXPECT_NE(plain.find(std::to_string(pictures) + " images not shown."), std::string::npos);
+    const std::string leftOut = "\n750 more image placeholders are not listed.\n";
+    EXPECT_EQ(plain.find(leftOut) != std::string::npos, pictures > 250);
+  }
+}
+
 TEST(MessageRendererBodyTests, ACutBodyEndsWithTheTruncationNote) {
   MessageRenderer renderer;
   renderer.options.reducer.maxCharacters = 5;

@@ -90,6 +90,7 @@ StyledText InlineImageResolver::attributed(const HTMLReducer::Run::InlineImage& 
     return StyledText::picture(Picture{*bitmap, size.width, size.height}, attributes);
   }
   ++unresolved_;
+  if (unresolved_ > static_cast<std::int64_t>(ListCaps::imagePlaceholders)) return {};
   std::string label = image.alt;
   if (label.empty()) {
     label = VisibleText::make(MessageRenderer::singleLine(found ? found->filename : ""),

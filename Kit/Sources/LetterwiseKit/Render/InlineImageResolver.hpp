@@ -5,6 +5,7 @@
 // budget of decoded pixels, and sized to the reading column. A picture that cannot be shown
 // becomes a short bracketed text and is counted. One resolver serves one rendering.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "LetterwiseKit/HTML/HTMLReducer.hpp"
 #include "LetterwiseKit/Images/InlineImages.hpp"
 #include "LetterwiseKit/Platform/StyledText.hpp"
+#include "LetterwiseKit/Render/ListCaps.hpp"
 
 namespace letterwise {
 
@@ -22,11 +24,16 @@ class InlineImageResolver {
   InlineImageResolver(const std::vector<InlineImages::Part>& parts, const InlineImages::Limits& limits, double maxWidth,
                       std::optional<double> maxHeight, std::int64_t maxDecodedPixels);
 
-  // The picture, or its placeholder in the secondary colour at the font size.
+  // The picture, or its placeholder in the secondary colour at the font size; nothing past the
+  // first ListCaps::imagePlaceholders placeholders.
   StyledText attributed(const HTMLReducer::Run::InlineImage& image, double fontSize);
 
-  // Runs that became placeholder text.
+  // Runs that became placeholder text, or would have past the cap.
   std::int64_t unresolved() const { return unresolved_; }
+  // Runs past the cap, which became nothing.
+  std::int64_t placeholdersLeftOut() const {
+    return std::max<std::int64_t>(0, unresolved_ - static_cast<std::int64_t>(ListCaps::imagePlaceholders));
+  }
   const InlineImages::Budget& budget() const { return budget_; }
   std::int64_t decodedPixels() const { return decodedPixels_; }
 

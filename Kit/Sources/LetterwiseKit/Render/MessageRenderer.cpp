@@ -9,6 +9,7 @@
 #include "LetterwiseKit/Platform/Locale.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Render/InlineImageResolver.hpp"
+#include "LetterwiseKit/Render/ListCaps.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {
@@ -197,6 +198,8 @@ StyledText MessageRenderer::bodyAttributedString(const ParsedMessage& message, B
                         "the internet.",
                     size));
   }
+  if (const auto leftOut = images.placeholdersLeftOut(); leftOut > 0)
+    out.append(note(ListCaps::moreNotListed(static_cast<std::size_t>(leftOut), "image placeholder") + ".", size));
   if (!message.warnings.empty()) {
     out.append(
         note("Parsed with " + counted(static_cast<std::int64_t>(message.warnings.size()), "warning") + ".", size));
