@@ -7,6 +7,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,10 @@
 
 namespace letterwise::unicode {
 namespace {
+
+bool allAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 template <typename Mapper>
 std::u16string mapCase(std::u16string_view text, Mapper mapper) {
@@ -51,7 +56,17 @@ std::u16string toUpperFull(std::u16string_view text) {
   });
 }
 
-std::string toLowerFull(std::string_view utf8) { return utf16ToUtf8(toLowerFull(utf8ToUtf16(utf8))); }
+// ASCII text, which most hosts, schemes and header names are, lowers without a trip through
+// UTF-16 and the case tables: an analysis lowers such text once per link.
+std::string toLowerFull(std::string_view utf8) {
+  if (allAscii(utf8)) {
+    std::string out(utf8);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  }
+  return utf16ToUtf8(toLowerFull(utf8ToUtf16(utf8)));
+}
 std::string toUpperFull(std::string_view utf8) { return utf16ToUtf8(toUpperFull(utf8ToUtf16(utf8))); }
 
 bool isWhiteSpace(char32_t cp) { return u_isUWhiteSpace(static_cast<UChar32>(cp)); }
@@ -194,6 +209,8 @@ bool hasNumericType(char32_t cp) {
 }
 
 std::string nfkc(std::string_view utf8) {
+  // Every ASCII character is its own normal form.
+  if (allAscii(utf8)) return std::string(utf8);
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* normalizer = icu::Normalizer2::getNFKCInstance(status);
   if (U_FAILURE(status)) return std::string(utf8);
