@@ -74,6 +74,9 @@ void collectLinks(const ParsedMessage& message, const AnalysisLimits& limits, Me
   constexpr std::size_t leftOut = static_cast<std::size_t>(-1);
   std::unordered_map<std::string, std::size_t> seen;
   seen.reserve(raw.size());
+  analysis.links.reserve(
+      limits.maxLinks ? std::min(raw.size(), static_cast<std::size_t>(std::max<std::int64_t>(0, *limits.maxLinks)))
+                      : raw.size());
   for (const auto& link : raw) {
     auto [it, isNew] = seen.try_emplace(LinkExtractor::identity(link), leftOut);
     if (!isNew) {

@@ -94,30 +94,7 @@ void setMismatch(LinkReport& report, LinkInspector::ShownHost shown) {
   if (shown.disguised) report.textDisguised = true;
 }
 
-struct Unwrapping {
-  std::string target;
-  std::optional<std::string> rewrittenBy;
-  std::optional<std::string> originalURL;
-};
-
-Unwrapping peelGateways(const std::string& url) {
-  Unwrapping result{url, std::nullopt, std::nullopt};
-  std::string next = url;
-  for (int depth = 0; depth < maxGateways; ++depth) {
-    auto step = unwrap(next);
-    if (!step) break;
-    result.rewrittenBy = result.rewrittenBy ? *result.rewrittenBy + ", then " + step->gateway : step->gateway;
-    if (!step->original || step->original->empty()) break;
-    result.target = result.originalURL.emplace(std::move(*step->original));
-    next = result.target;
-  }
-  return result;
-}
-
-}  // namespace
-
-std::optional<Unwrapped> unwrap(std::string_view address) {
-  const ParsedURL url = parse(address);
+std::optional<Unwrapped> unwrapParsed(const ParsedURL& url, std::string_view address) {
   if (!url.host) return std::nullopt;
   for (const Gateway& gateway : gateways()) {
     if (!matchesSuffix(*url.host, gateway.suffix)) continue;
@@ -126,6 +103,30 @@ std::optional<Unwrapped> unwrap(std::string_view address) {
   }
   return std::nullopt;
 }
+
+struct Unwrapping {
+  std::string target;
+  ParsedURL parsedTarget;  // read once: every link is read, and most lead where they say
+  std::optional<std::string> rewrittenBy;
+  std::optional<std::string> originalURL;
+};
+
+Unwrapping peelGateways(const std::string& url) {
+  Unwrapping result{url, parse(url), std::nullopt, std::nullopt};
+  for (int depth = 0; depth < maxGateways; ++depth) {
+    auto step = unwrapParsed(result.parsedTarget, result.target);
+    if (!step) break;
+    result.rewrittenBy = result.rewrittenBy ? *result.rewrittenBy + ", then " + step->gateway : step->gateway;
+    if (!step->original || step->original->empty()) break;
+    result.target = result.originalURL.emplace(std::move(*step->original));
+    result.parsedTarget = parse(result.target);
+  }
+  return result;
+}
+
+}  // namespace
+
+std::optional<Unwrapped> unwrap(std::string_view address) { return unwrapParsed(parse(address), address); }
 
 std::optional<std::string> lookalikeNote(std::string_view host) {
   for (std::string_view label : splitKeepingEmpty(host, '.')) {
@@ -188,7 +189,7 @@ LinkReport inspect(const LinkExtractor::Raw& raw) {
   report.rewrittenBy = unwrapped.rewrittenBy;
   report.originalURL = unwrapped.originalURL;
 
-  const ParsedURL target = parse(unwrapped.target);
+  const ParsedURL& target = unwrapped.parsedTarget;
   report.scheme = target.scheme;
   const std::string host = target.host ? Domains::unicodeForm(*target.host) : std::string();
   if (isUnreadableHost(host)) {
