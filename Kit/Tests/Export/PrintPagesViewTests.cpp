@@ -71,6 +71,29 @@ TEST_F(PrintPagesViewTests, PageCapCutsTheTextAndLeavesTheNoteClear) {
   }
 }
 
+TEST_F(PrintPagesViewTests, AnAppendixPastThePageCapIsCutBeforeItIsLaidOut) {
+  MessageAnalysis analysis;
+  for (int i = 0; i < 20000; ++i) {
+    LinkReport link;
+    link.url = "https://example.com/" + std::to_string(i);
+    analysis.links.push_back(link);
+  }
+  const PrintPagesView view = pages(message("Links", "One line."), 5, true, analysis);
+  EXPECT_EQ(view.pageCount(), 5);
+  EXPECT_TRUE(view.capped());
+  // The pages hold the appendix from its start, without a gap, and end well before its end.
+  const std::string appendix = view.document().appendixText()->plainText();
+  std::string laid;
+  for (int page = 2; page <= 5; ++page) laid += view.string(page);
+  EXPECT_TRUE(appendix.starts_with(laid));
+  EXPECT_NE(laid.find("https://example.com/10\n"), std::string::npos);
+  EXPECT_EQ(laid.find("https://example.com/1000\n"), std::string::npos);
+  // What four pages could hold at most, however small the type: far fewer than 20,000 links.
+  const std::string listed = view.document().appendixText(400)->plainText();
+  EXPECT_NE(listed.find("https://example.com/399\n"), std::string::npos);
+  EXPECT_EQ(listed.find("https://example.com/400\n"), std::string::npos);
+}
+
 TEST_F(PrintPagesViewTests, AppendixStartsOnANewPageAndGoesAgain) {
   const PrintPagesView plain = pages(longMessage(20));
   PrintPagesView view = pages(longMessage(20), 1000, false, MessageAnalysis{});

@@ -31,6 +31,23 @@ TEST(StyledTextTests, AppendingCountsUtf16AndJoinsEqualRuns) {
   EXPECT_EQ(*text.get<Font>(TextKey::font, 18), Font::system(12));
 }
 
+TEST(StyledTextTests, TruncatingKeepsTheRunsBeforeTheCut) {
+  StyledText text("Hi ", body);
+  text.append("there", quiet);
+  StyledText cut = text;
+  cut.truncate(4);
+  EXPECT_EQ(cut.plainText(), "Hi t");
+  EXPECT_EQ(runRanges(cut), (std::vector<TextRange>{{0, 3}, {3, 1}}));
+  cut.truncate(3);
+  EXPECT_EQ(runRanges(cut), (std::vector<TextRange>{{0, 3}}));
+  cut.truncate(0);
+  EXPECT_TRUE(cut.empty());
+  EXPECT_TRUE(cut.runs().empty());
+  StyledText whole = text;
+  whole.truncate(100);
+  EXPECT_EQ(whole, text);
+}
+
 TEST(StyledTextTests, SettingAndRemovingOverARangeSplitsAndRejoinsRuns) {
   const StyledText original("one two three", body);
   StyledText text = original;

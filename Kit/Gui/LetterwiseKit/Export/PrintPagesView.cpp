@@ -9,6 +9,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "LetterwiseKit/Export/ExportWords.hpp"
@@ -38,6 +39,26 @@ QPalette lightPalette() {
 }
 
 QFont footerFont() { return qtFont(Font::system(9)); }
+
+// The most lines `pages` pages of `height` points could hold, when no line is shorter than
+// `shortestLine`. Every paragraph and every listed item takes a line at least, so what lies
+// past that many would be laid out only to be dropped at the page cap.
+std::size_t mostLines(int pages, double height, double shortestLine) {
+  return static_cast<std::size_t>(pages) * static_cast<std::size_t>(height / shortestLine + 1);
+}
+
+// Cuts `text` after its first `paragraphs` paragraphs; answers whether anything was cut.
+bool keepParagraphs(StyledText& text, std::size_t paragraphs) {
+  const std::u16string& units = text.string();
+  std::size_t seen = 0;
+  for (std::size_t at = units.find(u'\n'); at != std::u16string::npos; at = units.find(u'\n', at + 1))
+    if (++seen == paragraphs) {
+      const bool cut = at + 1 < units.size();
+      text.truncate(at + 1);
+      return cut;
+    }
+  return false;
+}
 
 // Qt lets go of a paragraph's shaped text once the paragraph is laid out, and shapes all of it
 // again for every line it draws later: a paragraph that runs over many pages was shaped once
@@ -91,20 +112,29 @@ QSizeF PrintPagesView::frameSize() const { return {geometry_.paper.width, geomet
 
 void PrintPagesView::relayout() {
   const QRectF body = geometry_.body();
-  std::vector<StyledText> texts;
-  texts.push_back(document_.mainText(body.width(), body.height() - 20));
-  if (includeAppendix_)
-    if (auto appendix = document_.appendixText()) texts.push_back(std::move(*appendix));
+  // Each text is made once the pages before it are laid out, for the pages left to it.
+  std::vector<std::function<std::optional<StyledText>(std::size_t mostLines)>> texts;
+  texts.push_back([&](std::size_t) { return document_.mainText(body.width(), body.height() - 20); });
+  if (includeAppendix_) texts.push_back([&](std::size_t most) { return document_.appendixText(most); });
+
+  // The smallest type of the documents is three points under the body's (rules, captions);
+  // a line of it is a little taller than its point size, and no line is shorter.
+  const double smallest = std::max(1.0, document_.options.bodyFontSize - 3);
+  const double shortestLine = 0.9 * QFontMetricsF(qtFont(Font::system(smallest)), &layoutDevice()).height();
 
   parts_.clear();
   capped_ = false;
   int next = 1;
-  for (auto& text : texts) {
+  for (const auto& make : texts) {
     const int allowed = maxPages_ - next + 1;
     if (allowed <= 0) {
       capped_ = true;
       break;
     }
+    const std::size_t most = mostLines(allowed, body.height(), shortestLine);
+    std::optional<StyledText> made = make(most);
+    if (!made) continue;
+    StyledText& text = *made;
     auto part = std::make_unique<Part>();
     part->firstPage = next;
     part->document = std::make_unique<QTextDocument>();
@@ -114,6 +144,7 @@ void PrintPagesView::relayout() {
     // document out again behind every insertion.
     part->document->setPageSize(QSizeF(0, 0));
     part->adapter = std::make_unique<StyledTextDocument>(*part->document);
+    const bool textCut = keepParagraphs(text, most);
     const std::size_t length = text.length();
     part->adapter->setText(std::move(text));
     keepLongParagraphsShaped(*part->document);
@@ -153,7 +184,7 @@ void PrintPagesView::relayout() {
     part->pages.back().to = cut.value_or(length);
     next = part->firstPage + static_cast<int>(part->pages.size());
     parts_.push_back(std::move(part));
-    if (cut) {
+    if (cut || textCut) {
       capped_ = true;
       break;
     }

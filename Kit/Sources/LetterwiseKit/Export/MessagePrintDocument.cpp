@@ -223,12 +223,13 @@ StyledText MessagePrintDocument::mainText(double width, double maxImageHeight) c
   return out;
 }
 
-std::optional<StyledText> MessagePrintDocument::appendixText() const {
+std::optional<StyledText> MessagePrintDocument::appendixText(std::size_t mostListed) const {
   if (!loaded.analysis) return std::nullopt;
   const double size = options.bodyFontSize;
   StyledText out = heading(ExportWords::appendixTitle, size + 4);
   out.append(note(ExportWords::appendixNote, size));
-  const AnalysisRenderer inspector(size, options.locale, options.timeZone);
+  AnalysisRenderer inspector(size, options.locale, options.timeZone);
+  inspector.mostListed = mostListed;
   for (InspectorSection section : allCases<InspectorSection>())
     out.append(inspector.standalone(section, *loaded.analysis, message()));
   return out;

@@ -6,6 +6,7 @@
 // new text on every call and keeps none.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,8 +78,9 @@ struct MessagePrintDocument {
   // Title, header block, body and attachment list for a column `width` points wide whose
   // pictures may be at most `maxImageHeight` points tall.
   StyledText mainText(double width, double maxImageHeight) const;
-  // The six inspector sections under their heading; none without an analysis.
-  std::optional<StyledText> appendixText() const;
+  // The six inspector sections under their heading; none without an analysis. No list lays out
+  // more than `mostListed` items: pages that hold fewer lines are cut before them anyway.
+  std::optional<StyledText> appendixText(std::size_t mostListed = std::numeric_limits<std::size_t>::max()) const;
   Footer footer(std::int64_t page, std::int64_t total) const;
 
   static constexpr std::string_view truncationNote = MessageRenderer::Options::appTruncationNote;

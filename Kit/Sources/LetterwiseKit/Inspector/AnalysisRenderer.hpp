@@ -5,10 +5,13 @@
 // raised. Rendering is pure: every call builds new text from the analysis and keeps nothing;
 // folding and unfolding is the viewer's state, read back through the two toggle keys.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,6 +59,15 @@ struct AnalysisRenderer {
   double size;
   std::string locale;  // of dates and grouped byte counts ("en_US")
   TimeZone timeZone;   // of dates
+  // The most items of any one list a body lays out. A printout whose pages could hold no more
+  // lines than this sets it, so it never builds what its page cap would drop.
+  std::size_t mostListed = std::numeric_limits<std::size_t>::max();
+
+  // The items of a list that a body lays out.
+  template <typename T>
+  std::span<const T> listed(const std::vector<T>& list) const {
+    return std::span<const T>(list).first(std::min(list.size(), mostListed));
+  }
 
   // The boxed summary at the top.
   StyledText card(const MessageAnalysis& analysis, const ParsedMessage& message, InspectorCard state) const;

@@ -105,8 +105,8 @@ StyledText AnalysisRenderer::attachmentsBody(const MessageAnalysis& analysis) co
   const ParagraphStyle headingParagraph = paragraph(indent, indent, 8, 2);
   const double left = 2 * indent;
   StyledText body;
-  const std::size_t listed = std::min(analysis.attachments.size(), ListCaps::attachments);
-  for (std::size_t i = 0; i < listed; ++i) {
+  const std::size_t described = std::min({analysis.attachments.size(), ListCaps::attachments, mostListed});
+  for (std::size_t i = 0; i < described; ++i) {
     const AttachmentReport& report = analysis.attachments[i];
     const std::vector<Flag> shown = shownFlags(report, raised);
 
@@ -140,9 +140,9 @@ StyledText AnalysisRenderer::attachmentsBody(const MessageAnalysis& analysis) co
                           coloured(look(shown, Kind::archiveContainsExecutable))));
     for (const auto& flag : shown) body.append(warning(flag, left, std::nullopt));
   }
-  if (listed < analysis.attachments.size())
+  if (described < analysis.attachments.size())
     body.append(
-        noteLine(ListCaps::moreNotListed(analysis.attachments.size() - listed, "attachment") + ".\n", indent, 8));
+        noteLine(ListCaps::moreNotListed(analysis.attachments.size() - described, "attachment") + ".\n", indent, 8));
   return body;
 }
 

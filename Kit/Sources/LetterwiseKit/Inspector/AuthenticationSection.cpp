@@ -60,7 +60,7 @@ StyledText AnalysisRenderer::authenticationBody(const MessageAnalysis& analysis)
                          ", which wrote the topmost result, does not appear as a receiving server (“by”) in the "
                          "Received headers.\n"));
 
-  for (const auto& record : authentication.records) {
+  for (const auto& record : listed(authentication.records)) {
     std::string title = topmost && record.headerIndex == topmost->headerIndex ? "Topmost " : "";
     title += identifier(record.headerName, 60);
     if (record.arcInstance) title += " (ARC set " + std::to_string(*record.arcInstance) + ")";
@@ -70,7 +70,7 @@ StyledText AnalysisRenderer::authenticationBody(const MessageAnalysis& analysis)
     for (const auto& result : record.results) body.append(resultLine(result), resultRun);
     if (record.results.empty()) body.append("no results recorded\n", emptyRun);
   }
-  for (const auto& value : authentication.receivedSPF) {
+  for (const auto& value : listed(authentication.receivedSPF)) {
     body.append("Received-SPF\n", heading);
     body.append(prose(value, 400) + "\n", resultRun);
   }

@@ -36,7 +36,7 @@ StyledText AnalysisRenderer::headersBody(const MessageAnalysis& analysis) const 
   if (!analysis.structure.empty()) {
     body.append("Structure\n", run(Font::system(size - 1, FontWeight::semibold), colour(ColorToken::label),
                                    paragraph(indent, indent, 4, 2)));
-    for (const auto& line : analysis.structure) {
+    for (const auto& line : listed(analysis.structure)) {
       const double left = 2 * indent + outlineStep * static_cast<double>(line.depth);
       body.append(prose(line.text, 300) + "\n",
                   run(Font::monospaced(size - 2), colour(ColorToken::label), paragraph(left, left, 0, 2)));
@@ -56,7 +56,7 @@ StyledText AnalysisRenderer::headersBody(const MessageAnalysis& analysis) const 
   const Attributes name = run(Font::system(size - 1), colour(ColorToken::secondaryLabel), rowParagraph);
   const Attributes value = run(Font::monospaced(size - 2), colour(ColorToken::label), rowParagraph);
   const auto valueLimit = analysis.limits.maxHeaderValueCharacters;
-  for (const auto& header : analysis.headers) {
+  for (const auto& header : listed(analysis.headers)) {
     body.append(identifier(header.key, 60) + ":\t", name);
     body.append(VisibleText::make(header.value, VisibleText::Strictness::prose, valueLimit) + "\n", value);
   }

@@ -68,7 +68,7 @@ StyledText AnalysisRenderer::linksBody(const MessageAnalysis& analysis) const {
       run(Font::monospaced(size - 2), colour(ColorToken::label), paragraph(indent, indent, 4, 2));
   const Attributes detailsLine =
       run(Font::system(size - 1), colour(ColorToken::secondaryLabel), paragraph(2 * indent, 2 * indent, 0, 2));
-  for (const auto& link : analysis.links) {
+  for (const auto& link : listed(analysis.links)) {
     std::string line = identifier(link.url, 300);
     if (link.occurrences >= 2) line += "   ×" + std::to_string(link.occurrences);
     body.append(line + "\n", linkLine);

@@ -66,7 +66,7 @@ StyledText AnalysisRenderer::routeBody(const MessageAnalysis& analysis) const {
         run(Font::system(size - 1, FontWeight::semibold), colour(ColorToken::label), paragraph(indent, indent, 4, 2));
     const Attributes detail =
         run(Font::monospaced(size - 2), colour(ColorToken::label), paragraph(2 * indent, 2 * indent, 0, 2));
-    for (const auto& hop : route.hops) {
+    for (const auto& hop : listed(route.hops)) {
       std::string title = "Hop " + std::to_string(hop.number);
       if (hop.timestamp)
         title += " · " + dateText(*hop.timestamp);

@@ -20,7 +20,7 @@ StyledText AnalysisRenderer::senderBody(const MessageAnalysis& analysis, const P
   body.append(rowLine("Sender:", message.sender ? address(*message.sender) : "none (the From address sent it)"));
 
   std::string replyTo;
-  for (const auto& replyAddress : analysis.sender.replyTo) {
+  for (const auto& replyAddress : listed(analysis.sender.replyTo)) {
     if (!replyTo.empty()) replyTo += ", ";
     replyTo += address(replyAddress);
   }

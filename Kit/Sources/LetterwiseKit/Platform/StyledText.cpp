@@ -145,6 +145,12 @@ std::size_t StyledText::runEnd(std::size_t run) const {
   return run + 1 < spans_.size() ? spans_[run + 1].start : text_.size();
 }
 
+void StyledText::truncate(std::size_t length) {
+  if (length >= text_.size()) return;
+  text_.resize(length);
+  while (!spans_.empty() && spans_.back().start >= length) spans_.pop_back();
+}
+
 void StyledText::split(std::size_t at) {
   if (at == 0 || at >= text_.size()) return;
   const std::size_t run = runIndex(at);

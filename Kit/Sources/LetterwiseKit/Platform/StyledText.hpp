@@ -202,6 +202,8 @@ class StyledText {
 
   void append(const StyledText& other);
   void append(std::string_view utf8, const Attributes& attributes);
+  // Keeps the first `length` code units with their attributes; a longer length changes nothing.
+  void truncate(std::size_t length);
 
   // Ranges must lie within the text (std::out_of_range otherwise).
   void setAttribute(std::string_view key, AttributeValue value, TextRange range);
