@@ -1,10 +1,16 @@
 // Internet messages (.eml, .emlx, .mht) through the MIME reader.
-import PostalMime, { unreadableDates } from 'postal-mime';
-import { cleanContentId, mailAddress, mailAddresses } from './headers.js';
-import { isTnefPart, tnefContents } from './tnef.js';
+import PostalMime, {maxJoinedWords, unreadableDates, wordsLeftOut} from 'postal-mime';
+
+import {cleanContentId, mailAddress, mailAddresses} from './headers.js';
+import {isTnefPart, tnefContents} from './tnef.js';
 
 export const unreadableDateWarning =
   'A forwarded or attached message has a date that could not be read; it is shown as written.';
+
+function wordsLeftOutWarning(count) {
+  return count + ' more encoded word' + (count === 1 ? ' is' : 's are') + ' not listed: a header joins at most ' +
+      maxJoinedWords + ' in a row.';
+}
 
 function bytesOf(content) {
   if (content instanceof ArrayBuffer) return new Uint8Array(content);
@@ -28,9 +34,12 @@ export function emlxMessage(bytes) {
 
 export async function parseMime(bytes) {
   unreadableDates.count = 0;
+  wordsLeftOut.counts.clear();
   const email = await PostalMime.parse(bytes, { attachmentEncoding: 'arraybuffer' });
   const warnings = [];
   if (unreadableDates.count > 0) warnings.push(unreadableDateWarning);
+  // The largest first, as the native engine lists them.
+  for (const count of [...wordsLeftOut.counts].sort((a, b) => b - a)) warnings.push(wordsLeftOutWarning(count));
 
   const attachmentNames = [];
   const attachments = [];

@@ -94,6 +94,43 @@ TEST(HostileShapeTests, BothEnginesReadTheFloodsAlike) {
   EXPECT_EQ(script.message->subject.size(), std::string("folded").size() + 50000 * 3);
 }
 
+// A subject of encoded words in a row, and a name of them in the From header.
+std::string encodedWords(int subjectWords, int nameWords) {
+  std::string text = "From: ";
+  for (int i = 0; i < nameWords; ++i) text += "=?utf-8?q?n?= ";
+  text += "<a@example.com>\r\nSubject:";
+  for (int i = 0; i < subjectWords; ++i) text += "\r\n =?utf-8?b?" + std::string(i % 2 ? "w6k=" : "YQ==") + "?=";
+  return text + " tail\r\n\r\nbody\r\n";
+}
+
+TEST(HostileShapeTests, EncodedWordsInARowStopAtTheCapWithANote) {
+  struct Case {
+    int subjectWords;
+    int nameWords;
+    std::vector<std::string> warnings;
+  };
+  const std::string note = " more encoded words are not listed: a header joins at most 250 in a row.";
+  const std::vector<Case> cases{
+      {250, 250, {}},
+      {251, 0, {"1 more encoded word is not listed: a header joins at most 250 in a row."}},
+      {100000, 300, {"99750" + note, "50" + note}},
+      {300, 300, {"50" + note}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string name : {"jsc", "native"}) {
+      SCOPED_TRACE(std::to_string(c.subjectWords) + " / " + name);
+      Outcome outcome = outcomeOf(name, bytesOf(encodedWords(c.subjectWords, c.nameWords)), MailFormat::eml, "m.eml");
+      ASSERT_TRUE(outcome.message) << outcome.failure;
+      std::string subject;
+      for (int i = 0; i < std::min(c.subjectWords, 250); ++i) subject += i % 2 ? "é" : "a";
+      EXPECT_EQ(outcome.message->subject, subject + " tail");
+      EXPECT_EQ(outcome.message->from->name.value_or(""),
+                std::string(static_cast<std::size_t>(std::min(c.nameWords, 250)), 'n'));
+      EXPECT_EQ(outcome.message->warnings, c.warnings);
+    }
+  }
+}
+
 TEST(HostileShapeTests, PastFiftyThousandPartsBothRefuseWithOneSentence) {
   std::string text = "Subject: parts\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n";
   for (int i = 0; i < 50001; ++i) text += "--b\r\n\r\nx\r\n";

@@ -1,8 +1,10 @@
 #include "LetterwiseKit/MIME/NativeEML.hpp"
 
 #include <memory>
+#include <set>
 #include <string>
 
+#include "LetterwiseKit/MIME/NativeMIMEHeaders.hpp"
 #include "LetterwiseKit/MIME/NativeMIMEParser.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
@@ -41,8 +43,10 @@ ParsedMessage parse(ByteView message) {
 }
 
 ParsedMessage parse(ByteView bytes, const TimeZone& zone) {
+  NativeMIMEHeaders::takeWordsLeftOut();
   NativeMIMEParser parser(0, zone);
   NativeMIMEMessage message = parser.parse(bytes);
+  const std::set<std::size_t> wordsLeftOut = NativeMIMEHeaders::takeWordsLeftOut();
 
   ParsedMessage parsed;
   std::vector<std::string> tnefWarnings;
@@ -79,6 +83,9 @@ ParsedMessage parse(ByteView bytes, const TimeZone& zone) {
   if (message.html) parsed.html = utf16ToUtf8(*message.html);
   if (message.text) parsed.text = utf16ToUtf8(*message.text);
   parsed.warnings = parser.warnings();
+  // The largest first, as the script engine lists them.
+  for (auto count = wordsLeftOut.rbegin(); count != wordsLeftOut.rend(); ++count)
+    parsed.warnings.push_back(NativeMIMEHeaders::wordsLeftOutWarning(*count));
   parsed.warnings.insert(parsed.warnings.end(), tnefWarnings.begin(), tnefWarnings.end());
   return parsed;
 }

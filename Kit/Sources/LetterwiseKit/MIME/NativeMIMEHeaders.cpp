@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 #include "LetterwiseKit/Text/Ascii.hpp"
@@ -182,6 +185,41 @@ JSString removeSpaceBetweenWords(const JSString& text) {
   return out;
 }
 
+// The encoded words left out of each header decoded on this thread, one count a header.
+thread_local std::set<std::size_t> wordsLeftOutHere;
+
+// Leaves out the words past the first maxJoinedWords of every row of encoded words with only
+// white space between them (the rows the decoding joins), with the white space before each.
+JSString capJoinedWords(const JSString& text) {
+  JSStringView view = text;
+  JSString out;
+  std::size_t copied = 0;
+  std::size_t row = 0;
+  std::size_t lastEnd = JSStringView::npos;
+  std::size_t leftOut = 0;
+  std::size_t i = 0;
+  while (i < view.size()) {
+    std::optional<Word> w = word(view, i, isBOrQ, false);
+    if (!w) {
+      i = nextWordStart(view, i);
+      continue;
+    }
+    const bool adjacent = lastEnd != JSStringView::npos && skipWhitespace(view, lastEnd) >= i;
+    row = adjacent ? row + 1 : 1;
+    if (row > maxJoinedWords) {
+      out.append(view.substr(copied, lastEnd - copied));
+      copied = w->end;
+      ++leftOut;
+    }
+    lastEnd = w->end;
+    i = w->end;
+  }
+  if (leftOut == 0) return text;
+  wordsLeftOutHere.insert(leftOut);
+  out.append(view.substr(copied));
+  return out;
+}
+
 JSString decodeAllWords(const JSString& text) {
   JSStringView view = text;
   JSString out;
@@ -272,8 +310,9 @@ struct Slot {
 
 }  // namespace
 
-JSString decodeWords(const JSString& text) {
-  if (!contains(text, wordStart) && !contains(text, joinMarker)) return text;
+JSString decodeWords(const JSString& whole) {
+  if (!contains(whole, wordStart) && !contains(whole, joinMarker)) return whole;
+  const JSString text = capJoinedWords(whole);
   // Two rounds at most: glued, then word by word.
   for (bool join : {true, false}) {
     JSString marked = markJoins(markJoins(text, true, join), false, join);
@@ -281,6 +320,13 @@ JSString decodeWords(const JSString& text) {
     if (!join || !NJS::indexOf(result, char16_t{0xFFFD})) return result;
   }
   return text;  // not reached
+}
+
+std::set<std::size_t> takeWordsLeftOut() { return std::exchange(wordsLeftOutHere, {}); }
+
+std::string wordsLeftOutWarning(std::size_t count) {
+  return std::to_string(count) + " more encoded word" + (count == 1 ? " is" : "s are") +
+         " not listed: a header joins at most " + std::to_string(maxJoinedWords) + " in a row.";
 }
 
 JSString decodeWord(JSStringView charset, char16_t encoding, JSStringView text) {
