@@ -11,9 +11,14 @@ function u32(bytes, at) {
   return (bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (bytes[at + 3] << 24)) >>> 0;
 }
 
+// No decompressed body is longer than this, whatever its header declares: the largest Outlook
+// file the preview opens. Past it a stream of back references only repeats itself.
+const maxDecompressedBytes = 64 * 1024 * 1024;
+
 // Throws an Error whose message is the reason when the header is not one we know. With
 // maxOutput, at most that many bytes from the start (0 checks the header alone).
-export function decompressRTF(bytes, maxOutput = Infinity) {
+export function decompressRTF(bytes, maxOutput = maxDecompressedBytes) {
+  maxOutput = Math.min(maxOutput, maxDecompressedBytes);
   if (bytes.length < 16) {
     throw new Error('compressed RTF stream is ' + bytes.length + ' bytes, need at least a 16-byte header');
   }

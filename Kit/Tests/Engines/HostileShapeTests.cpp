@@ -179,6 +179,19 @@ TEST(HostileShapeTests, ACompressedRtfBodyIsReadOnlyWhenItCanBeShown) {
   }
 }
 
+TEST(HostileShapeTests, ACompressedRtfBodyStopsAtTheCeilingInBothEngines) {
+  test::MsgPart message;
+  message.unicode(0x0037, "bomb").binary(0x1009, test::compressedRtfRepeating(9'000'000));
+  const Bytes file = test::buildMsg(message);
+  Outcome script = outcomeOf("jsc", file, MailFormat::msg, "m.msg");
+  Outcome native = outcomeOf("native", file, MailFormat::msg, "m.msg");
+  ASSERT_TRUE(script.message) << script.failure;
+  ASSERT_TRUE(native.message) << native.failure;
+  EXPECT_EQ(script.message->text, native.message->text);
+  EXPECT_FALSE(script.message->text.value_or("").empty());
+  EXPECT_LT(script.message->text.value_or("").size(), std::size_t{64} << 20);
+}
+
 TEST(HostileShapeTests, AWinmailDatPastItsAttributeCapSaysWhatWasNotRead) {
   test::TnefWriter tnef;
   test::MapiProperties message;

@@ -64,5 +64,16 @@ TEST(NativeLZFuTests, RawSizeLimitsOrLeavesTheOutput) {
   EXPECT_EQ(NativeLZFu::decompress(truncated), bytesOf("{\\rtf"));
 }
 
+TEST(NativeLZFuTests, OutputStopsAtTheCeilingWhateverTheHeaderDeclares) {
+  // Back references expand eightfold: 9 MB of them would make 72 MB.
+  const Bytes bomb = test::compressedRtfRepeating(9'000'000);
+  EXPECT_EQ(NativeLZFu::decompress(bomb).size(), NativeLZFu::maxDecompressedBytes);
+  EXPECT_EQ(NativeLZFu::decompress(bomb, 1000).size(), 1000u);
+  EXPECT_EQ(NativeLZFu::decompress(test::compressedRtfRepeating(9'000'000, 5000)).size(), 5000u);
+  Bytes stored = header(0, 0xFFFFFFFF, "MELA");
+  stored.resize(NativeLZFu::maxDecompressedBytes + 100, 'x');
+  EXPECT_EQ(NativeLZFu::decompress(stored).size(), NativeLZFu::maxDecompressedBytes);
+}
+
 }  // namespace
 }  // namespace letterwise

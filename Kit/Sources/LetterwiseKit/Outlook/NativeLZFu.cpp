@@ -76,16 +76,16 @@ Bytes decompress(ByteView stream, std::optional<std::size_t> maxOutput) {
   const std::uint32_t magic = *header.u32le(8);
   if (magic == magicStored) {
     std::size_t end = std::min<std::uint64_t>(static_cast<std::uint64_t>(rawSize) + 16, stream.size());
-    if (maxOutput) end = std::min(end, 16 + *maxOutput);
+    end = std::min(end, 16 + std::min(maxOutput.value_or(maxDecompressedBytes), maxDecompressedBytes));
     return Bytes(stream.begin() + 16, stream.begin() + static_cast<std::ptrdiff_t>(end));
   }
   if (magic != magicCompressed) throw MailParseError("unknown compressed-RTF magic 0x" + hex8(magic));
   const std::uint64_t claimedEnd = static_cast<std::uint64_t>(compressedSize) + 4;
   const std::size_t end = compressedSize > 12 && claimedEnd < stream.size() ? claimedEnd : stream.size();
-  std::optional<std::size_t> limit = maxOutput;
-  if (rawSize > 0) limit = std::min<std::size_t>(limit.value_or(rawSize), rawSize);
+  std::size_t limit = std::min(maxOutput.value_or(maxDecompressedBytes), maxDecompressedBytes);
+  if (rawSize > 0) limit = std::min<std::size_t>(limit, rawSize);
   Bytes out = inflate(stream, end, limit);
-  if (limit && out.size() > *limit) out.resize(*limit);
+  if (out.size() > limit) out.resize(limit);
   return out;
 }
 
