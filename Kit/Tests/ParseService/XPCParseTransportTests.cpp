@@ -245,6 +245,22 @@ TEST_F(XPCParseTransportTests, AProgramThatCannotStartIsUnavailable) {
   EXPECT_EQ(transport_->armedTimeouts(), 0);
 }
 
+TEST_F(XPCParseTransportTests, AProgramThatEndsAsItStartsIsUnavailableToo) {
+  auto ending = folder_.write("bin/letterwise-parser", "#!/bin/sh\nexit 3\n");
+  fs::permissions(ending, fs::perms::owner_all);
+  launcher_ = std::make_shared<ParseServiceLauncher>(ending);
+  transport_ = makeTransport();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto result = send(*transport_, test::summaryRequest(1), files(), patience);
+    const auto* failure = std::get_if<TransportFailure>(&result);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->kind, TransportFailure::Kind::unavailable);
+    EXPECT_EQ(failure->text, "The parse service could not be started: it ended as it started, with status 3");
+  }
+  main_.runPending();
+  EXPECT_EQ(transport_->armedTimeouts(), 0);
+}
+
 TEST_F(XPCParseTransportTests, TheServiceEndsWhenTheApplicationsEndCloses) {
   start(LW_PARSER_PROGRAM, "native");
   send(test::summaryRequest(1));

@@ -1,6 +1,7 @@
 #include "LetterwiseKit/ParseService/ParseServiceLauncher.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <string>
 #include <thread>
 
 #include "LetterwiseKit/ParseService/ParseServiceInterface.hpp"
@@ -115,6 +117,8 @@ void ParseServiceLauncher::spawn() {
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (result != 0) throw cannotStart(PlatformError::posix(result).info.localizedDescription);
+  // The process owns its end now; ours alone keeps the channel open, so its end is seen.
+  theirs = FrameSocket(-1);
 
   auto process = std::make_shared<Process>();
   process->pid = pid;
@@ -139,7 +143,35 @@ void ParseServiceLauncher::spawn() {
     }
     state->ended.notify_all();
   }).detach();
+  awaitReady(*process);
   running_ = std::move(process);
+}
+
+void ParseServiceLauncher::awaitReady(const Process& process) {
+  pollfd waiting{process.control.fd(), POLLIN, 0};
+  int polled = 0;
+  do {
+    polled = ::poll(&waiting, 1, readySeconds * 1000);
+  } while (polled < 0 && errno == EINTR);
+  if (polled == 0) {
+    ::kill(process.pid, SIGKILL);
+    throw cannotStart("it was not ready within " + std::to_string(readySeconds) + " s");
+  }
+  std::optional<FrameSocket::Frame> frame;
+  try {
+    frame = process.control.receive();
+  } catch (const PlatformError&) {
+  }
+  if (frame) {
+    for (int fd : frame->descriptors) ::close(fd);
+    return;
+  }
+  // Its end says more than the closed channel: wait a moment for it.
+  std::unique_lock lock(state_->mutex);
+  state_->ended.wait_for(lock, std::chrono::seconds(2), [&] { return process.exited->load(); });
+  if (process.exited->load() && state_->lastExitStatus)
+    throw cannotStart("it ended as it started, with status " + std::to_string(*state_->lastExitStatus));
+  throw cannotStart("it ended as it started");
 }
 
 FrameSocket ParseServiceLauncher::connect(bool previousEnded) {

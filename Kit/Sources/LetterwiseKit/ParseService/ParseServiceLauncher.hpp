@@ -24,6 +24,10 @@ class ParseServiceLauncher {
   // The program's name, and the descriptor its control channel arrives on.
   static constexpr std::string_view programName = "letterwise-parser";
   static constexpr int controlDescriptor = 3;
+  // How long a new service may take to say, with an empty frame on its control channel, that
+  // it is set up and takes connections. One that ends or stays silent before then did not
+  // start: every request would find it gone, so the connection fails as a start failure.
+  static constexpr int readySeconds = 30;
 
   // A launcher of the program at `executable`; none means the program is missing, and every
   // connection then fails.
@@ -64,8 +68,10 @@ class ParseServiceLauncher {
   struct State;
   struct Process;
 
-  // Starts a service process; the lock is held.
+  // Starts a service process and waits for it to be ready; the lock is held.
   void spawn();
+  // Throws the start failure when the process ends or stays silent before it is ready.
+  void awaitReady(const Process& process);
 
   std::optional<std::filesystem::path> executable_;
   // Shared with the threads that wait for each process to end.

@@ -16,6 +16,7 @@
 #include "LetterwiseKit/ParseService/ParseServiceListener.hpp"
 #include "LetterwiseKit/Platform/FrameSocket.hpp"
 #include "LetterwiseKit/Platform/ImageCodec.hpp"
+#include "LetterwiseKit/Platform/PlatformError.hpp"
 #include "LetterwiseKit/Platform/Sandbox.hpp"
 #include "LetterwiseKit/Platform/TimeZone.hpp"
 
@@ -66,7 +67,14 @@ void run(ParseServiceHost::MakeParser makeParser) {
   if (!confinement.fileSystemClosed) std::fputs(Sandbox::withoutLandlockNotice, stderr);
 
   ParseServiceHost host(std::make_unique<ProcessWatchdog>(), MailboxLimits::standard(), nullptr, std::move(makeParser));
-  ParseServiceListener::run(FrameSocket(control), host);
+  const FrameSocket channel(control);
+  // Set up: the application waits for this before it hands over a connection.
+  try {
+    channel.send({});
+  } catch (const PlatformError&) {
+    ::_exit(0);
+  }
+  ParseServiceListener::run(channel, host);
   // The application is gone. Ending now, without exit handlers, leaves a request that is still
   // running no chance to hold the process up.
   ::_exit(0);
