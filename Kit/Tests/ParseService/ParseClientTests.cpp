@@ -330,6 +330,106 @@ TEST_F(ParseClientTests, ABatchThatStopsTheServiceIsRetriedMessageByMessage) {
   EXPECT_EQ(client_->sent().summaries, 6);
 }
 
+// The rows each request of the transport asked for.
+std::vector<std::size_t> itemsPerRequest(const ScriptedTransport& transport) {
+  std::vector<std::size_t> counts;
+  for (const auto& exchange : transport.exchanges)
+    counts.push_back(std::get<ParseRequest::Summarize>(exchange.envelope.request.value).items.size());
+  return counts;
+}
+
+TEST_F(ParseClientTests, ABatchHoldsNoMoreHeaderBytesThanItsWatchdogAllows) {
+  // 256 KiB a second for 10 s; a row costs 1 KiB and its header block, at most 64 KiB.
+  ASSERT_EQ(client_->summaryBatchBytes(), 10 * 256 * 1024);
+  std::vector<MessageLocation> heavy;
+  for (int i = 0; i < 100; ++i) heavy.push_back(mbox(i * 200'000, (i + 1) * 200'000));
+  std::vector<MessageSummary> got;
+  int completions = 0;
+  client_->summarize(heavy, owner_, [&](std::vector<MessageSummary> rows) {
+    ++completions;
+    got = std::move(rows);
+  });
+  std::vector<MessageSummary> smallRows;
+  std::vector<MessageLocation> small;
+  for (int i = 0; i < 250; ++i) small.push_back(file(std::to_string(i) + ".eml"));
+  client_->summarize(small, owner_, [&](std::vector<MessageSummary> rows) { smallRows = std::move(rows); });
+  for (std::size_t sent = 0; sent < 3; ++sent) {
+    ASSERT_EQ(sentCount(), sent + 1);
+    const std::size_t count = itemsPerRequest(*transport_).back();
+    std::vector<MessageSummary> rows;
+    for (std::size_t i = 0; i < count; ++i) rows.push_back(row(std::to_string(sent) + "." + std::to_string(i)));
+    EXPECT_EQ(completions, 0);
+    reply(sent, ParseReply::summaries(rows));
+  }
+  EXPECT_EQ(itemsPerRequest(*transport_), (std::vector<std::size_t>{39, 39, 22, 250}));
+  ASSERT_EQ(completions, 1);
+  ASSERT_EQ(got.size(), 100u);
+  EXPECT_EQ(got[38].subject, "0.38");
+  EXPECT_EQ(got[39].subject, "1.0");
+  EXPECT_EQ(got[99].subject, "2.21");
+  reply(3, ParseReply::summaries(std::vector<MessageSummary>(250, row("small"))));
+  EXPECT_EQ(smallRows.size(), 250u);
+}
+
+TEST_F(ParseClientTests, AnOutlookFileCountsWholeAndGoesAloneWhenItFillsABatch) {
+  std::string compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  compound.resize(3 * mebibyte, 'x');
+  std::string halfFull("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  halfFull.resize(mebibyte, 'x');
+  // An Internet message counts its header block only, however long it is.
+  std::string longMessage = "Subject: x\r\n\r\n" + std::string(3 * mebibyte, 'y');
+  client_->summarize({file("big.msg", compound), file("a.eml"), file("half1.msg", halfFull),
+                      file("half2.msg", halfFull), file("half3.msg", halfFull), file("long.eml", longMessage)},
+                     owner_, [](std::vector<MessageSummary>) {});
+  for (std::size_t sent = 0; sent < 3; ++sent) {
+    ASSERT_EQ(sentCount(), sent + 1);
+    reply(sent, ParseReply::summaries(std::vector<MessageSummary>(itemsPerRequest(*transport_).back(), row("x"))));
+  }
+  EXPECT_EQ(itemsPerRequest(*transport_), (std::vector<std::size_t>{1, 3, 2}));
+  // Each request carries the files of its own rows only.
+  EXPECT_EQ(exchange(0).files.size(), 1u);
+  EXPECT_EQ(exchange(1).files.size(), 3u);
+  EXPECT_EQ(exchange(2).files.size(), 2u);
+}
+
+TEST_F(ParseClientTests, AServiceThatCannotStartFailsEveryRowAtOnceAndIsTriedAgainLater) {
+  const TransportFailure cannotStart = TransportFailure::unavailable("The parse service could not be started: no.");
+  std::vector<std::vector<MessageSummary>> got;
+  auto keep = [&got](std::vector<MessageSummary> rows) { got.push_back(std::move(rows)); };
+  client_->summarize({file("1.eml"), file("2.eml"), file("3.eml")}, owner_, keep);
+  client_->summarize({file("4.eml"), gone("5.eml")}, owner_, keep);
+  std::vector<ParseClient::LoadOutcome> loaded;
+  client_->load(file("l.eml"), std::nullopt, owner_,
+                [&](ParseClient::LoadOutcome outcome) { loaded.push_back(std::move(outcome)); });
+  std::optional<ParseClient::PreviewOutcome> previewed;
+  client_->previews({{7, file("p.eml")}}, owner_,
+                    [&](std::int64_t, ParseClient::PreviewOutcome outcome) { previewed = outcome; });
+  answer(0, cannotStart);
+
+  // Nothing more was sent: every waiting request failed with the start failure, at once.
+  EXPECT_EQ(sentCount(), 1u);
+  EXPECT_TRUE(client_->isIdle());
+  const MessageProblem problem(Kind::internalError, "The parse service could not be used: " + cannotStart.text);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], std::vector<MessageSummary>(3, MessageSummary::failed(problem)));
+  // Not even opened: its gone file fails with the start failure too.
+  EXPECT_EQ(got[1], std::vector<MessageSummary>(2, MessageSummary::failed(problem)));
+  EXPECT_EQ(loaded, std::vector{ParseClient::LoadOutcome::failed(problem)});
+  EXPECT_EQ(previewed, ParseClient::PreviewOutcome::failed());
+  ASSERT_TRUE(client_->startFailure());
+
+  // A second later the service is tried again; a reply leaves it in use.
+  client_->summarize({file("6.eml")}, owner_, keep);
+  EXPECT_EQ(sentCount(), 1u);
+  EXPECT_EQ(got.size(), 3u);
+  EXPECT_TRUE(main_.runUntil([this] { return !client_->startFailure(); }, 5));
+  client_->summarize({file("7.eml")}, owner_, keep);
+  ASSERT_EQ(sentCount(), 2u);
+  reply(1, ParseReply::summaries({row("seven")}));
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[3][0].subject, "seven");
+}
+
 TEST_F(ParseClientTests, AOneMessageBatchThatTimesOutGetsOneFailedRow) {
   std::vector<MessageSummary> got;
   client_->summarize({file("1.eml")}, owner_, [&](std::vector<MessageSummary> rows) { got = std::move(rows); });

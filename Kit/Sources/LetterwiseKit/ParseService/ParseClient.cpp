@@ -1,17 +1,21 @@
 #include "LetterwiseKit/ParseService/ParseClient.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "LetterwiseKit/Mailbox/MailboxLimits.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 
 namespace letterwise {
@@ -20,6 +24,11 @@ namespace {
 using Kind = MessageProblem::Kind;
 
 constexpr double bytesPerMegabyte = 1024.0 * 1024.0;
+// The pace of the slowest service at its slowest rows (header blocks of address lists with
+// encoded names, on a busy machine), well under a tenth of what it reads on a quiet one.
+constexpr double slowestSummaryBytesPerSecond = 256.0 * 1024.0;
+// What a row costs beyond its bytes: opening, recognising and answering it.
+constexpr std::int64_t bytesPerRow = 1024;
 
 std::string describe(const std::exception& error) {
   if (const auto* ours = dynamic_cast<const Error*>(&error)) return ours->sentence();
@@ -61,6 +70,53 @@ std::vector<MessageSummary> failedRows(std::size_t count, const MessageProblem& 
   return std::vector<MessageSummary>(count, MessageSummary::failed(problem));
 }
 
+bool isCompoundFileAt(int fd, std::int64_t offset) {
+  static constexpr std::uint8_t signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  std::uint8_t head[sizeof signature] = {};
+  return ::pread(fd, head, sizeof head, offset) == static_cast<ssize_t>(sizeof head) &&
+         std::equal(std::begin(head), std::end(head), std::begin(signature));
+}
+
+// What the service reads to make a message's row: the header block of an Internet message
+// (or the whole message when it is shorter), an Outlook file whole.
+std::int64_t rowBytes(const MessageLocation& location, int fd, const MailboxLimits& limits) {
+  std::int64_t size = 0;
+  if (location.kind == MessageLocation::Case::mbox) {
+    size = location.end - location.start;
+  } else {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return bytesPerRow;
+    size = info.st_size;
+    if (isCompoundFileAt(fd, 0)) return bytesPerRow + std::min(size, limits.maxMsgBytesToList);
+  }
+  return bytesPerRow + std::clamp<std::int64_t>(size, 0, limits.maxHeaderBytes);
+}
+
+// Completions for `parts` consecutive parts of one batch: each takes its part's rows, and
+// `completion` runs once, with every row in order, when the last part is back.
+std::vector<ParseClient::SummaryCompletion> joined(std::size_t parts, ParseClient::SummaryCompletion completion) {
+  struct Slots {
+    std::vector<std::vector<MessageSummary>> rows;
+    std::size_t missing;
+    ParseClient::SummaryCompletion completion;
+  };
+  auto slots =
+      std::make_shared<Slots>(Slots{std::vector<std::vector<MessageSummary>>(parts), parts, std::move(completion)});
+  std::vector<ParseClient::SummaryCompletion> completions;
+  completions.reserve(parts);
+  for (std::size_t i = 0; i < parts; ++i) {
+    completions.push_back([slots, i](std::vector<MessageSummary> rows) {
+      slots->rows[i] = std::move(rows);
+      if (--slots->missing > 0) return;
+      std::vector<MessageSummary> all;
+      for (auto& part : slots->rows)
+        for (auto& row : part) all.push_back(std::move(row));
+      slots->completion(std::move(all));
+    });
+  }
+  return completions;
+}
+
 }  // namespace
 
 // The descriptors of one request until the transport takes them over; closed when a request
@@ -81,6 +137,13 @@ class ParseClient::OpenFiles {
     if (fd < 0) throw MessageProblem::opening(path, PlatformError::reading(path, errno));
     fds_.push_back(fd);
     return static_cast<std::int64_t>(fds_.size()) - 1;
+  }
+
+  int descriptor(std::int64_t index) const { return fds_[static_cast<std::size_t>(index)]; }
+  // Closes the file opened last, which the request will not name after all.
+  void closeLast() {
+    ::close(fds_.back());
+    fds_.pop_back();
   }
 
   std::vector<int> release() { return std::exchange(fds_, {}); }
@@ -227,6 +290,10 @@ double ParseClient::loadSeconds(const MessageLocation& location) const {
 }
 
 void ParseClient::send(PendingLoad load) {
+  if (startFailure_) {
+    load.completion(LoadOutcome::failed(explain(*startFailure_, loadSeconds(load.location))));
+    return;
+  }
   OpenFiles files;
   try {
     files.open(load.location.url);
@@ -240,7 +307,7 @@ void ParseClient::send(PendingLoad load) {
   ++sent_.loads;
   std::weak_ptr<ParseClient*> weak = self_;
   dispatch(ParseEnvelope{seconds, ParseRequest::load(std::move(item))}, std::move(files), seconds,
-           [weak, seconds, completion = std::move(load.completion)](Result result) {
+           [weak, seconds, completion = std::move(load.completion)](Result result, bool) {
              auto self = weak.lock();
              if (!self || !*self) return;
              ParseClient& client = **self;
@@ -264,28 +331,65 @@ void ParseClient::send(PendingLoad load) {
            });
 }
 
+std::int64_t ParseClient::summaryBatchBytes() const {
+  const double bytes = timing_.summarySeconds * slowestSummaryBytesPerSecond;
+  // A watchdog that is no number of seconds bounds nothing.
+  if (!std::isfinite(bytes) || bytes >= 0x1p62) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(std::max(bytes, 0.0));
+}
+
 void ParseClient::send(SummaryBatch batch) {
+  if (startFailure_) {
+    batch.completion(failedRows(batch.locations.size(), explain(*startFailure_, timing_.summarySeconds)));
+    return;
+  }
+  const MailboxLimits limits = MailboxLimits::standard();
+  const std::int64_t budget = summaryBatchBytes();
   OpenFiles files;
   std::unordered_map<std::string, std::int64_t> handleOf;
   std::vector<std::optional<MessageProblem>> openingProblems(batch.locations.size());
   std::vector<SummaryItem> items;
   items.reserve(batch.locations.size());
-  for (std::size_t i = 0; i < batch.locations.size(); ++i) {
-    const MessageLocation& location = batch.locations[i];
+  std::int64_t bytes = 0;
+  std::size_t taken = 0;
+  for (; taken < batch.locations.size(); ++taken) {
+    const MessageLocation& location = batch.locations[taken];
     auto known = handleOf.find(location.url.native());
     std::int64_t handle = 0;
+    bool opened = false;
     if (known != handleOf.end()) {
       handle = known->second;
     } else {
       try {
         handle = files.open(location.url);
       } catch (const MessageProblem& problem) {
-        openingProblems[i] = problem;
+        openingProblems[taken] = problem;
         continue;
       }
-      handleOf.emplace(location.url.native(), handle);
+      opened = true;
     }
+    // The batch ends before the row that would take it past what fits its watchdog; the
+    // rows left go next, as a batch of their own.
+    const std::int64_t cost = rowBytes(location, files.descriptor(handle), limits);
+    if (!items.empty() && bytes + cost > budget) {
+      if (opened) files.closeLast();
+      break;
+    }
+    if (opened) handleOf.emplace(location.url.native(), handle);
+    bytes += cost;
     items.push_back(SummaryItem{spanOf(location, handle), isMbox(location)});
+  }
+  if (taken < batch.locations.size()) {
+    auto parts = joined(2, std::move(batch.completion));
+    SummaryBatch rest{batch.owner,
+                      std::vector<MessageLocation>(
+                          std::make_move_iterator(batch.locations.begin() + static_cast<std::ptrdiff_t>(taken)),
+                          std::make_move_iterator(batch.locations.end())),
+                      std::move(parts[1])};
+    batch.locations.resize(taken);
+    openingProblems.resize(taken);
+    batch.completion = std::move(parts[0]);
+    batches_.push_front(std::move(rest));
   }
 
   if (items.empty()) {
@@ -300,15 +404,16 @@ void ParseClient::send(SummaryBatch batch) {
   std::weak_ptr<ParseClient*> weak = self_;
   double seconds = timing_.summarySeconds;
   dispatch(ParseEnvelope{seconds, ParseRequest::summarize(std::move(items))}, std::move(files), seconds,
-           [weak, seconds, itemCount, openingProblems = std::move(openingProblems),
-            batch = std::move(batch)](Result result) mutable {
+           [weak, seconds, itemCount, openingProblems = std::move(openingProblems), batch = std::move(batch)](
+               Result result, bool startFailed) mutable {
              auto self = weak.lock();
              if (!self || !*self) return;
              ParseClient& client = **self;
              client.busy_ = false;
              if (auto* failure = std::get_if<TransportFailure>(&result)) {
-               if (batch.locations.size() < 2) {
-                 batch.completion({MessageSummary::failed(explain(*failure, seconds))});
+               // A service that cannot start fails every row alike; no row is to blame.
+               if (startFailed || batch.locations.size() < 2) {
+                 batch.completion(merge(openingProblems, failedRows(itemCount, explain(*failure, seconds))));
                  if (*self) client.pump();
                } else {
                  client.split(std::move(batch));
@@ -333,31 +438,20 @@ void ParseClient::send(SummaryBatch batch) {
 // stops the service fails only its own row. The batch's completion runs once, with every
 // row, when the last of them is back.
 void ParseClient::split(SummaryBatch batch) {
-  struct Slots {
-    std::vector<std::vector<MessageSummary>> rows;
-    std::size_t missing;
-    SummaryCompletion completion;
-  };
-  auto slots = std::make_shared<Slots>(Slots{std::vector<std::vector<MessageSummary>>(batch.locations.size()),
-                                             batch.locations.size(), std::move(batch.completion)});
+  auto completions = joined(batch.locations.size(), std::move(batch.completion));
   std::vector<SummaryBatch> singles;
   singles.reserve(batch.locations.size());
-  for (std::size_t i = 0; i < batch.locations.size(); ++i) {
-    singles.push_back(
-        SummaryBatch{batch.owner, {std::move(batch.locations[i])}, [slots, i](std::vector<MessageSummary> rows) {
-                       slots->rows[i] = std::move(rows);
-                       if (--slots->missing > 0) return;
-                       std::vector<MessageSummary> joined;
-                       for (auto& slot : slots->rows)
-                         for (auto& row : slot) joined.push_back(std::move(row));
-                       slots->completion(std::move(joined));
-                     }});
-  }
+  for (std::size_t i = 0; i < batch.locations.size(); ++i)
+    singles.push_back(SummaryBatch{batch.owner, {std::move(batch.locations[i])}, std::move(completions[i])});
   batches_.insert(batches_.begin(), std::make_move_iterator(singles.begin()), std::make_move_iterator(singles.end()));
   pump();
 }
 
 void ParseClient::send(PendingPreview preview) {
+  if (startFailure_) {
+    preview.completion(preview.job.key, PreviewOutcome::failed());
+    return;
+  }
   OpenFiles files;
   try {
     files.open(preview.job.location.url);
@@ -372,7 +466,7 @@ void ParseClient::send(PendingPreview preview) {
   std::weak_ptr<ParseClient*> weak = self_;
   double seconds = timing_.previewSeconds;
   dispatch(ParseEnvelope{seconds, ParseRequest::preview(std::move(item))}, std::move(files), seconds,
-           [weak, key = preview.job.key, completion = std::move(preview.completion)](Result result) {
+           [weak, key = preview.job.key, completion = std::move(preview.completion)](Result result, bool) {
              auto self = weak.lock();
              if (!self || !*self) return;
              ParseClient& client = **self;
@@ -388,23 +482,42 @@ void ParseClient::send(PendingPreview preview) {
            });
 }
 
+void ParseClient::noteStart(const Result& result, bool startFailed) {
+  if (std::holds_alternative<ParseReply>(result)) startRetrySeconds_ = firstStartRetrySeconds;
+  if (!startFailed) return;
+  startFailure_ = std::get<TransportFailure>(result);
+  std::weak_ptr<ParseClient*> weak = self_;
+  startRetry_ = mainQueue_.after(startRetrySeconds_, [weak] {
+    auto self = weak.lock();
+    if (!self || !*self) return;
+    (*self)->startFailure_.reset();
+    (*self)->pump();
+  });
+  startRetrySeconds_ = std::min(2 * startRetrySeconds_, lastStartRetrySeconds);
+}
+
 void ParseClient::dispatch(const ParseEnvelope& envelope, OpenFiles files, double seconds,
-                           std::function<void(Result)> completion) {
+                           std::function<void(Result, bool startFailed)> completion) {
   std::string text;
   try {
     text = encodeParseEnvelope(envelope);
   } catch (const std::exception& error) {
     files.close();
-    completion(TransportFailure::unavailable(describe(error)));
+    completion(TransportFailure::unavailable(describe(error)), false);
     return;
   }
   MainQueue* mainQueue = &mainQueue_;
+  std::weak_ptr<ParseClient*> weak = self_;
   transport_->send(
       Bytes(text.begin(), text.end()), files.release(), seconds + timing_.grace,
-      [mainQueue, completion = std::move(completion)](ParseTransport::Result answer) {
+      [mainQueue, weak, completion = std::move(completion)](ParseTransport::Result answer) {
         // Decoded on the transport's thread; only the main queue touches the client.
         Result result = TransportFailure::stopped();
+        // Only the transport says the service could not be used; an answer that cannot be
+        // read came from a service that runs.
+        bool startFailed = false;
         if (auto* failure = std::get_if<TransportFailure>(&answer)) {
+          startFailed = failure->kind == TransportFailure::Kind::unavailable;
           result = std::move(*failure);
         } else {
           const Bytes& bytes = std::get<Bytes>(answer);
@@ -414,7 +527,10 @@ void ParseClient::dispatch(const ParseEnvelope& envelope, OpenFiles files, doubl
             result = TransportFailure::unavailable("The parse service's answer could not be read: " + describe(error));
           }
         }
-        mainQueue->async([completion, result = std::move(result)]() { completion(result); });
+        mainQueue->async([weak, completion, startFailed, result = std::move(result)]() {
+          if (auto self = weak.lock(); self && *self) (*self)->noteStart(result, startFailed);
+          completion(result, startFailed);
+        });
       });
 }
 

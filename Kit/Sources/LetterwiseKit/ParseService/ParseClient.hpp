@@ -148,6 +148,18 @@ class ParseClient {
   // The problem a transport failure gives a row or a load that had `seconds` of watchdog.
   static MessageProblem explain(const TransportFailure& failure, double seconds);
 
+  // How many bytes of what the service reads for its rows (an Internet message's header
+  // block, an Outlook file whole) a summary batch may hold: what the slowest service reads
+  // within the batch's watchdog. A batch is cut short of it, whatever its count.
+  std::int64_t summaryBatchBytes() const;
+  // While a service that could not start waits to be tried again, every request fails at
+  // once with its start failure; the wait starts at the first and doubles up to the last.
+  static constexpr double firstStartRetrySeconds = 1;
+  static constexpr double lastStartRetrySeconds = 60;
+  // The start failure requests fail with until the service is tried again; none while it may
+  // be tried.
+  const std::optional<TransportFailure>& startFailure() const { return startFailure_; }
+
  protected:
   // A client without a transport, for stand-ins that answer by themselves and override every
   // operation above.
@@ -179,9 +191,14 @@ class ParseClient {
   void send(PendingLoad load);
   void send(SummaryBatch batch);
   void send(PendingPreview preview);
-  void dispatch(const ParseEnvelope& envelope, OpenFiles files, double seconds, std::function<void(Result)> completion);
+  // `completion` learns whether the request failed because the service could not start.
+  void dispatch(const ParseEnvelope& envelope, OpenFiles files, double seconds,
+                std::function<void(Result, bool startFailed)> completion);
   void split(SummaryBatch batch);
   double loadSeconds(const MessageLocation& location) const;
+  // After an answer: a reply lets the next start failure wait the shortest time again; a
+  // service that could not start is left alone for a while, its failure kept.
+  void noteStart(const Result& result, bool startFailed);
 
   std::unique_ptr<ParseTransport> transport_;
   Timing timing_;
@@ -193,6 +210,9 @@ class ParseClient {
   bool busy_ = false;
   Sent sent_;
   std::int64_t previewsCancelled_ = 0;
+  std::optional<TransportFailure> startFailure_;
+  double startRetrySeconds_ = firstStartRetrySeconds;
+  std::shared_ptr<DelayedTask> startRetry_;
   // Reply handlers hold this weakly; it points at the client until the client goes.
   Handle self_;
 };
