@@ -150,7 +150,7 @@ TEST(NativeMIMEParserTests, QuotedPrintableChunksCountUnits) {
             "caf\xC3\x83\xC2\xA9\xC3\xA9\n");
 }
 
-// Base64 bodies are decoded line by line as they arrive; whatever way the lines cut the
+// Base64 bodies are decoded as they arrive; whatever way the lines cut the
 // groups, the bytes are those of the whole body's alphabet decoded at once.
 TEST(NativeMIMEParserTests, Base64BodiesAcrossLines) {
   struct Case {
@@ -183,6 +183,45 @@ TEST(NativeMIMEParserTests, Base64BodiesAcrossLines) {
       for (char c : body)
         if (std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/') alphabet.push_back(static_cast<std::uint8_t>(c));
       EXPECT_EQ(*parsed.attachments[0].content, NativeMIMEHeaders::decodeBase64(alphabet)) << body;
+    }
+  }
+}
+
+// A part's body lines go to it in one piece up to the next line that may be a boundary; lines
+// that only look like one stay in the body, and a body the file ends in is whole.
+TEST(NativeMIMEParserTests, BodiesBesideLinesThatLookLikeBoundaries) {
+  struct Case {
+    std::string encoding;
+    std::string body;
+    std::string tail;
+    std::string bytes;  // for Base64, the body's alphabet decoded at once
+  };
+  const std::vector<Case> cases{
+      {"base64", "aGVs\n--\nbG8=\n", "--b--\n", ""},
+      {"base64", "aGVs\n--bx\nbG8=\n", "--b--\n", ""},
+      {"base64", "aGVs\n-- b\nbG8=\n", "--b \t\n", ""},
+      {"base64", "aGVs\n--\nbG8=", "", ""},
+      {"7bit", "one\n--\n--bx\r\r\ntwo\n", "--b--\n", "one\n--\n--bx\ntwo\n"},
+      {"7bit", "one\n--b-\ntwo", "", "one\n--b-\ntwo\n"},
+  };
+  for (const auto& c : cases) {
+    std::string message =
+        "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: image/png\nContent-ID: <i@x>\n"
+        "Content-Transfer-Encoding: " +
+        c.encoding + "\n\n" + c.body + c.tail;
+    Bytes expected = test::bytesOf(c.bytes);
+    if (c.encoding == "base64") {
+      Bytes alphabet;
+      for (char u : c.body)
+        if (std::isalnum(static_cast<unsigned char>(u)) || u == '+' || u == '/')
+          alphabet.push_back(static_cast<std::uint8_t>(u));
+      expected = NativeMIMEHeaders::decodeBase64(alphabet);
+    }
+    for (const std::string& form : {message, withCRLF(message)}) {
+      NativeMIMEMessage parsed = parseMime(form);
+      ASSERT_EQ(parsed.attachments.size(), 1u) << c.body;
+      ASSERT_TRUE(parsed.attachments[0].content);
+      EXPECT_EQ(*parsed.attachments[0].content, expected) << c.body;
     }
   }
 }

@@ -142,7 +142,7 @@ void NativeMIMENode::update(ByteView line) {
   if (!keepsBody_) return;
   switch (decoder.value_or(Decoder::passThrough)) {
     case Decoder::base64:
-      decodeBase64Line(line);
+      decodeBase64(line);
       break;
     case Decoder::quotedPrintable:
       decodeQPLine(line);
@@ -154,14 +154,48 @@ void NativeMIMENode::update(ByteView line) {
   }
 }
 
-void NativeMIMENode::decodeBase64Line(ByteView line) {
+void NativeMIMENode::updateLines(ByteView lines) {
+  if (!keepsBody_) return;
+  if (decoder == Decoder::base64) return decodeBase64(lines);
+  // Every pass consumes at least one byte.
+  for (std::size_t start = 0; start < lines.size();) {
+    const auto* lineFeed =
+        static_cast<const std::uint8_t*>(std::memchr(lines.data() + start, '\n', lines.size() - start));
+    const std::size_t end = lineFeed ? static_cast<std::size_t>(lineFeed - lines.data()) : lines.size();
+    ByteView line = lines.subspan(start, end - start);
+    while (!line.empty() && line.back() == '\r') line = line.first(line.size() - 1);
+    update(line);
+    start = end + 1;
+  }
+}
+
+void NativeMIMENode::decodeBase64(ByteView text) {
+  // Sized once from the encoded length; the line ends it counts are given back at the end.
   std::size_t end = buffer.size();
-  buffer.resize(end + (base64Units_ + line.size()) / 4 * 3);
+  buffer.resize(end + (base64Units_ + text.size()) / 4 * 3);
   std::uint8_t* out = buffer.data() + end;
   std::uint32_t bits = base64Bits_;
   unsigned units = base64Units_;
-  for (std::uint8_t byte : line) {
-    std::uint8_t value = base64Values[byte];
+  const std::uint8_t* in = text.data();
+  const std::uint8_t* const stop = in + text.size();
+  while (in != stop) {
+    // Between groups, four letters at a time: a line is whole groups up to its line end.
+    if (units == 0) {
+      while (stop - in >= 4) {
+        const std::uint32_t a = base64Values[in[0]], b = base64Values[in[1]], c = base64Values[in[2]],
+                            d = base64Values[in[3]];
+        // A letter is below 64; anything else has the top bits of notBase64.
+        if (((a | b | c | d) & 0xC0) != 0) break;
+        const std::uint32_t group = a << 18 | b << 12 | c << 6 | d;
+        out[0] = static_cast<std::uint8_t>(group >> 16);
+        out[1] = static_cast<std::uint8_t>(group >> 8);
+        out[2] = static_cast<std::uint8_t>(group);
+        out += 3;
+        in += 4;
+      }
+      if (in == stop) break;
+    }
+    const std::uint8_t value = base64Values[*in++];
     if (value == notBase64) continue;
     bits = bits << 6 | value;
     if (++units == 4) {

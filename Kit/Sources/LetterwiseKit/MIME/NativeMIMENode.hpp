@@ -1,8 +1,8 @@
 #pragma once
 
 // One part of an Internet message as the streaming MIME reader builds it: its raw header
-// lines, the fields that decide how its body is read, and the body decoded line by line as
-// it arrives. The part tree owns its children; a part is known by its identity.
+// lines, the fields that decide how its body is read, and the body decoded as it arrives. The part tree owns its
+// children; a part is known by its identity.
 
 #include <cstdint>
 #include <memory>
@@ -42,6 +42,9 @@ class NativeMIMENode {
   // One body line (line end removed) through the part's decoder; dropped when no one reads
   // the body.
   void update(ByteView line);
+  // Whole body lines at once, line ends included, as update() would take them one by one.
+  // Base64 is decoded in one pass into a buffer sized from the encoded length.
+  void updateLines(ByteView lines);
   // The remaining quoted-printable text decoded; the part's body is complete.
   void finalizeContent();
 
@@ -95,9 +98,10 @@ class NativeMIMENode {
   NativeMIMENode() = default;
   void decodeQPLine(ByteView line);
   void decodeQPChunk(ByteView chunk);
-  // Base64 is decoded as it arrives, whole groups straight into `buffer`; the units of a
-  // group that a line end split wait in `base64Bits`.
-  void decodeBase64Line(ByteView line);
+  // Base64 is decoded as it arrives, whole groups straight into `buffer`; every byte outside
+  // the alphabet is skipped, line ends included, and the units of a group that one split
+  // wait in `base64Bits`.
+  void decodeBase64(ByteView text);
   void decodeBase64Tail();
 
   bool keepsBody_ = false;

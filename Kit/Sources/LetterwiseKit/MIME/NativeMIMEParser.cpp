@@ -50,9 +50,29 @@ bool NativeMIMEParser::exceedsPartLimit(ByteView data) {
   return parser.partCount_ > maxParts;
 }
 
+// Where the lines a part's body can take at once end: at the next line that may be a
+// boundary, or at the end when no boundary is open.
+std::size_t NativeMIMEParser::bodyLinesEnd(ByteView data, std::size_t start) const {
+  if (boundaries_.empty()) return data.size();
+  static constexpr std::uint8_t dashes[] = {'\n', '-', '-'};
+  if (data.size() - start >= 2 && data[start] == '-' && data[start + 1] == '-') return start;
+  const void* found = ::memmem(data.data() + start, data.size() - start, dashes, sizeof dashes);
+  return found ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - data.data()) + 1 : data.size();
+}
+
 void NativeMIMEParser::read(ByteView data) {
   // Every pass of this loop consumes at least one byte.
   for (std::size_t start = 0; start < data.size();) {
+    // Body lines up to the next possible boundary go to their part in one piece.
+    if (current_->state == NativeMIMENode::State::body) {
+      const std::size_t end = bodyLinesEnd(data, start);
+      if (end > start) {
+        current_->updateLines(data.subspan(start, end - start));
+        if (end == data.size()) finalize(*root_);
+        start = end;
+        continue;
+      }
+    }
     const auto* lineFeed = static_cast<const std::uint8_t*>(std::memchr(data.data() + start, '\n', data.size() - start));
     std::size_t end = lineFeed ? static_cast<std::size_t>(lineFeed - data.data()) : data.size();
     std::size_t next = lineFeed ? end + 1 : data.size();

@@ -2,9 +2,9 @@
 
 // Reads an Internet message in one streaming pass: the bytes are cut into lines and each
 // line goes to the part that is open at that moment, so the body of a part is decoded as it
-// arrives. Once the last line is in, the finished tree is walked for the top-level headers,
-// one joined HTML body and one joined text body (nested messages' header blocks in between)
-// and the attachments. Text stays in UTF-16 code units throughout.
+// arrives (the lines up to the next that may be a boundary, at once). Once the last line is in, the finished tree is
+// walked for the top-level headers, one joined HTML body and one joined text body (nested messages' header blocks in
+// between) and the attachments. Text stays in UTF-16 code units throughout.
 
 #include <cstddef>
 #include <memory>
@@ -74,6 +74,7 @@ class NativeMIMEParser {
 
   // The line loop.
   void read(ByteView data);
+  std::size_t bodyLinesEnd(ByteView data, std::size_t start) const;
   void processLine(ByteView line, bool final);
   void feed(NativeMIMENode& node, ByteView line);
   void processHeadersAndRegister(NativeMIMENode& node);
