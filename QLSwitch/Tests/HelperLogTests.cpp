@@ -27,10 +27,9 @@
 #include <thread>
 #include <vector>
 
+#include "HelperEnvironment.hpp"
 #include "LetterwiseKit/QLSwitch/QLSwitchContract.hpp"
 #include "Support/TempDir.hpp"
-
-extern char** environ;
 
 namespace letterwise {
 namespace {
@@ -82,18 +81,13 @@ int runHelper(const fs::path& dataHome, int quiet) {
   std::error_code ignored;
   fs::create_directories(group, ignored);
   fs::permissions(group, fs::perms::owner_all, fs::perm_options::replace, ignored);
-  std::vector<std::string> environment{"XDG_DATA_HOME=" + dataHome.string()};
-  for (char** entry = environ; *entry; ++entry)
-    if (std::string_view(*entry).substr(0, 14) != "XDG_DATA_HOME=") environment.emplace_back(*entry);
-  std::vector<char*> envp;
-  for (auto& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  const test::HelperEnvironment environment(dataHome);
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawn_file_actions_adddup2(&actions, quiet, STDERR_FILENO);
   char* argv[] = {const_cast<char*>(LW_QLSWITCH_HELPER), nullptr};
   pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, LW_QLSWITCH_HELPER, &actions, nullptr, argv, envp.data());
+  const int spawned = ::posix_spawn(&pid, LW_QLSWITCH_HELPER, &actions, nullptr, argv, environment.get());
   ::posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0;

@@ -19,12 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "HelperEnvironment.hpp"
 #include "LetterwiseKit/Platform/Uuid.hpp"
 #include "LetterwiseKit/QLSwitch/QLSwitchFiles.hpp"
 #include "LetterwiseKit/QLSwitch/QLSwitchRunner.hpp"
 #include "Support/TempDir.hpp"
-
-extern char** environ;
 
 namespace letterwise {
 namespace {
@@ -60,19 +59,14 @@ class HelperTests : public ::testing::Test {
   // fills stderr_. `whileRunning` is called until the program has ended.
   int run(const char* program, const std::function<void()>& whileRunning = {}) {
     const fs::path errors = home_.path() / "stderr.txt";
-    std::vector<std::string> environment{"XDG_DATA_HOME=" + home_.path().string()};
-    for (char** entry = environ; *entry; ++entry)
-      if (std::string_view(*entry).substr(0, 14) != "XDG_DATA_HOME=") environment.emplace_back(*entry);
-    std::vector<char*> envp;
-    for (auto& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    const test::HelperEnvironment environment(home_.path());
 
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     char* argv[] = {const_cast<char*>(program), nullptr};
     pid_t pid = 0;
-    int spawned = ::posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
+    int spawned = ::posix_spawn(&pid, program, &actions, nullptr, argv, environment.get());
     ::posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return -1;
     int status = 0;
