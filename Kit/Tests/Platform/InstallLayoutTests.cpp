@@ -74,7 +74,8 @@ TEST(InstallLayoutTests, ABuildTreeIsTheNearestFolderWithThisBuildsCacheOwnedLik
   dir.write("build/CMakeCache.txt", buildCache);
   fs::permissions(tree, fs::perms(0777));
   EXPECT_EQ(InstallLayout::of(shallow), std::nullopt);
-  fs::permissions(tree, fs::perms(0755));
+  fs::permissions(tree, fs::perms(0775));
+  EXPECT_EQ(InstallLayout::of(shallow), (InstallLayout{Kind::buildTree, tree})) << "a developer's umask of 002";
   fs::permissions(tree / "CMakeCache.txt", fs::perms(0666));
   EXPECT_EQ(InstallLayout::of(shallow), std::nullopt);
   fs::permissions(tree / "CMakeCache.txt", fs::perms(0644));

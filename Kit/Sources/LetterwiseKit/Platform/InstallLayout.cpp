@@ -38,8 +38,9 @@ std::optional<fs::path> installedPrefix(const fs::path& executable) {
 }
 
 // A folder counts as the build tree only when whoever owns the program owns it and its cache,
-// and no one else may write into it: a CMakeCache.txt planted in a shared folder above a
-// program that was copied out of its build must not hand that program someone's parser.
+// and not everyone may write into them: a CMakeCache.txt planted in a shared folder such as
+// /tmp above a program that was copied out of its build must not hand that program someone's
+// parser. (A folder its group may write is a developer's own under a umask of 002.)
 bool isBuildTree(const fs::path& folder, uid_t owner) {
   const fs::path cache = folder / "CMakeCache.txt";
   struct stat folderStatus {};
@@ -47,8 +48,7 @@ bool isBuildTree(const fs::path& folder, uid_t owner) {
   if (::lstat(folder.c_str(), &folderStatus) != 0 || !S_ISDIR(folderStatus.st_mode)) return false;
   if (::lstat(cache.c_str(), &cacheStatus) != 0 || !S_ISREG(cacheStatus.st_mode)) return false;
   if (folderStatus.st_uid != owner || cacheStatus.st_uid != owner) return false;
-  if ((folderStatus.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (cacheStatus.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return false;
+  if ((folderStatus.st_mode & S_IWOTH) != 0 || (cacheStatus.st_mode & S_IWOTH) != 0) return false;
   std::ifstream in(cache, std::ios::binary);
   std::string line;
   std::streamsize read = 0;
