@@ -272,7 +272,9 @@ void PreviewViewController::finish(const std::shared_ptr<Request>& request, Outc
   request->finished = true;
   auto completion = std::move(request->completion);
 
-  const LoadedMessage* shown = nullptr;
+  // Moved, not copied: the message's bodies and pictures can be tens of megabytes, and this
+  // is the main thread.
+  std::shared_ptr<const LoadedMessage> shown;
   std::string suffix;
   if (auto* failure = std::get_if<Failure>(&outcome.value)) {
     // A problem never stands under a stale mailbox list.
@@ -284,20 +286,20 @@ void PreviewViewController::finish(const std::shared_ptr<Request>& request, Outc
   }
   if (auto* message = std::get_if<Outcome::Message>(&outcome.value)) {
     placeMessageView();
-    shown = &message->loaded;
+    shown = std::make_shared<const LoadedMessage>(std::move(message->loaded));
   } else if (auto* mailbox = std::get_if<Outcome::Mailbox>(&outcome.value)) {
     showMailbox(mailbox->preview);
     if (auto* failure = std::get_if<Failure>(&mailbox->first)) {
       if (preview_) preview_->showProblem(UserMessage(failure->problem));
     } else {
-      shown = &std::get<LoadedMessage>(mailbox->first);
+      shown = std::make_shared<const LoadedMessage>(std::move(std::get<LoadedMessage>(mailbox->first)));
     }
     const auto& preview = mailbox->preview;
     suffix = " kind=mailbox messages=" + std::to_string(preview.total) + (preview.totalIsLowerBound ? "+" : "") +
              " listed=" + std::to_string(preview.rows.size()) + " scan_ms=" + fixedOne(mailbox->scanMilliseconds);
   }
-  if (shown && preview_) preview_->show(*shown);
   const std::int64_t flags = shown && shown->analysis ? static_cast<std::int64_t>(shown->analysis->flags.size()) : -1;
+  if (shown && preview_) preview_->show(std::move(shown));
   const double totalMilliseconds = ProcessMetrics::milliseconds(request->start);
   process_.log.notice(
       "preview rendered engine=%{public}s renderer=%{public}s bytes=%{public}ld flags=%{public}ld%{public}s "

@@ -94,7 +94,7 @@ TEST_F(MailboxPanesPictureTests, TheListTheSidebarAndTheReaderAsANewUserSeesThem
       *engine, MessageLoader::Limit::preview(), AnalysisLimits::preview);
   ReaderViewController reader(InspectorSections{});
   reader.resize(700, 640);
-  reader.show(loaded, "plans");
+  reader.show(std::make_shared<const LoadedMessage>(std::move(loaded)), "plans");
   const QImage readerImage = painted(reader, "mailbox-reader.png");
   EXPECT_GE(reader.matchCount(), 2);
   EXPECT_GT(pixelsLike(readerImage, yellow), 100);

@@ -52,9 +52,9 @@ class ReaderViewControllerTests : public ::testing::Test {
     return made;
   }
 
-  LoadedMessage load(const char* text, const std::string& name = "m.eml") {
-    return MessageLoader::load(folder_.write(name, text), *engine_, MessageLoader::Limit::preview(),
-                               AnalysisLimits::preview);
+  std::shared_ptr<const LoadedMessage> load(const char* text, const std::string& name = "m.eml") {
+    return std::make_shared<const LoadedMessage>(MessageLoader::load(
+        folder_.write(name, text), *engine_, MessageLoader::Limit::preview(), AnalysisLimits::preview));
   }
 
   static StyledTextDocument& document(ReaderViewController& reader) {

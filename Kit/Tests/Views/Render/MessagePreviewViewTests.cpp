@@ -26,11 +26,12 @@ struct WidgetApplication {
   WidgetApplication() { test::ensureWidgetApplication(); }
 };
 
-const LoadedMessage& phishing() {
-  static const LoadedMessage loaded = [] {
+const std::shared_ptr<const LoadedMessage>& phishing() {
+  static const auto loaded = [] {
     auto engine = Engines::make("jsc");
-    return MessageLoader::load(test::sourceDir() / "samples" / "phishing.eml", *engine,
-                               MessageLoader::Limit::preview(), AnalysisLimits::preview);
+    return std::make_shared<const LoadedMessage>(MessageLoader::load(test::sourceDir() / "samples" / "phishing.eml",
+                                                                     *engine, MessageLoader::Limit::preview(),
+                                                                     AnalysisLimits::preview));
   }();
   return loaded;
 }
@@ -96,10 +97,11 @@ TEST(MessagePreviewViewTests, TheProblemPanelStaysBetween120And560Wide) {
   EXPECT_EQ(f.lastLength, 0u);
   EXPECT_TRUE(f.view.textView()->isHidden());
 
-  f.view.show(phishing().message);
+  f.view.showMessageOnly(phishing()->message);
   EXPECT_TRUE(f.view.problemView()->isHidden());
   EXPECT_FALSE(f.view.textView()->isHidden());
-  EXPECT_EQ(f.view.accessibleName().toStdString(), "Message: " + MessageRenderer::singleLine(phishing().message.subject));
+  EXPECT_EQ(f.view.accessibleName().toStdString(),
+            "Message: " + MessageRenderer::singleLine(phishing()->message.subject));
 }
 
 // Showing Details makes the panel as tall as what it now holds: nothing squashed, nothing cut.
@@ -135,7 +137,7 @@ TEST(MessagePreviewViewTests, TheProblemPanelGrowsAndShrinksWithItsDetails) {
 }
 
 TEST(MessagePreviewViewTests, TheCardFoldsInPlaceAndTellsItsOwnerOnce) {
-  ASSERT_TRUE(phishing().analysis);
+  ASSERT_TRUE(phishing()->analysis);
   Fixture f(720, 200);
   f.view.show(phishing(), allSections(), InspectorCard::fixed);
   const int before = f.textsSet;
@@ -192,7 +194,7 @@ TEST(MessagePreviewViewTests, ANewBodyStartsAtTheTopAndTheTopStaysTheTop) {
 
 TEST(MessagePreviewViewTests, TheFittingHeightIsTheTextWithItsInsets) {
   Fixture f;
-  f.view.show(phishing().message);
+  f.view.showMessageOnly(phishing()->message);
   QTextDocument* document = f.view.textView()->document();
   const int fitting = f.view.fittingDocumentHeight();
   const QRectF last = document->documentLayout()->blockBoundingRect(document->lastBlock());
@@ -265,7 +267,7 @@ TEST(MessagePreviewViewTests, ThePhishingSampleWithItsInspector) {
   const QTextFrame* root = f.view.textView()->document()->rootFrame();
   ASSERT_FALSE(root->childFrames().isEmpty());
   EXPECT_FALSE(root->childFrames().front()->childFrames().isEmpty());
-  EXPECT_NE(text.plainText().find(phishing().message.subject), std::string::npos);
+  EXPECT_NE(text.plainText().find(phishing()->message.subject), std::string::npos);
 
   const QImage picture = f.view.grab().toImage();
   EXPECT_EQ(picture.size(), QSize(720, 540));

@@ -163,6 +163,19 @@ TEST_F(QuickLookPreviewViewTests, WithoutAnAnalysisOrWithAProblemOnlyTheMessageS
   EXPECT_TRUE(view.switcher()->isEnabled());
 }
 
+// The views share the loaded message, decoded pictures and all, with the one who loaded it:
+// the message pane shows it without its analysis, and nothing is copied on the main thread.
+TEST_F(QuickLookPreviewViewTests, TheMessagePaneSharesTheLoadedMessage) {
+  auto& view = make();
+  auto shared = std::make_shared<const LoadedMessage>(phishing());
+  view.show(shared);
+  EXPECT_EQ(view.message()->shownMessage(), shared);
+  EXPECT_EQ(shared.use_count(), 3);
+  const std::string text = view.message()->textView()->styledText().plainText();
+  EXPECT_NE(text.find(phishing().message.subject), std::string::npos);
+  EXPECT_EQ(text.find("Authentication"), std::string::npos) << "the message pane shows no inspector section";
+}
+
 TEST_F(QuickLookPreviewViewTests, PanesRenderOnceAndASectionToggleKeepsThePlace) {
   auto& view = make(720, 300);
   view.show(phishing());

@@ -67,7 +67,7 @@ class MailboxWindowController : public QObject {
 
   // What the reader shows, ready to print.
   struct Exportable {
-    LoadedMessage loaded;
+    std::shared_ptr<const LoadedMessage> loaded;
     std::filesystem::path file;  // the message's file; for a message in an mbox, the mbox
     BodyView body = BodyView::formatted;
   };

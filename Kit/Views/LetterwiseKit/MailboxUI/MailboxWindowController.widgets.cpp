@@ -497,7 +497,7 @@ void MailboxWindowController::display(std::int64_t row) {
   shownRow_ = row;
   list_->select(row);
   if (MailboxModel::Message kept = model_->keptCopy(row)) {
-    reader_->show(*kept, model_->query());
+    reader_->show(std::move(kept), model_->query());
     readerShown();
     return;
   }
@@ -513,7 +513,7 @@ void MailboxWindowController::display(std::int64_t row) {
     if (auto* problem = std::get_if<MessageProblem>(&result)) {
       self->showProblem(*problem);
     } else if (const auto& message = std::get<MailboxModel::Message>(result)) {
-      self->reader_->show(*message, self->model_->query());
+      self->reader_->show(message, self->model_->query());
     }
     self->readerShown();
   });

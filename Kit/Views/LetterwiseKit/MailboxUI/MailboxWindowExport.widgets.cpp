@@ -47,11 +47,10 @@ void MailboxWindowController::showLinkPrompt(const std::string& url, const std::
 }
 
 std::optional<MailboxWindowController::Exportable> MailboxWindowController::exportable() const {
-  auto shown = preview()->shownMessage();
+  const auto& shown = preview()->shownMessage();
   if (!shown || !shownRow_ || *shownRow_ < 0 || static_cast<std::size_t>(*shownRow_) >= model_->rows().size())
     return std::nullopt;
-  return Exportable{std::move(*shown), model_->rows()[static_cast<std::size_t>(*shownRow_)].location.url,
-                    preview()->bodyView()};
+  return Exportable{shown, model_->rows()[static_cast<std::size_t>(*shownRow_)].location.url, preview()->bodyView()};
 }
 
 MessagePrintDocument MailboxWindowController::printDocument(const Exportable& shown) const {
@@ -60,7 +59,7 @@ MessagePrintDocument MailboxWindowController::printDocument(const Exportable& sh
   options.timeZone = TimeZone::current();
   options.bodyFontSize = 11;
   if (exportDate) options.exportDate = exportDate();
-  return MessagePrintDocument(shown.loaded, shown.file.filename().string(), shown.body, std::move(options));
+  return MessagePrintDocument(*shown.loaded, shown.file.filename().string(), shown.body, std::move(options));
 }
 
 void MailboxWindowController::exportMessage(ExportAction action) {

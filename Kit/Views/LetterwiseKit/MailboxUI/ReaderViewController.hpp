@@ -61,7 +61,7 @@ class ReaderViewController : public QWidget {
   // The window holds exactly one message file: its card is fixed.
   bool isSingleMessage = false;
 
-  void show(const LoadedMessage& loaded, const std::string& query);
+  void show(std::shared_ptr<const LoadedMessage> loaded, const std::string& query);
   using QWidget::show;
   // A plain text in place of a message ("" clears the reader, "Opening…"), then the strip.
   void showNotice(std::string_view text);

@@ -111,13 +111,14 @@ ReaderViewController::ReaderViewController(InspectorSections expanded, BodyViewP
 
 ReaderViewController::~ReaderViewController() { preview_->didSetText = nullptr; }
 
-void ReaderViewController::show(const LoadedMessage& loaded, const std::string& newQuery) {
+void ReaderViewController::show(std::shared_ptr<const LoadedMessage> loaded, const std::string& newQuery) {
   query = newQuery;
   showingMessage = true;
+  const bool hasHTML = loaded->message.html && !loaded->message.html->empty();
   preview_->setBodyView(bodyViews_.opening());
-  preview_->show(loaded, preview_->expanded(), ReaderTexts::card(isSingleMessage, cardOpen_));
+  preview_->show(std::move(loaded), preview_->expanded(), ReaderTexts::card(isSingleMessage, cardOpen_));
   bodySwitch_->setSelectedSegment(ReaderTexts::segment(preview_->bodyView(), bodyViews_.offered));
-  bodySwitchRow_->setVisible(loaded.message.html && !loaded.message.html->empty());
+  bodySwitchRow_->setVisible(hasHTML);
   renderStrip();
 }
 

@@ -9,6 +9,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -36,11 +37,13 @@ class MessagePreviewView : public QWidget {
   explicit MessagePreviewView(MessageRenderer renderer, QWidget* parent = nullptr);
 
   // A loaded message with its analysis (card and sections), keeping the card state when none
-  // is given.
-  void show(const LoadedMessage& loaded, InspectorSections expanded,
+  // is given. The view shares the message with whoever else holds it: a large one is never
+  // copied on the main thread.
+  void show(std::shared_ptr<const LoadedMessage> loaded, InspectorSections expanded,
             std::optional<InspectorCard> card = std::nullopt);
-  // A bare message: header block and body only.
-  void show(const ParsedMessage& message);
+  // The message alone, header block and body, whatever analysis it carries.
+  void showMessageOnly(std::shared_ptr<const LoadedMessage> loaded);
+  void showMessageOnly(ParsedMessage message);
   using QWidget::show;
   void showProblem(const UserMessage& message);
   void showFailure(std::string_view text);
@@ -68,7 +71,8 @@ class MessagePreviewView : public QWidget {
   BodyView bodyView() const { return bodyView_; }
   const InspectorSections& expanded() const { return expanded_; }
   InspectorCard card() const { return card_; }
-  std::optional<LoadedMessage> shownMessage() const { return shown_; }
+  // What is shown, its analysis included even where only the message is shown.
+  const std::shared_ptr<const LoadedMessage>& shownMessage() const { return shown_; }
   // True only while a message with a formatted body is shown; the embedding views show their
   // body-view switch by it.
   bool offersBodyViews() const;
@@ -98,7 +102,8 @@ class MessagePreviewView : public QWidget {
   MessageRenderer renderer_;
   InspectorTextView* textView_;
   ProblemView* problemView_;
-  std::optional<LoadedMessage> shown_;
+  std::shared_ptr<const LoadedMessage> shown_;
+  bool showsAnalysis_ = false;
   BodyView bodyView_ = BodyView::formatted;
   InspectorSections expanded_;
   InspectorCard card_ = InspectorCard::fixed;

@@ -44,20 +44,28 @@ StyledText MessagePreviewView::compose() const {
   if (!shown_) return {};
   // The card, the header block, the body and the sections; a message without an analysis is
   // header block and body only, whatever the card and the sections hold.
-  return renderer_.attributedString(shown_->message, shown_->analysis, expanded_, card_, bodyView_);
+  static const std::optional<MessageAnalysis> none;
+  return renderer_.attributedString(shown_->message, showsAnalysis_ ? shown_->analysis : none, expanded_, card_,
+                                    bodyView_);
 }
 
-void MessagePreviewView::show(const LoadedMessage& loaded, InspectorSections expanded,
+void MessagePreviewView::show(std::shared_ptr<const LoadedMessage> loaded, InspectorSections expanded,
                               std::optional<InspectorCard> card) {
   expanded_ = std::move(expanded);
   if (card) card_ = *card;
-  shown_ = loaded;
+  shown_ = std::move(loaded);
+  showsAnalysis_ = true;
   showShown();
 }
 
-void MessagePreviewView::show(const ParsedMessage& message) {
-  shown_ = LoadedMessage{message, std::nullopt};
+void MessagePreviewView::showMessageOnly(std::shared_ptr<const LoadedMessage> loaded) {
+  shown_ = std::move(loaded);
+  showsAnalysis_ = false;
   showShown();
+}
+
+void MessagePreviewView::showMessageOnly(ParsedMessage message) {
+  showMessageOnly(std::make_shared<const LoadedMessage>(LoadedMessage{std::move(message), std::nullopt}));
 }
 
 void MessagePreviewView::showShown() {

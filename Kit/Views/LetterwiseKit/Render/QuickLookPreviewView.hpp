@@ -10,6 +10,7 @@
 
 #include <QWidget>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -44,7 +45,9 @@ class QuickLookPreviewView : public QWidget {
   QuickLookPreviewView(MessageRenderer renderer, AnalysisRenderer analysisRenderer,
                        BodyViewPreference bodyViews = defaultBodyViews(), QWidget* parent = nullptr);
 
-  void show(const LoadedMessage& loaded);
+  // Shared with whoever else holds the message: a large one is never copied on the main thread.
+  void show(std::shared_ptr<const LoadedMessage> loaded);
+  void show(LoadedMessage loaded) { show(std::make_shared<const LoadedMessage>(std::move(loaded))); }
   using QWidget::show;
   void showProblem(const UserMessage& problem);
   // Falls back to the message when the shown message has no inspector to show.
@@ -88,7 +91,7 @@ class QuickLookPreviewView : public QWidget {
   std::vector<Pane> renderedPanes_;
   BarView* bar_;
   Separator* separator_;
-  std::optional<LoadedMessage> loaded_;
+  std::shared_ptr<const LoadedMessage> loaded_;
   std::map<Pane, StyledText> cache_;
   InspectorSections inspectorExpanded_;
   AnalysisRenderer analysisRenderer_;

@@ -206,14 +206,15 @@ QuickLookPreviewView::QuickLookPreviewView(MessageRenderer renderer, AnalysisRen
   placeChildren();
 }
 
-void QuickLookPreviewView::show(const LoadedMessage& loaded) {
-  loaded_ = loaded;
+void QuickLookPreviewView::show(std::shared_ptr<const LoadedMessage> shared) {
+  loaded_ = std::move(shared);
+  const LoadedMessage& loaded = *loaded_;
   cache_.clear();
   renderedPanes_ = {Pane::message};
   inspectorExpanded_ = allSections();
 
   message_->setBodyView(bodyViews_.opening());
-  message_->show(loaded.message);
+  message_->showMessageOnly(loaded_);
   hasBodyViews_ = loaded.message.html && !loaded.message.html->empty();
 
   const auto& offered = bodyViews_.offered;
