@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <numeric>
 
@@ -40,6 +41,35 @@ TEST_F(MailboxModelSourcesTests, SixHundredRowsGoOutInBatchesOf250InRowOrderAndI
   // Message keys: the resolved mbox path and the byte range.
   auto keys = MailboxModel::messageKeys({{model_->rows()[0].location, 0}});
   EXPECT_EQ(keys.front(), fs::canonical(box).string() + "#0-" + std::to_string(model_->rows()[0].location.end));
+}
+
+TEST_F(MailboxModelSourcesTests, FilesOpenedTogetherAreAdoptedTogether) {
+  std::vector<fs::path> files;
+  for (int i = 0; i < 600; ++i) files.push_back(eml("m" + std::to_string(i) + ".eml"));
+  // One of them twice, and one that is not there: one root for the first, a notice for the other.
+  files.push_back(files.front());
+  files.push_back(folder_.path() / "missing.eml");
+  model_->add(files, false);
+  EXPECT_EQ(model_->sourcesOpening(), 601);
+  ASSERT_TRUE(main_.runUntil([this] { return model_->sourcesOpening() == 0; }, 60));
+  ASSERT_EQ(model_->roots().size(), 600u);
+  ASSERT_EQ(model_->rows().size(), 600u);
+  for (std::size_t i = 0; i < 600; ++i) EXPECT_EQ(model_->rows()[i].location, MessageLocation::file(files[i])) << i;
+  // However the build handed them over, each hand-over listed its sources once and asked for
+  // their rows in batches of 250 at most, in row order.
+  const auto changes = takeChanges();
+  const auto sourceReports = std::count(changes.begin(), changes.end(), Change::sources());
+  EXPECT_GE(sourceReports, 1);
+  EXPECT_LE(static_cast<std::size_t>(sourceReports), client_.batches.size());
+  std::size_t next = 0;
+  for (const auto& batch : client_.batches) {
+    EXPECT_LE(batch.locations.size(), 250u);
+    for (const auto& location : batch.locations) EXPECT_EQ(location, model_->rows()[next++].location);
+  }
+  EXPECT_EQ(next, 600u);
+  EXPECT_EQ(model_->sourceNotices().size(), 1u);
+  answerAll();
+  EXPECT_EQ(model_->listingProgress(), (MailboxModel::Progress{600, 600}));
 }
 
 TEST_F(MailboxModelSourcesTests, BatchesAnsweredAtOnceMakeTheModelIdleOnce) {

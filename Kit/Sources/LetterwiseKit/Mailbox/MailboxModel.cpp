@@ -3,7 +3,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
+#include <utility>
 
 #include "LetterwiseKit/Mailbox/SourceBuilder.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
@@ -82,6 +84,7 @@ void MailboxModel::becameIdleMaybe() {
 }
 
 void MailboxModel::add(const std::vector<fs::path>& items, bool includeSubfolders) {
+  std::vector<std::pair<fs::path, std::string>> wanted;
   for (const auto& item : items) {
     std::string key = identityKey(item);
     if (opening_.contains(key)) continue;
@@ -91,85 +94,117 @@ void MailboxModel::add(const std::vector<fs::path>& items, bool includeSubfolder
     }
     opening_.insert(key);
     ++sourcesOpening_;
-    // The build works on copies and holds the model weakly; it only looks whether the model
-    // is still there, so the model is never let go on the build queue.
-    std::weak_ptr<MailboxModel> weak = weak_from_this();
-    buildQueue_->async([weak, queue = buildQueue_, &mainQueue = mainQueue_, item, includeSubfolders,
-                        limits = limits_, key] {
+    wanted.emplace_back(item, std::move(key));
+  }
+  if (wanted.empty()) return;
+  // One build for every item opened together. The build works on copies and holds the model
+  // weakly; it only looks whether the model is still there, so the model is never let go on
+  // the build queue. What is built goes to the main queue every so often, so that a long
+  // list fills in as it is built while the window goes on answering.
+  std::weak_ptr<MailboxModel> weak = weak_from_this();
+  buildQueue_->async([weak, &mainQueue = mainQueue_, wanted = std::move(wanted), includeSubfolders, limits = limits_] {
+    constexpr auto handOverEvery = std::chrono::milliseconds(250);
+    std::vector<Opened> opened;
+    auto handOver = [&] {
+      mainQueue.async([weak, opened = std::exchange(opened, {}), includeSubfolders]() mutable {
+        if (auto self = weak.lock()) self->adopt(std::move(opened), includeSubfolders);
+      });
+    };
+    auto last = std::chrono::steady_clock::now();
+    for (const auto& [item, key] : wanted) {
       if (weak.expired()) return;
       BuiltSource built = SourceBuilder::build(item, includeSubfolders, limits);
       std::vector<std::string> keys = messageKeys(built.messages);
-      mainQueue.async([weak, built = std::move(built), keys = std::move(keys), key, includeSubfolders]() mutable {
-        if (auto self = weak.lock()) self->adopt(std::move(built), key, std::move(keys), includeSubfolders);
-      });
-    });
-  }
+      opened.push_back({std::move(built), key, std::move(keys)});
+      if (std::chrono::steady_clock::now() - last >= handOverEvery) {
+        handOver();
+        last = std::chrono::steady_clock::now();
+      }
+    }
+    if (!opened.empty()) handOver();
+  });
 }
 
-void MailboxModel::adopt(BuiltSource built, const std::string& key, std::vector<std::string> messages,
-                         bool includeSubfolders) {
-  sourcesOpening_ = std::max<std::int64_t>(0, sourcesOpening_ - 1);
-  opening_.erase(key);
-
-  auto takeNotices = [this, &built] {
-    sourceNotices_.insert(sourceNotices_.end(), built.notices.begin(), built.notices.end());
-    noticeDetails_.insert(noticeDetails_.end(), built.noticeDetails.begin(), built.noticeDetails.end());
-  };
-  if (built.failure || built.nodes.empty()) {
-    if (built.failure) sourceNotices_.push_back(*built.failure);
-    takeNotices();
-    report(Change::notices());
-    becameIdleMaybe();
-    return;
-  }
-
-  const std::size_t count = std::min(messages.size(), built.messages.size());
-  std::vector<std::int64_t> known;
-  for (std::size_t i = 0; i < count; ++i)
-    if (auto row = rowsByMessage_.find(messages[i]); row != rowsByMessage_.end()) known.push_back(row->second);
-  if (!known.empty() && known.size() == built.messages.size()) {
-    reveal({ListedKind::row, known.front()});
-    becameIdleMaybe();
-    return;
-  }
-
-  const auto base = static_cast<std::int64_t>(nodes_.size());
-  for (auto& node : built.nodes) {
-    if (node.parent) *node.parent += base;
-    for (auto& child : node.children) child += base;
-    nodes_.push_back(std::move(node));
-  }
-  roots_.push_back(base);
-  rootsByIdentity_[key] = base;
-  rootIncludesSubfolders_[base] = includeSubfolders;
-  if (nodes_[static_cast<std::size_t>(base)].kind == SourceNode::Kind::message) standaloneRoots_.insert(base);
-
+void MailboxModel::adopt(std::vector<Opened> opened, bool includeSubfolders) {
   const auto first = static_cast<std::int64_t>(rows_.size());
-  // Rows are copied, not moved, when the list grows (a problem record may throw while
-  // moving), so the list grows once per source.
-  rows_.reserve(rows_.size() + count);
-  sortValues_.reserve(rows_.size() + count);
-  for (std::size_t i = 0; i < count; ++i) {
-    auto [entry, isNew] = rowsByMessage_.try_emplace(std::move(messages[i]), static_cast<std::int64_t>(rows_.size()));
-    if (!isNew) continue;  // listed already, under its old node
-    Row row;
-    row.id = entry->second;
-    row.location = std::move(built.messages[i].location);
-    row.node = built.messages[i].node + base;
-    rows_.push_back(std::move(row));
-    sortValues_.emplace_back();
-    reordered_.push_back(entry->second);
+  std::optional<std::int64_t> added;  // the root of the last source added
+  std::optional<std::int64_t> known;  // the first row of the last source listed already
+  bool noticed = false;
+  for (Opened& source : opened) {
+    BuiltSource& built = source.built;
+    sourcesOpening_ = std::max<std::int64_t>(0, sourcesOpening_ - 1);
+    opening_.erase(source.key);
+
+    auto takeNotices = [this, &built] {
+      sourceNotices_.insert(sourceNotices_.end(), built.notices.begin(), built.notices.end());
+      noticeDetails_.insert(noticeDetails_.end(), built.noticeDetails.begin(), built.noticeDetails.end());
+    };
+    if (built.failure || built.nodes.empty()) {
+      if (built.failure) sourceNotices_.push_back(*built.failure);
+      takeNotices();
+      noticed = true;
+      continue;
+    }
+
+    const std::size_t count = std::min(source.messages.size(), built.messages.size());
+    std::vector<std::int64_t> listed;
+    for (std::size_t i = 0; i < count; ++i)
+      if (auto row = rowsByMessage_.find(source.messages[i]); row != rowsByMessage_.end())
+        listed.push_back(row->second);
+    if (!listed.empty() && listed.size() == built.messages.size()) {
+      known = listed.front();
+      continue;
+    }
+
+    const auto base = static_cast<std::int64_t>(nodes_.size());
+    for (auto& node : built.nodes) {
+      if (node.parent) *node.parent += base;
+      for (auto& child : node.children) child += base;
+      nodes_.push_back(std::move(node));
+    }
+    roots_.push_back(base);
+    rootsByIdentity_[source.key] = base;
+    rootIncludesSubfolders_[base] = includeSubfolders;
+    if (nodes_[static_cast<std::size_t>(base)].kind == SourceNode::Kind::message) standaloneRoots_.insert(base);
+
+    // Rows are copied, not moved, when the list grows (a problem record may throw while
+    // moving): the list grows at most once per source, and at least twofold, so that sources
+    // of one row each do not copy the whole list each time.
+    if (rows_.capacity() < rows_.size() + count) {
+      const std::size_t capacity = std::max(rows_.size() + count, 2 * rows_.capacity());
+      rows_.reserve(capacity);
+      sortValues_.reserve(capacity);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      auto [entry, isNew] =
+          rowsByMessage_.try_emplace(std::move(source.messages[i]), static_cast<std::int64_t>(rows_.size()));
+      if (!isNew) continue;  // listed already, under its old node
+      Row row;
+      row.id = entry->second;
+      row.location = std::move(built.messages[i].location);
+      row.node = built.messages[i].node + base;
+      rows_.push_back(std::move(row));
+      sortValues_.emplace_back();
+      reordered_.push_back(entry->second);
+    }
+    takeNotices();
+    noticed = noticed || !built.notices.empty();
+    added = base;
   }
 
-  takeNotices();
-  recount();
-  setSelectedNode(roots_.size() < 2 ? std::nullopt : std::optional(base));
-  refilter();
-  report(Change::sources());
-  if (!built.notices.empty()) report(Change::notices());
-  sendingBatches_ = true;
-  sendBatches(first);
-  sendingBatches_ = false;
+  if (added) {
+    recount();
+    setSelectedNode(roots_.size() < 2 ? std::nullopt : added);
+    refilter();
+    report(Change::sources());
+  }
+  if (noticed) report(Change::notices());
+  if (!added && known) reveal({ListedKind::row, *known});
+  if (added) {
+    sendingBatches_ = true;
+    sendBatches(first);
+    sendingBatches_ = false;
+  }
   becameIdleMaybe();
 }
 

@@ -211,7 +211,15 @@ class MailboxModel : public std::enable_shared_from_this<MailboxModel> {
     std::int64_t index;
   };
 
-  void adopt(BuiltSource built, const std::string& key, std::vector<std::string> messages, bool includeSubfolders);
+  // One source built off the main queue: its identity key and its messages' keys.
+  struct Opened {
+    BuiltSource built;
+    std::string key;
+    std::vector<std::string> messages;
+  };
+  // Adopts sources built together at once: one listing, one report and one run of batches
+  // for all of them, so each source costs the same however many came before it.
+  void adopt(std::vector<Opened> opened, bool includeSubfolders);
   void sendBatches(std::int64_t first);
   void fill(const std::vector<std::int64_t>& ids, std::vector<MessageSummary> summaries);
   void reveal(Listed listed);
