@@ -162,6 +162,18 @@ TEST_F(MailboxWindowControllerTests, OpeningNotesWhatItCanClassifyAndKeepsAccess
   EXPECT_EQ(closed, 1);
 }
 
+TEST_F(MailboxWindowControllerTests, ManyFilesOpenedTogetherNoteOnlyTheLastFewAsRecent) {
+  std::vector<fs::path> files;
+  for (int i = 0; i < 30; ++i) files.push_back(eml("m" + std::to_string(i) + ".eml"));
+  files.push_back(folder_.path() / "nowhere");
+  open(files);
+  // The recent list keeps ten: the last ten that can be classified, oldest first, so the last
+  // file ends up first.
+  const std::vector<fs::path> lastTen(files.begin() + 20, files.begin() + 30);
+  EXPECT_EQ(noted_, lastTen);
+  EXPECT_EQ(model_->roots().size(), 30u);
+}
+
 TEST_F(MailboxWindowControllerTests, AFolderShowsThePanesGrowsOnceAndShowsTheFirstRowUntilTheUserChooses) {
   c().window()->show();
   QApplication::processEvents();

@@ -30,6 +30,7 @@
 #include "LetterwiseKit/Mailbox/SourceKind.hpp"
 #include "LetterwiseKit/MailboxUI/DropContainerView.hpp"
 #include "LetterwiseKit/MailboxUI/DropZoneView.hpp"
+#include "LetterwiseKit/MailboxUI/MailboxDocumentController.hpp"
 #include "LetterwiseKit/MailboxUI/MailboxToolbarDelegate.hpp"
 #include "LetterwiseKit/MailboxUI/MailboxWindow.hpp"
 #include "LetterwiseKit/MailboxUI/MessageListViewController.hpp"
@@ -353,8 +354,14 @@ void MailboxWindowController::open(const std::vector<std::filesystem::path>& url
                                    bool securityScoped) {
   if (urls.empty()) return;
   if (model_->roots().empty() && window_ && !window_->isVisible()) growToDocumentSize(false);
-  for (const auto& url : urls)
-    if (SourceKind::of(url) && noteRecent) noteRecent(url);
+  // The recent list keeps the last few only: noting every one of thousands of files opened
+  // together would write the settings once for each.
+  if (noteRecent) {
+    std::vector<std::filesystem::path> recent;
+    for (auto url = urls.rbegin(); url != urls.rend() && recent.size() < MailboxDocumentController::maxRecent; ++url)
+      if (SourceKind::of(*url)) recent.push_back(*url);
+    for (auto url = recent.rbegin(); url != recent.rend(); ++url) noteRecent(*url);
+  }
   if (securityScoped)
     for (const auto& url : urls)
       if (startAccessing && startAccessing(url)) scoped_.push_back(url);
