@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Text/LineStartSearch.hpp"
 
 namespace letterwise {
 namespace {
@@ -54,10 +55,12 @@ bool NativeMIMEParser::exceedsPartLimit(ByteView data) {
 // boundary, or at the end when no boundary is open.
 std::size_t NativeMIMEParser::bodyLinesEnd(ByteView data, std::size_t start) const {
   if (boundaries_.empty()) return data.size();
-  static constexpr std::uint8_t dashes[] = {'\n', '-', '-'};
   if (data.size() - start >= 2 && data[start] == '-' && data[start + 1] == '-') return start;
-  const void* found = ::memmem(data.data() + start, data.size() - start, dashes, sizeof dashes);
-  return found ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - data.data()) + 1 : data.size();
+  for (std::size_t p = findLineFeedBefore(data, start, '-'); p < data.size();
+       p = findLineFeedBefore(data, p + 1, '-')) {
+    if (p + 2 < data.size() && data[p + 2] == '-') return p + 1;
+  }
+  return data.size();
 }
 
 void NativeMIMEParser::read(ByteView data) {

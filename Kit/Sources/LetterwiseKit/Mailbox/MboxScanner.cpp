@@ -9,12 +9,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "LetterwiseKit/Platform/FileDescriptor.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
+#include "LetterwiseKit/Text/LineStartSearch.hpp"
 
 namespace letterwise::MboxScanner {
 namespace {
@@ -24,41 +21,16 @@ constexpr std::size_t separatorLength = 5;  // "From "
 bool isSeparatorAt(const std::uint8_t* data) { return std::memcmp(data, "From ", separatorLength) == 0; }
 
 // Calls visit(p + 1) for every line feed at p that the five bytes "From " follow inside the
-// data, in order, until visit returns false; returns false when it was stopped.
+// data, in order, until visit returns false; returns false when it was stopped. "\nF" is rare
+// enough to check the rest one at a time.
 template <typename Visit>
 bool forEachSeparatorAfterLineFeed(const std::uint8_t* data, std::size_t size, Visit&& visit) {
   if (size < separatorLength + 1) return true;
-  const std::size_t end = size - separatorLength;  // line feeds from here on leave no room
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // Sixty-four positions a round, each line feed tested together with the byte after it, so
-  // ordinary lines cost no call and no branch; "\nF" is rare enough to check one at a time.
-  // Each round reads up to i + 64, which the bound keeps inside the data.
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  const __m128i capitalF = _mm_set1_epi8('F');
-  while (i + 64 <= end) {
-    std::uint64_t mask = 0;
-    for (int k = 0; k < 4; ++k) {
-      const auto* at = reinterpret_cast<const __m128i*>(data + i + 16 * k);
-      __m128i here = _mm_loadu_si128(at);
-      __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16 * k + 1));
-      __m128i both = _mm_and_si128(_mm_cmpeq_epi8(here, lineFeed), _mm_cmpeq_epi8(next, capitalF));
-      mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(both))) << (16 * k);
-    }
-    while (mask != 0) {
-      std::size_t p = i + static_cast<std::size_t>(__builtin_ctzll(mask));
-      mask &= mask - 1;
-      if (isSeparatorAt(data + p + 1) && !visit(p + 1)) return false;
-    }
-    i += 64;
-  }
-#endif
-  while (i < end) {
-    const void* found = std::memchr(data + i, '\n', end - i);
-    if (found == nullptr) break;
-    std::size_t p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - data);
+  // Line feeds from size - separatorLength on leave no room for the separator.
+  const ByteView searched(data, size - separatorLength + 1);
+  for (std::size_t p = findLineFeedBefore(searched, 0, 'F'); p < searched.size();
+       p = findLineFeedBefore(searched, p + 1, 'F')) {
     if (isSeparatorAt(data + p + 1) && !visit(p + 1)) return false;
-    i = p + 1;
   }
   return true;
 }
