@@ -90,7 +90,7 @@ AppMenus::AppMenus(Handlers handlers) : handlers_(std::move(handlers)) {
 
   QMenu* view = addMenu(QStringLiteral("&View"));
   addCommand(*view, WindowCommand::toggleSidebar, QStringLiteral("Hide Sidebar"))
-      ->setShortcut(QKeySequence(QStringLiteral("Meta+Ctrl+S")));
+      ->setShortcut(QKeySequence(QStringLiteral("F9")));
   view->addSeparator();
   addCommand(*view, WindowCommand::expandAllSections, QStringLiteral("Expand All Sections"))
       ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+E")));

@@ -25,9 +25,11 @@ TEST(KeyboardShortcutsTests, TheTableHoldsTheLinuxShortcutsInTheirGroups) {
   EXPECT_EQ(KS::all().size(), 25u);
   EXPECT_EQ(KS::all().front(), KeyboardShortcut("Ctrl+O", "Open a message, a mailbox or several at once", true, true));
   EXPECT_EQ(KS::groups().back().title, "In the file manager");
+  EXPECT_EQ(KS::groups()[1].shortcuts.back(), KeyboardShortcut("F9", "Hide or show the sidebar", true, true));
   EXPECT_EQ(KS::groups().back().shortcuts[0].keys, "Enter");
   for (const auto& shortcut : KS::all()) {
-    for (std::string_view symbol : {"⌘", "⇧", "⌥", "⌃"})
+    // Meta is the Super key, which the desktop keeps for itself.
+    for (std::string_view symbol : {"⌘", "⇧", "⌥", "⌃", "Meta"})
       EXPECT_EQ(shortcut.keys.find(symbol), std::string::npos) << shortcut.keys;
     EXPECT_EQ(shortcut.what.find("Dock"), std::string::npos);
     EXPECT_NE(shortcut.what, "Hide Letterwise");

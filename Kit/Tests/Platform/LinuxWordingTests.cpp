@@ -24,6 +24,7 @@ TEST(LinuxWordingTests, TextsNamingMacOnlyThingsReadTheLinuxWay) {
     EXPECT_EQ(rewording.onLinux.find("macOS"), std::string_view::npos);
     EXPECT_EQ(rewording.onLinux.find("Quick Look"), std::string_view::npos);
     EXPECT_EQ(rewording.onLinux.find("Mac"), std::string_view::npos);
+    EXPECT_EQ(rewording.onLinux.find("Space bar"), std::string_view::npos);
   }
 }
 

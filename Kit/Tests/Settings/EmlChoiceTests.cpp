@@ -62,23 +62,26 @@ TEST_F(EmlChoiceTests, TheCombinedStateAndWhatIsOffered) {
     bool offersLetterwise;
     bool offersMail;
   };
+  // No app had .eml before this one: giving it back is offered only where the preview can go
+  // back.
   const Case cases[] = {
       {ownApp, MailPreviewElection::ignored, false, Choice::State::letterwise, Choice::Previews::letterwise,
        std::nullopt, false, true},
       {otherApp, MailPreviewElection::unset, false, Choice::State::mail, Choice::Previews::mail, std::nullopt, true,
        false},
       {ownApp, MailPreviewElection::unset, false, Choice::State::split, Choice::Previews::mail, std::nullopt, true,
-       true},
+       false},
       {otherApp, MailPreviewElection::unknown, false, Choice::State::split, Choice::Previews::unknown, std::nullopt,
        true, true},
       {ownApp, std::nullopt, false, Choice::State::split, Choice::Previews::mail, Choice::PreviewLock::notInThisBuild,
-       false, true},
+       false, false},
       {ownApp, MailPreviewElection::unset, true, Choice::State::letterwise, Choice::Previews::letterwise,
-       Choice::PreviewLock::managed, false, true},
+       Choice::PreviewLock::managed, false, false},
       {std::nullopt, MailPreviewElection::ignored, false, Choice::State::split, Choice::Previews::letterwise,
        std::nullopt, true, true},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(&c - cases);
     system.setEmlDefault(c.handler);
     results = test::FakeResults();
     if (c.election) setStanding(*c.election);
@@ -98,6 +101,25 @@ TEST_F(EmlChoiceTests, TheCombinedStateAndWhatIsOffered) {
   }
 }
 
+// The app to give double-clicks back to is the one that has them, else the one that had them
+// before; with neither, none is named or offered.
+TEST_F(EmlChoiceTests, GivingBackNeedsAnAppToGoBackTo) {
+  system.setEmlDefault(ownApp);
+  auto alone = makeChoice(false);
+  EXPECT_FALSE(alone->hasReturnTarget());
+  EXPECT_FALSE(alone->offersUseMail());
+
+  const fs::path before = folder.write("before.desktop", "[Desktop Entry]\n");
+  store.previous = before.string();
+  auto back = makeChoice(false);
+  EXPECT_TRUE(back->hasReturnTarget());
+  EXPECT_TRUE(back->offersUseMail());
+
+  system.setEmlDefault(otherApp);
+  store.previous.reset();
+  EXPECT_TRUE(makeChoice(false)->hasReturnTarget());
+}
+
 TEST_F(EmlChoiceTests, TheOffSwitchGoesOutOnlyAtTheCheckThatFindsTheChangeApplied) {
   system.setEmlDefault(otherApp);
   auto choice = makeChoice();
@@ -113,8 +135,7 @@ TEST_F(EmlChoiceTests, TheOffSwitchGoesOutOnlyAtTheCheckThatFindsTheChangeApplie
   clock.advance(1);
   ASSERT_EQ(results.orders.size(), 1u);
   EXPECT_EQ(results.orders[0].request, QLSwitchRequest::off);
-  EXPECT_EQ(choice->statusLine(),
-            (Choice::Status{"Switching the Space bar preview…", std::nullopt, StatusLineKind::progress}));
+  EXPECT_EQ(choice->statusLine(), (Choice::Status{"Switching the preview…", std::nullopt, StatusLineKind::progress}));
 }
 
 TEST_F(EmlChoiceTests, AFailedDoubleClickChangeSendsNoSwitchAndShowsTheSystemsReason) {
@@ -207,13 +228,13 @@ TEST_F(EmlChoiceTests, TheSwitchsOutcomeInTheStatusLine) {
 
   results.answer(results.orders.back(), true, MailPreviewElection::ignored);
   signal.fire();
-  EXPECT_EQ(choice->statusLine(), (Choice::Status{"Space bar preview changed.", std::nullopt, StatusLineKind::success}));
+  EXPECT_EQ(choice->statusLine(), (Choice::Status{"Preview changed.", std::nullopt, StatusLineKind::success}));
 }
 
 TEST_F(EmlChoiceTests, FailureSentences) {
   using Kind = Switch::Failure::Kind;
   EXPECT_EQ(Choice::failureLine({Kind::noAnswer, "d"}, Switch::Standing::unknown),
-            "The Space bar preview may not have changed. The system didn’t answer in time. Try again.");
+            "The preview may not have changed. The system didn’t answer in time. Try again.");
   EXPECT_EQ(Choice::failureLine({Kind::refused, "d"}, std::nullopt),
             "Space still shows the file manager’s preview. The system didn’t allow the change. Try again, or "
             "restart your computer first.");

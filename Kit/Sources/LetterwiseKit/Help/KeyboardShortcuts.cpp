@@ -8,7 +8,8 @@ namespace {
 std::string text(std::string_view original) { return std::string(onLinux(original)); }
 
 // Linux has no application-wide Hide command and no Space-bar preview in its file managers,
-// so those two rows are left out.
+// so those two rows are left out. The sidebar takes F9, as side panes do in the desktop's own
+// applications: Meta is the Super key here, which the desktop keeps for itself.
 std::vector<KeyboardShortcutGroup> makeGroups() {
   using S = KeyboardShortcut;
   return {
@@ -26,7 +27,7 @@ std::vector<KeyboardShortcutGroup> makeGroups() {
            S("Esc", "In the search field: clear the search and go back to the list", true, false),
            S("↑ ↓", "Move through the messages in the list", true, false),
            S("Tab", "Move between the sidebar, the list, the search field and the message", true, false),
-           S("Meta+Ctrl+S", "Hide or show the sidebar", true, true),
+           S("F9", "Hide or show the sidebar", true, true),
        }},
       {"Reading",
        {

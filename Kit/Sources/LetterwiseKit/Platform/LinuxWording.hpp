@@ -75,8 +75,12 @@ inline constexpr auto linuxRewordings = std::to_array<Rewording>({
     // is named after what it sets.
     {"Quick Look", "Preview"},
     {"Space bar preview:", "Preview:"},
-    {"Sets double-click and the Space bar preview. macOS asks to confirm.",
-     "Sets double-click and the Space bar preview."},
+    {"Space bar preview", "Preview"},
+    {"Switching the Space bar preview", "Switching the preview"},
+    {"Switching the Space bar preview…", "Switching the preview…"},
+    {"Space bar preview changed.", "Preview changed."},
+    {"The Space bar preview may not have changed.", "The preview may not have changed."},
+    {"Sets double-click and the Space bar preview. macOS asks to confirm.", "Sets double-click and the preview."},
     {"Quick Look’s “Open with” shows your double-click app.",
      "Open With in your file manager shows your double-click app."},
     {"macOS will ask you to confirm", "This changes the app for all .eml files"},
@@ -86,7 +90,7 @@ inline constexpr auto linuxRewordings = std::to_array<Rewording>({
      "All .eml documents will open with “"},
     {"You can change this back here at any time, or in Finder with File ▸ Get Info ▸ Open with.",
      "You can change this back here at any time, or in your file manager with Properties ▸ Open With."},
-    {"Apple Mail", "File Manager"},
+    {"Apple Mail", "File manager"},
     {"Preview: Apple Mail", "Preview: File manager"},
 });
 

@@ -131,9 +131,15 @@ bool EmlChoiceModel::offersUseLetterwise() const {
   return previewWants(QLSwitchRequest::off).has_value();
 }
 
+// Without an app to go back to, a button that names one would only fail: it is offered for
+// the preview alone then.
 bool EmlChoiceModel::offersUseMail() const {
-  if (opensLetterwise()) return true;
+  if (opensLetterwise() && hasReturnTarget()) return true;
   return previewWants(QLSwitchRequest::on).has_value();
+}
+
+bool EmlChoiceModel::hasReturnTarget() const {
+  return std::holds_alternative<EmlHandlingModel::Other>(eml_->handler()) || eml_->revertTarget().has_value();
 }
 
 std::string EmlChoiceModel::returnName() const {
@@ -194,7 +200,7 @@ std::string EmlChoiceModel::failureLine(const Switch::Failure& failure, std::opt
       line = "Space still shows Letterwise’s preview.";
       break;
     case Switch::Standing::unknown:
-      line = "The Space bar preview may not have changed.";
+      line = words("The Space bar preview may not have changed.");
       break;
   }
   line += " ";
@@ -236,9 +242,9 @@ EmlChoiceModel::Status EmlChoiceModel::statusLine() const {
   if (!quickLook_) return {"", std::nullopt, StatusLineKind::progress};
   const auto& switchRequest = quickLook_->request();
   if (std::holds_alternative<Switch::Waiting>(switchRequest))
-    return {"Switching the Space bar preview…", std::nullopt, StatusLineKind::progress};
+    return {words("Switching the Space bar preview…"), std::nullopt, StatusLineKind::progress};
   if (std::holds_alternative<Switch::Done>(switchRequest))
-    return {"Space bar preview changed.", std::nullopt, StatusLineKind::success};
+    return {words("Space bar preview changed."), std::nullopt, StatusLineKind::success};
   if (auto* failed = std::get_if<Switch::Failed>(&switchRequest))
     return {failureLine(failed->failure, quickLook_->standing()), failed->failure.detail, StatusLineKind::failure};
   return {"", std::nullopt, StatusLineKind::progress};

@@ -61,6 +61,9 @@ class EmlChoiceModel : public std::enable_shared_from_this<EmlChoiceModel> {
   State state() const;
   bool offersUseLetterwise() const;
   bool offersUseMail() const;
+  // Whether there is an app to give double-clicks back to: another app that has them now, or
+  // the one that had them before.
+  bool hasReturnTarget() const;
   std::string returnName() const;
   std::string useMailTitle() const;
   // Choosing this application makes the system confirm (true unless it already opens .eml).

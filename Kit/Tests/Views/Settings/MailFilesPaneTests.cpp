@@ -71,18 +71,19 @@ class MailFilesPaneTests : public ::testing::Test {
 TEST_F(MailFilesPaneTests, WithoutAHandlerTheDoubleClickPopupOffersNoAppFirst) {
   makeModels(false);
   auto pane = makePane();
-  EXPECT_EQ(items(pane->doubleClickPopUp()), (QStringList{"No app", "Letterwise", "Mail"}));
+  // No app had them before: none is named to go back to.
+  EXPECT_EQ(items(pane->doubleClickPopUp()), (QStringList{"No app", "Letterwise"}));
   EXPECT_EQ(pane->doubleClickPopUp()->currentIndex(), 0);
   EXPECT_FALSE(itemEnabled(pane->doubleClickPopUp(), 0));
   EXPECT_EQ(pane->opensStatus()->text(), "Opens in No app");
   EXPECT_EQ(pane->previewStatus()->text(), "Preview: File manager");
   EXPECT_FALSE(pane->useLetterwiseButton()->isHidden());
-  EXPECT_EQ(items(pane->previewPopUp()), (QStringList{"Letterwise", "File Manager"}));
+  EXPECT_EQ(items(pane->previewPopUp()), (QStringList{"Letterwise", "File manager"}));
   // As shipped there is no switch: the preview popup is disabled beside its note.
   EXPECT_FALSE(pane->previewPopUp()->isEnabled());
   EXPECT_FALSE(pane->previewNoHelper()->isHidden());
   EXPECT_EQ(pane->previewNoHelper()->text(), "This version of Letterwise can’t change it.");
-  EXPECT_EQ(pane->choiceHelp()->text(), "Sets double-click and the Space bar preview.");
+  EXPECT_EQ(pane->choiceHelp()->text(), "Sets double-click and the preview.");
 }
 
 TEST_F(MailFilesPaneTests, AnUnknownStandingShowsADisabledNotKnownUntilKnown) {
@@ -101,7 +102,7 @@ TEST_F(MailFilesPaneTests, AnUnknownStandingShowsADisabledNotKnownUntilKnown) {
   results.answer(order, true, MailPreviewElection::ignored);
   quickLook->refresh();
   pane->render();
-  EXPECT_EQ(items(pane->previewPopUp()), (QStringList{"Letterwise", "File Manager"}));
+  EXPECT_EQ(items(pane->previewPopUp()), (QStringList{"Letterwise", "File manager"}));
   EXPECT_EQ(pane->previewPopUp()->currentText(), "Letterwise");
 }
 

@@ -103,14 +103,14 @@ QComboBox* make(std::function<void(QComboBox*)> action) {
   popup->setFont(qtFont(TextStyle::body));
   popup->addItem(QStringLiteral("Letterwise"), QStringLiteral("letterwise"));
   popup->addItem(qtText(onLinux("Apple Mail")), QStringLiteral("mail"));
-  popup->setAccessibleName(QStringLiteral("Space bar preview"));
+  popup->setAccessibleName(qtText(onLinux("Space bar preview")));
   if (action) QObject::connect(popup, &QComboBox::activated, popup, [popup, action] { action(popup); });
   return popup;
 }
 
 BusySpinner* makeSpinner() {
   auto* spinner = new BusySpinner;
-  spinner->setAccessibleName(QStringLiteral("Switching the Space bar preview"));
+  spinner->setAccessibleName(qtText(onLinux("Switching the Space bar preview")));
   return spinner;
 }
 
@@ -283,8 +283,9 @@ void MailFilesSettingsPane::build() {
   QObject::connect(doubleClickPopUp_, &QComboBox::activated, this, [this] { choseDoubleClick(doubleClickPopUp_); });
   preview_ = SpaceBarPreviewPopUp::makeRow([this](QComboBox* popup) { choseSpaceBarPreview(popup); });
   advancedRows_.push_back(form().addRow("Double-click opens:", {doubleClickPopUp_}));
-  advancedRows_.push_back(form().addRow(
-      "Space bar preview:", {settingsGroup({preview_.popUp, preview_.spinner}), preview_.lock, preview_.noHelper}));
+  advancedRows_.push_back(
+      form().addRow(std::string(onLinux("Space bar preview:")),
+                    {settingsGroup({preview_.popUp, preview_.spinner}), preview_.lock, preview_.noHelper}));
 
   const auto shown = defaults_.value(advancedKey);
   const bool open = shown && shown->is_bool() && shown->get_bool();
@@ -339,7 +340,8 @@ void MailFilesSettingsPane::render() {
   }
   doubleClickPopUp_->addItem(QStringLiteral("Letterwise"), QStringLiteral("letterwise"));
   const auto* other = std::get_if<EmlHandlingModel::Other>(&handler);
-  doubleClickPopUp_->addItem(qtText(other ? other->name : choice.returnName()), QStringLiteral("other"));
+  if (choice.hasReturnTarget())
+    doubleClickPopUp_->addItem(qtText(other ? other->name : choice.returnName()), QStringLiteral("other"));
   if (other)
     doubleClickPopUp_->setCurrentIndex(doubleClickPopUp_->findData(QStringLiteral("other")));
   else if (std::holds_alternative<EmlHandlingModel::Letterwise>(handler))
@@ -437,8 +439,8 @@ QuickLookSettingsPane::~QuickLookSettingsPane() = default;
 void QuickLookSettingsPane::build() {
   preview_ = SpaceBarPreviewPopUp::makeRow([this](QComboBox* popup) { choseSpaceBarPreview(popup); });
   statusLine_ = std::make_unique<StatusLine>(SettingsForm::help(""));
-  form().addRow(".eml files:", {settingsGroup({plainLabel("Space bar preview:"), preview_.popUp, preview_.spinner,
-                                               statusLine_->view()}),
+  form().addRow(".eml files:", {settingsGroup({plainLabel(onLinux("Space bar preview:")), preview_.popUp,
+                                               preview_.spinner, statusLine_->view()}),
                                 preview_.lock, preview_.noHelper});
   QComboBox* anchor = preview_.popUp;
   statusLine_->anchor = [anchor] { return anchor; };
