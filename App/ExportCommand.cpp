@@ -71,7 +71,8 @@ int runExport(const Arguments& arguments) {
     loaded = MessageLoader::load(exporting.file, Engines::ofThisProcess().engine(), MessageLoader::Limit::none(),
                                  AnalysisLimits::full);
   } catch (...) {
-    printUserMessage(MessageProblem::fromCurrentException(std::filesystem::path(exporting.file)).userMessage());
+    printUserMessage(
+        UserMessage::forCommandLine(MessageProblem::fromCurrentException(std::filesystem::path(exporting.file))));
     return exitFailure;
   }
 

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     std::optional<std::filesystem::path> path;
     if (!arguments.empty()) path = arguments.back();
     MessageProblem problem = MessageProblem::fromCurrentException(path);
-    UserMessage message = problem.userMessage();
+    UserMessage message = UserMessage::forCommandLine(problem);
     std::cerr << message.summary() << "\n" << message.details << "\n";
     return app::exitFailure;
   }

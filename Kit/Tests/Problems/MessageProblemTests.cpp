@@ -31,11 +31,13 @@ TEST(MessageProblemTests, OpeningErrorsBecomeFileGoneOrCannotOpen) {
       {error("NSPOSIXErrorDomain", 13), Kind::cannotOpen},
       {error("NSCocoaErrorDomain", 257), Kind::cannotOpen},
   };
-  for (const auto& c : cases) {
+  // The details name what the system reported, never the file layer's stand-in domain.
+  const std::vector<std::string> reported{"", "", " (ENOENT 2)", " (ENOENT 2)", " (EPERM 1)", " (EACCES 13)", ""};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
     auto problem = MessageProblem::from(c.error, path);
     EXPECT_EQ(problem.kind, c.kind) << c.error.info.domain << " " << c.error.info.code;
-    EXPECT_EQ(problem.detail, "/mail/a.eml\nSomething failed. (" + c.error.info.domain + " " +
-                                  std::to_string(c.error.info.code) + ")");
+    EXPECT_EQ(problem.detail, "/mail/a.eml\nSomething failed." + reported[i]);
     EXPECT_FALSE(problem.size);
   }
   auto withoutPath = MessageProblem::from(error("NSPOSIXErrorDomain", 2));
@@ -52,6 +54,17 @@ TEST(MessageProblemTests, ReadingAMissingFileIsFileGone) {
     auto problem = MessageProblem::from(e, path);
     EXPECT_EQ(problem.kind, Kind::fileGone);
     EXPECT_EQ(problem.detail.rfind(path.string() + "\n", 0), 0u);
+    EXPECT_TRUE(problem.detail.ends_with(" (ENOENT 2)")) << problem.detail;
+    EXPECT_EQ(problem.detail.find("Domain"), std::string::npos);
+    // On the command line the user named the path just now: no folder was opened before.
+    const UserMessage said = UserMessage::forCommandLine(problem);
+    EXPECT_EQ(
+        said.summary(),
+        "Letterwise can’t find this file. Nothing is at that path: it may have been moved, renamed or deleted, or "
+        "its name mistyped.");
+    EXPECT_TRUE(said.actions.empty());
+    EXPECT_EQ(said.details, problem.detail);
+    EXPECT_EQ(UserMessage::forCommandLine(MessageProblem(Kind::damaged, "x")).headline, "This email can’t be opened.");
   }
 }
 

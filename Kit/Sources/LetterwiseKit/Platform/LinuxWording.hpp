@@ -49,6 +49,9 @@ inline constexpr auto linuxRewordings = std::to_array<Rewording>({
     {"Minimize the window to the Dock", "Minimize the window"},
     {"In Finder", "In the file manager"},
     {"Including the Quick Look preview and the message parser.", "Including the preview and the message parser."},
+    // No update check runs here: the distribution's packages bring new versions.
+    {"Once a day while Letterwise is open. Sends only its name and version.",
+     "Your distribution’s package manager keeps Letterwise up to date."},
     {"Your email never leaves this Mac. Only the update check connects.",
      "Your email never leaves this computer. Only the update check connects."},
     {"To uninstall Letterwise, drag it to the Trash. Finder asks for an administrator password if it needs "

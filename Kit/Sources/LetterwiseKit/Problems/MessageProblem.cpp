@@ -1,5 +1,7 @@
 #include "LetterwiseKit/Problems/MessageProblem.hpp"
 
+#include <cstring>
+
 #include "LetterwiseKit/Json/JsonFields.hpp"
 #include "LetterwiseKit/Platform/ByteCountFormatter.hpp"
 #include "LetterwiseKit/Platform/LinuxWording.hpp"
@@ -23,6 +25,23 @@ bool meansFileGone(const PlatformErrorInfo& info) {
   return info.underlying && isPosixNoEntry(*info.underlying);
 }
 
+// What the system reported, as support reads it here: the name and number of the system's
+// error (the file layer's own error domain stands in for a platform's and names nothing on
+// Linux); none when only that stand-in is known.
+std::string reported(const PlatformErrorInfo& info) {
+  const PlatformErrorInfo* system = nullptr;
+  if (info.domain == PlatformErrorInfo::posixDomain)
+    system = &info;
+  else if (info.underlying && info.underlying->domain == PlatformErrorInfo::posixDomain)
+    system = info.underlying.get();
+  if (system) {
+    const char* name = ::strerrorname_np(static_cast<int>(system->code));
+    return std::string(name ? name : "errno") + " " + std::to_string(system->code);
+  }
+  if (info.domain == PlatformErrorInfo::cocoaDomain) return "";
+  return info.domain + " " + std::to_string(info.code);
+}
+
 std::string describe(const std::exception& error) {
   if (const auto* ours = dynamic_cast<const Error*>(&error)) return ours->sentence();
   return error.what();
@@ -44,8 +63,8 @@ MessageProblem MessageProblem::opening(const std::filesystem::path& path, const 
     info = PlatformErrorInfo{"LetterwiseErrorDomain", 0, describe(error), nullptr};
   }
   Kind kind = meansFileGone(info) ? Kind::fileGone : Kind::cannotOpen;
-  std::string detail = path.string() + "\n" + info.localizedDescription + " (" + info.domain + " " +
-                       std::to_string(info.code) + ")";
+  const std::string system = reported(info);
+  std::string detail = path.string() + "\n" + info.localizedDescription + (system.empty() ? "" : " (" + system + ")");
   return MessageProblem(kind, detail);
 }
 
@@ -127,6 +146,19 @@ UserMessage::UserMessage(const MessageProblem& p) : details(p.detail) {
       actions = {Action::tryAgain};
       break;
   }
+}
+
+UserMessage UserMessage::forCommandLine(const MessageProblem& problem) {
+  UserMessage message(problem);
+  message.actions.clear();
+  // The window's sentence speaks of a folder Letterwise opened earlier; here the user named a
+  // path just now.
+  if (problem.kind == MessageProblem::Kind::fileGone) {
+    message.headline = "Letterwise can’t find this file.";
+    message.reason = "Nothing is at that path: it may have been moved, renamed or deleted, or its name mistyped.";
+    message.nextStep.reset();
+  }
+  return message;
 }
 
 std::string UserMessage::summary() const {

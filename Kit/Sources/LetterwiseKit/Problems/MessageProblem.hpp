@@ -90,6 +90,9 @@ struct UserMessage {
       : headline(std::move(headline)), reason(std::move(reason)), nextStep(std::move(nextStep)),
         actions(std::move(actions)), details(std::move(details)) {}
 
+  // As the command line says it: no buttons to offer, and a missing file is one the user named.
+  static UserMessage forCommandLine(const MessageProblem& problem);
+
   // Headline, reason and next step joined by single spaces.
   std::string summary() const;
   static std::string_view supportedFormats();

@@ -37,7 +37,8 @@ TEST_F(PrivacyPaneTests, TheUsersOwnRefusalMeansNoNetworkWithoutALock) {
   EXPECT_FALSE(pane->automaticChecks()->isChecked());
   EXPECT_FALSE(pane->automaticChecks()->isEnabled());
   EXPECT_TRUE(pane->updatesLock()->isHidden());
-  EXPECT_EQ(pane->updatesHelp()->text(), "Once a day while Letterwise is open. Sends only its name and version.");
+  // No daily check runs on Linux: the help says what brings new versions instead.
+  EXPECT_EQ(pane->updatesHelp()->text(), "Your distribution’s package manager keeps Letterwise up to date.");
   EXPECT_EQ(pane->links()->text(), "Ask before opening");
   EXPECT_EQ(pane->links()->tone(), StatusView::Tone::good);
   EXPECT_TRUE(pane->linksLock()->isHidden());

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "LetterwiseKit/Links/LinkPolicy.hpp"
+#include "LetterwiseKit/Platform/LinuxWording.hpp"
 #include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Platform/TextStyle.hpp"
 #include "LetterwiseKit/Settings/SettingsWidgets.hpp"
@@ -33,7 +34,7 @@ void PrivacySettingsPane::build() {
   automaticChecks_ = new QCheckBox(qtText(UpdateWords::checkbox));
   automaticChecks_->setFont(qtFont(TextStyle::body));
   QObject::connect(automaticChecks_, &QCheckBox::clicked, this, [this] { toggledAutomaticChecks(); });
-  QWidget* checks = checkboxWithHelp(automaticChecks_, UpdateWords::checkboxHelp);
+  QWidget* checks = checkboxWithHelp(automaticChecks_, onLinux(UpdateWords::checkboxHelp));
   updatesHelp_ = checks->findChild<QLabel*>();
   updatesLock_ = new ManagedLockView;
   form().addRow(std::string(UpdateWords::settingsRow), {checks, updatesLock_});
@@ -60,7 +61,7 @@ void PrivacySettingsPane::render() {
   automaticChecks_->setEnabled(!policy.checksDisabled);
   updatesLock_->setVisible(policy.disabledByOrganization);
   updatesHelp_->setText(
-      qtText(policy.disabledByOrganization ? UpdateWords::managedHelp : UpdateWords::checkboxHelp));
+      qtText(policy.disabledByOrganization ? UpdateWords::managedHelp : onLinux(UpdateWords::checkboxHelp)));
   contentChanged();
 }
 
