@@ -1,5 +1,8 @@
 #include "LetterwiseKit/Platform/ByteCountFormatter.hpp"
 
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+
 #include <array>
 #include <cmath>
 #include <charconv>
@@ -37,28 +40,49 @@ std::string printNumber(double value, int decimals) {
   return text;
 }
 
-std::string formatMagnitude(std::uint64_t bytes) {
+// The locale's digits, separators and grouping for a number already rounded to `decimals`,
+// trailing zeros dropped as above.
+std::string printNumber(double value, int decimals, const icu::Locale& locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  auto formatted = icu::number::NumberFormatter::withLocale(locale)
+                       .precision(icu::number::Precision::minMaxFraction(0, decimals))
+                       .formatDouble(value, status);
+  std::string out;
+  if (U_SUCCESS(status)) formatted.toString(status).toUTF8String(out);
+  if (U_FAILURE(status) || out.empty()) return printNumber(value, decimals);
+  return out;
+}
+
+// Zero, one and small counts have words of their own; larger ones a number and a unit.
+template <typename Print>
+std::string formatMagnitude(std::uint64_t bytes, const Print& print) {
   if (bytes == 0) return "Zero KB";
   if (bytes == 1) return "1 byte";
-  if (bytes < 1000) return std::to_string(bytes) + " bytes";
+  if (bytes < 1000) return print(static_cast<double>(bytes), 0) + " bytes";
   double value = static_cast<double>(bytes);
   for (std::size_t i = 0; i < units.size(); ++i) {
     double rounded = roundHalfAway(value / units[i].size, units[i].decimals);
     // The unit is chosen after rounding, so 999,999 bytes is "1 MB", not "1000 KB".
-    if (rounded < 1000.0 || i + 1 == units.size()) return printNumber(rounded, units[i].decimals) + " " + units[i].name;
+    if (rounded < 1000.0 || i + 1 == units.size()) return print(rounded, units[i].decimals) + " " + units[i].name;
   }
   return {};
+}
+
+template <typename Print>
+std::string formatSigned(std::int64_t bytes, const Print& print) {
+  if (bytes < 0) return "-" + formatMagnitude(static_cast<std::uint64_t>(-(bytes + 1)) + 1, print);
+  return formatMagnitude(static_cast<std::uint64_t>(bytes), print);
 }
 
 }  // namespace
 
 std::string formatFileSize(std::int64_t bytes) {
-  if (bytes < 0) {
-    std::string text = "-";
-    text += formatMagnitude(static_cast<std::uint64_t>(-(bytes + 1)) + 1);
-    return text;
-  }
-  return formatMagnitude(static_cast<std::uint64_t>(bytes));
+  return formatSigned(bytes, [](double value, int decimals) { return printNumber(value, decimals); });
+}
+
+std::string formatFileSize(std::int64_t bytes, std::string_view locale) {
+  const icu::Locale named(std::string(locale).c_str());
+  return formatSigned(bytes, [&](double value, int decimals) { return printNumber(value, decimals, named); });
 }
 
 }  // namespace letterwise

@@ -112,6 +112,13 @@ TEST_F(MailboxQuickLookViewTests, CellsSayWhatARowHoldsOrLacks) {
   }
 }
 
+// A German reader sees "50.000" in the notice; the sizes under it are written the same way.
+TEST_F(MailboxQuickLookViewTests, SizesFollowTheLocaleAsTheCountsDo) {
+  const MailboxQuickLookView::CellTexts texts("de_DE", TimeZone::utc(), march2025);
+  EXPECT_EQ(texts.text(row("a", std::nullopt, 26'214'400), Column::size), "26,2 MB");
+  EXPECT_EQ(texts.text(row("a", std::nullopt, 1'230'000'000), Column::size), "1,23 GB");
+}
+
 struct Shown {
   explicit Shown(std::vector<MailboxPreview::Row> rows, int width = 720, int height = 540) {
     MailboxPreview preview;
@@ -226,6 +233,22 @@ TEST_F(MailboxQuickLookViewTests, PictureOfAThreeMessageMailbox) {
 
   const QImage picture = view.grab().toImage();
   EXPECT_EQ(picture.size(), QSize(720, 540));
+  // The first column's text stands as far in as its heading, well clear of the edge.
+  // Inside the band, clear of the lines that frame a heading.
+  auto firstInk = [&](const QRect& band) {
+    for (int x = band.left() + 2; x < band.left() + 40; ++x)
+      for (int y = band.top() + 3; y <= band.bottom() - 3; ++y)
+        if (qGray(picture.pixel(x, y)) < 180) return x;
+    return -1;
+  };
+  const QPoint table = view.table()->mapTo(&view, QPoint(0, 0));
+  const QRect heading(table, QSize(60, view.table()->horizontalHeader()->height()));
+  const QRect cell = view.table()
+                         ->visualRect(view.table()->model()->index(0, 0))
+                         .translated(view.table()->viewport()->mapTo(&view, QPoint(0, 0)));
+  const int headingX = firstInk(heading) - table.x();
+  EXPECT_GE(headingX, 5);
+  EXPECT_NEAR(firstInk(cell) - table.x(), headingX, 1);
   EXPECT_TRUE(picture.save(QString::fromStdString((test::testOutputDir() / "mailbox-quicklook-3.png").string())));
 }
 

@@ -99,6 +99,7 @@ class MailboxQuickLookView : public QWidget {
     static bool isSecondary(const MailboxPreview::Row& row, Column column);
 
    private:
+    std::string locale_;
     TimeZone zone_;
     int currentYear_;
     TemplateDateFormatter thisYear_;

@@ -1,9 +1,12 @@
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -80,7 +83,47 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
 
 // ---- The table ----
 
+namespace {
+
+// Text stands this far inside its column on either side, in the cells and the header alike.
+constexpr int cellPadding = 6;
+
+class PaddedCells final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  // The row's ground is drawn by the table across the whole cell; only the text moves in, by
+  // what the style's own margin round an item's text leaves to go.
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    const int inset =
+        std::max(0, cellPadding - style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) - 1);
+    QStyleOptionViewItem inside = option;
+    inside.rect.adjust(inset, 0, -inset, 0);
+    QStyledItemDelegate::paint(painter, inside, index);
+  }
+};
+
+class PaddedHeader final : public QHeaderView {
+ public:
+  PaddedHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+    if (!rect.isValid()) return;
+    QStyleOptionHeader option;
+    initStyleOptionForIndex(&option, logicalIndex);
+    option.rect = rect;
+    style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+    option.rect = rect.adjusted(cellPadding, 0, -cellPadding, 0);
+    style()->drawControl(QStyle::CE_HeaderLabel, &option, painter, this);
+  }
+};
+
+}  // namespace
+
 MailboxPreviewTable::MailboxPreviewTable(QWidget* parent) : QTableView(parent) {
+  setHorizontalHeader(new PaddedHeader(this));
+  setItemDelegate(new PaddedCells(this));
   setFocusPolicy(Qt::NoFocus);
   setSelectionMode(QAbstractItemView::NoSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -165,7 +208,8 @@ void MailboxPreviewTable::updateGeometries() {
 // ---- Cell texts ----
 
 MailboxQuickLookView::CellTexts::CellTexts(std::string_view locale, const TimeZone& zone, Date now)
-    : zone_(zone),
+    : locale_(locale),
+      zone_(zone),
       currentYear_(gregorianYear(now, zone)),
       thisYear_("MMMd", locale, zone),
       otherYear_("yMMMd", locale, zone) {}
@@ -190,7 +234,8 @@ std::string MailboxQuickLookView::CellTexts::text(const MailboxPreview::Row& row
       return subject.empty() ? "(no subject)" : subject;
     }
     case Column::size:
-      return formatFileSize(row.bytes);
+      // As the notice above writes its counts.
+      return formatFileSize(row.bytes, locale_);
   }
   return {};
 }
