@@ -8,7 +8,7 @@ namespace {
 
 using namespace InspectorFixtures;
 
-TEST(InspectorPrintoutTests, OpenCardThenEachSectionUnderItsHeading) {
+TEST(InspectorPrintoutTests, FixedCardThenEachSectionUnderItsHeading) {
   const auto r = renderer();
   ParsedMessage message;
   message.from = MailAddress{std::nullopt, "ann@example.com"};
@@ -18,7 +18,9 @@ TEST(InspectorPrintoutTests, OpenCardThenEachSectionUnderItsHeading) {
 
   const StyledText text = inspectorPrintout(r, analysis, message);
   const auto all = lines(text);
-  EXPECT_EQ(all.front(), "▾ Message inspector — what this file records. Nothing is looked up or verified online.");
+  // Nothing can be clicked where it is printed: the card has its fixed form and no toggle.
+  EXPECT_EQ(all.front(), "MESSAGE INSPECTOR — what this file records. Nothing is looked up or verified online.");
+  EXPECT_EQ(text.get<bool>(InspectorKey::cardToggle, 0), nullptr);
   std::vector<std::string> headings;
   for (const auto& line : all)
     if (line == "Sender" || line.starts_with("Authentication (") || line.starts_with("Route (") ||
@@ -27,7 +29,7 @@ TEST(InspectorPrintoutTests, OpenCardThenEachSectionUnderItsHeading) {
   EXPECT_EQ(headings, (std::vector<std::string>{"Sender", "Authentication (1)", "Route (2 hops)", "Attachments (0)",
                                                 "Links (0)", "All headers (0)"}));
 
-  StyledText expected = r.card(analysis, message, InspectorCard::expanded);
+  StyledText expected = r.card(analysis, message, InspectorCard::fixed);
   const std::size_t sender = expected.length();
   expected.append(StyledText("Sender\n"));
   expected.append(r.senderBody(analysis, message));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "LetterwiseKit/Platform/ImageCodec.hpp"
 #include "LetterwiseKit/Render/TerminalText.hpp"
 
 namespace letterwise {
@@ -29,6 +30,17 @@ TEST(TerminalTextTests, ClippedParagraphsAreCutAtTheWidth) {
   EXPECT_EQ(terminalText(text, false, 3), "a long line that wraps\n\u2500\u2500\u2500\n\U0001F600\U0001F600\U0001F600");
   EXPECT_EQ(terminalText(text, true, 2), "a long line that wraps\n\u2500\u2500\n\U0001F600\U0001F600");
   EXPECT_EQ(terminalText(text, false), text.plainText());
+}
+
+TEST(TerminalTextTests, PicturesAreNamedInWords) {
+  StyledText text("Logo: ", {});
+  text.append(StyledText::picture(Picture{Bitmap::filled(2, 2, 0xff000000), 20, 20},
+                                  {{TextKey::toolTip, std::string("Example Bank")}}));
+  text.append(" then ", {});
+  text.append(StyledText::picture(Picture{Bitmap::filled(2, 2, 0xff000000), 20, 20}, {}));
+  text.append("\n", {});
+  EXPECT_EQ(terminalText(text, false), "Logo: [image: Example Bank] then [image]\n");
+  EXPECT_EQ(terminalText(text, true).find("\uFFFC"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
-// The inspector where nothing folds, as the command line prints it after a message: the open
-// card, then all six sections in order, each under its own heading with its count.
+// The inspector where nothing folds, as the command line prints it after a message: the card
+// in its fixed form, then all six sections in order, each under its own heading with its count.
 
 #include "LetterwiseKit/Inspector/AnalysisRenderer.hpp"
 

@@ -61,6 +61,24 @@ std::size_t clipped(std::u16string_view text, std::size_t start, std::size_t end
   return at;
 }
 
+// A picture has no place in a terminal: it is named there instead, by its description when the
+// message gives one, as the pictures that cannot be shown are.
+std::string pictureWords(const Attributes& attributes) {
+  const auto* alt = attributes.get<std::string>(TextKey::toolTip);
+  return alt && !alt->empty() ? "[image: " + *alt + "]" : "[image]";
+}
+
+std::string piece(std::u16string_view units, const Attributes& attributes) {
+  if (!attributes.get<Picture>(TextKey::picture)) return utf16ToUtf8(units);
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t at = units.find(u'\uFFFC'); at != std::u16string_view::npos; at = units.find(u'\uFFFC', start)) {
+    out += utf16ToUtf8(units.substr(start, at - start)) + pictureWords(attributes);
+    start = at + 1;
+  }
+  return out + utf16ToUtf8(units.substr(start));
+}
+
 }  // namespace
 
 std::string terminalText(const StyledText& text, bool styled, std::optional<std::size_t> columns) {
@@ -80,10 +98,10 @@ std::string terminalText(const StyledText& text, bool styled, std::optional<std:
       TextRange run;
       const Attributes& attributes = text.attributes(at, &run);
       const std::size_t end = std::min(run.end(), lineEnd);
-      const std::string piece = utf16ToUtf8(all.substr(at, end - at));
+      const std::string shown = piece(all.substr(at, end - at), attributes);
       const auto codes = styled ? parameters(attributes) : std::vector<std::string_view>{};
       if (codes.empty()) {
-        out += piece;
+        out += shown;
       } else {
         out += "\x1b[";
         for (std::size_t i = 0; i < codes.size(); ++i) {
@@ -91,7 +109,7 @@ std::string terminalText(const StyledText& text, bool styled, std::optional<std:
           out += codes[i];
         }
         // Styles end before each line break, so a pager that cuts lines never carries them on.
-        out += 'm' + piece + "\x1b[0m";
+        out += 'm' + shown + "\x1b[0m";
       }
       at = end;
     }
