@@ -239,5 +239,21 @@ TEST(InspectorCardTests, EachFlagIsItsOwnBoxInsideTheCard) {
   EXPECT_EQ(first[1].margin.left, 0);
 }
 
+TEST(InspectorCardTests, WarningsStopAtTheCapWithANote) {
+  MessageAnalysis analysis;
+  for (int i = 0; i < 300; ++i)
+    analysis.flags.push_back({Flag::Kind::attachmentExecutable, "Flag " + std::to_string(i) + "."});
+  const StyledText card = renderer().card(analysis, {}, InspectorCard::expanded);
+  const std::string text = card.plainText();
+  EXPECT_NE(text.find("\tFlag 249.\n"), std::string::npos);
+  EXPECT_EQ(text.find("Flag 250."), std::string::npos);
+  const auto all = lines(card);
+  EXPECT_EQ(all[all.size() - 2], "50 more warnings are not listed.");
+  // The note stays inside the card's box.
+  EXPECT_EQ(paragraphAt(card, offsetOf(card, "50 more")).textBlocks.front(), paragraphAt(card, 0).textBlocks.front());
+  analysis.flags.resize(250);
+  EXPECT_EQ(renderer().card(analysis, {}, InspectorCard::expanded).plainText().find("not listed"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace letterwise

@@ -1,11 +1,13 @@
 // The card: one glance at the sender, the recorded authentication, what the message holds and
 // every flag, folded to one line or open in its box.
 
+#include <algorithm>
 #include <array>
 
 #include "LetterwiseKit/Inspector/AnalysisRenderer.hpp"
 #include "LetterwiseKit/Inspector/InspectorRuns.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
+#include "LetterwiseKit/Render/ListCaps.hpp"
 
 namespace letterwise {
 
@@ -179,7 +181,11 @@ StyledText AnalysisRenderer::card(const MessageAnalysis& analysis, const ParsedM
   text.append(rowLine("From:", fromLine(analysis, message), 0, cardTab, {}, blocks));
   text.append(rowLine("Recorded:", authenticationLine(analysis), 0, cardTab, {}, blocks));
   text.append(rowLine("Contains:", contentsLine(analysis), 0, cardTab, {}, blocks));
-  for (const auto& flag : analysis.flags) text.append(warning(flag, 0, box));
+  // A flag names its attachment or link: past the cap they are counted, as the lists are.
+  const std::size_t shown = std::min(analysis.flags.size(), ListCaps::warnings);
+  for (std::size_t i = 0; i < shown; ++i) text.append(warning(analysis.flags[i], 0, box));
+  if (shown < analysis.flags.size())
+    text.append(noteLine(ListCaps::moreNotListed(analysis.flags.size() - shown, "warning") + ".\n", 0, 4, blocks));
   if (analysis.flags.empty())
     text.append(
         noteLine("No flags. Flags point out specific things seen in this file; having none is not a verdict on "

@@ -13,6 +13,8 @@ namespace letterwise::ListCaps {
 
 // Attachments named in the header block, described in the inspector, listed in an export.
 inline constexpr std::size_t attachments = 250;
+// Warnings in the inspector's card, each naming the attachment or link it is about.
+inline constexpr std::size_t warnings = 250;
 // Pictures of a body that become a bracketed text when they cannot be shown; past this
 // many, the rest are only counted.
 inline constexpr std::size_t imagePlaceholders = 250;
