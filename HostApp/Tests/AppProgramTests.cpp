@@ -21,6 +21,17 @@ test::ProgramRun run(std::vector<std::string> arguments, std::vector<std::string
   return test::runProgram(LW_APP_PROGRAM, std::move(arguments), std::move(extra));
 }
 
+// A new user's folders, in which another app opens .eml files: the environment that points
+// the program at them.
+std::vector<std::string> newUserOfAnotherMailApp(const test::TempDir& home) {
+  home.write("data/applications/other.desktop",
+             "[Desktop Entry]\nType=Application\nName=Other Mail\nExec=true %f\nMimeType=message/rfc822;\n");
+  home.write("config/mimeapps.list", "[Default Applications]\nmessage/rfc822=other.desktop\n");
+  home.folder("system");
+  return {"XDG_CONFIG_HOME=" + (home.path() / "config").string(), "XDG_DATA_HOME=" + (home.path() / "data").string(),
+          "XDG_DATA_DIRS=" + (home.path() / "system").string()};
+}
+
 TEST(AppProgramTests, ArgumentsAreReadInOrderAndBadOnesAreNamed) {
   using Result = std::variant<AppArguments, std::string>;
   const std::vector<std::pair<std::vector<std::string>, Result>> cases{
@@ -64,13 +75,7 @@ TEST(AppProgramTests, AScreenshotOfAnEmptyWindowIsWrittenAndNothingIsMadeInTheDa
 // that first-launch offer as they were.
 TEST(AppProgramTests, AScreenshotTouchesNeitherOpenRecentNorTheFirstLaunchOffer) {
   test::TempDir home;
-  home.write("data/applications/other.desktop",
-             "[Desktop Entry]\nType=Application\nName=Other Mail\nExec=true %f\nMimeType=message/rfc822;\n");
-  home.write("config/mimeapps.list", "[Default Applications]\nmessage/rfc822=other.desktop\n");
-  home.folder("system");
-  const std::vector<std::string> environment{"XDG_CONFIG_HOME=" + (home.path() / "config").string(),
-                                             "XDG_DATA_HOME=" + (home.path() / "data").string(),
-                                             "XDG_DATA_DIRS=" + (home.path() / "system").string()};
+  const std::vector<std::string> environment = newUserOfAnotherMailApp(home);
   const fs::path bare = home.path() / "bare.png";
   auto finished = run({"--screenshot", bare.string()}, environment);
   ASSERT_EQ(finished.status, 0) << finished.standardError;
@@ -111,13 +116,7 @@ TEST(AppProgramTests, AScreenshotWaitsForTheFirstMessageOfTheSamples) {
 // As a new user tries it: another app opens .eml files, and the settings open at Mail Files.
 TEST(AppProgramTests, TheSettingsWindowOpensAtTheNamedPaneAndIsTheOneGrabbed) {
   test::TempDir home;
-  home.write("data/applications/other.desktop",
-             "[Desktop Entry]\nType=Application\nName=Other Mail\nExec=true %f\nMimeType=message/rfc822;\n");
-  home.write("config/mimeapps.list", "[Default Applications]\nmessage/rfc822=other.desktop\n");
-  home.folder("system");
-  const std::vector<std::string> environment{"XDG_CONFIG_HOME=" + (home.path() / "config").string(),
-                                             "XDG_DATA_HOME=" + (home.path() / "data").string(),
-                                             "XDG_DATA_DIRS=" + (home.path() / "system").string()};
+  const std::vector<std::string> environment = newUserOfAnotherMailApp(home);
   for (const std::string pane : {"Mail Files", "Privacy & Security"}) {
     const fs::path picture = test::testOutputDir() / ("settings-" + pane.substr(0, pane.find(' ')) + ".png");
     auto finished = run({"--settings", pane, "--screenshot", picture.string()}, environment);
