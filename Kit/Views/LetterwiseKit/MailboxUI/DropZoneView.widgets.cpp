@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "LetterwiseKit/MailboxUI/DropZoneView.hpp"
+#include "LetterwiseKit/MailboxUI/NoticeBand.hpp"
 #include "LetterwiseKit/Platform/LinuxWording.hpp"
 #include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Platform/TextColors.hpp"
@@ -140,17 +141,10 @@ DropZoneView::DropZoneView(QWidget* parent) : QWidget(parent) {
   subtitle_->setWordWrap(true);
   subtitle_->setForegroundRole(QPalette::PlaceholderText);
 
-  // The same band as the notices above a list.
-  notice_ = centredLabel(this, "", qtFont(TextStyle::small));
-  notice_->setWordWrap(true);
-  notice_->setAutoFillBackground(true);
+  // The same band as the notices above a list, its lines centred as the panel's are.
+  notice_ = makeNoticeBand(this);
+  notice_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   notice_->setContentsMargins(8, 4, 8, 4);
-  {
-    QPalette band = notice_->palette();
-    band.setColor(QPalette::Window, QColor(255, 204, 0, 46));
-    notice_->setPalette(band);
-  }
-  notice_->setAccessibleName(QStringLiteral("Notices"));
 
   footer_ = centredLabel(this, onLinux(footerText), qtFont(TextStyle::small));
   QPalette footerColors = footer_->palette();

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "LetterwiseKit/MailboxUI/NoticeBand.hpp"
 #include "LetterwiseKit/Platform/SymbolIcon.hpp"
 #include "LetterwiseKit/Platform/TextColors.hpp"
 #include "LetterwiseKit/Platform/TextStyle.hpp"
@@ -462,16 +463,7 @@ MessageListViewController::MessageListViewController(std::shared_ptr<MailboxMode
     if (auto strong = weakModel.lock()) strong->setSort(key);
   };
 
-  noticeBar_ = new QLabel(this);
-  noticeBar_->setWordWrap(true);
-  noticeBar_->setFont(qtFont(TextStyle::small));
-  noticeBar_->setAutoFillBackground(true);
-  {
-    QPalette palette = noticeBar_->palette();
-    palette.setColor(QPalette::Window, QColor(255, 204, 0, 46));
-    noticeBar_->setPalette(palette);
-  }
-  noticeBar_->setAccessibleName("Notices");
+  noticeBar_ = makeNoticeBand(this);
   noticeBar_->hide();
   progress_ = new QLabel(this);
   progress_->setFont(qtFont(TextStyle::small));
