@@ -25,7 +25,9 @@ int runEmlApp(const Arguments& arguments) {
     name = other->name;
   else if (std::holds_alternative<EmlChoiceModel::OpensLetterwise>(opens))
     name = "Letterwise";
-  std::cout << "Opens in " << name << "\n" << choice->useMailTitle() << "\n";
+  // The settings offer no button that would name an app that is not there.
+  std::cout << "Opens in " << name << "\n"
+            << (choice->hasReturnTarget() ? choice->useMailTitle() : "No app to go back to") << "\n";
   return exitSuccess;
 }
 

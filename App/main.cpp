@@ -71,7 +71,8 @@ void printUsage() {
                "                keeps the rows whose subject, sender or recipients hold QUERY,\n"
                "                letter case ignored\n"
                "  eml-app       print the app that opens .eml files on a double-click, then the\n"
-               "                title of the button that goes back to the app used before\n";
+               "                title of the button that goes back to the app used before, or\n"
+               "                that there is none\n";
 }
 
 }  // namespace
