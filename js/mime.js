@@ -1,5 +1,5 @@
 // Internet messages (.eml, .emlx, .mht) through the MIME reader.
-import PostalMime, {maxJoinedWords, unreadableDates, wordsLeftOut} from 'postal-mime';
+import PostalMime, {maxJoinedWords, readDate, unreadableDates, wordsLeftOut} from 'postal-mime';
 
 import {cleanContentId, mailAddress, mailAddresses} from './headers.js';
 import {isTnefPart, tnefContents} from './tnef.js';
@@ -17,19 +17,6 @@ function bytesOf(content) {
   if (ArrayBuffer.isView(content)) return new Uint8Array(content.buffer, content.byteOffset, content.byteLength);
   if (typeof content === 'string') return new TextEncoder().encode(content);
   return new Uint8Array(0);
-}
-
-// The message inside an Apple Mail .emlx file: the byte count on its first line says how
-// long it is; the property list after it is not part of the message.
-export function emlxMessage(bytes) {
-  const limit = Math.min(bytes.length, 2048);
-  let lineEnd = 0;
-  while (lineEnd < limit && bytes[lineEnd] !== 0x0a) lineEnd++;
-  if (lineEnd >= limit) return bytes;
-  const count = Number(String.fromCharCode(...bytes.subarray(0, lineEnd)).trim());
-  const start = lineEnd + 1;
-  if (!Number.isSafeInteger(count) || count <= 0) return bytes.subarray(start);
-  return bytes.subarray(start, Math.min(bytes.length, start + count));
 }
 
 export async function parseMime(bytes) {
@@ -62,7 +49,7 @@ export async function parseMime(bytes) {
 
   let dateMs;
   if (email.date !== undefined) {
-    const ms = new Date(email.date).getTime();
+    const ms = readDate(email.date).getTime();
     if (!Number.isNaN(ms)) dateMs = ms;
   }
 

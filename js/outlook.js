@@ -40,8 +40,21 @@ function readFile(bytes, ansiEncoding) {
     throw new Unreadable('The Outlook message is damaged: ' + (error && error.message ? error.message : String(error)));
   }
   if (info.error) throw new Unreadable('This is not an Outlook message: its compound-file structure is missing.');
+  // A compound file holds an Outlook message only when its top level has the message's
+  // property list or a property of its own; any other compound file (a document, a
+  // spreadsheet) is refused, and so is one whose directory ends with the file before them.
+  const cfb = reader.reader;
+  const hasProperties = (cfb.propertyData[0].children || []).some((id) => {
+    const entry = cfb.propertyData[id];
+    return entry.type === 2 && (entry.name === '__properties_version1.0' || propertyStreamName.test(entry.name));
+  });
+  if (!hasProperties) throw new Unreadable(cfb.pastEnd ? cutShort : notAMessage);
   return { reader, info };
 }
+
+const notAMessage = 'This is a compound file but not an Outlook message: it holds no message properties.';
+const cutShort = 'The file ends before any of the message it holds.';
+const propertyStreamName = /^__substg1\.0_[0-9A-Fa-f]{8}(-[0-9A-Fa-f]{8})?$/;
 
 export const shortFileWarning = 'The file is shorter than its structure says; parts of the message may be missing.';
 

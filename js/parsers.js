@@ -1,6 +1,6 @@
 // The entry of parsers.js: the script engine calls __letterwiseParse(bytes, filename, format)
 // and expects a promise of the parsed fields (see JSCMessageParser for the contract).
-import { emlxMessage, parseMime } from './mime.js';
+import { parseMime } from './mime.js';
 import { parseOutlook } from './outlook.js';
 import { parseTnef } from './tnef.js';
 import { Unreadable } from './errors.js';
@@ -12,8 +12,7 @@ function parse(bytes, format) {
       return parseOutlook(bytes);
     case 'tnef':
       return parseTnef(bytes);
-    case 'emlx':
-      return parseMime(emlxMessage(bytes));
+    // An .emlx file's message arrives taken out of the file, as an Internet message.
     default:
       return parseMime(bytes);
   }

@@ -17,6 +17,7 @@
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"
+#include "LetterwiseKit/ScriptSemantics/NativeJSDate.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 #include "Support/MsgBuilder.hpp"
 #include "Support/TestPaths.hpp"
@@ -115,6 +116,66 @@ TEST(EngineAgreementTests, BothEnginesReadOurMessagesAlike) {
   EXPECT_THAT(script.text.value_or(""), ::testing::HasSubstr("the day after tomorrow"));
 }
 
+// Every Date header reads as one instant in both engines, in any zone, and a year outside 1 to
+// 9999 is no date: the forms of the date fuzz seeds, and texts that once read apart.
+TEST(EngineAgreementTests, BothEnginesGiveOneDatePerDateHeader) {
+  struct Case {
+    std::string header;
+    std::optional<double> milliseconds;  // none: no date
+  };
+  const std::vector<Case> cases{
+      {"Tue, 03 Mar 2026 10:00:00 +0100", 1772528400000},
+      {"2026-03-03T10:00:00.123Z", 1772532000123},
+      {"March 3, 2026 10:00 PM EST", 1772593200000},
+      {"3/4/26 0:00 (comment) GMT+0530", 1772562600000},
+      {"Thu, 31 Feb 99 24:00:61 -9999", 920867940000},
+      {"Tue, 3 Mar 2026 10:00:00 GMT", 1772532000000},
+      {"31 Dec 1999 23:59:60 -0000", 946684740000},
+      {"Mon, 29 Feb 2100 00:00 +0000", 4107542400000},
+      // A zone glued to the minutes; fractional seconds before four digits that are no zone.
+      {"Mon, 1 Jan 2001 00:01+0000", 978307260000},
+      {"Tue, 17 Jul 2012 22:23:35.882 0000", NativeJSDate::localToUTC(1342563815882, TimeZone::current())},
+      // A bare number reads as a year of the legacy forms, at midnight where the reader is;
+      // so do years of fewer than three digits, 0 and 1 among them.
+      {"0", NativeJSDate::localToUTC(946684800000, TimeZone::current())},
+      {"Sat, 1 Jan 0000 00:00:00 +0000", 946684800000},
+      {"Mon, 1 Jan 0001 00:00:00 +0000", 978307200000},
+      {"Fri, 31 Dec 9999 23:59:59 +0000", 253402300799000},
+      // Years no calendar shows.
+      {"Fri, 31 Dec -271821 23:59:59 -2359", std::nullopt},
+      {"+010000-01-01T00:00:00Z", std::nullopt},
+      {"+275760-09-13T00:00:00Z", std::nullopt},
+      {"-000001-01-01T00:00:00Z", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::string message = "From: a@example.com\r\nDate: " + c.header + "\r\n\r\nbody\r\n";
+    for (MessageParsing* engine : std::initializer_list<MessageParsing*>{&scriptEngine(), nullptr}) {
+      NativeMessageParser native;
+      MessageParsing& reader = engine ? *engine : native;
+      SCOPED_TRACE(c.header + " / " + reader.engineName());
+      ParsedMessage parsed = reader.parse(bytesOf(message), "d.eml", MailFormat::eml);
+      ASSERT_EQ(parsed.date.has_value(), c.milliseconds.has_value());
+      if (c.milliseconds) {
+        EXPECT_EQ(parsed.date->milliseconds(), *c.milliseconds);
+      }
+    }
+  }
+}
+
+// An Outlook time past the year 9999 is no date either.
+TEST(EngineAgreementTests, AnOutlookTimePastTheCalendarIsNoDate) {
+  constexpr std::uint64_t filetimeOfYear20000 = 5995000000000000000ULL;
+  test::MsgPart message;
+  message.unicode(0x0037, "far").time(0x0039, filetimeOfYear20000);
+  const Bytes file = test::buildMsg(message);
+  EXPECT_FALSE(scriptEngine().parse(file, "far.msg", MailFormat::msg).date);
+  EXPECT_FALSE(NativeMessageParser().parse(file, "far.msg", MailFormat::msg).date);
+  test::MsgPart near;
+  near.unicode(0x0037, "near").time(0x0039, test::filetimeOf(1705312800000));
+  EXPECT_EQ(NativeMessageParser().parse(test::buildMsg(near), "near.msg", MailFormat::msg).date,
+            Date::fromMilliseconds(1705312800000));
+}
+
 // An Outlook file whose subject is 8-bit text in the given code page.
 Bytes outlookInCodePage(std::int32_t codePage, ByteView subject) {
   test::MsgPart message;
@@ -177,11 +238,6 @@ const std::map<std::string, std::set<std::string>>& knownDifferences() {
       // The script engine reads the winmail.dat part and lists the files it holds after it;
       // the native engine has no TNEF reader and lists the part alone, with its warning.
       {"attachmentNames", {"mimekit/tnef/rich-text.eml"}},
-      // Dates read by Debian's JavaScriptCore Date.parse, which the MIME library calls:
-      // it refuses a zone glued to the minutes ("00:01+0000") and fractional seconds before
-      // a bare zone ("22:23:35.882 0000"), and accepts "at" before the time with "GMT+1".
-      {"date",
-       {"cpython-email/msg_47.eml", "mime4j/mime4j-219-new-date-time-format.eml", "tika/testRFC822_date_utf8.eml"}},
   };
   return known;
 }

@@ -398,24 +398,29 @@ TEST(ParserScriptTests, ReadsOutlookMessagesOfTheCorpus) {
   EXPECT_GT(withAttachmentBytes, 20);
 }
 
-// Every file of the corpus parses or fails with a sentence; none stops the process.
+// Every file of the corpus parses or fails with a sentence; none stops the process. The
+// expected outputs beside the messages (JSON, lists, RTF, pictures) hold no message and are
+// refused; nearly every message file opens.
 TEST(ParserScriptTests, EveryCorpusFileParsesOrFailsWithASentence) {
   auto files = test::corpusFiles();
   if (files.empty()) GTEST_SKIP() << "no shared corpus";
+  int messages = 0;
   int parsed = 0;
   int failed = 0;
   for (const auto& path : files) {
     Bytes data = readWholeFile(path);
     MailFormat format = detectMailFormat(data, path.filename().string());
+    const bool isMessage = path.string().find("/_oracles/") == std::string::npos;
+    messages += isMessage;
     try {
       engine().parse(data, path.filename().string(), format);
-      ++parsed;
+      parsed += isMessage;
     } catch (const MailParseError& error) {
       EXPECT_FALSE(error.description.empty()) << path;
       ++failed;
     }
   }
-  EXPECT_GT(parsed, static_cast<int>(files.size()) * 9 / 10) << failed << " failed";
+  EXPECT_GT(parsed, messages * 98 / 100) << failed << " failed";
 }
 
 }  // namespace

@@ -75,6 +75,20 @@ struct Located {
 // What the sweep found, by kind of disagreement: the labels of the messages.
 using Found = std::map<std::string, std::vector<std::string>>;
 
+// The disagreements that are meant, each shown by a test of its own: the native engine has no
+// TNEF reader. It refuses a winmail.dat file with a sentence that names the engine that reads
+// it, and lists a TNEF part of an Internet message alone, saying it was not expanded, where
+// the script engine lists the files the part holds after it (NativeEMLTests:
+// AttachmentsAndInlineParts, EngineDispatch).
+const std::string tnefRefusal = "winmail.dat file refused by the native engine";
+const std::string tnefPartNames = "TNEF part listed alone by the native engine";
+const std::string tnefPartWarnings = "TNEF part not expanded by the native engine";
+const std::string tnefPartWarning = "TNEF attachment was not expanded (the native parser has no TNEF reader)";
+// Not a disagreement: the files no reader opens, listed so that a change that refuses more of
+// them shows.
+const std::string refusedByBoth = "refused by both engines";
+const std::set<std::string> meant{tnefRefusal, tnefPartNames, tnefPartWarnings, refusedByBoth};
+
 void compare(const Located& item, Found& found) {
   const std::array<int, 1> files{item.fd};
   const MailboxLimits limits = MailboxLimits::standard();
@@ -104,9 +118,12 @@ void compare(const Located& item, Found& found) {
   }
 
   if (format == MailFormat::tnef) {
-    // The native engine reads no winmail.dat file; it says so.
-    if (!native.failure || *native.failure != NativeMessageParser::tnefRefusal)
-      found["tnef refusal"].push_back(item.label);
+    if (native.failure && *native.failure == NativeMessageParser::tnefRefusal)
+      found[tnefRefusal].push_back(item.label);
+    else
+      found["decision"].push_back(item.label);
+  } else if (script.failure && native.failure) {
+    found[refusedByBoth].push_back(item.label + "  (" + *script.failure + ")");
   } else if (script.failure.has_value() != native.failure.has_value()) {
     found["decision"].push_back(item.label + "  (script: " + script.failure.value_or("opens") +
                                 "; native: " + native.failure.value_or("opens") + ")");
@@ -116,11 +133,13 @@ void compare(const Located& item, Found& found) {
     };
     differ("subject", script.subject, native.subject);
     differ("date", script.date, native.date);
-    differ("attachment names", script.attachmentNames, native.attachmentNames);
-    differ("warnings", script.warnings, native.warnings);
+    const bool tnefPart = native.warnings.find(tnefPartWarning) != std::string::npos;
+    differ(tnefPart ? tnefPartNames : "attachment names", script.attachmentNames, native.attachmentNames);
+    differ(tnefPart ? tnefPartWarnings : "warnings", script.warnings, native.warnings);
   }
 
-  const MessageSummary row = ParseServiceCore::summarize(SummaryItem{item.span, item.isMboxMessage}, files, limits);
+  const MessageSummary row = ParseServiceCore::summarize(SummaryItem{item.span, item.isMboxMessage}, files, limits,
+                                                         []() -> MessageParsing& { return scriptEngine(); });
   if (row.failure.has_value() != script.failure.has_value()) {
     found["row status"].push_back(item.label + "  (row: " + (row.failure ? row.failure->detail : "lists") +
                                   "; load: " + script.failure.value_or("opens") + ")");
@@ -171,16 +190,79 @@ void sweepFolder(const std::filesystem::path& folder, const std::filesystem::pat
   }
 }
 
+std::string fileText(const std::filesystem::path& path) {
+  Bytes bytes = readWholeFile(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+// The fuzz seeds as message files: the message readers' seeds as they are (the script
+// engine's with its first byte picking the kind), the date and address seeds in the header
+// fields they fuzz.
+void writeSeedMessages(const test::TempDir& folder) {
+  const std::filesystem::path seeds = test::sourceDir() / "fuzz" / "seeds";
+  auto each = [&](const std::string& target, const std::function<void(const std::filesystem::path&)>& take) {
+    for (const auto& entry : std::filesystem::directory_iterator(seeds / target))
+      if (entry.is_regular_file()) take(entry.path());
+  };
+  each("EMLReader",
+       [&](const auto& path) { folder.write("EMLReader/" + path.stem().string() + ".eml", fileText(path)); });
+  each("MSGReader",
+       [&](const auto& path) { folder.write("MSGReader/" + path.stem().string() + ".msg", fileText(path)); });
+  each("OLEDirectory",
+       [&](const auto& path) { folder.write("OLEDirectory/" + path.stem().string() + ".msg", fileText(path)); });
+  each("ScriptEngine", [&](const auto& path) {
+    std::string bytes = fileText(path);
+    if (bytes.empty()) return;
+    static const char* const names[] = {"m.eml", "m.msg", "winmail.dat"};
+    std::string name = names[static_cast<std::uint8_t>(bytes[0]) % 3];
+    folder.write("ScriptEngine/" + path.stem().string() + "/" + name, bytes.substr(1));
+  });
+  for (const char* target : {"JSDate", "MailDate"}) {
+    each(target, [&](const auto& path) {
+      std::string text = fileText(path);
+      // A received line's date follows its last semicolon.
+      if (auto semicolon = text.rfind(';'); semicolon != std::string::npos) text = text.substr(semicolon + 1);
+      folder.write(std::string(target) + "/" + path.stem().string() + ".eml",
+                   "From: a@example.com\r\nSubject: date\r\nDate: " + text + "\r\n\r\nbody\r\n");
+    });
+  }
+  each("AddressParser", [&](const auto& path) {
+    folder.write("AddressParser/" + path.stem().string() + ".eml",
+                 "From: " + fileText(path) + "\r\nTo: " + fileText(path) + "\r\nSubject: address\r\n\r\nbody\r\n");
+  });
+}
+
+// Prints every kind with its count, and fails for each kind that is not meant.
 void report(const Found& found, const std::string& what) {
   std::size_t total = 0;
+  std::size_t meantTotal = 0;
   std::string text;
   for (const auto& [kind, labels] : found) {
-    total += labels.size();
-    text += "\n" + kind + ": " + std::to_string(labels.size());
+    const bool isMeant = meant.contains(kind);
+    (isMeant ? meantTotal : total) += labels.size();
+    text += "\n" + kind + (isMeant ? " (meant)" : "") + ": " + std::to_string(labels.size());
     for (const auto& label : labels) text += "\n  " + label;
+    if (!isMeant) ADD_FAILURE() << what << ": " << kind << " differs for " << labels.size() << " messages";
   }
-  std::cout << what << ": " << total << " disagreements" << text << "\n";
-  EXPECT_TRUE(found.empty()) << what << text;
+  std::cout << what << ": " << total << " disagreements, " << meantTotal << " meant" << text << "\n";
+}
+
+TEST(ReadingAgreementTests, TheCorpusReadsAlikeEverywhere) {
+  auto corpus = test::corpusDir();
+  if (!corpus) GTEST_SKIP() << "no shared corpus";
+  Found found;
+  sweepFolder(*corpus, *corpus, found);
+  // winmail.dat files are opened one by one, never listed from a folder.
+  for (const auto& path : test::corpusFiles({".tnef", ".dat"})) sweepFolder(path, *corpus, found);
+  report(found, "corpus");
+}
+
+TEST(ReadingAgreementTests, TheFuzzSeedsReadAlikeEverywhere) {
+  test::TempDir folder;
+  writeSeedMessages(folder);
+  Found found;
+  sweepFolder(folder.path(), folder.path(), found);
+  report(found, "fuzz seeds");
 }
 
 // A small Outlook message with a recipient, an attachment, an embedded message and a map of

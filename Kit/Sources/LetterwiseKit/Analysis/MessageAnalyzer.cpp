@@ -14,6 +14,8 @@
 #include "LetterwiseKit/Analysis/Links/LinkExtractor.hpp"
 #include "LetterwiseKit/Analysis/Links/LinkInspector.hpp"
 #include "LetterwiseKit/Attachments/AttachmentInspector.hpp"
+#include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Model/ReadableMessage.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 
 namespace letterwise::MessageAnalyzer {
@@ -110,11 +112,14 @@ StructureOutline outline(ByteView source, MailFormat format, std::optional<std::
 }  // namespace
 
 Bytes source(ByteView file, MailFormat format) {
-  if (format == MailFormat::emlx) {
-    auto message = emlxMessage(file);
+  if (isCompoundFile(format) || format == MailFormat::tnef) return Bytes(file.begin(), file.end());
+  // The message as the engines read it; a file that holds none has no outline.
+  try {
+    const ByteView message = ReadableMessage::internetMessage(file, format).bytes();
     return Bytes(message.begin(), message.end());
+  } catch (const MailParseError&) {
+    return {};
   }
-  return Bytes(file.begin(), file.end());
 }
 
 SenderIdentity sender(const ParsedMessage& message, const MessageEvidence& evidence, const HeaderLookup& values) {

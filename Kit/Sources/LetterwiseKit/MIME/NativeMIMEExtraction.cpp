@@ -1,5 +1,6 @@
 // The second stage of the MIME reader: the finished part tree to a NativeMIMEMessage.
 
+#include "LetterwiseKit/MIME/MessageDate.hpp"
 #include "LetterwiseKit/MIME/NativeAddressParser.hpp"
 #include "LetterwiseKit/MIME/NativeMIMEHeaders.hpp"
 #include "LetterwiseKit/MIME/NativeMIMEParser.hpp"
@@ -208,7 +209,7 @@ void NativeMIMEParser::readHeaderFields(NativeMIMEMessage& message) const {
   if (std::optional<JSString> subject = header(u"subject"); subject && !subject->empty())
     message.subject = NativeMIMEHeaders::decodeWords(*subject);
   if (std::optional<JSString> date = header(u"date")) {
-    if (std::optional<double> ms = NativeJSDate::parse(*date, zone_)) {
+    if (std::optional<double> ms = MessageDate::parse(*date, zone_)) {
       message.dateMs = *ms;
       message.date = isoString(*ms);
     } else {

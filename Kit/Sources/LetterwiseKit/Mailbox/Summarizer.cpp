@@ -4,6 +4,7 @@
 
 #include "LetterwiseKit/MIME/NativeEML.hpp"
 #include "LetterwiseKit/Mailbox/PreviewText.hpp"
+#include "LetterwiseKit/Model/ReadableMessage.hpp"
 #include "LetterwiseKit/Outlook/NativeMSG.hpp"
 #include "LetterwiseKit/Text/Tokens.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
@@ -31,6 +32,8 @@ MessageSummary summarizeMSG(ByteView msg, const MailboxLimits& limits) {
   NativeMSG::Counted read;
   try {
     read = NativeMSG::summarizeCounting(msg, limits.previewBodyBytes);
+    // A file cut short before any of its message is refused by every reader.
+    ReadableMessage::refuseWhenNothingWasRead(read.message, MailFormat::msg);
   } catch (const std::exception& error) {
     return damaged("The .msg could not be read: ", error);
   }
@@ -40,6 +43,13 @@ MessageSummary summarizeMSG(ByteView msg, const MailboxLimits& limits) {
   if (summary.subject.empty()) summary.subject = "(no subject)";
   summary.hasAttachments = hasAttachments;
   summary.preview = std::move(preview);
+  return summary;
+}
+
+MessageSummary summarizeParsed(ParsedMessage message) {
+  bool hasAttachments = !message.attachmentNames.empty();
+  MessageSummary summary = fromMessage(std::move(message));
+  summary.hasAttachments = hasAttachments;
   return summary;
 }
 

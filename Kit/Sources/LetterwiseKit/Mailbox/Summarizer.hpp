@@ -13,6 +13,9 @@ namespace letterwise::Summarizer {
 // The row of a whole .msg or .oft file.
 MessageSummary summarizeMSG(ByteView msg, const MailboxLimits& limits);
 
+// The row of a message an engine read whole.
+MessageSummary summarizeParsed(ParsedMessage message);
+
 // The row of an Internet message, or of its beginning cut anywhere; no preview.
 MessageSummary summarizeRFC822(ByteView rfc822);
 

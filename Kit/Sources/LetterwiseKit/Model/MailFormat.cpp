@@ -42,6 +42,48 @@ bool beginsWithHeaderLine(std::string_view text) {
   return match && match->start == 0;
 }
 
+// The first line of a file named .emlx, when it is a count of some form (a run of letters,
+// digits and signs, however damaged) followed by a header line: the end of that line.
+std::optional<std::size_t> emlxCountLineEnd(ByteView head) {
+  ByteView window = head.first(std::min<std::size_t>(head.size(), 24));
+  auto lineFeed = std::find(window.begin(), window.end(), std::uint8_t{0x0A});
+  if (lineFeed == window.end()) return std::nullopt;
+  const std::size_t lineEnd = static_cast<std::size_t>(lineFeed - window.begin());
+  std::string line = unicode::trimWhiteSpaceAndNewlines(validUtf8(head.first(lineEnd)));
+  const auto countCharacter = [](char c) { return ascii::isAlphanumeric(c) || c == '-' || c == '+'; };
+  if (line.empty() || !std::all_of(line.begin(), line.end(), countCharacter)) return std::nullopt;
+  std::size_t restEnd = std::min<std::size_t>(head.size(), 512);
+  std::size_t restStart = std::min(lineEnd + 1, restEnd);
+  if (!beginsWithHeaderLine(validUtf8(head.subspan(restStart, restEnd - restStart)))) return std::nullopt;
+  return lineEnd;
+}
+
+bool isBlank(std::uint8_t byte) { return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n'; }
+
+// Where the property list that ends an .emlx file begins: the last line that opens an XML
+// declaration, when the file ends with the list's closing tag.
+std::optional<std::size_t> propertyListStart(ByteView rest) {
+  std::size_t end = rest.size();
+  while (end > 0 && isBlank(rest[end - 1])) --end;
+  static constexpr std::string_view closing = "</plist>";
+  if (end < closing.size() || !std::equal(closing.begin(), closing.end(), rest.begin() + (end - closing.size())))
+    return std::nullopt;
+  static constexpr std::string_view opening = "<?xml";
+  for (std::size_t at = end - closing.size(); at-- > 0;) {
+    if (rest[at] != '<' || (at > 0 && rest[at - 1] != '\n')) continue;
+    if (rest.size() - at >= opening.size() && std::equal(opening.begin(), opening.end(), rest.begin() + at)) return at;
+  }
+  return std::nullopt;
+}
+
+// Whether the property list, or only blank space to the end, follows `at`.
+bool plistOrEndAt(ByteView rest, std::size_t at) {
+  while (at < rest.size() && isBlank(rest[at])) ++at;
+  static constexpr std::string_view opening = "<?xml";
+  return at == rest.size() ||
+         (rest.size() - at >= opening.size() && std::equal(opening.begin(), opening.end(), rest.begin() + at));
+}
+
 }  // namespace
 
 bool isCompoundFile(MailFormat format) { return format == MailFormat::msg || format == MailFormat::oft; }
@@ -52,6 +94,7 @@ MailFormat detectMailFormat(ByteView data, std::string_view filename) {
   if (startsWith(head, compoundSignature)) return endsWith(name, ".oft") ? MailFormat::oft : MailFormat::msg;
   if (startsWith(head, tnefSignature)) return MailFormat::tnef;
   if (emlxDeclaredLength(head)) return MailFormat::emlx;
+  if (endsWith(name, ".emlx") && emlxCountLineEnd(head)) return MailFormat::emlx;
   if (!endsWith(name, ".mht") && !endsWith(name, ".mhtml")) return MailFormat::eml;
   return looksLikeWebArchive(head) ? MailFormat::mht : MailFormat::eml;
 }
@@ -73,14 +116,18 @@ std::optional<std::int64_t> emlxDeclaredLength(ByteView head) {
   return value;
 }
 
-ByteView emlxMessage(ByteView data) {
-  auto declared = emlxDeclaredLength(data.first(std::min<std::size_t>(data.size(), 2048)));
-  if (!declared) return data;
-  auto lineFeed = std::find(data.begin(), data.end(), std::uint8_t{0x0A});
-  std::size_t start = static_cast<std::size_t>(lineFeed - data.begin()) + 1;
-  std::size_t available = data.size() - start;
-  std::size_t length = static_cast<std::uint64_t>(*declared) < available ? static_cast<std::size_t>(*declared) : available;
-  return data.subspan(start, length);
+EmlxMessage emlxMessage(ByteView data) {
+  const std::optional<std::size_t> lineEnd = emlxCountLineEnd(data.first(std::min<std::size_t>(data.size(), 2048)));
+  if (!lineEnd) return {data, std::nullopt};
+  const ByteView rest = data.subspan(*lineEnd + 1);
+  const std::optional<std::int64_t> declared = emlxDeclaredLength(data.first(std::min<std::size_t>(data.size(), 2048)));
+  if (declared && static_cast<std::uint64_t>(*declared) <= rest.size() &&
+      plistOrEndAt(rest, static_cast<std::size_t>(*declared)))
+    return {rest.first(static_cast<std::size_t>(*declared)), std::nullopt};
+  const std::string says = "The .emlx file's byte count does not match its message; the message was read ";
+  if (const std::optional<std::size_t> plist = propertyListStart(rest))
+    return {rest.first(*plist), says + "up to its property list."};
+  return {rest, says + "to the end of the file."};
 }
 
 }  // namespace letterwise

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "LetterwiseKit/Model/Bytes.hpp"
@@ -33,7 +34,14 @@ MailFormat detectMailFormat(ByteView data, std::string_view filename);
 // The byte count an Apple Mail .emlx first line declares; callers pass at most 2048 bytes.
 std::optional<std::int64_t> emlxDeclaredLength(ByteView head);
 
-// The message inside an .emlx file, without its count line and trailing property list.
-ByteView emlxMessage(ByteView data);
+// The message inside an .emlx file, without its count line and trailing property list. The
+// count is taken when the property list, or the end of the file, follows right after that many
+// bytes; otherwise the message runs to the property list (or to the end of the file) and
+// `warning` says the count did not fit.
+struct EmlxMessage {
+  ByteView message;
+  std::optional<std::string> warning;
+};
+EmlxMessage emlxMessage(ByteView data);
 
 }  // namespace letterwise

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "LetterwiseKit/MIME/MessageDate.hpp"
+#include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Model/ReadableMessage.hpp"
 #include "LetterwiseKit/Outlook/MAPIPropertyTags.hpp"
 #include "LetterwiseKit/Outlook/NativeLZFu.hpp"
 #include "LetterwiseKit/Outlook/NativeMSGProperties.hpp"
@@ -24,8 +27,6 @@ const std::set<int> bodyAndDataStreams{Id::body, Id::html, Id::rtfCompressed, Id
 // Embedded messages below this depth are not read.
 constexpr int maxEmbeddingDepth = 16;
 constexpr std::size_t filenameCap = 120;
-const char* const shortFileSentence =
-    "The file is shorter than its structure says; parts of the message may be missing.";
 
 struct Address {
   std::optional<JSString> name;
@@ -175,6 +176,14 @@ std::optional<int> embeddedStorage(const NativeCFB& cfb, int storage) {
   return std::nullopt;
 }
 
+bool holdsAttachmentData(const NativeCFB& cfb, int storage) {
+  for (int child : cfb.entries()[storage].children) {
+    auto tag = parseSubstgName(cfb.entries()[child].name);
+    if (tag && tag->id == Id::attachData) return true;
+  }
+  return false;
+}
+
 std::optional<Attachment> buildEmbedded(Context& context, int storage, double codePage, const std::string& parentId,
                                         const std::string& attachmentId, const std::optional<JSString>& name) {
   const std::optional<int> messageStorage = embeddedStorage(context.cfb, storage);
@@ -244,7 +253,7 @@ ParsedMessage assemble(const Message& message, std::vector<std::string> warnings
   parsed.sender = toMailAddress(message.sender);
   for (const Address& address : message.to) parsed.to.push_back(*toMailAddress(address));
   for (const Address& address : message.cc) parsed.cc.push_back(*toMailAddress(address));
-  if (message.date) parsed.date = Date::fromMilliseconds(*message.date);
+  if (message.date && MessageDate::isShowable(*message.date)) parsed.date = Date::fromMilliseconds(*message.date);
   if (message.html) parsed.html = utf16ToUtf8(*message.html);
   if (message.text) parsed.text = utf16ToUtf8(*message.text);
   for (const Attachment& attachment : message.attachments)
@@ -351,17 +360,30 @@ void checkNamedPropertyMap(Context& context, const std::string& id) {
 // the file ended before its structure did.
 std::vector<std::string> finishedWarnings(Context& context) {
   std::vector<std::string> warnings;
-  if (context.cfb.readPastEnd()) warnings.push_back(shortFileSentence);
+  if (context.cfb.readPastEnd()) warnings.emplace_back(ReadableMessage::shortFileWarning);
   warnings.insert(warnings.end(), context.warnings.list().begin(), context.warnings.list().end());
   for (const std::string& warning : context.cfb.lateWarnings())
     if (warnings.size() < warningCap) warnings.push_back(warning);
   return warnings;
 }
 
+// A compound file holds an Outlook message only when its top level has the message's
+// property list or a property of its own; any other compound file (a document, a
+// spreadsheet) is refused, and so is one whose directory ends with the file before them.
+void requireMessage(const NativeCFB& cfb) {
+  for (int child : cfb.entries()[0].children) {
+    const auto& entry = cfb.entries()[child];
+    if (entry.type != NativeCFB::EntryType::stream) continue;
+    if (entry.name == u"__properties_version1.0" || parseSubstgName(entry.name)) return;
+  }
+  throw MailParseError(std::string(cfb.readPastEnd() ? ReadableMessage::cutShortSentence : notAMessage));
+}
+
 }  // namespace
 
 Counted parseCounting(ByteView file) {
   Context context(file);
+  requireMessage(context.cfb);
   context.warnings.addAll(context.cfb.warnings());
   const std::string id = "msg-0";
   checkNamedPropertyMap(context, id);
@@ -377,6 +399,7 @@ Counted parseCounting(ByteView file) {
 
 Counted summarizeCounting(ByteView file, std::int64_t bodyPrefix) {
   Context context(file);
+  requireMessage(context.cfb);
   const std::string id = "msg-0";
   Bag bag = readPropertyBag(context, 0, 32, std::nullopt, id, bodyAndDataStreams);
   Message message;
@@ -387,6 +410,9 @@ Counted summarizeCounting(ByteView file, std::int64_t bodyPrefix) {
     Bag attachment = readPropertyBag(context, child, 8, bag.codePage, id, bodyAndDataStreams);
     const std::int32_t flags = NJS::toInt32(attachment.getInt(Id::attachFlags).value_or(0));
     if (attachment.getNonEmptyString(Id::attachContentId) || (flags & 4)) continue;
+    // As the whole read lists it: with its data or its embedded message, whose bytes a row
+    // does not read.
+    if (!holdsAttachmentData(context.cfb, child)) continue;
     auto name = attachment.getNonEmptyString(Id::attachLongFilename);
     if (!name) name = attachment.getNonEmptyString(Id::attachFilename);
     if (!name) name = attachment.getNonEmptyString(Id::displayName);

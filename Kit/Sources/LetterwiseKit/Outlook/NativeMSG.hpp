@@ -12,6 +12,10 @@
 
 namespace letterwise::NativeMSG {
 
+// The sentence for a compound file that holds no Outlook message.
+inline constexpr std::string_view notAMessage =
+    "This is a compound file but not an Outlook message: it holds no message properties.";
+
 struct Counted {
   ParsedMessage message;
   // Bytes of every property stream read (and, in a summary, of the body prefix).

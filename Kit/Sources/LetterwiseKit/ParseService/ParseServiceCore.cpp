@@ -7,6 +7,7 @@
 #include "LetterwiseKit/Mailbox/MboxScanner.hpp"
 #include "LetterwiseKit/Mailbox/Summarizer.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
+#include "LetterwiseKit/Model/ReadableMessage.hpp"
 #include "LetterwiseKit/ParseService/SpanPreviewText.hpp"
 #include "LetterwiseKit/Problems/MessageProblem.hpp"
 
@@ -15,7 +16,48 @@ namespace {
 
 using Kind = MessageProblem::Kind;
 
-MessageSummary summarizeOrThrow(const SummaryItem& item, SpanReader::Files files, const MailboxLimits& limits) {
+// Whether the bytes hold the whole header block of a message: its empty line, looked for
+// after the first line when that is an mbox separator or an .emlx count.
+bool holdsHeaderBlock(ByteView bytes, bool firstLine) {
+  std::size_t from = 0;
+  if (firstLine) {
+    const auto lineFeed = std::find(bytes.begin(), bytes.end(), std::uint8_t{'\n'});
+    if (lineFeed == bytes.end()) return false;
+    from = static_cast<std::size_t>(lineFeed - bytes.begin()) + 1;
+  }
+  // A block may be empty: the message then starts with its empty line.
+  if (from < bytes.size() &&
+      (bytes[from] == '\n' || (bytes[from] == '\r' && from + 1 < bytes.size() && bytes[from + 1] == '\n')))
+    return true;
+  for (std::size_t at = from; at < bytes.size(); ++at) {
+    if (bytes[at] != '\n') continue;
+    std::size_t next = at + 1;
+    if (next < bytes.size() && bytes[next] == '\r') ++next;
+    if (next < bytes.size() && bytes[next] == '\n') return true;
+  }
+  return false;
+}
+
+// The start of a message span through its header block. A header padded past the list's
+// window, or an mbox separator line a megabyte long, costs reading on; a header block that
+// runs on past the load limit is said instead of listed half read. The window grows fourfold
+// each time, so the bytes read stay within a few times the block.
+Bytes headerBlockOf(const SummaryItem& item, SpanReader::Files files, const MailboxLimits& limits, bool firstLine) {
+  const std::int64_t size = SpanReader::spanSize(item.span, files);
+  std::int64_t window = limits.maxHeaderBytes + (firstLine ? firstLineBytes : 0);
+  while (true) {
+    Bytes head = SpanReader::read(item.span, files, window);
+    if (static_cast<std::int64_t>(head.size()) >= size || holdsHeaderBlock(head, firstLine)) return head;
+    if (window >= limits.maxMessageBytes) {
+      throw MessageProblem(Kind::damaged, "Its header block runs on past " + std::to_string(limits.maxMessageBytes) +
+                                              " bytes, further than a message in a list may be.");
+    }
+    window = std::min(window * 4, limits.maxMessageBytes);
+  }
+}
+
+MessageSummary summarizeOrThrow(const SummaryItem& item, SpanReader::Files files, const MailboxLimits& limits,
+                                const ParserSource& parser) {
   MailFormat format = MailFormat::eml;
   if (!item.isMboxMessage) format = detectMailFormat(SpanReader::read(item.span, files, formatHeadBytes), "");
   if (isCompoundFile(format)) {
@@ -29,13 +71,25 @@ MessageSummary summarizeOrThrow(const SummaryItem& item, SpanReader::Files files
     }
     return Summarizer::summarizeMSG(SpanReader::read(item.span, files, size), limits);
   }
-  if (format == MailFormat::tnef) return {};
+  if (format == MailFormat::tnef) {
+    // Only the script engine reads winmail.dat files, and they are small: the row is what
+    // the engine that opens the file reads of it, or why it does not.
+    const std::int64_t size = SpanReader::spanSize(item.span, files);
+    if (size > limits.maxMsgBytesToList) {
+      return MessageSummary::failed(MessageProblem(Kind::tooLargeToList,
+                                                   std::to_string(size) + " bytes, over the " +
+                                                       std::to_string(limits.maxMsgBytesToList) +
+                                                       " a winmail.dat file may be to be listed",
+                                                   size, limits.maxMsgBytesToList));
+    }
+    return Summarizer::summarizeParsed(parser().parse(SpanReader::read(item.span, files, size), "", format));
+  }
   const bool firstLine = item.isMboxMessage || format == MailFormat::emlx;
-  // An .emlx count line stays in: the header parser takes it for a field without a value,
-  // which no part of a row reads.
-  Bytes head = SpanReader::read(item.span, files, limits.maxHeaderBytes + (firstLine ? firstLineBytes : 0));
+  Bytes head = headerBlockOf(item, files, limits, firstLine);
   if (item.isMboxMessage) head = MboxScanner::messageBytes(head);
-  return Summarizer::summarizeRFC822(head);
+  // The message as every reader reads it, refused alike when it holds none.
+  const ReadableMessage::Prepared message = ReadableMessage::internetMessage(head, format);
+  return Summarizer::summarizeRFC822(message.bytes());
 }
 
 // Attachment bytes never travel: the analysis has taken its digests and listings already.
@@ -57,9 +111,10 @@ void keepNamedPictures(ParsedMessage& message) {
 
 }  // namespace
 
-MessageSummary summarize(const SummaryItem& item, SpanReader::Files files, const MailboxLimits& limits) {
+MessageSummary summarize(const SummaryItem& item, SpanReader::Files files, const MailboxLimits& limits,
+                         const ParserSource& parser) {
   try {
-    return summarizeOrThrow(item, files, limits);
+    return summarizeOrThrow(item, files, limits, parser);
   } catch (...) {
     return MessageSummary::failed(MessageProblem::fromCurrentException());
   }
@@ -100,7 +155,7 @@ ParseReply perform(const ParseEnvelope& envelope, SpanReader::Files files, const
   if (const auto* batch = std::get_if<ParseRequest::Summarize>(&request.value)) {
     std::vector<MessageSummary> rows;
     rows.reserve(batch->items.size());
-    for (const auto& item : batch->items) rows.push_back(summarize(item, files, limits));
+    for (const auto& item : batch->items) rows.push_back(summarize(item, files, limits, parser));
     return ParseReply::summaries(std::move(rows));
   }
   try {

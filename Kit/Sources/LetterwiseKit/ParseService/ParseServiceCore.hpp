@@ -34,8 +34,10 @@ inline constexpr std::int64_t formatHeadBytes = 2048;
 inline constexpr std::int64_t firstLineBytes = 1024;
 
 // The row of one message. Never throws: whatever fails becomes the row's failure, so one
-// bad message costs only its own row.
-MessageSummary summarize(const SummaryItem& item, SpanReader::Files files, const MailboxLimits& limits);
+// bad message costs only its own row. A file that no reader opens is a failed row, as its
+// load would fail; a winmail.dat file is read by the engine, the one reader of its format.
+MessageSummary summarize(const SummaryItem& item, SpanReader::Files files, const MailboxLimits& limits,
+                         const ParserSource& parser);
 
 // One message parsed and analysed without caps. Its attachments travel without their
 // contents (their sizes kept), and only the pictures its HTML shows travel, as PNG. The

@@ -30,8 +30,9 @@ std::string failureOf(const std::function<void()>& run) {
   return "(no failure)";
 }
 
+// By the format's name, as the script gets it: these scripts answer whatever the bytes hold.
 ParsedMessage parseWith(JSCMessageParser& engine, std::string_view data = "x") {
-  return engine.parse(bytesOf(data), "message.eml", MailFormat::eml);
+  return engine.parse(bytesOf(data), "message.eml", std::string("eml"));
 }
 
 TEST(JSCMessageParserTests, HandsOverBytesNameAndFormat) {
@@ -196,7 +197,7 @@ TEST(JSCMessageParserTests, APromiseThatNeverSettlesFailsAndTheNextParseWorks) {
         if (bytes.length === 0) return new Promise(() => {});
         return Promise.resolve({ subject: 'ok' });
       };)");
-  EXPECT_EQ(failureOf([&] { engine.parse(Bytes{}, "", MailFormat::eml); }),
+  EXPECT_EQ(failureOf([&] { engine.parse(Bytes{}, "", std::string("eml")); }),
             "parser did not settle synchronously: it is waiting on an API JavaScriptCore does not have");
   EXPECT_EQ(parseWith(engine).subject, "ok");
 }

@@ -14,9 +14,11 @@
 #include "LetterwiseKit/Engines/Script/ScriptString.hpp"
 #include "LetterwiseKit/Engines/Script/ScriptValues.hpp"
 #include "LetterwiseKit/Engines/ScriptEngine.hpp"
+#include "LetterwiseKit/MIME/MessageDate.hpp"
 #include "LetterwiseKit/MIME/NativeMIMEParser.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Model/ReadableMessage.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {
@@ -60,6 +62,18 @@ JSValueRef nativeCodepageEncoding(JSContextRef ctx, JSObjectRef, JSObjectRef, st
   if (*exception) return JSValueMakeNull(ctx);
   std::string_view name = NativeTextDecoder::encodingName(NativeCodepage::encoding(codePage));
   return makeString(ctx, utf8ToUtf16(name));
+}
+
+// A Date header's text read as the native engine reads it, in milliseconds since 1970, or
+// undefined: the script's own Date.parse differs from platform to platform, and a message must
+// have one date whichever engine reads it.
+JSValueRef nativeParseDate(JSContextRef ctx, JSObjectRef, JSObjectRef, std::size_t count, const JSValueRef arguments[],
+                           JSValueRef* exception) {
+  if (count == 0) return JSValueMakeUndefined(ctx);
+  ScriptString text(JSValueToStringCopy(ctx, arguments[0], exception));
+  if (*exception || !text.get()) return JSValueMakeUndefined(ctx);
+  std::optional<double> milliseconds = MessageDate::parse(text.units(), TimeZone::current());
+  return milliseconds ? JSValueMakeNumber(ctx, *milliseconds) : JSValueMakeUndefined(ctx);
 }
 
 // The ANSI code page of a locale id from the native engine's table, 0 when it has none.
@@ -269,9 +283,10 @@ ParsedMessage ResultMapping::message(JSValueRef result) {
   message.cc = addresses(propertyOf(ref, result, "cc"));
   JSValueRef dateMs = propertyOf(ref, result, "dateMs");
   if (dateMs && JSValueIsNumber(ref, dateMs)) {
-    // NaN and the infinities are numbers too, but no instant: they give no date.
+    // NaN and the infinities are numbers too, but no instant, and a year no calendar shows is
+    // no date either: they give none.
     double ms = JSValueToNumber(ref, dateMs, nullptr);
-    if (std::isfinite(ms)) message.date = Date::fromMilliseconds(ms);
+    if (MessageDate::isShowable(ms)) message.date = Date::fromMilliseconds(ms);
   }
   message.html = text(propertyOf(ref, result, "html"));
   message.text = text(propertyOf(ref, result, "text"));
@@ -299,6 +314,7 @@ JSCMessageParser::JSCMessageParser(std::string_view bundleSource, std::optional<
   context_->defineFunction("__lw_decode", nativeDecode);
   context_->defineFunction("__lw_codepageEncoding", nativeCodepageEncoding);
   context_->defineFunction("__lw_localeCodepage", nativeLocaleCodepage);
+  context_->defineFunction("__lw_parseDate", nativeParseDate);
   byteArrays_->defineFunction(*context_, "__lw_bytes");
   byteArrays_->defineFunction(*context_, "__lw_decodeBase64", nativeDecodeBase64);
   reactions_ = PromiseReactions::make(*context_);
@@ -326,8 +342,20 @@ void JSCMessageParser::throwIfException(std::string_view stage) {
   if (text) throw MailParseError("JavaScript error during " + std::string(stage) + ": " + *text);
 }
 
+// An Internet message reaches the script as every reader reads it: the file checked to hold
+// one, an .emlx file's message taken out, a UTF-16 file converted. The script reads an .emlx
+// file's message as any other.
 ParsedMessage JSCMessageParser::parse(ByteView data, const std::string& filename, MailFormat format) {
-  return parse(data, filename, std::string(toString(format)));
+  if (isCompoundFile(format) || format == MailFormat::tnef) {
+    ParsedMessage message = parse(data, filename, std::string(toString(format)));
+    ReadableMessage::refuseWhenNothingWasRead(message, format);
+    return message;
+  }
+  const ReadableMessage::Prepared prepared = ReadableMessage::internetMessage(data, format);
+  ParsedMessage message =
+      parse(prepared.bytes(), filename, std::string(toString(format == MailFormat::emlx ? MailFormat::eml : format)));
+  message.warnings.insert(message.warnings.begin(), prepared.warnings().begin(), prepared.warnings().end());
+  return message;
 }
 
 ParsedMessage JSCMessageParser::parse(ByteView data, const std::string& filename, const std::string& formatName) {
@@ -337,7 +365,7 @@ ParsedMessage JSCMessageParser::parse(ByteView data, const std::string& filename
   // the parts of the message's own level alike, so such a message is refused before the script
   // starts, with the script's sentence.
   if (formatName == "eml" || formatName == "mht" || formatName == "emlx") {
-    const ByteView message = formatName == "emlx" ? emlxMessage(data) : data;
+    const ByteView message = formatName == "emlx" ? emlxMessage(data).message : data;
     if (NativeMIMEParser::exceedsPartLimit(message))
       throw MailParseError("Maximum number of MIME parts (" + std::to_string(NativeMIMEParser::maxParts) + ") exceeded");
   }
