@@ -86,10 +86,11 @@ TEST(FlagRulesTests, ProgramBehindADecoyExtension) {
 }
 
 // What Windows drops when it saves a file, and characters nobody sees, hide nothing from the
-// checks; the sentences show the name as written.
+// checks; the sentences show the name as written, and characters nobody sees are a finding.
 TEST(FlagRulesTests, LookAlikeNamesRaiseTheFlagsOfTheNamesTheyImitate) {
   for (const std::string name : {"invoice.pdf.exe.", "invoice.pdf.exe . .", "invoice.pdf.exe\u200B", "invoice.pdf\u200D.exe"}) {
-    const auto flags = MessageAnalyzer::attachmentFlags(report(name, sniffedText));
+    auto flags = MessageAnalyzer::attachmentFlags(report(name, sniffedText));
+    if (!flags.empty() && flags.front().kind == Kind::attachmentInvisibleCharacter) flags.erase(flags.begin());
     EXPECT_EQ(kindsOf(flags), (std::vector{Kind::attachmentExecutable, Kind::attachmentDoubleExtension})) << name;
     ASSERT_FALSE(flags.empty());
     EXPECT_NE(flags[0].sentence.find("its extension .exe makes it"), std::string::npos) << flags[0].sentence;
@@ -192,12 +193,13 @@ TEST(FlagRulesTests, DirectionControlsInNames) {
   const std::vector<Case> cases{
       {"abc\u202Efdp.txt", "\u27E8U+202E\u27E9"},
       {"a\u2067b\u202Ac\u2067.txt", "\u27E8U+202A\u27E9, \u27E8U+2067\u27E9"},
+      // A mark reorders nothing: it is only a character that is not seen.
       {"a\u200Fb.txt", ""},
   };
   for (const auto& c : cases) {
     const auto flags = MessageAnalyzer::attachmentFlags(report(c.name, sniffedText));
     if (c.controls.empty()) {
-      EXPECT_TRUE(flags.empty());
+      EXPECT_EQ(kindsOf(flags), std::vector{Kind::attachmentInvisibleCharacter});
       continue;
     }
     ASSERT_EQ(flags.size(), 1u);
@@ -206,6 +208,61 @@ TEST(FlagRulesTests, DirectionControlsInNames) {
               std::string::npos)
         << flags[0].sentence;
   }
+}
+
+// A name holding what is not seen on screen says so, with each such character once; a
+// reordering control has its own warning.
+TEST(FlagRulesTests, InvisibleCharactersInNames) {
+  struct Case {
+    std::string name;
+    std::vector<Kind> kinds;
+    std::string sentence;
+  };
+  const std::vector<Case> cases{
+      {std::string("a\0.pdf.exe", 10),
+       {Kind::attachmentInvisibleCharacter, Kind::attachmentExecutable, Kind::attachmentDoubleExtension},
+       "The attachment name \u201Ca\u27E8U+0000\u27E9.pdf.exe\u201D contains \u27E8U+0000\u27E9, a character that is "
+       "not seen on screen, so the name can read as something other than it is."},
+      {"photo.jpg\u200B.scr",
+       {Kind::attachmentInvisibleCharacter, Kind::attachmentExecutable, Kind::attachmentDoubleExtension},
+       "The attachment name \u201Cphoto.jpg\u27E8U+200B\u27E9.scr\u201D contains \u27E8U+200B\u27E9, a character that "
+       "is "
+       "not seen on screen, so the name can read as something other than it is."},
+      {"\u2028name\u200B\u2028\t.txt",
+       {Kind::attachmentInvisibleCharacter},
+       "The attachment name "
+       "\u201C\u27E8U+2028\u27E9name\u27E8U+200B\u27E9\u27E8U+2028\u27E9\u27E8U+0009\u27E9.txt\u201D "
+       "contains \u27E8U+0009\u27E9, \u27E8U+200B\u27E9, \u27E8U+2028\u27E9, characters that are not seen on screen, "
+       "so the "
+       "name can read as something other than it is."},
+      {"a\u202Eb\u200Bc.txt", {Kind::attachmentBidiControl, Kind::attachmentInvisibleCharacter}, ""},
+      {"x\u0001\u0002\u0003\u0004\u0005\u0006\u0007.txt", {Kind::attachmentInvisibleCharacter}, ""},
+      {"report.pdf" + std::string(300, ' ') + ".exe",
+       {Kind::attachmentExecutable, Kind::attachmentDoubleExtension},
+       ""},
+      {"caf\u00E9 \u2764\uFE0F.txt", {}, ""},
+  };
+  for (const auto& c : cases) {
+    const auto flags = MessageAnalyzer::attachmentFlags(report(c.name, sniffedText));
+    EXPECT_EQ(kindsOf(flags), c.kinds) << c.name;
+    if (!c.sentence.empty() && !flags.empty()) {
+      EXPECT_EQ(flags[0].sentence, c.sentence);
+    }
+  }
+  const auto many =
+      MessageAnalyzer::attachmentFlags(report("x\u0001\u0002\u0003\u0004\u0005\u0006\u0007.txt", sniffedText));
+  ASSERT_FALSE(many.empty());
+  EXPECT_NE(
+      many[0].sentence.find(" contains \u27E8U+0001\u27E9, \u27E8U+0002\u27E9, \u27E8U+0003\u27E9, \u27E8U+0004\u27E9, "
+                            "\u27E8U+0005\u27E9 and 2 more, characters"),
+      std::string::npos)
+      << many[0].sentence;
+  // The program's name is written with its run of spaces counted.
+  const auto spaced =
+      MessageAnalyzer::attachmentFlags(report("report.pdf" + std::string(300, ' ') + ".exe", sniffedText));
+  ASSERT_FALSE(spaced.empty());
+  EXPECT_NE(spaced[0].sentence.find("\u201Creport.pdf \u27E8300 spaces\u27E9 .exe\u201D"), std::string::npos)
+      << spaced[0].sentence;
 }
 
 TEST(FlagRulesTests, MacrosAndRiskyArchiveMembers) {

@@ -36,7 +36,7 @@ TEST(MessageAnalysisTests, LimitSetsHaveTheirJsonForms) {
 
 TEST(MessageAnalysisTests, FlagKindsAreClosed) {
   const auto kinds = allCases<Flag::Kind>();
-  ASSERT_EQ(kinds.size(), 14u);
+  ASSERT_EQ(kinds.size(), 15u);
   EXPECT_EQ(kinds.front(), Flag::Kind::displayNameImpersonation);
   EXPECT_EQ(kinds.back(), Flag::Kind::bodyVersionsDiffer);
 

@@ -5,7 +5,11 @@
 #include <filesystem>
 
 #include "Export/ExportFixtures.hpp"
+#include "LetterwiseKit/Analysis/MessageAnalyzer.hpp"
 #include "LetterwiseKit/Export/MessageExport.hpp"
+#include "LetterwiseKit/Inspector/AnalysisRenderer.hpp"
+#include "LetterwiseKit/Render/MessageRenderer.hpp"
+#include "LetterwiseKit/Render/TerminalText.hpp"
 #include "Support/TempDir.hpp"
 
 namespace letterwise {
@@ -117,6 +121,58 @@ TEST_F(MessageExportTests, JapaneseSubjectIsWrittenInCJKGlyphs) {
   EXPECT_EQ(pdfField(pdf, "Title"), "会議のご案内");
   EXPECT_NE(pageText(pdf, 1).find("会議のご案内"), std::string::npos);
   EXPECT_NE(commandOutput("pdffonts '" + pdf.string() + "' 2>/dev/null").find("CJK"), std::string::npos);
+}
+
+// A name is written alike in the header block, the inspector, the terminal and the PDF:
+// what is drawn as nothing or turns text around by its code point, a run of spaces by its
+// length.
+TEST_F(MessageExportTests, AttachmentNamesAreWrittenAlikeEverywhere) {
+  struct Case {
+    std::string name;
+    std::string written;
+  };
+  const std::vector<Case> cases{
+      {std::string("a\0.pdf.exe", 10), "a\u27E8U+0000\u27E9.pdf.exe"},
+      {"\u2028name.exe", "\u27E8U+2028\u27E9name.exe"},
+      {"photo.jpg\u200B.scr", "photo.jpg\u27E8U+200B\u27E9.scr"},
+      {"report.pdf" + std::string(300, ' ') + ".exe", "report.pdf \u27E8300 spaces\u27E9 .exe"},
+      {"invoice\u202Egpj.exe", "invoice\u27E8U+202E\u27E9gpj.exe"},
+      {"tab\there.txt", "tab\u27E8U+0009\u27E9here.txt"},
+      {"plain name.pdf", "plain name.pdf"},
+  };
+  test::TempDir folder;
+  MessageRenderer::Options rendering;
+  rendering.locale = "en_US";
+  rendering.timeZone = newYork();
+  const MessageRenderer renderer(rendering);
+  const AnalysisRenderer inspector(13, "en_US", newYork());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    ParsedMessage m = message("Names");
+    m.attachmentNames = {c.name};
+    m.evidence = MessageEvidence{};
+    m.evidence->attachments.push_back(
+        {c.name, "application/octet-stream", 5, false, std::nullopt, {'h', 'e', 'l', 'l', 'o'}});
+    const auto analysis = MessageAnalyzer::analyze(m, std::nullopt, MailFormat::eml, AnalysisLimits::full);
+    ASSERT_TRUE(analysis);
+
+    const auto rows = renderer.headerRows(m);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().value, c.written + " (not shown in preview)");
+    EXPECT_NE(terminalText(renderer.headerBlock(m), false).find("Attached:\t" + c.written + " (not shown"),
+              std::string::npos);
+    const std::string section = inspector.attachmentsBody(*analysis).plainText();
+    EXPECT_NE(section.find("1. \u201C" + c.written + "\u201D"), std::string::npos) << section;
+    EXPECT_NE(terminalText(inspector.attachmentsBody(*analysis), true).find("1. \u201C" + c.written + "\u201D"),
+              std::string::npos);
+
+    const PrintPagesView view(document(m, analysis), ExportPaper::letter(), true, 1000);
+    const auto pdf = folder.path() / "names.pdf";
+    MessageExport::writePDF(view, ExportPaper::letter(), pdf);
+    const std::string text = commandOutput("pdftotext '" + pdf.string() + "' - 2>/dev/null");
+    EXPECT_NE(pageText(pdf, 1).find(c.written + " \u2014 5 bytes"), std::string::npos) << pageText(pdf, 1);
+    EXPECT_NE(text.find("1. \u201C" + c.written + "\u201D"), std::string::npos) << text;
+  }
 }
 
 TEST_F(MessageExportTests, FailedWritesLeaveNothingBehind) {

@@ -72,7 +72,12 @@ TEST(PlainTextBodyTests, Lines) {
       {"<a href='https://www.example.com/x?y'>Click</a>", "Click (https://www.example.com/x?y)"},
       {"<a href='MAILTO:someone@example.com'>Write</a>", "Write <someone@example.com>"},
       // The destination is text like any other: no escape sequences or controls reach it.
-      {"<a href='https://x.test/&#27;[2J&#1;a'>Click</a>", "Click (https://x.test/[2Ja)"},
+      {"<a href='https://x.test/&#27;[2J&#1;a'>Click</a>",
+       "Click (https://x.test/\u27E8U+001B\u27E9[2J\u27E8U+0001\u27E9a)"},
+      {"<a href='https://evil.example/\u202Egpj.exe'>photo</a>",
+       "photo (https://evil.example/\u27E8U+202E\u27E9gpj.exe)"},
+      {"<a href='https://evil.example/a  b\u200B'>x</a>",
+       "x (https://evil.example/a \u27E82 spaces\u27E9 b\u27E8U+200B\u27E9)"},
       {"<img src='cid:a' alt='Logo'> and <img src='cid:b'>", "[image: Logo] and [image]"},
       {"<img src='https://x.test/p.png' alt='Remote'>", "[image: Remote]"},
       {"<table><tr><td>a</td><td>b</td></tr></table>", "a | b"},

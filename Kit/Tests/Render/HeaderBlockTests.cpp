@@ -36,7 +36,7 @@ TEST(HeaderBlockTests, RowsFollowWhatTheMessageHas) {
   for (const char* part : {"Tuesday", "March 5, 2024", "2:07:09", "PM"}) {
     EXPECT_NE(rows[4].value.find(part), std::string::npos) << rows[4].value;
   }
-  EXPECT_EQ(rows[5], (Row{"Attached", "a.pdf, b .txt (not shown in preview)"}));
+  EXPECT_EQ(rows[5], (Row{"Attached", "a.pdf, b\u27E8U+000D\u27E9\u27E8U+000A\u27E9.txt (not shown in preview)"}));
 }
 
 TEST(HeaderBlockTests, AttachmentNamesStopAtTheCapWithANote) {

@@ -22,6 +22,9 @@ TEST(MessageRendererTests, SingleLineFoldsControlsAndShowsDirectionMarks) {
       {"Pay \u202Eexe.pdf", "Pay \u27E8U+202E\u27E9exe.pdf"},
       {"\u061C\u200E\u2066", "\u27E8U+061C\u27E9\u27E8U+200E\u27E9\u27E8U+2066\u27E9"},
       {"a\u00A0b \u3000 c", "a\u00A0b \u3000 c"},
+      // What is drawn as nothing is shown too; what composed emoji need stays.
+      {"Pay\u200BPal\u00AD\u2060", "Pay\u27E8U+200B\u27E9Pal\u27E8U+00AD\u27E9\u27E8U+2060\u27E9"},
+      {"\U0001F468\u200D\U0001F469 \u2764\uFE0F", "\U0001F468\u200D\U0001F469 \u2764\uFE0F"},
   };
   for (const auto& c : cases) EXPECT_EQ(MessageRenderer::singleLine(c.input), c.expected) << c.input;
 }

@@ -24,6 +24,7 @@ struct Flag {
     attachmentDiskImage,
     attachmentDoubleExtension,
     attachmentBidiControl,
+    attachmentInvisibleCharacter,
     attachmentMacros,
     archiveContainsExecutable,
     linkTextMismatch,
@@ -42,7 +43,7 @@ struct Flag {
 template <>
 struct EnumNames<Flag::Kind> {
   using K = Flag::Kind;
-  static constexpr std::array<std::pair<K, std::string_view>, 14> table{{
+  static constexpr std::array<std::pair<K, std::string_view>, 15> table{{
       {K::displayNameImpersonation, "displayNameImpersonation"},
       {K::replyToOtherDomain, "replyToOtherDomain"},
       {K::attachmentTypeMismatch, "attachmentTypeMismatch"},
@@ -50,6 +51,7 @@ struct EnumNames<Flag::Kind> {
       {K::attachmentDiskImage, "attachmentDiskImage"},
       {K::attachmentDoubleExtension, "attachmentDoubleExtension"},
       {K::attachmentBidiControl, "attachmentBidiControl"},
+      {K::attachmentInvisibleCharacter, "attachmentInvisibleCharacter"},
       {K::attachmentMacros, "attachmentMacros"},
       {K::archiveContainsExecutable, "archiveContainsExecutable"},
       {K::linkTextMismatch, "linkTextMismatch"},

@@ -29,6 +29,9 @@ std::string shown(std::string_view text, std::optional<std::int64_t> maxLength =
 
 std::string quoted(std::string_view text) { return "\u201C" + shown(text, 120) + "\u201D"; }
 
+// An attachment or archive-member name, written as every view writes it.
+std::string quotedName(std::string_view name) { return "\u201C" + VisibleText::name(name, 120) + "\u201D"; }
+
 std::string reg(std::string_view host) { return Domains::registrable(host); }
 
 std::optional<std::string> fromDomain(const ParsedMessage& message) {
@@ -230,8 +233,13 @@ std::optional<std::string> programReason(const DetectedType& detected, const std
 }
 
 AttachmentFacts factsOf(const AttachmentReport& report) {
-  AttachmentFacts facts{report, report.detected, quoted(report.filename),
-                        AttachmentInspector::extensions(checkedName(report.filename)), {}, {}, {}};
+  AttachmentFacts facts{report,
+                        report.detected,
+                        quotedName(report.filename),
+                        AttachmentInspector::extensions(checkedName(report.filename)),
+                        {},
+                        {},
+                        {}};
   if (!facts.extensions.empty()) facts.extension = facts.extensions.back();
   facts.extensionFamily = AttachmentInspector::familyOfExtension(facts.extension);
   facts.programReason = programReason(facts.detected, facts.extension, facts.extensionFamily);
@@ -245,6 +253,23 @@ std::optional<Flag> bidiControlRule(const AttachmentFacts& facts) {
               "The attachment name " + facts.name + " contains " + joined(controls, ", ") +
                   ", a character that reverses how text is drawn, so the name can look like a different "
                   "file type than it is."};
+}
+
+// A name is read for what it says; characters that are not seen can hide part of it.
+std::optional<Flag> invisibleCharacterRule(const AttachmentFacts& facts) {
+  constexpr std::size_t listed = 5;
+  const auto characters = VisibleText::invisibleCharacters(facts.report.filename);
+  if (characters.empty()) return std::nullopt;
+  std::string list = joined(
+      std::vector<std::string>(characters.begin(),
+                               characters.begin() + static_cast<std::ptrdiff_t>(std::min(characters.size(), listed))),
+      ", ");
+  if (characters.size() > listed) list += " and " + std::to_string(characters.size() - listed) + " more";
+  return Flag{Kind::attachmentInvisibleCharacter,
+              "The attachment name " + facts.name + " contains " + list +
+                  (characters.size() == 1 ? ", a character that is not seen on screen"
+                                          : ", characters that are not seen on screen") +
+                  ", so the name can read as something other than it is."};
 }
 
 std::optional<Flag> executableRule(const AttachmentFacts& facts) {
@@ -316,7 +341,7 @@ std::optional<Flag> archiveContainsExecutableRule(const AttachmentFacts& facts) 
   if (risky > 1)
     others = facts.report.archiveMembersTruncated ? " and more" : " and " + std::to_string(risky - 1) + " more";
   return Flag{Kind::archiveContainsExecutable,
-              "The archive " + facts.name + " contains " + quoted(*firstRisky) + others +
+              "The archive " + facts.name + " contains " + quotedName(*firstRisky) + others +
                   ", a program, script or disk image; extracting and opening it can run code on the "
                   "computer."};
 }
@@ -324,9 +349,9 @@ std::optional<Flag> archiveContainsExecutableRule(const AttachmentFacts& facts) 
 using AttachmentRule = std::optional<Flag> (*)(const AttachmentFacts&);
 
 // One rule per flag kind, in the order their flags are listed.
-constexpr std::array<AttachmentRule, 7> attachmentRules{
-    bidiControlRule, executableRule,   diskImageRule,
-    doubleExtensionRule, typeMismatchRule, macrosRule, archiveContainsExecutableRule,
+constexpr std::array<AttachmentRule, 8> attachmentRules{
+    bidiControlRule,     invisibleCharacterRule, executableRule, diskImageRule,
+    doubleExtensionRule, typeMismatchRule,       macrosRule,     archiveContainsExecutableRule,
 };
 
 }  // namespace

@@ -136,10 +136,8 @@ void inspectZip(ByteView content, const DetectedType& detected, AttachmentReport
   auto listing = ZipDirectory::read(content, zipEntryLimit);
   for (const auto& entry : listing.entries) {
     if (unicode::toLowerFull(entry.name).ends_with("vbaproject.bin")) {
-      report.macroEvidence = "contains a VBA macro project (" +
-                             VisibleText::make(entry.name, VisibleText::Strictness::identifier,
-                                               memberNameShownLength) +
-                             ")";
+      report.macroEvidence =
+          "contains a VBA macro project (" + VisibleText::name(entry.name, memberNameShownLength) + ")";
       break;
     }
   }

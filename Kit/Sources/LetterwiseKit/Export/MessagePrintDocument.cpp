@@ -23,9 +23,7 @@ Date now() {
 }
 
 // Names and addresses from the file, made visible and short enough for one row.
-std::string visibleName(std::string_view name) {
-  return VisibleText::make(MessageRenderer::singleLine(name), VisibleText::Strictness::identifier, 200);
-}
+std::string visibleName(std::string_view name) { return VisibleText::name(name, 200); }
 
 std::string joinedAddresses(const std::vector<MailAddress>& addresses) {
   std::string out;

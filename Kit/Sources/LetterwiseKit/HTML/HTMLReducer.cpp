@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "LetterwiseKit/Analysis/Headers/VisibleText.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/PercentDecoding.hpp"
 #include "LetterwiseKit/Text/Tokens.hpp"
@@ -237,6 +238,10 @@ std::optional<double> dimension(const std::string* value) {
 std::string truncatedDisplay(std::string display) {
   if (unicode::graphemeCount(display) < 121) return display;
   display.resize(unicode::graphemePrefixLength(display, 120));
+  // A label such as "⟨U+202E⟩" is cut whole or not at all.
+  constexpr std::string_view opening = "\u27E8", closing = "\u27E9";
+  const std::size_t open = display.rfind(opening);
+  if (open != std::string::npos && display.find(closing, open) == std::string::npos) display.resize(open);
   return display + "\xE2\x80\xA6";
 }
 
@@ -692,9 +697,9 @@ void Builder::closeLink() {
     }
     display = *linkHost;
   }
-  // The destination is shown as text, so it loses what must never reach the screen, as
-  // every other text does; the href itself stays as written.
-  display = truncatedDisplay(HTMLReducer::displayable(display));
+  // The destination is shown as text, written as names are, so that what is drawn as
+  // nothing or turns text around is seen for what it is; the href itself stays as written.
+  display = truncatedDisplay(VisibleText::name(display));
   pendingSpace_ = false;
   std::string text = t.empty() ? "" : " ";
   text += mailto ? "<" + display + ">" : "(" + display + ")";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "LetterwiseKit/Analysis/Headers/VisibleText.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/Tokens.hpp"
 
@@ -27,7 +28,7 @@ std::string runText(const Run& run) {
     case Run::Role::linkTarget:
       // The full destination, not the shortened host the run shows.
       if (!run.href || startsWithIgnoringAsciiCase(*run.href, "mailto:")) return run.text;
-      return " (" + HTMLReducer::displayable(*run.href) + ")";
+      return " (" + VisibleText::name(*run.href) + ")";
     case Run::Role::inlineImage:
       if (!run.image || run.image->alt.empty()) return "[image]";
       return "[image: " + run.image->alt + "]";

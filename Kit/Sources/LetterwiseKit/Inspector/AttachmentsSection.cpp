@@ -87,7 +87,7 @@ std::string archiveListing(const AttachmentReport& report) {
   std::string listing;
   for (std::size_t i = 0; i < members.size() && i < membersListed; ++i) {
     if (i > 0) listing += ", ";
-    listing += identifier(members[i], 160);
+    listing += VisibleText::name(members[i], 160);
   }
   if (members.size() > membersListed || report.archiveMembersTruncated) listing += " … (more not listed)";
   if (report.archiveHasEncryptedMembers) listing += " — some members are password-protected";
@@ -110,7 +110,7 @@ StyledText AnalysisRenderer::attachmentsBody(const MessageAnalysis& analysis) co
     const AttachmentReport& report = analysis.attachments[i];
     const std::vector<Flag> shown = shownFlags(report, raised);
 
-    std::string heading = std::to_string(i + 1) + ". “" + identifier(report.filename, 200) + "”";
+    std::string heading = std::to_string(i + 1) + ". “" + VisibleText::name(report.filename, 200) + "”";
     if (report.inline_) heading += " (inline)";
     body.append(heading,
                 run(Font::system(size - 1, FontWeight::semibold), colour(ColorToken::label), headingParagraph));

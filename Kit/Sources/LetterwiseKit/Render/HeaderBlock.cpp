@@ -5,12 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "LetterwiseKit/Analysis/Headers/VisibleText.hpp"
 #include "LetterwiseKit/Platform/DateFormatter.hpp"
 #include "LetterwiseKit/Render/ListCaps.hpp"
 #include "LetterwiseKit/Render/MessageRenderer.hpp"
 
 namespace letterwise {
 namespace {
+
+// As the printed list of attachments writes them.
+constexpr std::int64_t maxNameLength = 200;
 
 std::string joined(const std::vector<std::string>& items) {
   std::string out;
@@ -45,7 +49,7 @@ std::vector<MessageRenderer::HeaderRow> MessageRenderer::headerRows(const Parsed
     const std::size_t listed = std::min(all.size(), ListCaps::attachments);
     std::vector<std::string> names;
     names.reserve(listed);
-    for (std::size_t i = 0; i < listed; ++i) names.push_back(singleLine(all[i]));
+    for (std::size_t i = 0; i < listed; ++i) names.push_back(VisibleText::name(all[i], maxNameLength));
     std::string value = joined(names) + " (not shown in preview)";
     if (listed < all.size()) value += "; " + ListCaps::moreNotListed(all.size() - listed, "attachment");
     rows.push_back({"Attached", std::move(value)});

@@ -93,8 +93,7 @@ StyledText InlineImageResolver::attributed(const HTMLReducer::Run::InlineImage& 
   if (unresolved_ > static_cast<std::int64_t>(ListCaps::imagePlaceholders)) return {};
   std::string label = image.alt;
   if (label.empty()) {
-    label = VisibleText::make(MessageRenderer::singleLine(found ? found->filename : ""),
-                              VisibleText::Strictness::identifier, 80);
+    label = VisibleText::name(found ? found->filename : "", 80);
   }
   std::string text = "[image";
   if (!label.empty()) text += ": " + label;

@@ -17,9 +17,10 @@ namespace {
 
 bool becomesSpace(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; }
 
-bool changesDirection(char32_t c) {
-  return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x061C;
-}
+// Direction controls, and whatever else is drawn as nothing (a zero-width space, a soft
+// hyphen, a filler), are shown by their code point; the joiners and selectors that emoji and
+// other composed characters need stay, as in running text.
+bool isShownByCodePoint(char32_t c) { return VisibleText::isLabelled(c, VisibleText::Strictness::prose); }
 
 std::string codeMark(char32_t c) {
   static constexpr char hex[] = "0123456789ABCDEF";
@@ -225,7 +226,7 @@ std::string MessageRenderer::singleLine(std::string_view text) {
   for (char32_t c : utf8ToCodePoints(validUtf8(text))) {
     if (c == U' ' || becomesSpace(c)) {
       pendingSpace = true;
-    } else if (changesDirection(c)) {
+    } else if (isShownByCodePoint(c)) {
       put(codeMark(c));
     } else {
       if (pendingSpace && !out.empty()) out += ' ';

@@ -47,6 +47,44 @@ TEST(VisibleTextTests, MakesHiddenCharactersVisibleAndShortens) {
   for (const auto& c : cases) EXPECT_EQ(VisibleText::make(c.input, c.strictness, c.maxLength), c.expected) << c.input;
 }
 
+// Names as every view writes them: nothing a name holds is drawn as nothing, and no run of
+// spaces pushes part of it out of sight.
+TEST(VisibleTextTests, NamesAreWrittenWithEverythingTheyHold) {
+  struct Case {
+    std::string input;
+    std::optional<std::int64_t> maxLength;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {"report.pdf", std::nullopt, "report.pdf"},
+      {std::string("a\0.pdf.exe", 10), std::nullopt, "a\u27E8U+0000\u27E9.pdf.exe"},
+      {"\u2028name.exe", std::nullopt, "\u27E8U+2028\u27E9name.exe"},
+      {"photo.jpg\u200B.scr", std::nullopt, "photo.jpg\u27E8U+200B\u27E9.scr"},
+      {"report.pdf" + std::string(300, ' ') + ".exe", std::nullopt, "report.pdf \u27E8300 spaces\u27E9 .exe"},
+      {"my report.pdf", std::nullopt, "my report.pdf"},
+      {"my\u00A0report.pdf", std::nullopt, "my\u00A0report.pdf"},
+      {"my\u00A0\u3000 report.pdf", std::nullopt, "my \u27E83 spaces\u27E9 report.pdf"},
+      {" invoice.pdf ", std::nullopt, "\u27E81 space\u27E9 invoice.pdf \u27E81 space\u27E9"},
+      {"   ", std::nullopt, "\u27E83 spaces\u27E9"},
+      {"a\tb\r\nc", std::nullopt, "a\u27E8U+0009\u27E9b\u27E8U+000D\u27E9\u27E8U+000A\u27E9c"},
+      {"abc\u202Egpj.exe", std::nullopt, "abc\u27E8U+202E\u27E9gpj.exe"},
+      {"\u2764\uFE0F.png", std::nullopt, "\u2764\u27E8U+FE0F\u27E9.png"},
+      {"a\xFF"
+       "b",
+       std::nullopt, "a\uFFFDb"},
+      {"", std::nullopt, ""},
+      {"abcdef", 3, "abc\u2026 (3 more characters not shown)"},
+      {"ab" + std::string(50, ' ') + "cd", 4, "ab \u27E850 spaces\u27E9 c\u2026 (1 more characters not shown)"},
+      {"ab" + std::string(50, ' ') + "cd", 2, "ab\u2026 (52 more characters not shown)"},
+      {"abc", 3, "abc"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VisibleText::name(c.input, c.maxLength), c.expected) << c.input;
+
+  EXPECT_EQ(VisibleText::invisibleCharacters(std::string("a\u200Bb\0c\u202Ed\u200B\uFE0F\n", 18)),
+            (std::vector<std::string>{"\u27E8U+0000\u27E9", "\u27E8U+000A\u27E9", "\u27E8U+200B\u27E9"}));
+  EXPECT_TRUE(VisibleText::invisibleCharacters("report.pdf" + std::string(300, ' ') + ".exe").empty());
+}
+
 TEST(VisibleTextTests, BidiPredicates) {
   EXPECT_TRUE(VisibleText::isBidiControl(0x200E));
   EXPECT_TRUE(VisibleText::isBidiControl(0x061C));

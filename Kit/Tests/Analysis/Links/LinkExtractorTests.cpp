@@ -79,7 +79,10 @@ TEST(LinkExtractorTests, HiddenContentIsNoPartOfAnAnchorsText) {
       {"<a href=u><div style=\"Visibility: Hidden\"><div>a</div>b<br><img alt=c></div>shown</a>", {link("u", "shown")}},
       {"<a href=u><font style='mso-hide:all'><font>x</font></font>y</a>", {link("u", "y")}},
       {"<a href=u><select><option>bank.com</option></select>z</a>", {link("u", "z")}},
-      {"<a href=u hidden>https://bank.com/</a>", {link("u", "")}},
+      {"<a href=u hidden>https://bank.com/</a>", {link("u", ""), bare("https://bank.com/", Source::htmlText)}},
+      // What is hidden neither ends an anchor the reader sees nor adds to its text.
+      {"<a href=u>paypal.com<span hidden></a><a href=v>w</a></span> more</a>",
+       {link("v", ""), link("u", "paypal.com more")}},
       // A hidden picture is still a picture, and the reduced body shows its text.
       {"<a href=u><img hidden alt=Logo></a>", {link("u", "Logo")}},
       // What is hidden outside an anchor is still an address the message holds.

@@ -210,7 +210,7 @@ class Walker {
     std::string text = type;
     if (const auto charset = params.find("charset"); charset != params.end() && type.starts_with("text/"))
       text += "; charset=" + lowered(charset->second);
-    if (name) text += " \u00B7 \u201C" + VisibleText::make(*name, VisibleText::Strictness::identifier, 120) + "\u201D";
+    if (name) text += " \u00B7 \u201C" + VisibleText::name(*name, 120) + "\u201D";
     if (encoding && !encoding->empty() && !multipart)
       text += " \u00B7 " + VisibleText::make(*encoding, VisibleText::Strictness::identifier, 40);
     if (!multipart) {

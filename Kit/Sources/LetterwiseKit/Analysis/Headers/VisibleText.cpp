@@ -1,5 +1,8 @@
 #include "LetterwiseKit/Analysis/Headers/VisibleText.hpp"
 
+#include <algorithm>
+#include <set>
+
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
@@ -25,14 +28,6 @@ bool keptInProse(char32_t c) {
   return c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
 }
 
-bool isLabelled(char32_t c, Strictness strictness) {
-  if (c < 0x20) return true;  // whitespace was taken out before
-  if (c >= 0x7F && c <= 0x9F) return true;
-  if (isAlwaysLabelled(c) || isBidiControl(c)) return true;
-  if (!unicode::isDefaultIgnorable(c)) return false;
-  return !(strictness == Strictness::prose && keptInProse(c));
-}
-
 void appendLabel(std::string& out, char32_t c) {
   static constexpr char digits[] = "0123456789ABCDEF";
   std::string hex;
@@ -40,6 +35,22 @@ void appendLabel(std::string& out, char32_t c) {
   out += "\u27E8U+";
   out += hex;
   out += "\u27E9";
+}
+
+std::string label(char32_t c) {
+  std::string out;
+  appendLabel(out, c);
+  return out;
+}
+
+// Selects how the character before it is drawn (an emoji in colour) and hides nothing.
+bool isVariationSelector(char32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF); }
+
+bool isNameSpace(char32_t c) { return c != 0x09 && unicode::isSpaceOrTab(c); }
+
+// In a name every control counts, the line ends and tabs included.
+bool isLabelledInName(char32_t c) {
+  return c == 0x09 || c == 0x0A || c == 0x0D || isLabelled(c, Strictness::identifier);
 }
 
 }  // namespace
@@ -77,6 +88,76 @@ std::string make(std::string_view text, Strictness strictness, std::optional<std
     out += " more characters not shown)";
   }
   return out;
+}
+
+std::string name(std::string_view text, std::optional<std::int64_t> maxLength) {
+  std::string out;
+  std::int64_t shown = 0;
+  std::int64_t represented = 0;  // code points written out, each on its own or in a run
+  std::int64_t seen = 0;
+  std::int64_t spaces = 0;  // the run of spaces not yet written
+  char32_t lastSpace = U' ';
+  const auto full = [&] { return maxLength && shown >= *maxLength; };
+  const auto flushSpaces = [&](bool atEnd) {
+    if (spaces == 0 || full()) return;
+    ++shown;
+    represented += spaces;
+    if (spaces == 1 && !out.empty() && !atEnd) {
+      appendCodePoint(out, lastSpace);
+    } else {
+      if (!out.empty()) out += ' ';
+      out += "\u27E8" + std::to_string(spaces) + (spaces == 1 ? " space\u27E9" : " spaces\u27E9");
+      if (!atEnd) out += ' ';
+    }
+    spaces = 0;
+  };
+  // The walk is bounded by the text itself; each step consumes at least one byte.
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Step step = utf8CodePointAt(text, i);
+    i = step.end;
+    const char32_t c = step.codePoint;
+    ++seen;
+    if (isNameSpace(c)) {
+      ++spaces;
+      lastSpace = c;
+      continue;
+    }
+    flushSpaces(false);
+    if (full()) continue;
+    ++shown;
+    ++represented;
+    if (isLabelledInName(c)) {
+      appendLabel(out, c);
+    } else {
+      appendCodePoint(out, c);
+    }
+  }
+  flushSpaces(true);
+  if (seen > represented) {
+    out += "\u2026 (";
+    out += std::to_string(seen - represented);
+    out += " more characters not shown)";
+  }
+  return out;
+}
+
+std::vector<std::string> invisibleCharacters(std::string_view name) {
+  std::set<char32_t> found;
+  for (char32_t c : utf8ToCodePoints(name))
+    if (isLabelledInName(c) && !isReorderingControl(c) && !isVariationSelector(c)) found.insert(c);
+  std::vector<std::string> labels;
+  labels.reserve(found.size());
+  for (char32_t c : found) labels.push_back(label(c));
+  std::sort(labels.begin(), labels.end());
+  return labels;
+}
+
+bool isLabelled(char32_t c, Strictness strictness) {
+  if (c < 0x20) return true;  // whitespace was taken out before
+  if (c >= 0x7F && c <= 0x9F) return true;
+  if (isAlwaysLabelled(c) || isBidiControl(c)) return true;
+  if (!unicode::isDefaultIgnorable(c)) return false;
+  return !(strictness == Strictness::prose && keptInProse(c));
 }
 
 bool isBidiControl(char32_t c) { return c == 0x061C || c == 0x200E || c == 0x200F || isReorderingControl(c); }

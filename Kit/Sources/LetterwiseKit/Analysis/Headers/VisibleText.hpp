@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "LetterwiseKit/Model/Enum.hpp"
 
@@ -23,6 +24,22 @@ enum class Strictness { identifier, prose };
 
 // Counts Unicode scalars; maxLength none means no limit. Labels look like "⟨U+202E⟩".
 std::string make(std::string_view text, Strictness strictness, std::optional<std::int64_t> maxLength = std::nullopt);
+
+// A file or archive-member name as every view and sentence writes it: as make() with the
+// identifier strictness, except that TAB, LF and CR are labelled like the other controls (a
+// name has no lines), and a run of spaces a reader cannot count (two or more, or any at
+// either end) is written as its length, "report.pdf ⟨300 spaces⟩ .exe", so that no name
+// pushes its real extension out of sight. maxLength counts visible units: a character, a
+// label or a run of spaces.
+std::string name(std::string_view text, std::optional<std::int64_t> maxLength = std::nullopt);
+
+// The distinct characters of a name that name() labels, other than the reordering controls,
+// which have a warning of their own, and the variation selectors, which only choose how the
+// character before them looks: labelled ("⟨U+200B⟩") and sorted.
+std::vector<std::string> invisibleCharacters(std::string_view name);
+
+// Whether make() writes the character as a label in that strictness (white space aside).
+bool isLabelled(char32_t scalar, Strictness strictness);
 
 // Marks, embeddings, overrides and isolates.
 bool isBidiControl(char32_t scalar);

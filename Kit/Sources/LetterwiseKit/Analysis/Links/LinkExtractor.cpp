@@ -169,13 +169,22 @@ void extractFromHTML(std::vector<Raw>& out, std::string_view html) {
   };
   // Every token consumes at least one byte, so the tokens are bounded by the body.
   while (auto token = tokenizer.next()) {
-    const bool shown = visibility.shows(*token);
+    if (!visibility.shows(*token)) {
+      // A hidden address or anchor is still in the message and listed as found there, but
+      // it neither ends nor adds to the text of an anchor the reader sees.
+      if (token->kind == HTMLToken::Kind::text && !openHref) appendAddresses(out, token->text, Source::htmlText);
+      if (token->kind == HTMLToken::Kind::startTag && (token->name == "a" || token->name == "area")) {
+        const std::string* href = token->attribute("href");
+        std::string target = href ? unicode::trimWhiteSpaceAndNewlines(*href) : std::string();
+        if (!target.empty()) out.push_back({std::move(target), std::string(), Source::htmlLink});
+      }
+      continue;
+    }
     switch (token->kind) {
       case HTMLToken::Kind::text:
         if (!openHref) {
-          // A hidden address is still in the message, and listed as found there.
           appendAddresses(out, token->text, Source::htmlText);
-        } else if (shown && !buffer.isFull()) {
+        } else if (!buffer.isFull()) {
           buffer.append(token->text);
         }
         break;
@@ -190,12 +199,12 @@ void extractFromHTML(std::vector<Raw>& out, std::string_view html) {
             out.push_back({std::move(target), std::string(), Source::htmlLink});
           else
             openHref = std::move(target);
-        } else if (name == "img" && openHref && shown) {
+        } else if (name == "img" && openHref) {
           if (const std::string* alt = token->attribute("alt")) {
             buffer.append(" ");
             buffer.append(*alt);
           }
-        } else if ((name == "br" || name == "p" || name == "div") && openHref && shown) {
+        } else if ((name == "br" || name == "p" || name == "div") && openHref) {
           // Outside an anchor the space would be thrown away when the next one opens.
           buffer.append(" ");
         }
