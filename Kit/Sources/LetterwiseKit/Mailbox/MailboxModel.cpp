@@ -233,6 +233,8 @@ void MailboxModel::fill(const std::vector<std::int64_t>& ids, std::vector<Messag
     Row& row = rows_[static_cast<std::size_t>(ids[i])];
     failed = failed || summaries[i].failure.has_value();
     row.summary = std::move(summaries[i]);
+    // A copy loaded before the row was known to fail is not served again.
+    if (row.summary->failure) forget(row.id);
     if (row.summary->preview && !row.preview) {
       row.preview = row.summary->preview;
       row.previewState = PreviewState::done;

@@ -334,6 +334,26 @@ class ProblemRowsTests : public MailboxWindowControllerTests {
   bool showsProblem() { return c().preview()->problemView()->isVisibleTo(c().preview()); }
 };
 
+// The first row is opened before its summary arrives; a load that answered first leaves no
+// copy behind once the row is known to fail, and the row shows its problem then and later.
+TEST_F(ProblemRowsTests, ARowKnownToFailShowsItsProblemOverAnEarlierLoad) {
+  const fs::path inbox = folder_.folder("Inbox");
+  for (const char* name : {"a.eml", "b.eml"}) eml(std::string("Inbox/") + name);
+  open({inbox});
+  const std::int64_t first = model_->visible()[0];
+  ASSERT_EQ(c().shownRow(), first);
+  ASSERT_EQ(client_.loads.size(), 1u);
+  client_.answerLoad(ParseClient::LoadOutcome::loaded(loaded("Blank")));
+  main_.runPending();
+  EXPECT_TRUE(c().reader()->showingMessage);
+  answerBatchWith({failed(), summary("fine")});
+  EXPECT_TRUE(showsProblem());
+  EXPECT_EQ(model_->keptCopy(first), nullptr);
+  c().show(model_->visible()[1]);
+  c().show(first);
+  EXPECT_TRUE(showsProblem());
+}
+
 TEST_F(ProblemRowsTests, RemovingFromTheListShowsTheNextThenThePreviousThenNothing) {
   threeBrokenRows();
   const std::vector<std::int64_t> rows = model_->visible();

@@ -503,13 +503,14 @@ void MailboxWindowController::display(std::int64_t row) {
   if (row < 0 || static_cast<std::size_t>(row) >= model_->rows().size()) return;
   shownRow_ = row;
   list_->select(row);
-  if (MailboxModel::Message kept = model_->keptCopy(row)) {
-    reader_->show(std::move(kept), model_->query());
+  // What is known to fail fails, whatever was loaded of it before that was known.
+  if (auto problem = model_->rows()[static_cast<std::size_t>(row)].failure()) {
+    showProblem(*problem);
     readerShown();
     return;
   }
-  if (auto problem = model_->rows()[static_cast<std::size_t>(row)].failure()) {
-    showProblem(*problem);
+  if (MailboxModel::Message kept = model_->keptCopy(row)) {
+    reader_->show(std::move(kept), model_->query());
     readerShown();
     return;
   }
@@ -577,6 +578,10 @@ void MailboxWindowController::modelChanged(const MailboxModel::Change& change) {
       const bool idle = model_->sourcesOpening() <= 0 && model_->batchesOutstanding() <= 0;
       const auto& visible = model_->visible();
       if (autoSelecting_ && idle && !visible.empty() && shownRow_ != visible.front()) display(visible.front());
+      // The shown message turned out to be one that fails, its summary arriving after its
+      // load: its problem replaces it.
+      if (shownRow_ && reader_->showingMessage && model_->rows()[static_cast<std::size_t>(*shownRow_)].failure())
+        display(*shownRow_);
       // An empty list (a search without hits) leaves nothing to read: the reader is blank, and
       // the first row to come back is shown.
       if (visible.empty() && shownRow_ && !model_->roots().empty()) {
