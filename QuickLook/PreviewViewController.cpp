@@ -236,7 +236,9 @@ void PreviewViewController::preparePreviewOfFile(const std::filesystem::path& pa
         request->bytes = preview.mailboxBytes;
         std::variant<LoadedMessage, Failure> first = [&]() -> std::variant<LoadedMessage, Failure> {
           try {
-            return preview.loadFirst(engine(), AnalysisLimits::preview);
+            LoadedMessage loaded = preview.loadFirst(engine(), AnalysisLimits::preview);
+            dropAttachmentBytes(loaded.message);
+            return loaded;
           } catch (...) {
             return failureOfCurrentException(request->path);
           }
@@ -247,8 +249,10 @@ void PreviewViewController::preparePreviewOfFile(const std::filesystem::path& pa
       }
     } else {
       try {
-        outcome->value =
-            Outcome::Message{MessageLoader::load(request->path, engine(), process->limit, AnalysisLimits::preview)};
+        LoadedMessage loaded = MessageLoader::load(request->path, engine(), process->limit, AnalysisLimits::preview);
+        // Only the inline pictures are shown: the other attachments' bytes go back now.
+        dropAttachmentBytes(loaded.message);
+        outcome->value = Outcome::Message{std::move(loaded)};
       } catch (...) {
         outcome->value = failureOfCurrentException(request->path);
       }

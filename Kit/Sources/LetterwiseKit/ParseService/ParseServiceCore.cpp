@@ -92,12 +92,6 @@ MessageSummary summarizeOrThrow(const SummaryItem& item, SpanReader::Files files
   return Summarizer::summarizeRFC822(message.bytes());
 }
 
-// Attachment bytes never travel: the analysis has taken its digests and listings already.
-void emptyAttachmentContents(ParsedMessage& message) {
-  if (!message.evidence) return;
-  for (auto& attachment : message.evidence->attachments) attachment.content = SharedBytes();
-}
-
 // Only the pictures the HTML shows survive, re-encoded as PNG; without HTML, none.
 void keepNamedPictures(ParsedMessage& message) {
   std::vector<HTMLReducer::Run::InlineImage> named;
@@ -144,7 +138,8 @@ LoadedMessage load(const LoadItem& item, SpanReader::Files files, const ParserSo
   ParsedMessage message = engine->parse(data, item.filename, format);
   const Bytes source = MessageAnalyzer::source(data, format);
   auto analysis = MessageAnalyzer::analyze(message, ByteView(source), format, AnalysisLimits::full);
-  emptyAttachmentContents(message);
+  // Attachment bytes never travel.
+  dropAttachmentBytes(message);
   keepNamedPictures(message);
   return {std::move(message), std::move(analysis)};
 }
