@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "LetterwiseKit/Analysis/MessageAnalyzer.hpp"
 #include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 #include "LetterwiseKit/Engines/NativeMessageParser.hpp"
 #include "LetterwiseKit/Engines/Script/JSCMessageParser.hpp"
@@ -305,6 +306,48 @@ TEST(EngineAgreementTests, BothEnginesReadTheOutlookCorpusAlike) {
     std::string list;
     for (const auto& path : paths) list += "\n  " + path;
     ADD_FAILURE() << field << " differs in " << paths.size() << " files:" << list;
+  }
+}
+
+// Whichever engine read it, the analysis takes an anchor's text from what the reduced body
+// shows, and the text each engine makes from the HTML for the plain-text body (" (address)
+// text", hidden spans and all) adds only bare addresses, never a link's text.
+TEST(EngineAgreementTests, BothEnginesHandTheAnalysisTheAnchorTextsAReaderSees) {
+  const std::string html =
+      "<p><a href=\"https://evil1.example/\">https://bank.example.com\u200B/</a></p>\r\n"
+      "<p><a href=\"https://evil2.example/\">https://bank\u2024example\u2024com/</a></p>\r\n"
+      "<p><a href=\"https://evil3.example/\"><span style=\"display:none\">https://evilh.example/</span>"
+      "https://bank.example.com/</a></p>\r\n"
+      "<p><a href=\"https://evil4.example/\"><span hidden>x y z</span>https://bank.example.com/</a></p>\r\n";
+  const std::string file =
+      "From: Bank <info@bank.example.com>\r\nSubject: Four anchors\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nHello\r\n"
+      "--b\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" +
+      html + "--b--\r\n";
+  const std::vector<std::string> shown{"https://bank.example.com\u200B/", "https://bank\u2024example\u2024com/",
+                                       "https://bank.example.com/", "https://bank.example.com/"};
+  NativeMessageParser native;
+  for (MessageParsing* engine : std::initializer_list<MessageParsing*>{&scriptEngine(), &native}) {
+    SCOPED_TRACE(engine->engineName());
+    ParsedMessage message = engine->parse(bytesOf(file), "anchors.eml", MailFormat::eml);
+    ASSERT_TRUE(message.text);
+    EXPECT_NE(message.text->find("https://evilh.example/"), std::string::npos) << *message.text;
+    if (!message.evidence) message.evidence = MessageEvidence{};
+    const auto analysis = MessageAnalyzer::analyze(message, std::nullopt, MailFormat::eml, AnalysisLimits::full);
+    ASSERT_TRUE(analysis);
+    std::vector<std::string> texts;
+    for (const auto& link : analysis->links) {
+      if (link.source != LinkReport::Source::htmlLink) {
+        EXPECT_EQ(link.text, std::nullopt) << link.url;
+        continue;
+      }
+      texts.push_back(link.text.value_or(""));
+      EXPECT_EQ(link.mismatchedTextHost, "bank.example.com") << link.url;
+    }
+    EXPECT_EQ(texts, shown);
+    ASSERT_FALSE(analysis->flags.empty());
+    EXPECT_EQ(analysis->flags.front().kind, Flag::Kind::linkTextMismatch);
+    EXPECT_NE(analysis->flags.front().sentence.find("(and 3 more links like it)"), std::string::npos);
   }
 }
 
