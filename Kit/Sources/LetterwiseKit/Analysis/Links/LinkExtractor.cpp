@@ -155,6 +155,12 @@ void appendAddresses(std::vector<Raw>& out, std::string_view text, Source source
   for (std::string& url : urlsInText(text)) out.push_back({std::move(url), std::nullopt, source});
 }
 
+// The target an anchor or area names, trimmed; empty when it names none.
+std::string hrefOf(const HTMLToken& token) {
+  const std::string* href = token.attribute("href");
+  return href ? unicode::trimWhiteSpaceAndNewlines(*href) : std::string();
+}
+
 void extractFromHTML(std::vector<Raw>& out, std::string_view html) {
   HTMLTokenizer tokenizer{std::string(html)};
   // An anchor's text is what the reduced body shows of it: whatever the reducer hides
@@ -173,11 +179,9 @@ void extractFromHTML(std::vector<Raw>& out, std::string_view html) {
       // A hidden address or anchor is still in the message and listed as found there, but
       // it neither ends nor adds to the text of an anchor the reader sees.
       if (token->kind == HTMLToken::Kind::text && !openHref) appendAddresses(out, token->text, Source::htmlText);
-      if (token->kind == HTMLToken::Kind::startTag && (token->name == "a" || token->name == "area")) {
-        const std::string* href = token->attribute("href");
-        std::string target = href ? unicode::trimWhiteSpaceAndNewlines(*href) : std::string();
-        if (!target.empty()) out.push_back({std::move(target), std::string(), Source::htmlLink});
-      }
+      if (token->kind == HTMLToken::Kind::startTag && (token->name == "a" || token->name == "area"))
+        if (std::string target = hrefOf(*token); !target.empty())
+          out.push_back({std::move(target), std::string(), Source::htmlLink});
       continue;
     }
     switch (token->kind) {
@@ -192,8 +196,7 @@ void extractFromHTML(std::vector<Raw>& out, std::string_view html) {
         const std::string& name = token->name;
         if (name == "a" || name == "area") {
           emit();
-          const std::string* href = token->attribute("href");
-          std::string target = href ? unicode::trimWhiteSpaceAndNewlines(*href) : std::string();
+          std::string target = hrefOf(*token);
           if (target.empty()) break;
           if (name == "area")
             out.push_back({std::move(target), std::string(), Source::htmlLink});
