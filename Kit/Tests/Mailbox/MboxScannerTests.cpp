@@ -47,7 +47,13 @@ TEST(MboxScannerTests, ScanCutsAtSeparatorLines) {
       {"fewer than five bytes", "From", -1, {{}, false}},
       {"nothing", "", 5, {{}, false}},
       {"no separator at all", "hello\nworld\n", -1, {{}, false}},
-      {"leading bytes belong to no range", "junk\nFrom a\nx\n", -1, {{{5, 14}}, false}},
+      // A message written before the first separator is one of the mailbox's; blank lines are not.
+      {"leading bytes are a message of their own", "junk\nFrom a\nx\n", -1, {{{0, 5}, {5, 14}}, false}},
+      {"leading blank lines belong to no range", "\n \r\n\nFrom a\nx\n", -1, {{{5, 14}}, false}},
+      {"a leading message counts toward the limit", "junk\nFrom a\nFrom b\n", 1, {{{0, 5}}, true}},
+      // Lines ended by carriage returns alone, as old Mac mail programs wrote them.
+      {"carriage returns alone", "From a\rx\rFrom b\ry\r", -1, {{{0, 9}, {9, 18}}, false}},
+      {"carriage returns after a leading message", "x: y\r\rFrom a\rz\r", -1, {{{0, 6}, {6, 15}}, false}},
       {"limit reached with more to come", "From a\nFrom b\nFrom c\nend\n", 2, {{{0, 7}, {7, 14}}, true}},
       {"limit equal to the count", "From a\nFrom b\nx\n", 2, {{{0, 7}, {7, 16}}, false}},
       {"limit zero", "x\nFrom a\n", 0, {{}, true}},
@@ -112,6 +118,24 @@ TEST(MboxScannerTests, AHeadKeepsTheFirstRangesAndCountsTheRest) {
   }
 }
 
+// Reading the file in small pieces finds what scanning its bytes finds, a message before the
+// first separator and lines ended by carriage returns included.
+TEST(MboxScannerTests, AFileScanListsALeadingMessageAndSplitsCarriageReturnLines) {
+  test::TempDir dir;
+  for (const std::string& data :
+       {std::string("Subject: first\n\nbody\nFrom a\nx\nFrom b\ny\n"), std::string("  \n\nFrom a\nx\n"),
+        std::string("From a\rx\rFrom b\ry\rFrom c\r"), std::string("Subject: lead\r\rtext\rFrom a\rx\r")}) {
+    auto path = dir.write("box.mbox", data);
+    MboxScanner::OpenFile file = MboxScanner::openFile(path);
+    const Result whole = MboxScanner::scan(asBytes(data), -1);
+    for (std::size_t chunk :
+         {std::size_t{1}, std::size_t{5}, std::size_t{6}, std::size_t{7}, MboxScanner::largeChunk}) {
+      const MboxScanner::Head head = MboxScanner::scanFileHead(file.fd.get(), file.size, path, -1, SIZE_MAX, chunk);
+      EXPECT_EQ(Result(head.ranges, head.truncated), whole) << data << ", chunk " << chunk;
+    }
+  }
+}
+
 TEST(MboxScannerTests, FileScanFailsOnWhatCannotBeRead) {
   test::TempDir dir;
   EXPECT_THROW(MboxScanner::scanFile(dir.path() / "missing.mbox", -1), PlatformError);
@@ -142,6 +166,11 @@ TEST(MboxScannerTests, MessageBytesDropTheSeparatorAndOneLevelOfQuoting) {
       {"From x\n>>>Frog\n>>>\n>From", ">>>Frog\n>>>\n>From"},
       {"From x\n>From", ">From"},
       {"From x\r\n>From y\r\n", "From y\r\n"},
+      // A message before the first separator keeps its first line.
+      {"Subject: lead\n\ntext\n", "Subject: lead\n\ntext\n"},
+      // Lines ended by carriage returns alone arrive ended by line feeds.
+      {"From x\rSubject: a\r\rbody\r>From y\r", "Subject: a\n\nbody\nFrom y\n"},
+      {"Subject: lead\r\rtext\r", "Subject: lead\n\ntext\n"},
   };
   for (const auto& [range, expected] : cases) {
     EXPECT_EQ(text(MboxScanner::messageBytes(asBytes(range))), expected) << range;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "LetterwiseKit/Platform/FileDescriptor.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
@@ -20,14 +21,34 @@ constexpr std::size_t separatorLength = 5;  // "From "
 
 bool isSeparatorAt(const std::uint8_t* data) { return std::memcmp(data, "From ", separatorLength) == 0; }
 
-// Calls visit(p + 1) for every line feed at p that the five bytes "From " follow inside the
+bool startsWithSeparator(ByteView data) { return data.size() >= separatorLength && isSeparatorAt(data.data()); }
+
+bool isBlank(std::uint8_t byte) { return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n'; }
+
+// Old Mac mail programs ended lines with a carriage return alone: a file whose start holds
+// carriage returns and no line feed is split at them.
+constexpr std::size_t lineEndWindow = 65536;
+bool endsLinesWithCarriageReturns(ByteView start) {
+  return std::memchr(start.data(), '\n', start.size()) == nullptr &&
+         std::memchr(start.data(), '\r', start.size()) != nullptr;
+}
+
+// Calls visit(p + 1) for every line end at p that the five bytes "From " follow inside the
 // data, in order, until visit returns false; returns false when it was stopped. "\nF" is rare
 // enough to check the rest one at a time.
 template <typename Visit>
-bool forEachSeparatorAfterLineFeed(const std::uint8_t* data, std::size_t size, Visit&& visit) {
+bool forEachSeparatorAfterLineEnd(const std::uint8_t* data, std::size_t size, bool carriageReturns, Visit&& visit) {
   if (size < separatorLength + 1) return true;
-  // Line feeds from size - separatorLength on leave no room for the separator.
+  // Line ends from size - separatorLength on leave no room for the separator.
   const ByteView searched(data, size - separatorLength + 1);
+  if (carriageReturns) {
+    for (const void* at = std::memchr(searched.data(), '\r', searched.size()); at != nullptr;) {
+      const std::size_t p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - data);
+      if (isSeparatorAt(data + p + 1) && !visit(p + 1)) return false;
+      at = std::memchr(data + p + 1, '\r', searched.size() - p - 1);
+    }
+    return true;
+  }
   for (std::size_t p = findLineFeedBefore(searched, 0, 'F'); p < searched.size();
        p = findLineFeedBefore(searched, p + 1, 'F')) {
     if (isSeparatorAt(data + p + 1) && !visit(p + 1)) return false;
@@ -41,8 +62,28 @@ class RangeCollector {
  public:
   RangeCollector(std::int64_t limit, std::size_t keep = SIZE_MAX) : limit_(limit), keep_(keep) {}
 
+  // Bytes met before any separator: a message written before the first one, when they hold
+  // more than blank lines, is listed too.
+  void noteLeading(ByteView bytes) {
+    if (head_.found == 0 && !leading_) leading_ = !std::all_of(bytes.begin(), bytes.end(), isBlank);
+  }
+
   // False once the limit is reached; the offset is then where the last range ends.
   bool add(std::int64_t start) {
+    if (head_.found == 0 && leading_ && start > 0 && !addOne(0)) return false;
+    return addOne(start);
+  }
+
+  Head finish(std::int64_t size) {
+    if (head_.found > 0 && static_cast<std::uint64_t>(head_.found) <= keep_)
+      head_.ranges.back().end = head_.truncated ? stoppedAt_ : size;
+    return std::move(head_);
+  }
+
+  static Result whole(Head head) { return {std::move(head.ranges), head.truncated}; }
+
+ private:
+  bool addOne(std::int64_t start) {
     if (limit_ >= 0 && head_.found >= limit_) {
       head_.truncated = true;
       stoppedAt_ = start;
@@ -55,18 +96,10 @@ class RangeCollector {
     return true;
   }
 
-  Head finish(std::int64_t size) {
-    if (head_.found > 0 && static_cast<std::uint64_t>(head_.found) <= keep_)
-      head_.ranges.back().end = head_.truncated ? stoppedAt_ : size;
-    return std::move(head_);
-  }
-
-  static Result whole(Head head) { return {std::move(head.ranges), head.truncated}; }
-
- private:
   std::int64_t limit_;
   std::size_t keep_;
   std::int64_t stoppedAt_ = 0;
+  bool leading_ = false;
   Head head_;
 };
 
@@ -91,8 +124,12 @@ Result scan(ByteView data, std::int64_t limit) {
   RangeCollector ranges(limit);
   if (data.size() < separatorLength) return RangeCollector::whole(ranges.finish(0));
   if (isSeparatorAt(data.data()) && !ranges.add(0)) return RangeCollector::whole(ranges.finish(0));
-  forEachSeparatorAfterLineFeed(data.data(), data.size(),
-                                [&](std::size_t start) { return ranges.add(static_cast<std::int64_t>(start)); });
+  const bool carriageReturns = endsLinesWithCarriageReturns(data.first(std::min(data.size(), lineEndWindow)));
+  bool first = !isSeparatorAt(data.data());
+  forEachSeparatorAfterLineEnd(data.data(), data.size(), carriageReturns, [&](std::size_t start) {
+    if (std::exchange(first, false)) ranges.noteLeading(data.first(start));
+    return ranges.add(static_cast<std::int64_t>(start));
+  });
   return RangeCollector::whole(ranges.finish(static_cast<std::int64_t>(data.size())));
 }
 
@@ -125,18 +162,32 @@ Head scanFileHead(int fd, std::int64_t size, const std::filesystem::path& path, 
   std::int64_t bufferOffset = 0;  // file offset of buffer[0]
   std::int64_t readOffset = 0;
   bool going = true;
+  Bytes start(static_cast<std::size_t>(std::min<std::int64_t>(size, lineEndWindow)));
+  start.resize(readAt(fd, start.data(), start.size(), 0, path));
+  const bool carriageReturns = endsLinesWithCarriageReturns(start);
+  // Until the first separator, the bytes met may be a message written before it.
+  bool beforeFirst = true;
   while (going && readOffset < size) {
     std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(chunkSize, size - readOffset));
     std::size_t got = readAt(fd, buffer.data() + carried, wanted, readOffset, path);
     // Shorter than when it was opened: another program is rewriting it.
     if (got < wanted) throw PlatformError::reading(path, EIO);
     std::size_t length = carried + got;
-    if (readOffset == 0 && got >= separatorLength && isSeparatorAt(buffer.data())) going = ranges.add(0);
+    if (readOffset == 0) {
+      if (got >= separatorLength && isSeparatorAt(buffer.data())) {
+        beforeFirst = false;
+        going = ranges.add(0);
+      }
+    }
     if (going) {
-      going = forEachSeparatorAfterLineFeed(buffer.data(), length, [&](std::size_t start) {
+      going = forEachSeparatorAfterLineEnd(buffer.data(), length, carriageReturns, [&](std::size_t start) {
+        if (std::exchange(beforeFirst, false)) ranges.noteLeading(ByteView(buffer.data(), start));
         return ranges.add(bufferOffset + static_cast<std::int64_t>(start));
       });
     }
+    // The last bytes may begin a separator that the next read completes; they are looked at
+    // again with it.
+    if (beforeFirst) ranges.noteLeading(ByteView(buffer.data(), length - std::min(separatorLength, length)));
     readOffset += static_cast<std::int64_t>(got);
     carried = std::min(separatorLength, length);
     std::memmove(buffer.data(), buffer.data() + length - carried, carried);
@@ -146,6 +197,14 @@ Head scanFileHead(int fd, std::int64_t size, const std::filesystem::path& path, 
 }
 
 Bytes messageBytes(ByteView range) {
+  // Lines ended by carriage returns alone read as lines ended by line feeds.
+  if (endsLinesWithCarriageReturns(range)) {
+    Bytes lines(range.begin(), range.end());
+    std::replace(lines.begin(), lines.end(), std::uint8_t{'\r'}, std::uint8_t{'\n'});
+    return messageBytes(lines);
+  }
+  // A message written before the first separator has none to drop.
+  if (!startsWithSeparator(range)) return unescapeFromLines(range);
   const void* lineFeed = std::memchr(range.data(), '\n', range.size());
   ByteView rest = range;
   if (lineFeed != nullptr)

@@ -41,12 +41,18 @@ bool holdsHeaderBlock(ByteView bytes, bool firstLine) {
 // The start of a message span through its header block. A header padded past the list's
 // window, or an mbox separator line a megabyte long, costs reading on; a header block that
 // runs on past the load limit is said instead of listed half read. The window grows fourfold
-// each time, so the bytes read stay within a few times the block.
-Bytes headerBlockOf(const SummaryItem& item, SpanReader::Files files, const MailboxLimits& limits, bool firstLine) {
+// each time, so the bytes read stay within a few times the block. The first line is an
+// .emlx file's count, or an mbox message's separator when it has one (a message written
+// before the first separator has none).
+Bytes headerBlockOf(const SummaryItem& item, SpanReader::Files files, const MailboxLimits& limits, MailFormat format) {
   const std::int64_t size = SpanReader::spanSize(item.span, files);
-  std::int64_t window = limits.maxHeaderBytes + (firstLine ? firstLineBytes : 0);
+  const bool counted = format == MailFormat::emlx;
+  std::int64_t window = limits.maxHeaderBytes + (counted || item.isMboxMessage ? firstLineBytes : 0);
+  static constexpr std::string_view separator = "From ";
   while (true) {
     Bytes head = SpanReader::read(item.span, files, window);
+    const bool firstLine = counted || (item.isMboxMessage && head.size() >= separator.size() &&
+                                       std::equal(separator.begin(), separator.end(), head.begin()));
     if (static_cast<std::int64_t>(head.size()) >= size || holdsHeaderBlock(head, firstLine)) return head;
     if (window >= limits.maxMessageBytes) {
       throw MessageProblem(Kind::damaged, "Its header block runs on past " + std::to_string(limits.maxMessageBytes) +
@@ -84,8 +90,7 @@ MessageSummary summarizeOrThrow(const SummaryItem& item, SpanReader::Files files
     }
     return Summarizer::summarizeParsed(parser().parse(SpanReader::read(item.span, files, size), "", format));
   }
-  const bool firstLine = item.isMboxMessage || format == MailFormat::emlx;
-  Bytes head = headerBlockOf(item, files, limits, firstLine);
+  Bytes head = headerBlockOf(item, files, limits, format);
   if (item.isMboxMessage) head = MboxScanner::messageBytes(head);
   // The message as every reader reads it, refused alike when it holds none.
   const ReadableMessage::Prepared message = ReadableMessage::internetMessage(head, format);
