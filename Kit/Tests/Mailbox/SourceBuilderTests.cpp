@@ -204,9 +204,39 @@ TEST_F(SourceBuilderTests, LinksAndSpecialFilesAreNeverFollowed) {
   EXPECT_EQ(nodes(built), std::vector<std::string>{"Top folder -"});
   EXPECT_EQ(messages(built), std::vector<std::string>{"Top/real.eml@0"});
   EXPECT_TRUE(built.notices.empty());
+}
 
+// An item opened through a symbolic link, ".", ".." or a path that climbs is the item it
+// names, listed and named as that item.
+TEST_F(SourceBuilderTests, AnOpenedPathIsResolvedToWhatItNames) {
+  auto outside = dir_.folder("Outside");
+  dir_.write("Outside/far.mbox", mbox(2));
+  dir_.write("Outside/far.eml", "x");
   fs::create_symlink(outside, dir_.path() / "Opened");
-  EXPECT_TRUE(build(dir_.path() / "Opened").failure->starts_with("Letterwise can’t open “Opened”."));
+  fs::create_symlink(outside / "far.mbox", dir_.path() / "box.mbox");
+  fs::create_symlink(outside / "far.eml", dir_.path() / "message.eml");
+  auto folder = build(dir_.path() / "Opened");
+  EXPECT_FALSE(folder.failure);
+  EXPECT_EQ(nodes(folder), (std::vector<std::string>{"Outside folder -", "  far.mbox mailbox 0"}));
+  EXPECT_EQ(folder.nodes[0].url, fs::canonical(outside));
+  EXPECT_EQ(folder.messages.size(), 3u);
+  auto box = build(dir_.path() / "box.mbox");
+  EXPECT_EQ(nodes(box), std::vector<std::string>{"far.mbox mailbox -"});
+  EXPECT_EQ(box.messages.size(), 2u);
+  auto message = build(dir_.path() / "message.eml");
+  EXPECT_EQ(message.messages.size(), 1u);
+  EXPECT_EQ(message.messages[0].location.url, fs::canonical(outside / "far.eml"));
+  EXPECT_EQ(nodes(build(outside / "." / ".." / "Outside" / ".")), nodes(folder));
+
+  // A Takeout export opened from inside it, as ".".
+  dir_.write("Takeout/Mail/All mail.mbox", mbox(1));
+  const fs::path here = fs::current_path();
+  fs::current_path(dir_.path() / "Takeout");
+  auto takeout = build(".");
+  fs::current_path(here);
+  EXPECT_EQ(nodes(takeout), std::vector<std::string>{"All mail.mbox mailbox -"});
+  EXPECT_EQ(takeout.messages.size(), 1u);
+  EXPECT_TRUE(takeout.notices.empty());
 }
 
 TEST_F(SourceBuilderTests, EntryBudgetCountsEveryListedEntryButHiddenOnes) {

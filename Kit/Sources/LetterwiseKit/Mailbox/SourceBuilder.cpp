@@ -413,9 +413,16 @@ bool isTakeoutName(std::string_view name) {
 }
 
 BuiltSource build(const std::filesystem::path& item, bool includeSubfolders, const MailboxLimits& limits) {
-  // "Inbox.mbox/" names the same item as "Inbox.mbox".
-  fs::path path = item;
-  while (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  // The opened item is what its path names, as a reader of one file opens it: a symbolic
+  // link is its target, "." and ".." the folders they stand for, so that the source is named
+  // and recognised (as a Takeout export) by what it is. Links met inside it stay unfollowed.
+  std::error_code error;
+  fs::path path = fs::canonical(item, error);
+  if (error) {
+    // "Inbox.mbox/" names the same item as "Inbox.mbox".
+    path = item;
+    while (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  }
   return Builder(limits, includeSubfolders).run(path);
 }
 
