@@ -29,6 +29,7 @@ bool isBlank(std::uint8_t byte) { return byte == ' ' || byte == '\t' || byte == 
 // carriage returns and no line feed is split at them.
 constexpr std::size_t lineEndWindow = 65536;
 bool endsLinesWithCarriageReturns(ByteView start) {
+  if (start.empty()) return false;
   return std::memchr(start.data(), '\n', start.size()) == nullptr &&
          std::memchr(start.data(), '\r', start.size()) != nullptr;
 }
