@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <QLabel>
 #include <clocale>
 #include <condition_variable>
@@ -253,6 +254,72 @@ TEST_F(PreviewViewControllerTests, AByteLimitRefusesLargerFilesWithTheTooLargePr
   preview(controller, big);
   EXPECT_NE(detailsShown(controller), "");
   EXPECT_EQ(lines().at(0).text, "preview failed bytes=" + std::to_string(fs::file_size(big)) + " error=<private>");
+}
+
+// An inline picture named by its Content-ID and a report attached beside it.
+constexpr std::string_view pictureAndReport =
+    "From: Ann <ann@example.com>\n"
+    "To: bob@example.com\n"
+    "Subject: Picture and report\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: multipart/mixed; boundary=\"outer\"\n"
+    "\n"
+    "--outer\n"
+    "Content-Type: multipart/related; boundary=\"inner\"\n"
+    "\n"
+    "--inner\n"
+    "Content-Type: text/html; charset=utf-8\n"
+    "\n"
+    "<p>Hello <img src=\"cid:logo@example.com\"></p>\n"
+    "--inner\n"
+    "Content-Type: image/png\n"
+    "Content-ID: <logo@example.com>\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "iVBORw0KGgo=\n"
+    "--inner--\n"
+    "--outer\n"
+    "Content-Type: application/pdf; name=\"report.pdf\"\n"
+    "Content-Disposition: attachment; filename=\"report.pdf\"\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "JVBERi0xLjQK\n"
+    "--outer--\n";
+
+// The preview shows only the inline pictures, so it holds no other attachment's bytes once the
+// analysis has its digests, whether the message is a file or a mailbox's first.
+TEST_F(PreviewViewControllerTests, TheShownMessageKeepsTheInlinePicturesBytesAndNoOtherAttachments) {
+  test::TempDir dir;
+  const std::string message(pictureAndReport);
+  const fs::path files[]{dir.write("report.eml", message),
+                         dir.write("reports.mbox", "From ann@example.com Mon Jan  1 00:00:00 2024\n" + message)};
+  auto shared = process({});
+  PreviewViewController controller(main_, *shared);
+  controller.loadView();
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    Answer answer = preview(controller, file);
+    ASSERT_EQ(answer.calls, 1);
+    ASSERT_FALSE(answer.problem);
+    const std::shared_ptr<const LoadedMessage> shown = controller.preview()->message()->shownMessage();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(shown->message.evidence);
+    ASSERT_EQ(shown->message.evidence->attachments.size(), 2u);
+    for (const auto& attachment : shown->message.evidence->attachments) {
+      EXPECT_TRUE(attachment.content.empty()) << attachment.filename;
+      EXPECT_GT(attachment.size, 0) << attachment.filename;
+    }
+    ASSERT_EQ(shown->message.inlineParts.size(), 1u);
+    EXPECT_EQ(shown->message.inlineParts[0].content.size(), 8u);
+    ASSERT_TRUE(shown->analysis);
+    ASSERT_EQ(shown->analysis->attachments.size(), 2u);
+    const auto report = std::find_if(shown->analysis->attachments.begin(), shown->analysis->attachments.end(),
+                                     [](const auto& a) { return a.filename == "report.pdf"; });
+    ASSERT_NE(report, shown->analysis->attachments.end());
+    EXPECT_EQ(report->size, 9);
+    // The digest of "%PDF-1.4\n", taken before the bytes went.
+    EXPECT_EQ(report->sha256, "e5c62df5dab5c87b6a015ef3d43597074d1eec433b15f51aec63b8582d0e4ab4");
+  }
 }
 
 std::string mboxEntry(int index, const std::string& body = "Body") {
