@@ -43,9 +43,9 @@ TEST(MessageAnalyzerCorpusTests, AnalysesEveryParsedCorpusMessage) {
     } catch (const MailParseError&) {
       continue;
     }
-    const Bytes source = MessageAnalyzer::source(file, format);
+    const auto source = MessageAnalyzer::source(file, format);
     for (const auto* limits : {&AnalysisLimits::preview, &AnalysisLimits::full}) {
-      const auto analysis = MessageAnalyzer::analyze(message, source, format, *limits);
+      const auto analysis = MessageAnalyzer::analyze(message, source.bytes(), format, *limits);
       if (!analysis) continue;
       expectInvariants(*analysis, path);
       EXPECT_EQ(fromJson<MessageAnalysis>(parseJson(serializeJson(toJson(*analysis)))), *analysis) << path;

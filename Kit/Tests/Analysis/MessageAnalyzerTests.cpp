@@ -306,8 +306,12 @@ TEST(MessageAnalyzerTests, StructureNeedsSourceBytesAndNoTnef) {
 
 TEST(MessageAnalyzerTests, SourceOfAnEmlxFile) {
   const std::string file = "12\nSubject: hi\n\n<?xml version=\"1.0\"?><plist/>";
-  EXPECT_EQ(MessageAnalyzer::source(asBytes(file), MailFormat::emlx), test::bytesOf("Subject: hi\n"));
-  EXPECT_EQ(MessageAnalyzer::source(asBytes(file), MailFormat::eml), test::bytesOf(file));
+  auto sourceOf = [&](MailFormat format) {
+    const auto source = MessageAnalyzer::source(asBytes(file), format);
+    return Bytes(source.bytes().begin(), source.bytes().end());
+  };
+  EXPECT_EQ(sourceOf(MailFormat::emlx), test::bytesOf("Subject: hi\n"));
+  EXPECT_EQ(sourceOf(MailFormat::eml), test::bytesOf(file));
 }
 
 }  // namespace

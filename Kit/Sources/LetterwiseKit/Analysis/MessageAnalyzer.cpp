@@ -111,12 +111,11 @@ StructureOutline outline(ByteView source, MailFormat format, std::optional<std::
 
 }  // namespace
 
-Bytes source(ByteView file, MailFormat format) {
-  if (isCompoundFile(format) || format == MailFormat::tnef) return Bytes(file.begin(), file.end());
+ReadableMessage::Prepared source(ByteView file, MailFormat format) {
+  if (isCompoundFile(format) || format == MailFormat::tnef) return ReadableMessage::Prepared(file);
   // The message as the engines read it; a file that holds none has no outline.
   try {
-    const ByteView message = ReadableMessage::internetMessage(file, format).bytes();
-    return Bytes(message.begin(), message.end());
+    return ReadableMessage::internetMessage(file, format);
   } catch (const MailParseError&) {
     return {};
   }

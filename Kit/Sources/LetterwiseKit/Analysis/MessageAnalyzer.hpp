@@ -13,6 +13,7 @@
 #include "LetterwiseKit/Model/Date.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/ParsedMessage.hpp"
+#include "LetterwiseKit/Model/ReadableMessage.hpp"
 
 namespace letterwise::MessageAnalyzer {
 
@@ -23,8 +24,10 @@ std::optional<MessageAnalysis> analyze(const ParsedMessage& message, std::option
                                        MailFormat format, const AnalysisLimits& limits);
 
 // The bytes the analysis treats as the message: the message inside an .emlx file, the
-// whole file otherwise.
-Bytes source(ByteView file, MailFormat format);
+// whole file otherwise, none when the file holds no message. A view of `file`, which must
+// outlive it, except for a file saved as UTF-16: a copy as large as the file would be the
+// largest buffer a large message needs.
+ReadableMessage::Prepared source(ByteView file, MailFormat format);
 
 // The steps of analyze, open for tests.
 SenderIdentity sender(const ParsedMessage& message, const MessageEvidence& evidence, const HeaderLookup& values);

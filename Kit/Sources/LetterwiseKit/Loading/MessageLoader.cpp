@@ -61,8 +61,8 @@ Read readChecked(const FileDescriptor* open, const std::filesystem::path& path, 
 
 LoadedMessage analysed(Read read, MessageParsing& parser, const AnalysisLimits& analysis) {
   ParsedMessage message = parser.parse(read.bytes, read.filename, read.format);
-  letterwise::Bytes source = MessageAnalyzer::source(read.bytes, read.format);
-  auto report = MessageAnalyzer::analyze(message, ByteView(source), read.format, analysis);
+  const auto source = MessageAnalyzer::source(read.bytes, read.format);
+  auto report = MessageAnalyzer::analyze(message, source.bytes(), read.format, analysis);
   return {std::move(message), std::move(report)};
 }
 

@@ -20,6 +20,9 @@ namespace letterwise::ReadableMessage {
 // repaired or changed is in `warnings`.
 class Prepared {
  public:
+  // The bytes as they stand, for a file read whole.
+  Prepared() = default;
+  explicit Prepared(ByteView bytes) : view_(bytes) {}
   ByteView bytes() const { return converted_ ? ByteView(*converted_) : view_; }
   const std::vector<std::string>& warnings() const { return warnings_; }
 

@@ -141,8 +141,8 @@ LoadedMessage load(const LoadItem& item, SpanReader::Files files, const ParserSo
     throw MessageProblem(Kind::internalError, std::string("The parser could not start: ") + error.what());
   }
   ParsedMessage message = engine->parse(data, item.filename, format);
-  const Bytes source = MessageAnalyzer::source(data, format);
-  auto analysis = MessageAnalyzer::analyze(message, ByteView(source), format, AnalysisLimits::full);
+  const auto source = MessageAnalyzer::source(data, format);
+  auto analysis = MessageAnalyzer::analyze(message, source.bytes(), format, AnalysisLimits::full);
   // Attachment bytes never travel.
   dropAttachmentBytes(message);
   keepNamedPictures(message);
