@@ -233,6 +233,18 @@ TEST(HTMLReducerTests, Links) {
       {"<a href='https://e\u200Bvil\u202E.test/'>x</a>",
        {link("x", "https://e\u200Bvil\u202E.test/"),
         target(" (e\u27E8U+200B\u27E9vil\u27E8U+202E\u27E9.test)", "https://e\u200Bvil\u202E.test/")}},
+      // A link's own text shows what is drawn as nothing or turns text around, the joiners
+      // that composed characters need aside, and is compared with its destination as shown.
+      {"<a href='https://evil1.example/'>https://bank.example.com\u200B/</a>",
+       {link("https://bank.example.com\u27E8U+200B\u27E9/", "https://evil1.example/"),
+        target(" (evil1.example)", "https://evil1.example/")}},
+      {"<a href='https://evil.example/\u202Egpj.exe'>https://evil.example/\u202Egpj.exe</a>",
+       {link("https://evil.example/\u27E8U+202E\u27E9gpj.exe", "https://evil.example/\u202Egpj.exe")}},
+      {"<a href='https://x.test/'>\u2067moc\u00AD.knab\u2069\u200F</a>",
+       {link("\u27E8U+2067\u27E9moc\u27E8U+00AD\u27E9.knab\u27E8U+2069\u27E9\u27E8U+200F\u27E9", "https://x.test/"),
+        target(" (x.test)", "https://x.test/")}},
+      {"<a href='https://x.test/'>\U0001F469\u200D\U0001F4BB\uFE0F x.test</a>",
+       {link("\U0001F469\u200D\U0001F4BB\uFE0F x.test", "https://x.test/"), target(" (x.test)", "https://x.test/")}},
       {"<a href='http://user@[::1]:80/x'>x</a>",
        {link("x", "http://user@[::1]:80/x"), target(" ([::1])", "http://user@[::1]:80/x")}},
       {"<a href='mailto:" + longAddress + "'>x</a>",
@@ -243,6 +255,29 @@ TEST(HTMLReducerTests, Links) {
     auto result = reduce(c.html);
     ASSERT_EQ(result.paragraphs.size(), 1u) << c.html;
     EXPECT_EQ(result.paragraphs[0].runs, c.runs) << c.html;
+  }
+}
+
+// Outside links only the overrides, which draw letters backwards and would turn the
+// destination after a link around with them, are shown by their code point; the marks,
+// isolates and zero-width characters right-to-left and composed text use stay as written.
+TEST(HTMLReducerTests, OverridesAreShownInEveryBody) {
+  const std::string kept = "\u05E9\u200F \u2067x\u2069 a\u200Cb\u200Bc \U0001F469\u200D\U0001F4BB";
+  struct Case {
+    std::string input;
+    bool html;
+    std::vector<std::string> texts;
+  };
+  const std::vector<Case> cases{
+      {"<p>\u202Eexe.doc</p>", true, {"\u27E8U+202E\u27E9exe.doc"}},
+      {"\u202Eexe.doc\n\u202Dcba", false, {"\u27E8U+202E\u27E9exe.doc", "\u27E8U+202D\u27E9cba"}},
+      {"<p>\u202Ex <a href='https://b.test/'>y</a></p>", true, {"\u27E8U+202E\u27E9x y (b.test)"}},
+      {"<p>" + kept + "</p>", true, {kept}},
+      {kept, false, {kept}},
+  };
+  for (const auto& c : cases) {
+    const HTMLReducer reducer;
+    EXPECT_EQ(texts(c.html ? reducer.reduce(c.input) : reducer.reduceText(c.input)), c.texts) << c.input;
   }
 }
 

@@ -50,6 +50,8 @@ encoded() { printf '%s' "$1" | base64 | tr -d '\n'; }
   printf 'Content-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n'
   printf '<p>See <a href="https://evil.example/%sgpj.exe">the photo</a>, ' "$rlo"
   printf '<a href="https://e%svil.example/">here</a> and <a href="mailto:a%sb@x.example">us</a>.</p>\r\n' "$zwsp" "$rlo"
+  printf '<p><a href="https://evil.example/%sgpj.exe">https://evil.example/%sgpj.exe</a> ' "$rlo" "$rlo"
+  printf '<a href="https://evil1.example/">https://bank.example.com%s/</a> %sexe.doc</p>\r\n' "$zwsp" "$rlo"
   for name in 'a%00.pdf.exe' '%E2%80%A8name.exe' 'photo.jpg%E2%80%8B.scr' 'invoice%E2%80%AEgpj.exe'; do
     printf -- '--b\r\nContent-Type: application/octet-stream\r\n'
     printf "Content-Disposition: attachment; filename*=utf-8''%s\r\n" "$name"
@@ -70,8 +72,13 @@ done
 grep -qF "a⟨U+0000⟩.pdf.exe, ⟨U+2028⟩name.exe, photo.jpg⟨U+200B⟩.scr, invoice⟨U+202E⟩gpj.exe" "$work/formatted.txt" ||
   fail "the header block hides characters of the names"
 grep -qF "(https://evil.example/⟨U+202E⟩gpj.exe)" "$work/plain.txt" || fail "the plain view hides the override"
+for body in formatted plain; do
+  grep -qF "https://evil.example/⟨U+202E⟩gpj.exe https://bank.example.com⟨U+200B⟩/ (" "$work/$body.txt" ||
+    fail "the $body view hides what a link's text holds"
+done
 "$program" export --appendix "$work/names.eml" "$work/names.pdf" >/dev/null 2>&1
 pdftotext "$work/names.pdf" "$work/pdf.txt"
 raw "$work/pdf.txt" && fail "the export writes a raw character out"
 grep -qF "photo.jpg⟨U+200B⟩.scr" "$work/pdf.txt" || fail "the export hides characters of the names"
+grep -qF "https://evil.example/⟨U+202E⟩gpj.exe" "$work/pdf.txt" || fail "the export hides what a link's text holds"
 echo ok

@@ -235,6 +235,22 @@ std::optional<double> dimension(const std::string* value) {
   return parseDouble(text);
 }
 
+bool isOverride(char32_t c) { return c == 0x202D || c == 0x202E; }
+
+bool isHiddenInLinkText(char32_t c) {
+  return c != '\t' && c != '\n' && c != '\r' && VisibleText::isLabelled(c, VisibleText::Strictness::prose);
+}
+
+// A link's text is where a trick hides (an address with a zero-width space or a reversed
+// extension in it), so there every character drawn as nothing or turning text around is
+// shown by its code point, as the list of links shows it. Elsewhere only the overrides are:
+// they alone draw letters backwards, and would turn the destination written after a link
+// around with them, while the marks, joiners and isolates that right-to-left and composed
+// text needs stay as written.
+std::string shownForm(std::string_view text, bool inLink) {
+  return VisibleText::labelling(text, inLink ? isHiddenInLinkText : isOverride);
+}
+
 std::string truncatedDisplay(std::string display) {
   if (unicode::graphemeCount(display) < 121) return display;
   display.resize(unicode::graphemePrefixLength(display, 120));
@@ -557,7 +573,7 @@ void Builder::popScopesTo(std::size_t index) {
 }
 
 void Builder::appendText(std::string_view text) {
-  const std::string s = HTMLReducer::displayable(text);
+  const std::string s = shownForm(HTMLReducer::displayable(text), linkHref_.has_value());
   if (pre_ < 1) {
     std::size_t wordStart = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -793,7 +809,8 @@ HTMLReducer::Result HTMLReducer::reduceText(std::string_view text) const {
       result.truncated = true;
       const std::int64_t room = maxCharacters - total;
       if (room >= 1) {
-        std::string cut = displayable(line.substr(0, shownPrefixLength(line, static_cast<std::size_t>(room))));
+        std::string cut =
+            shownForm(displayable(line.substr(0, shownPrefixLength(line, static_cast<std::size_t>(room)))), false);
         if (!cut.empty()) {
           paragraph.runs.push_back(plainRun(std::move(cut)));
           paragraphs.push_back(std::move(paragraph));
@@ -802,7 +819,7 @@ HTMLReducer::Result HTMLReducer::reduceText(std::string_view text) const {
       break;
     }
     total += length + 1;
-    std::string shown = displayable(line);
+    std::string shown = shownForm(displayable(line), false);
     if (!shown.empty()) paragraph.runs.push_back(plainRun(std::move(shown)));
     paragraphs.push_back(std::move(paragraph));
     if (lf == std::string::npos) break;

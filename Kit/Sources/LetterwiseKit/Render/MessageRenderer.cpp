@@ -22,14 +22,6 @@ bool becomesSpace(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c
 // other composed characters need stay, as in running text.
 bool isShownByCodePoint(char32_t c) { return VisibleText::isLabelled(c, VisibleText::Strictness::prose); }
 
-std::string codeMark(char32_t c) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string digits;
-  for (char32_t v = c; v != 0; v >>= 4) digits.insert(digits.begin(), hex[v & 0xF]);
-  while (digits.size() < 4) digits.insert(digits.begin(), '0');
-  return "\u27E8U+" + digits + "\u27E9";
-}
-
 using Paragraph = HTMLReducer::Paragraph;
 using Run = HTMLReducer::Run;
 
@@ -227,7 +219,7 @@ std::string MessageRenderer::singleLine(std::string_view text) {
     if (c == U' ' || becomesSpace(c)) {
       pendingSpace = true;
     } else if (isShownByCodePoint(c)) {
-      put(codeMark(c));
+      put(VisibleText::label(c));
     } else {
       if (pendingSpace && !out.empty()) out += ' ';
       pendingSpace = false;

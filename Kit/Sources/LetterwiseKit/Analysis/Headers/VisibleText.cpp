@@ -37,12 +37,6 @@ void appendLabel(std::string& out, char32_t c) {
   out += "\u27E9";
 }
 
-std::string label(char32_t c) {
-  std::string out;
-  appendLabel(out, c);
-  return out;
-}
-
 // Selects how the character before it is drawn (an emoji in colour) and hides nothing.
 bool isVariationSelector(char32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF); }
 
@@ -150,6 +144,28 @@ std::vector<std::string> invisibleCharacters(std::string_view name) {
   for (char32_t c : found) labels.push_back(label(c));
   std::sort(labels.begin(), labels.end());
   return labels;
+}
+
+std::string label(char32_t c) {
+  std::string out;
+  appendLabel(out, c);
+  return out;
+}
+
+std::string labelling(std::string_view text, bool (*labelled)(char32_t)) {
+  std::string out;
+  out.reserve(text.size());
+  // The walk is bounded by the text itself; each step consumes at least one byte.
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Step step = utf8CodePointAt(text, i);
+    if (labelled(step.codePoint)) {
+      appendLabel(out, step.codePoint);
+    } else {
+      out.append(text.substr(i, step.end - i));
+    }
+    i = step.end;
+  }
+  return out;
 }
 
 bool isLabelled(char32_t c, Strictness strictness) {

@@ -41,6 +41,13 @@ std::vector<std::string> invisibleCharacters(std::string_view name);
 // Whether make() writes the character as a label in that strictness (white space aside).
 bool isLabelled(char32_t scalar, Strictness strictness);
 
+// The label a character is written as: "⟨U+202E⟩".
+std::string label(char32_t scalar);
+
+// Running text as it stands, white space and all, with only the characters `labelled` picks
+// written as labels.
+std::string labelling(std::string_view text, bool (*labelled)(char32_t));
+
 // Marks, embeddings, overrides and isolates.
 bool isBidiControl(char32_t scalar);
 // Only the embeddings, overrides and isolates, which reorder the text around them.
