@@ -12,16 +12,6 @@
 namespace letterwise {
 namespace {
 
-// The value of each unit of the alphabet; every other byte, "=" included, is skipped.
-constexpr std::uint8_t notBase64 = 0xFF;
-constexpr std::array<std::uint8_t, 256> base64Values = [] {
-  std::array<std::uint8_t, 256> table{};
-  table.fill(notBase64);
-  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (std::size_t i = 0; i < alphabet.size(); ++i) table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
-  return table;
-}();
-
 bool isEscapeAt(ByteView text, std::size_t at) {
   return at + 2 < text.size() && text[at] == '=' && ascii::isHexDigit(text[at + 1]) && ascii::isHexDigit(text[at + 2]);
 }
@@ -171,52 +161,17 @@ void NativeMIMENode::updateLines(ByteView lines) {
 
 void NativeMIMENode::decodeBase64(ByteView text) {
   // Sized once from the encoded length; the line ends it counts are given back at the end.
-  std::size_t end = buffer.size();
-  buffer.resize(end + (base64Units_ + text.size()) / 4 * 3);
-  std::uint8_t* out = buffer.data() + end;
-  std::uint32_t bits = base64Bits_;
-  unsigned units = base64Units_;
-  const std::uint8_t* in = text.data();
-  const std::uint8_t* const stop = in + text.size();
-  while (in != stop) {
-    // Between groups, four letters at a time: a line is whole groups up to its line end.
-    if (units == 0) {
-      while (stop - in >= 4) {
-        const std::uint32_t a = base64Values[in[0]], b = base64Values[in[1]], c = base64Values[in[2]],
-                            d = base64Values[in[3]];
-        // A letter is below 64; anything else has the top bits of notBase64.
-        if (((a | b | c | d) & 0xC0) != 0) break;
-        const std::uint32_t group = a << 18 | b << 12 | c << 6 | d;
-        out[0] = static_cast<std::uint8_t>(group >> 16);
-        out[1] = static_cast<std::uint8_t>(group >> 8);
-        out[2] = static_cast<std::uint8_t>(group);
-        out += 3;
-        in += 4;
-      }
-      if (in == stop) break;
-    }
-    const std::uint8_t value = base64Values[*in++];
-    if (value == notBase64) continue;
-    bits = bits << 6 | value;
-    if (++units == 4) {
-      out[0] = static_cast<std::uint8_t>(bits >> 16);
-      out[1] = static_cast<std::uint8_t>(bits >> 8);
-      out[2] = static_cast<std::uint8_t>(bits);
-      out += 3;
-      bits = 0;
-      units = 0;
-    }
-  }
-  buffer.resize(static_cast<std::size_t>(out - buffer.data()));
-  base64Bits_ = bits;
-  base64Units_ = static_cast<std::uint8_t>(units);
+  const std::size_t end = buffer.size();
+  buffer.resize(end + BodyBase64::decodedBound(text, base64_));
+  const std::size_t written = BodyBase64::decode(text, base64_, std::span(buffer).subspan(end));
+  buffer.resize(end + written);
 }
 
 // A last group of two or three units gives the bytes they complete; a lone unit gives its
 // six bits and two zero bytes, as the script engine's decoder does.
 void NativeMIMENode::decodeBase64Tail() {
-  const std::uint32_t bits = base64Bits_;
-  switch (base64Units_) {
+  const std::uint32_t bits = base64_.bits;
+  switch (base64_.units) {
     case 1:
       buffer.insert(buffer.end(), {static_cast<std::uint8_t>(bits << 2), 0, 0});
       break;
@@ -229,8 +184,7 @@ void NativeMIMENode::decodeBase64Tail() {
     default:
       break;
   }
-  base64Bits_ = 0;
-  base64Units_ = 0;
+  base64_ = {};
 }
 
 // A line of ASCII reads the same in UTF-8 and every single-byte charset, one unit a byte,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
+#include "LetterwiseKit/MIME/BodyBase64.hpp"
 #include "LetterwiseKit/MIME/NativeMIMEHeaders.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
@@ -100,13 +101,12 @@ class NativeMIMENode {
   void decodeQPChunk(ByteView chunk);
   // Base64 is decoded as it arrives, whole groups straight into `buffer`; every byte outside
   // the alphabet is skipped, line ends included, and the units of a group that one split
-  // wait in `base64Bits`.
+  // wait in `base64_`.
   void decodeBase64(ByteView text);
   void decodeBase64Tail();
 
   bool keepsBody_ = false;
-  std::uint32_t base64Bits_ = 0;
-  std::uint8_t base64Units_ = 0;
+  BodyBase64::State base64_;
 };
 
 }  // namespace letterwise

@@ -14,6 +14,7 @@
 #include "LetterwiseKit/Engines/Script/ScriptString.hpp"
 #include "LetterwiseKit/Engines/Script/ScriptValues.hpp"
 #include "LetterwiseKit/Engines/ScriptEngine.hpp"
+#include "LetterwiseKit/MIME/BodyBase64.hpp"
 #include "LetterwiseKit/MIME/MessageDate.hpp"
 #include "LetterwiseKit/MIME/NativeMIMEParser.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
@@ -84,16 +85,6 @@ JSValueRef nativeLocaleCodepage(JSContextRef ctx, JSObjectRef, JSObjectRef, std:
   return JSValueMakeNumber(ctx, NativeCodepage::ansiCodePageOfLocale(localeId));
 }
 
-// Each byte's value as a Base64 letter, -1 for anything else.
-constexpr std::array<std::int8_t, 256> base64Letters = [] {
-  std::array<std::int8_t, 256> table{};
-  table.fill(-1);
-  constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (std::size_t i = 0; i < letters.size(); ++i)
-    table[static_cast<unsigned char>(letters[i])] = static_cast<std::int8_t>(i);
-  return table;
-}();
-
 JSValueRef typeError(JSContextRef ctx, JSValueRef* exception, const char* text) {
   ScriptString message(text);
   JSValueRef argument = JSValueMakeString(ctx, message.get());
@@ -129,9 +120,8 @@ JSValueRef nativeDecodeBase64(JSContextRef ctx, JSObjectRef function, JSObjectRe
   if (state[0] < 0 || state[0] > 3) return typeError(ctx, exception, "__lw_decodeBase64: the state is not a state");
 
   ByteView run = bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
-  std::size_t letters = static_cast<std::size_t>(state[0]);
-  for (std::uint8_t byte : run) letters += base64Letters[byte] >= 0;
-  std::size_t size = letters / 4 * 3;
+  BodyBase64::State decoding{static_cast<std::uint32_t>(state[1]), static_cast<std::uint8_t>(state[0])};
+  const std::size_t size = BodyBase64::decodedSize(run, decoding);
 
   JSObjectRef array = nullptr;
   std::uint8_t* out = nullptr;
@@ -151,24 +141,10 @@ JSValueRef nativeDecodeBase64(JSContextRef ctx, JSObjectRef function, JSObjectRe
     return typeError(ctx, exception, "__lw_decodeBase64: the bytes changed");
   run = bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 
-  std::int32_t pending = state[0];
-  std::uint32_t bits = static_cast<std::uint32_t>(state[1]);
-  std::size_t at = 0;
-  for (std::uint8_t byte : run) {
-    std::int8_t value = base64Letters[byte];
-    if (value < 0) continue;
-    bits = (bits << 6) | static_cast<std::uint32_t>(value);
-    if (++pending == 4) {
-      if (at + 3 > size) break;  // the count above says this never happens
-      out[at++] = static_cast<std::uint8_t>(bits >> 16);
-      out[at++] = static_cast<std::uint8_t>(bits >> 8);
-      out[at++] = static_cast<std::uint8_t>(bits);
-      pending = 0;
-      bits = 0;
-    }
-  }
-  state[0] = pending;
-  state[1] = static_cast<std::int32_t>(bits);
+  // Sized by the count above, so every whole group has its room.
+  BodyBase64::decode(run, decoding, std::span(out, size));
+  state[0] = decoding.units;
+  state[1] = static_cast<std::int32_t>(decoding.bits);
   std::memcpy(const_cast<std::uint8_t*>(stateBytes.data()), state, sizeof state);
   return array;
 }
