@@ -138,6 +138,9 @@ TEST_F(XPCParseTransportTests, AParseThatSpinsEndsTheServiceWith75AndTheNextSend
 
 TEST_F(XPCParseTransportTests, ATimeOutGivesUpTheConnectionAndTheNextSendMakesANewOne) {
   start(LW_PARSER_PROGRAM, std::nullopt, "globalThis.__letterwiseParse = function () { for (;;) {} };");
+  // The service is started and connected first: a time-out while it is still starting would
+  // give up a request it never received, and it would have nothing to end it.
+  send(test::summaryRequest(1));
   int before = filesOpen();
   // The service's own watchdog comes later than the transport's time-out.
   auto result = send(*transport_, test::loadRequest(3), files(), 0.2);
