@@ -256,7 +256,7 @@ TEST_F(PreviewViewControllerTests, AByteLimitRefusesLargerFilesWithTheTooLargePr
   EXPECT_EQ(lines().at(0).text, "preview failed bytes=" + std::to_string(fs::file_size(big)) + " error=<private>");
 }
 
-// An inline picture named by its Content-ID and a report attached beside it.
+// A picture of one pixel named by its Content-ID and a report attached beside it.
 constexpr std::string_view pictureAndReport =
     "From: Ann <ann@example.com>\n"
     "To: bob@example.com\n"
@@ -276,7 +276,7 @@ constexpr std::string_view pictureAndReport =
     "Content-ID: <logo@example.com>\n"
     "Content-Transfer-Encoding: base64\n"
     "\n"
-    "iVBORw0KGgo=\n"
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==\n"
     "--inner--\n"
     "--outer\n"
     "Content-Type: application/pdf; name=\"report.pdf\"\n"
@@ -310,7 +310,7 @@ TEST_F(PreviewViewControllerTests, TheShownMessageKeepsTheInlinePicturesBytesAnd
       EXPECT_GT(attachment.size, 0) << attachment.filename;
     }
     ASSERT_EQ(shown->message.inlineParts.size(), 1u);
-    EXPECT_EQ(shown->message.inlineParts[0].content.size(), 8u);
+    EXPECT_EQ(shown->message.inlineParts[0].content.size(), 70u);
     ASSERT_TRUE(shown->analysis);
     ASSERT_EQ(shown->analysis->attachments.size(), 2u);
     const auto report = std::find_if(shown->analysis->attachments.begin(), shown->analysis->attachments.end(),
