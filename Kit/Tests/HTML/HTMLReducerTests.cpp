@@ -374,6 +374,18 @@ TEST(HTMLReducerTests, Budget) {
   for (int i = 0; i < 31; ++i) short_ += "\xCC\x81";
   EXPECT_EQ(texts(reduce(short_ + "bc", 2)), std::vector<std::string>{short_ + "b"});
 
+  // A link's text shown with labels is cut to the budget like any other, however many more
+  // labels the flood holds.
+  std::string overrides;
+  for (int i = 0; i < 10000; ++i) overrides += "\u202E";
+  for (const int labels : {0, 1, 3}) {
+    auto labelled = reduce("<a href='https://x.test/'>" + overrides + "</a>", 8 * labels);
+    EXPECT_TRUE(labelled.truncated) << labels;
+    std::string expected;
+    for (int i = 0; i < labels; ++i) expected += "\u27E8U+202E\u27E9";
+    EXPECT_EQ(labelled.paragraphs.empty() ? "" : labelled.paragraphs[0].text(), expected) << labels;
+  }
+
   // A rule costs one character, so that a flood of rules ends in truncation too.
   auto rules = reduce("<hr><hr><hr><hr>", 3);
   EXPECT_EQ(texts(rules), (std::vector<std::string>{rule, "", rule, "", rule}));

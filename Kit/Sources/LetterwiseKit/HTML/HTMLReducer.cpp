@@ -247,9 +247,12 @@ bool isHiddenInLinkText(char32_t c) {
 // they alone draw letters backwards, and would turn the destination written after a link
 // around with them, while the marks, joiners and isolates that right-to-left and composed
 // text needs stay as written.
-std::string shownForm(std::string_view text, bool inLink) {
-  return VisibleText::labelling(text, inLink ? isHiddenInLinkText : isOverride);
+std::string shownForm(std::string_view text, bool inLink, std::size_t maxLabels = std::string_view::npos) {
+  return VisibleText::labelling(text, inLink ? isHiddenInLinkText : isOverride, maxLabels);
 }
+
+// A label ("⟨U+202E⟩") shows at least this many characters in place of one.
+constexpr std::int64_t labelLength = 8;
 
 std::string truncatedDisplay(std::string display) {
   if (unicode::graphemeCount(display) < 121) return display;
@@ -573,7 +576,11 @@ void Builder::popScopesTo(std::size_t index) {
 }
 
 void Builder::appendText(std::string_view text) {
-  const std::string s = shownForm(HTMLReducer::displayable(text), linkHref_.has_value());
+  // Labels past what the budget still shows would only be cut again; one more than fits
+  // keeps the body marked as cut.
+  const auto maxLabels =
+      static_cast<std::size_t>(std::max<std::int64_t>(0, maxCharacters_ - characters_) / labelLength + 1);
+  const std::string s = shownForm(HTMLReducer::displayable(text), linkHref_.has_value(), maxLabels);
   if (pre_ < 1) {
     std::size_t wordStart = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {

@@ -152,13 +152,15 @@ std::string label(char32_t c) {
   return out;
 }
 
-std::string labelling(std::string_view text, bool (*labelled)(char32_t)) {
+std::string labelling(std::string_view text, bool (*labelled)(char32_t), std::size_t maxLabels) {
   std::string out;
   out.reserve(text.size());
+  std::size_t labels = 0;
   // The walk is bounded by the text itself; each step consumes at least one byte.
   for (std::size_t i = 0; i < text.size();) {
     const Utf8Step step = utf8CodePointAt(text, i);
     if (labelled(step.codePoint)) {
+      if (labels++ == maxLabels) break;
       appendLabel(out, step.codePoint);
     } else {
       out.append(text.substr(i, step.end - i));

@@ -45,8 +45,10 @@ bool isLabelled(char32_t scalar, Strictness strictness);
 std::string label(char32_t scalar);
 
 // Running text as it stands, white space and all, with only the characters `labelled` picks
-// written as labels.
-std::string labelling(std::string_view text, bool (*labelled)(char32_t));
+// written as labels. The text stops before the label past maxLabels, for a caller that can
+// show only so much and must not make a text several times its size to cut it.
+std::string labelling(std::string_view text, bool (*labelled)(char32_t),
+                      std::size_t maxLabels = std::string_view::npos);
 
 // Marks, embeddings, overrides and isolates.
 bool isBidiControl(char32_t scalar);
