@@ -19,13 +19,23 @@ function bytesOf(content) {
   return new Uint8Array(0);
 }
 
+// Forwarded messages are read this many levels deep, as the native reader reads them; one
+// nested deeper is listed as an attachment, and said.
+const maxMessageDepth = 32;
+const nestedTooDeepWarning =
+  'message/rfc822 parts nested deeper than ' + maxMessageDepth + '; the innermost is listed as an attachment.';
+
 export async function parseMime(bytes) {
   unreadableDates.count = 0;
   wordsLeftOut.counts.clear();
-  const email = await PostalMime.parse(bytes, { attachmentEncoding: 'arraybuffer' });
+  const email = await PostalMime.parse(bytes, { attachmentEncoding: 'arraybuffer', maxRfc822NestingDepth: maxMessageDepth });
   const warnings = [];
+  // In the order the native engine finds them: the cuts while it walks the parts, the dates
+  // as it writes the nested header blocks, then the encoded words, the largest count first.
+  for (const part of email.attachments || []) {
+    if (part.rfc822DepthExceeded) warnings.push(nestedTooDeepWarning);
+  }
   if (unreadableDates.count > 0) warnings.push(unreadableDateWarning);
-  // The largest first, as the native engine lists them.
   for (const count of [...wordsLeftOut.counts].sort((a, b) => b - a)) warnings.push(wordsLeftOutWarning(count));
 
   const attachmentNames = [];

@@ -178,8 +178,24 @@ function readProperties(cursor, decodeString8) {
       }
     }
     const values = [];
-    for (let v = 0; v < valueCount; v++) values.push(readValue(cursor, baseType, decodeString8));
+    for (let v = 0; v < valueCount && !cursor.cut; v++) values.push(readValue(cursor, baseType, decodeString8));
     properties.set(id, { type: baseType, value: values[0], values });
+    // A value cut short by the end of its block ends the block.
+    if (cursor.cut) break;
+  }
+  return properties;
+}
+
+// The properties of one attribute's block; a value whose length runs past the block keeps
+// what the block holds of it, and is said.
+function blockProperties(data, decodeString8, warnings) {
+  const cursor = new Cursor(data);
+  const properties = readProperties(cursor, decodeString8);
+  if (cursor.cut) {
+    warnings.push(
+      'winmail.dat: a property claims ' + cursor.cut.claimed + ' bytes but its block holds ' + cursor.cut.held +
+        ' of them; those were read.',
+    );
   }
   return properties;
 }
@@ -217,8 +233,14 @@ function readValue(cursor, type, decodeString8) {
     case pt.binary:
     case pt.object: {
       const length = cursor.u32();
-      const view = cursor.view(length);
-      cursor.pad4(length);
+      let view;
+      if (length > cursor.remaining()) {
+        view = cursor.view(cursor.remaining());
+        cursor.cut = { claimed: length, held: view.length };
+      } else {
+        view = cursor.view(length);
+        cursor.pad4(length);
+      }
       if (type === pt.string8) return decodeString8(withoutTrailingZeros(view));
       if (type === pt.unicode) return withoutTrailingNuls(new TextDecoder('utf-16le').decode(view));
       return view;
@@ -298,25 +320,37 @@ function readStream(bytes, warnings) {
   let badChecksums = 0;
   let unreadBlocks = 0;
   let count = 0;
-  for (; cursor.remaining() > 0 && count < maxAttributes; count++) {
+  let cutShort = false;
+  for (; cursor.remaining() > 0 && count < maxAttributes && !cutShort; count++) {
     let level, tag, data, checksum;
-    const start = cursor.at;
     try {
       level = cursor.u8();
       tag = cursor.u32();
-      data = cursor.view(cursor.u32());
-      checksum = cursor.u16();
+      const length = cursor.u32();
+      if (count === 0 || length + 2 <= cursor.remaining()) {
+        data = cursor.view(length);
+        checksum = cursor.u16();
+      } else {
+        // The file ends inside this attribute: its value is what the file holds of it, said
+        // when bytes of it are missing, and it is the last one read.
+        data = cursor.view(Math.min(length, cursor.remaining()));
+        if (data.length < length) {
+          warnings.push(
+            'winmail.dat: an attribute claims ' + length + ' bytes but the file holds ' + data.length +
+              ' of them; those were read.',
+          );
+        }
+        cutShort = true;
+      }
     } catch (error) {
-      // Bytes after the last whole attribute: what came before is kept.
+      // A file that ends inside its first attribute holds nothing; fewer bytes than an
+      // attribute's header after the last one are padding, common and harmless.
       if (!(error instanceof Damaged) || count === 0) throw error;
-      // A few bytes of padding after the last attribute are common and harmless.
-      if (cursor.end - start < 11) break;
-      warnings.push('winmail.dat: the file ends inside an attribute; what follows the last whole one was not read.');
       break;
     }
     let sum = 0;
     for (let i = 0; i < data.length; i++) sum = (sum + data[i]) & 0xffff;
-    if (sum !== checksum) badChecksums++;
+    if (!cutShort && sum !== checksum) badChecksums++;
     const id = tag & 0xffff;
     try {
       if (id === att.oemCodepage && data.length >= 4) {
@@ -328,12 +362,12 @@ function readStream(bytes, warnings) {
           attachments.push(current);
         }
         if (id === att.attachmentProps) {
-          for (const [key, value] of readProperties(new Cursor(data), decodeString8)) current.properties.set(key, value);
+          for (const [key, value] of blockProperties(data, decodeString8, warnings)) current.properties.set(key, value);
         } else {
           current.attributes.set(id, data);
         }
       } else if (id === att.messageProps) {
-        for (const [key, value] of readProperties(new Cursor(data), decodeString8)) message.properties.set(key, value);
+        for (const [key, value] of blockProperties(data, decodeString8, warnings)) message.properties.set(key, value);
       } else if (id === att.recipientTable) {
         message.recipients = recipients(data, decodeString8);
       } else {
@@ -355,7 +389,26 @@ function readStream(bytes, warnings) {
   return { message, attachments, decodeString8 };
 }
 
-function attachmentsOf(stream, warnings) {
+// A winmail.dat inside a winmail.dat (an embedded message, or a file of that name) is read
+// this many levels deep, as embedded Outlook messages are; one deeper stays an attachment, said.
+const maxTnefDepth = 16;
+
+// The files a TNEF attachment holds, listed after it; `depth` is its own level, the file's
+// own message being level 0.
+function heldFiles(bytes, name, depth, warnings) {
+  if (depth > maxTnefDepth) {
+    warnings.push(name + ': winmail.dat attachments nested deeper than ' + maxTnefDepth + '; not expanded.');
+    return [];
+  }
+  try {
+    return attachmentsOf(readTnef(bytes, warnings), warnings, depth);
+  } catch (error) {
+    warnings.push(name + ': the TNEF attachment could not be read: ' + error.message);
+    return [];
+  }
+}
+
+function attachmentsOf(stream, warnings, depth) {
   const list = [];
   stream.attachments.forEach((attachment, index) => {
     const props = attachment.properties;
@@ -390,19 +443,24 @@ function attachmentsOf(stream, warnings) {
       contentId: cleanContentId(contentId),
       content,
     });
+    // One at a time: a spread of a long list would be a call of as many arguments.
+    if (isTnefPart(mimeType, filename)) for (const held of heldFiles(content, filename, depth + 1, warnings)) list.push(held);
   });
   return list;
 }
 
-export function parseTnef(bytes) {
-  const warnings = [];
-  let stream;
+function readTnef(bytes, warnings) {
   try {
-    stream = readStream(bytes, warnings);
+    return readStream(bytes, warnings);
   } catch (error) {
     if (error instanceof Damaged) throw new Unreadable('The winmail.dat file is damaged: ' + error.message + '.');
     throw error;
   }
+}
+
+export function parseTnef(bytes) {
+  const warnings = [];
+  const stream = readTnef(bytes, warnings);
   const props = stream.message.properties;
   const attributes = stream.message.attributes;
   const decodeString8 = stream.decodeString8;
@@ -456,7 +514,7 @@ export function parseTnef(bytes) {
     }
   }
 
-  const attachments = attachmentsOf(stream, warnings);
+  const attachments = attachmentsOf(stream, warnings, 0);
   const headers = headerFields(text(props, pr.transportHeaders), warnings);
   const legacyId = attributes.get(att.messageId);
   return {
@@ -487,12 +545,8 @@ export function isTnefPart(mimeType, filename) {
   return String(filename || '').toLowerCase() === 'winmail.dat';
 }
 
-// The attachments a TNEF part of an Internet message holds; a damaged one adds a warning.
+// The attachments a TNEF part of an Internet message holds; what stopped or cut the read is
+// said in `warnings`.
 export function tnefContents(bytes, name, warnings) {
-  try {
-    return parseTnef(bytes).evidence.attachments;
-  } catch (error) {
-    warnings.push(name + ': the TNEF attachment could not be read: ' + error.message);
-    return [];
-  }
+  return heldFiles(bytes, name, 1, warnings);
 }

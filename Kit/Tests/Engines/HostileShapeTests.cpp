@@ -1,15 +1,17 @@
 // The flood shapes of hostile Internet messages (bare line feeds, thousands of parts, one
-// header folded over endless lines, anchors sharing one ">"), compressed-RTF bombs and an
-// overlong winmail.dat, through both engines at test size: the engines read them alike,
-// refuse them with the same sentence, and a limit that is reached says what was not read.
+// header folded over endless lines, anchors sharing one ">", chains of nested messages),
+// compressed-RTF bombs and overlong, deep or lying winmail.dat files, through both engines at
+// test size: the engines read them alike, refuse them with the same sentence, and a limit that
+// is reached says what was not read.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
-#include "LetterwiseKit/Engines/Engines.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
 #include "Support/CompressedRtfWriter.hpp"
 #include "Support/MsgBuilder.hpp"
 #include "Support/TestPaths.hpp"
@@ -207,6 +209,181 @@ TEST(HostileShapeTests, AWinmailDatPastItsAttributeCapSaysWhatWasNotRead) {
   ASSERT_TRUE(outcome.message) << outcome.failure;
   EXPECT_THAT(outcome.message->warnings,
               Contains(HasSubstr("only the first 1000000 attributes were read; the last ")));
+}
+
+// A chain of forwarded messages, each the whole body of the one around it.
+std::string forwardedChain(int depth) {
+  std::string text = "Subject: level " + std::to_string(depth) + "\r\nContent-Type: text/plain\r\n\r\ninnermost\r\n";
+  for (int level = depth - 1; level >= 0; --level)
+    text = "Subject: level " + std::to_string(level) + "\r\nContent-Type: message/rfc822\r\n\r\n" + text;
+  return text;
+}
+
+TEST(HostileShapeTests, NestedMessagesAreCutAtOneDepthWithOneWarningInBothEngines) {
+  const std::string cut = "message/rfc822 parts nested deeper than 32; the innermost is listed as an attachment.";
+  struct Case {
+    int depth;
+    std::vector<std::string> warnings;
+    std::vector<std::string> attachmentNames;
+  };
+  const std::vector<Case> cases{{32, {}, {}}, {33, {cut}, {"attachment-1"}}, {10000, {cut}, {"attachment-1"}}};
+  for (const Case& c : cases) {
+    Outcome script = outcomeOf("jsc", bytesOf(forwardedChain(c.depth)), MailFormat::eml, "m.eml");
+    Outcome native = outcomeOf("native", bytesOf(forwardedChain(c.depth)), MailFormat::eml, "m.eml");
+    SCOPED_TRACE(c.depth);
+    ASSERT_TRUE(script.message) << script.failure;
+    ASSERT_TRUE(native.message) << native.failure;
+    EXPECT_EQ(script.message->warnings, c.warnings);
+    EXPECT_EQ(native.message->warnings, c.warnings);
+    EXPECT_EQ(script.message->attachmentNames, c.attachmentNames);
+    EXPECT_EQ(native.message->attachmentNames, c.attachmentNames);
+    EXPECT_EQ(script.message->text, native.message->text);
+    EXPECT_THAT(script.message->text.value_or(""), HasSubstr("Subject: level 32"));
+  }
+  // Cut parts in two branches, below a forwarded message whose date cannot be read: each
+  // cut said, in the order the parts come, before the date.
+  std::string branches = "Content-Type: multipart/mixed; boundary=z\r\n\r\n";
+  for (int i = 0; i < 2; ++i) branches += "--z\r\nContent-Type: message/rfc822\r\n\r\nSubject: deep\r\n\r\nbody\r\n";
+  branches += "--z--\r\n";
+  for (int level = 31; level >= 0; --level)
+    branches = "Subject: level " + std::to_string(level) + "\r\nDate: someday\r\nContent-Type: message/rfc822\r\n\r\n" +
+               branches;
+  Outcome script = outcomeOf("jsc", bytesOf(branches), MailFormat::eml, "m.eml");
+  Outcome native = outcomeOf("native", bytesOf(branches), MailFormat::eml, "m.eml");
+  ASSERT_TRUE(script.message) << script.failure;
+  ASSERT_TRUE(native.message) << native.failure;
+  const std::vector<std::string> expected{
+      cut, cut, "A forwarded or attached message has a date that could not be read; it is shown as written."};
+  EXPECT_EQ(script.message->warnings, expected);
+  EXPECT_EQ(native.message->warnings, expected);
+}
+
+TEST(HostileShapeTests, EmbeddedOutlookMessagesAreCutAtOneDepthWithOneWarningInBothEngines) {
+  test::MsgPart message;
+  message.unicode(0x0037, "level 20").unicode(0x1000, "innermost");
+  for (int level = 19; level >= 0; --level) {
+    test::MsgPart outer;
+    outer.unicode(0x0037, "level " + std::to_string(level)).unicode(0x1000, "body");
+    outer.attachments.push_back(test::MsgPart().embed(std::move(message)));
+    message = std::move(outer);
+  }
+  const Bytes file = test::buildMsg(message);
+  Outcome script = outcomeOf("jsc", file, MailFormat::msg, "m.msg");
+  Outcome native = outcomeOf("native", file, MailFormat::msg, "m.msg");
+  ASSERT_TRUE(script.message) << script.failure;
+  ASSERT_TRUE(native.message) << native.failure;
+  ASSERT_EQ(script.message->warnings.size(), 1u);
+  EXPECT_THAT(script.message->warnings[0], HasSubstr(": embedded messages nested deeper than 16; not recursing"));
+  EXPECT_EQ(script.message->warnings, native.message->warnings);
+  EXPECT_EQ(script.message->attachmentNames, native.message->attachmentNames);
+}
+
+// A winmail.dat whose one attachment is an embedded message holding the next, `depth` deep.
+Bytes nestedWinmail(int depth) {
+  Bytes inner;
+  for (int level = depth; level >= 0; --level) {
+    test::TnefWriter tnef;
+    test::MapiProperties message;
+    message.unicode(0x0037, u"level " + utf8ToUtf16(std::to_string(level)));
+    tnef.attribute(1, 0x00069003, message.bytes());
+    tnef.attribute(2, 0x00069002, Bytes(14, 0));
+    tnef.attribute(2, 0x0006800F, bytesOf("file " + std::to_string(level)));
+    test::MapiProperties file;
+    file.unicode(0x3707, u"file-" + utf8ToUtf16(std::to_string(level)) + u".txt");
+    tnef.attribute(2, 0x00069005, file.bytes());
+    if (level < depth) {
+      tnef.attribute(2, 0x00069002, Bytes(14, 0));
+      test::MapiProperties embedded;
+      embedded.integer(0x3705, 5);
+      // The interface id before the message's own TNEF; sized once, as g++ 12 takes growing
+      // past the sixteen bytes for a read past them (array-bounds).
+      Bytes object;
+      object.reserve(16 + inner.size());
+      object.resize(16);
+      object.insert(object.end(), inner.begin(), inner.end());
+      embedded.binary(0x3701, object);
+      tnef.attribute(2, 0x00069005, embedded.bytes());
+    }
+    inner = tnef.bytes();
+  }
+  return inner;
+}
+
+TEST(HostileShapeTests, NestedWinmailDatFilesAreListedToOneDepthAndTheCutIsSaid) {
+  const std::string cut = "message-2.tnef: winmail.dat attachments nested deeper than 16; not expanded.";
+  for (int depth : {3, 16, 17, 200}) {
+    SCOPED_TRACE(depth);
+    Outcome outcome = outcomeOf("jsc", nestedWinmail(depth), MailFormat::tnef, "winmail.dat");
+    ASSERT_TRUE(outcome.message) << outcome.failure;
+    EXPECT_EQ(outcome.message->subject, "level 0");
+    std::vector<std::string> expected;
+    for (int level = 0; level <= std::min(depth, 16); ++level) {
+      expected.push_back("file-" + std::to_string(level) + ".txt");
+      if (level < depth) expected.push_back("message-2.tnef");
+    }
+    EXPECT_EQ(outcome.message->attachmentNames, expected);
+    EXPECT_EQ(outcome.message->warnings, depth > 16 ? std::vector<std::string>{cut} : std::vector<std::string>{});
+  }
+  // The same files when the winmail.dat is a part of an Internet message, one level down.
+  const std::string eml =
+      "Subject: with winmail\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+      "Content-Type: application/ms-tnef; name=winmail.dat\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+      test::base64(nestedWinmail(200)) + "\r\n--b--\r\n";
+  Outcome outcome = outcomeOf("jsc", bytesOf(eml), MailFormat::eml, "m.eml");
+  ASSERT_TRUE(outcome.message) << outcome.failure;
+  EXPECT_EQ(outcome.message->attachmentNames.size(), 1u + 2 * 16);
+  EXPECT_EQ(outcome.message->warnings, std::vector<std::string>{cut});
+}
+
+TEST(HostileShapeTests, AWinmailDatValueWhoseLengthLiesKeepsTheBytesTheFileHolds) {
+  const Bytes data(800, 'x');
+  auto attachment = [&](test::TnefWriter& tnef) {
+    tnef.attribute(2, 0x00069002, Bytes(14, 0));
+    test::MapiProperties name;
+    name.unicode(0x3707, u"report.bin");
+    tnef.attribute(2, 0x00069005, name.bytes());
+  };
+  auto withSubject = [] {
+    test::TnefWriter tnef;
+    test::MapiProperties message;
+    message.unicode(0x0037, u"lengths");
+    tnef.attribute(1, 0x00069003, message.bytes());
+    return tnef;
+  };
+  // The last attribute, the attachment's data, claims 100,000 bytes of which 800 are there.
+  test::TnefWriter lastAttribute = withSubject();
+  attachment(lastAttribute);
+  lastAttribute.attribute(2, 0x0006800F, data);
+  Bytes attributeLies = lastAttribute.bytes();
+  const std::size_t lengthAt = attributeLies.size() - 2 - data.size() - 4;
+  attributeLies[lengthAt] = 0xA0, attributeLies[lengthAt + 1] = 0x86, attributeLies[lengthAt + 2] = 0x01;
+  attributeLies.resize(attributeLies.size() - 2);  // no checksum after bytes that run to the end
+  // The data as a property of the attachment's block, claiming more than its block holds.
+  test::TnefWriter inBlock = withSubject();
+  inBlock.attribute(2, 0x00069002, Bytes(14, 0));
+  test::MapiProperties properties;
+  properties.unicode(0x3707, u"report.bin");
+  properties.binary(0x3701, data);
+  Bytes block = properties.bytes();
+  const std::size_t valueLengthAt = block.size() - data.size() - 4;
+  block[valueLengthAt] = 0xA0, block[valueLengthAt + 1] = 0x86, block[valueLengthAt + 2] = 0x01;
+  inBlock.attribute(2, 0x00069005, block);
+
+  const std::vector<std::pair<Bytes, std::string>> cases{
+      {attributeLies, "winmail.dat: an attribute claims 100000 bytes but the file holds 800 of them; those were read."},
+      {inBlock.bytes(),
+       "winmail.dat: a property claims 100000 bytes but its block holds 800 of them; those were read."},
+  };
+  for (const auto& [file, warning] : cases) {
+    SCOPED_TRACE(warning);
+    Outcome outcome = outcomeOf("jsc", file, MailFormat::tnef, "winmail.dat");
+    ASSERT_TRUE(outcome.message) << outcome.failure;
+    EXPECT_EQ(outcome.message->attachmentNames, std::vector<std::string>{"report.bin"});
+    ASSERT_TRUE(outcome.message->evidence);
+    ASSERT_EQ(outcome.message->evidence->attachments.size(), 1u);
+    EXPECT_EQ(outcome.message->evidence->attachments[0].content, data);
+    EXPECT_EQ(outcome.message->warnings, std::vector<std::string>{warning});
+  }
 }
 
 }  // namespace

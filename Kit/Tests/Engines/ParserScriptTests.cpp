@@ -270,13 +270,34 @@ TEST(ParserScriptTests, DamagedWinmailDatFilesFailWithASentence) {
   EXPECT_EQ(failure(bytesOf("not tnef")), "This is not a winmail.dat file: its TNEF signature is missing.");
 }
 
+// A file that ends inside its last attribute keeps what it holds of it, and says what it lacks.
 TEST(ParserScriptTests, KeepsWhatComesBeforeDamageInAWinmailDatFile) {
-  Bytes file = tnefFixture();
-  file.resize(file.size() - 20);
-  ParsedMessage message = engine().parse(file, "winmail.dat", MailFormat::tnef);
-  EXPECT_EQ(message.subject, "Quarterly figures");
-  EXPECT_THAT(message.warnings,
-              ElementsAre("winmail.dat: the file ends inside an attribute; what follows the last whole one was not read."));
+  struct Case {
+    std::size_t cut;
+    std::vector<std::string> warnings;
+    std::vector<std::string> attachmentNames;
+  };
+  const std::string csv = "figures – final.csv";
+  const std::vector<Case> cases{
+      // Only the last checksum is missing: nothing of the message is.
+      {2, {}, {csv}},
+      // The picture keeps its bytes and what is left of its content id.
+      {20,
+       {"winmail.dat: an attribute claims 68 bytes but the file holds 50 of them; those were read.",
+        "winmail.dat: a property claims 18 bytes but its block holds 2 of them; those were read."},
+       {csv}},
+      // Less than the last attribute's header is left of it: the bytes before are the message.
+      {68 + 2 + 4, {}, {csv, "attachment-2"}},
+  };
+  for (const Case& c : cases) {
+    Bytes file = tnefFixture();
+    file.resize(file.size() - c.cut);
+    ParsedMessage message = engine().parse(file, "winmail.dat", MailFormat::tnef);
+    SCOPED_TRACE(c.cut);
+    EXPECT_EQ(message.subject, "Quarterly figures");
+    EXPECT_EQ(message.warnings, c.warnings);
+    EXPECT_EQ(message.attachmentNames, c.attachmentNames);
+  }
 }
 
 Bytes outlookFixture() {
