@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -112,7 +113,10 @@ std::vector<std::pair<boost::json::value, std::string>> wrongValues(std::string_
   } else if constexpr (std::is_same_v<V, std::int64_t>) {
     return {{2.5, at + "is not an integer."}, {true, at + "is not an integer."}};
   } else if constexpr (std::is_same_v<V, double> || std::is_same_v<V, Date>) {
-    return {{"text", at + "is not a number."}, {true, at + "is not a number."}};
+    return {{"text", at + "is not a number."},
+            {true, at + "is not a number."},
+            {std::numeric_limits<double>::infinity(), at + "is not a finite number."},
+            {std::numeric_limits<double>::quiet_NaN(), at + "is not a finite number."}};
   } else if constexpr (std::is_same_v<V, Bytes> || std::is_same_v<V, SharedBytes>) {
     return {{true, at + "is not a string."}, {"no*base64", at + "is not Base64."}};
   } else if constexpr (std::is_enum_v<V>) {

@@ -100,7 +100,13 @@ std::int32_t readValue(const boost::json::value& v, As<std::int32_t>, Place plac
 }
 
 double readValue(const boost::json::value& v, As<double>, Place place) {
-  if (v.is_double()) return v.get_double();
+  if (v.is_double()) {
+    // JSON writes no infinity and no NaN, but the parser makes them of a number whose
+    // exponent runs past a double's ("1E400", "0E999999"): a watchdog of NaN seconds would
+    // never fire.
+    if (!std::isfinite(v.get_double())) fail(place, "is not a finite number");
+    return v.get_double();
+  }
   if (v.is_int64()) return static_cast<double>(v.get_int64());
   if (v.is_uint64()) return static_cast<double>(v.get_uint64());
   fail(place, "is not a number");
