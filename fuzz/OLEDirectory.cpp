@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   MessageEvidence::Attachment attachment;
   attachment.filename = "fuzz.doc";
-  attachment.content.assign(data, data + size);
+  attachment.content = Bytes(data, data + size);
   auto report = AttachmentInspector::inspect(attachment, false, std::nullopt, false);
   require(report.archiveMembers.size() <= 200);
   require(report.sha256.has_value() != report.hashNote.has_value());

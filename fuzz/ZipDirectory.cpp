@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   MessageEvidence::Attachment attachment;
   attachment.filename = "fuzz.zip";
-  attachment.content.assign(data, data + size);
+  attachment.content = Bytes(data, data + size);
   auto report = AttachmentInspector::inspect(attachment, true, 1 << 20, true);
   require(report.archiveMembers.size() <= 200);
   require(report.sha256.has_value() != report.hashNote.has_value());
