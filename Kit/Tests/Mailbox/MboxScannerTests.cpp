@@ -54,6 +54,7 @@ TEST(MboxScannerTests, ScanCutsAtSeparatorLines) {
       // Lines ended by carriage returns alone, as old Mac mail programs wrote them.
       {"carriage returns alone", "From a\rx\rFrom b\ry\r", -1, {{{0, 9}, {9, 18}}, false}},
       {"carriage returns after a leading message", "x: y\r\rFrom a\rz\r", -1, {{{0, 6}, {6, 15}}, false}},
+      {"carriage return before a separator cut short at the end", "From a\rx\rFrom", -1, {{{0, 13}}, false}},
       {"limit reached with more to come", "From a\nFrom b\nFrom c\nend\n", 2, {{{0, 7}, {7, 14}}, true}},
       {"limit equal to the count", "From a\nFrom b\nx\n", 2, {{{0, 7}, {7, 16}}, false}},
       {"limit zero", "x\nFrom a\n", 0, {{}, true}},
@@ -61,7 +62,9 @@ TEST(MboxScannerTests, ScanCutsAtSeparatorLines) {
       {"negative limit never stops", "From a\nFrom b\nFrom c\n", -3, {{{0, 7}, {7, 14}, {14, 21}}, false}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(MboxScanner::scan(asBytes(c.data), c.limit), c.expected) << c.name;
+    // Bytes of exactly the data's size, so that the sanitizers see a read past its end.
+    const Bytes exact(c.data.begin(), c.data.end());
+    EXPECT_EQ(MboxScanner::scan(exact, c.limit), c.expected) << c.name;
   }
 }
 

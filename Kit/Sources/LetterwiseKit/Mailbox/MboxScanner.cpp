@@ -43,10 +43,13 @@ bool forEachSeparatorAfterLineEnd(const std::uint8_t* data, std::size_t size, bo
   // Line ends from size - separatorLength on leave no room for the separator.
   const ByteView searched(data, size - separatorLength + 1);
   if (carriageReturns) {
-    for (const void* at = std::memchr(searched.data(), '\r', searched.size()); at != nullptr;) {
+    // The separator's "F" lies in the searched bytes too, as the line feeds' search below
+    // asks: a carriage return in their last byte has no room for the rest of it.
+    const std::size_t ends = searched.size() - 1;
+    for (const void* at = std::memchr(data, '\r', ends); at != nullptr;) {
       const std::size_t p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - data);
       if (isSeparatorAt(data + p + 1) && !visit(p + 1)) return false;
-      at = std::memchr(data + p + 1, '\r', searched.size() - p - 1);
+      at = std::memchr(data + p + 1, '\r', ends - p - 1);
     }
     return true;
   }
