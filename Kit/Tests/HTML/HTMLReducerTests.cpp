@@ -379,11 +379,16 @@ TEST(HTMLReducerTests, Budget) {
   std::string overrides;
   for (int i = 0; i < 10000; ++i) overrides += "\u202E";
   for (const int labels : {0, 1, 3}) {
-    auto labelled = reduce("<a href='https://x.test/'>" + overrides + "</a>", 8 * labels);
-    EXPECT_TRUE(labelled.truncated) << labels;
     std::string expected;
     for (int i = 0; i < labels; ++i) expected += "\u27E8U+202E\u27E9";
-    EXPECT_EQ(labelled.paragraphs.empty() ? "" : labelled.paragraphs[0].text(), expected) << labels;
+    const HTMLReducer reducer{8 * labels};
+    for (const auto& labelled : {reducer.reduce("<a href='https://x.test/'>" + overrides + "</a>"),
+                                 reducer.reduceText(overrides)}) {
+      EXPECT_TRUE(labelled.truncated) << labels;
+      std::string shown;
+      for (const auto& p : labelled.paragraphs) shown += p.text();
+      EXPECT_EQ(shown, expected) << labels;
+    }
   }
 
   // A rule costs one character, so that a flood of rules ends in truncation too.

@@ -251,8 +251,12 @@ std::string shownForm(std::string_view text, bool inLink, std::size_t maxLabels 
   return VisibleText::labelling(text, inLink ? isHiddenInLinkText : isOverride, maxLabels);
 }
 
-// A label ("⟨U+202E⟩") shows at least this many characters in place of one.
-constexpr std::int64_t labelLength = 8;
+// A label ("⟨U+202E⟩") shows at least this many characters in place of one, so labels past
+// this many would only be cut again; the one more than fits keeps the text marked as cut.
+std::size_t labelsWithin(std::int64_t room) {
+  constexpr std::int64_t labelLength = 8;
+  return static_cast<std::size_t>(std::max<std::int64_t>(0, room) / labelLength + 1);
+}
 
 std::string truncatedDisplay(std::string display) {
   if (unicode::graphemeCount(display) < 121) return display;
@@ -576,11 +580,8 @@ void Builder::popScopesTo(std::size_t index) {
 }
 
 void Builder::appendText(std::string_view text) {
-  // Labels past what the budget still shows would only be cut again; one more than fits
-  // keeps the body marked as cut.
-  const auto maxLabels =
-      static_cast<std::size_t>(std::max<std::int64_t>(0, maxCharacters_ - characters_) / labelLength + 1);
-  const std::string s = shownForm(HTMLReducer::displayable(text), linkHref_.has_value(), maxLabels);
+  const std::string s =
+      shownForm(HTMLReducer::displayable(text), linkHref_.has_value(), labelsWithin(maxCharacters_ - characters_));
   if (pre_ < 1) {
     std::size_t wordStart = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -809,15 +810,16 @@ HTMLReducer::Result HTMLReducer::reduceText(std::string_view text) const {
   while (lineStart <= unified.size()) {
     std::size_t lf = unified.find('\n', lineStart);
     std::size_t lineEnd = lf == std::string::npos ? unified.size() : lf;
-    std::string_view line = std::string_view(unified).substr(lineStart, lineEnd - lineStart);
+    // Labelled before it is counted, so that the labels are held to the budget too.
+    const std::string line = shownForm(std::string_view(unified).substr(lineStart, lineEnd - lineStart), false,
+                                       labelsWithin(maxCharacters - total));
     const auto length = static_cast<std::int64_t>(shownCount(line));
     Paragraph paragraph;
     if (total + length > maxCharacters) {
       result.truncated = true;
       const std::int64_t room = maxCharacters - total;
       if (room >= 1) {
-        std::string cut =
-            shownForm(displayable(line.substr(0, shownPrefixLength(line, static_cast<std::size_t>(room)))), false);
+        std::string cut = displayable(std::string_view(line).substr(0, shownPrefixLength(line, static_cast<std::size_t>(room))));
         if (!cut.empty()) {
           paragraph.runs.push_back(plainRun(std::move(cut)));
           paragraphs.push_back(std::move(paragraph));
@@ -826,7 +828,7 @@ HTMLReducer::Result HTMLReducer::reduceText(std::string_view text) const {
       break;
     }
     total += length + 1;
-    std::string shown = shownForm(displayable(line), false);
+    std::string shown = displayable(line);
     if (!shown.empty()) paragraph.runs.push_back(plainRun(std::move(shown)));
     paragraphs.push_back(std::move(paragraph));
     if (lf == std::string::npos) break;
