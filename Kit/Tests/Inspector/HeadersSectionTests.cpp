@@ -105,5 +105,28 @@ TEST(HeadersSectionTests, HeadersLeftOut) {
   }
 }
 
+// The reader's sentences close the section, each on its line, hidden characters shown; a
+// message read without any adds nothing.
+TEST(HeadersSectionTests, ParseWarningsCloseTheSection) {
+  MessageAnalysis analysis;
+  analysis.headers = {{"Subject", "Hi"}};
+  analysis.headersTotal = 1;
+  ParsedMessage message;
+  const StyledText plain = renderer().body(InspectorSection::headers, analysis, message);
+  EXPECT_EQ(plain.plainText(), renderer().headersBody(analysis).plainText());
+  message.warnings = {"message/rfc822 parts nested deeper than 32; the innermost is listed as an attachment.",
+                      "a\u202Eb.txt: winmail.dat attachments nested deeper than 16; not expanded."};
+  const StyledText body = renderer().body(InspectorSection::headers, analysis, message);
+  const std::vector<std::string> all = lines(body);
+  ASSERT_GE(all.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(all.end() - 3, all.end()),
+            (std::vector<std::string>{
+                "Parse warnings",
+                "message/rfc822 parts nested deeper than 32; the innermost is listed as an attachment.",
+                "a⟨U+202E⟩b.txt: winmail.dat attachments nested deeper than 16; not expanded.",
+            }));
+  EXPECT_EQ(paragraphAt(body, offsetOf(body, "message/rfc822")).firstLineHeadIndent, 32);
+}
+
 }  // namespace
 }  // namespace letterwise

@@ -93,6 +93,8 @@ struct AnalysisRenderer {
   StyledText attachmentsBody(const MessageAnalysis& analysis) const;
   StyledText linksBody(const MessageAnalysis& analysis) const;
   StyledText headersBody(const MessageAnalysis& analysis) const;
+  // The sentences the reader wrote about what it worked around or left out; nothing when none.
+  StyledText parseWarningsBody(const ParsedMessage& message) const;
   // One section's body, whichever it is.
   StyledText body(InspectorSection section, const MessageAnalysis& analysis, const ParsedMessage& message) const;
 

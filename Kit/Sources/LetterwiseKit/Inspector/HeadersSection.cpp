@@ -1,5 +1,6 @@
 // The All headers section: the Message-ID and sending client, the outline of the message's
-// parts, then every header kept, in file order, and a note on those left out.
+// parts, then every header kept, in file order, and a note on those left out; last, what the
+// reader said about the file, so that a part it cut or repaired is named, not only counted.
 
 #include <string>
 
@@ -67,6 +68,17 @@ StyledText AnalysisRenderer::headersBody(const MessageAnalysis& analysis) const 
                              " more headers are not shown or inspected in the preview (limit " + std::to_string(kept) +
                              "). Open the message in Letterwise for all of them.\n",
                          left));
+  return body;
+}
+
+StyledText AnalysisRenderer::parseWarningsBody(const ParsedMessage& message) const {
+  StyledText body;
+  if (message.warnings.empty()) return body;
+  body.append("Parse warnings\n", run(Font::system(size - 1, FontWeight::semibold), colour(ColorToken::label),
+                                      paragraph(indent, indent, 6, 2)));
+  const double left = 2 * indent;
+  const Attributes line = run(Font::system(size - 1), colour(ColorToken::label), paragraph(left, left, 0, 2));
+  for (const auto& warning : listed(message.warnings)) body.append(prose(warning, 500) + "\n", line);
   return body;
 }
 

@@ -21,8 +21,11 @@ StyledText AnalysisRenderer::body(InspectorSection section, const MessageAnalysi
       return attachmentsBody(analysis);
     case InspectorSection::links:
       return linksBody(analysis);
-    case InspectorSection::headers:
-      return headersBody(analysis);
+    case InspectorSection::headers: {
+      StyledText text = headersBody(analysis);
+      text.append(parseWarningsBody(message));
+      return text;
+    }
   }
   return {};
 }
