@@ -4,7 +4,7 @@ import MsgReader from '@kenjiuno/msgreader';
 import { ansiCodepageOfLocale, codepageLabel, decoderFor } from './codepages.js';
 import { cleanContentId, fieldValue, headerFields, parseAddresses } from './headers.js';
 import { fromAndSender, resolveAddress } from './parties.js';
-import { rtfBodies } from './rtf.js';
+import { rtfBodies, rtfCeilingWarning } from './rtf.js';
 import { Unreadable } from './errors.js';
 
 // The FILETIME zero, 1601-01-01, stands for a time that was never set.
@@ -120,11 +120,14 @@ function html8Of(msgReader) {
   return undefined;
 }
 
-// A compressed RTF body that cannot be decoded is said with the part it belongs to.
+// A compressed RTF body that cannot be decoded, or is cut at the ceiling, is said with the
+// part it belongs to.
 function rtfOf(message, stored, part, warnings) {
   if (!(message.compressedRtf instanceof Uint8Array) || message.compressedRtf.length === 0) return {};
   try {
-    return rtfBodies(message.compressedRtf, stored.text, stored.html);
+    const bodies = rtfBodies(message.compressedRtf, stored.text, stored.html);
+    if (bodies.stoppedAtCeiling) warnings.push(part + ': ' + rtfCeilingWarning);
+    return bodies;
   } catch (error) {
     warnings.push(part + ': compressed RTF body could not be decoded: ' + error.message);
     return {};

@@ -73,7 +73,8 @@ export function decompressRTF(bytes, maxOutput = maxDecompressedBytes) {
 // How many bytes from the start of an RTF body tell whether it encapsulates HTML.
 const modeBytes = 8192;
 
-// What a compressed RTF body adds beside the plain and HTML bodies already found. A body
+// What a compressed RTF body adds beside the plain and HTML bodies already found, and whether
+// it was cut at the ceiling (`stoppedAtCeiling`). A body
 // that cannot be shown is not decompressed: the header alone is checked when both are there,
 // and only the start when just an HTML body could be added. Throws as decompressRTF does.
 export function rtfBodies(compressed, text, html) {
@@ -82,8 +83,15 @@ export function rtfBodies(compressed, text, html) {
     return {};
   }
   if (text && !isHtmlEncapsulated(decompressRTF(compressed, modeBytes))) return {};
-  return deEncapsulate(decompressRTF(compressed));
+  const body = decompressRTF(compressed);
+  const bodies = deEncapsulate(body);
+  // Said by the caller, with the part the body belongs to.
+  bodies.stoppedAtCeiling = body.length === maxDecompressedBytes && u32(compressed, 4) !== maxDecompressedBytes;
+  return bodies;
 }
+
+export const rtfCeilingWarning =
+  'compressed RTF body is longer than 64 MiB once decompressed; only its first 64 MiB were read';
 
 const skipDestinations = new Set([
   'fonttbl', 'colortbl', 'colorschememapping', 'stylesheet', 'listtable', 'listoverridetable', 'revtbl',

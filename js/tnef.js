@@ -4,7 +4,7 @@
 // Everything is read in place through views of the file's bytes; only the result copies.
 import { codepageLabel, decoderFor } from './codepages.js';
 import { cleanContentId, fieldValue, headerFields, parseAddresses } from './headers.js';
-import { rtfBodies } from './rtf.js';
+import { rtfBodies, rtfCeilingWarning } from './rtf.js';
 import { fromAndSender, resolveAddress } from './parties.js';
 import { Unreadable } from './errors.js';
 
@@ -507,6 +507,7 @@ export function parseTnef(bytes) {
   if (rtf && rtf.length > 0) {
     try {
       const body = rtfBodies(rtf, text_, html);
+      if (body.stoppedAtCeiling) warnings.push('winmail.dat: ' + rtfCeilingWarning);
       if (!html && body.html) html = body.html;
       if (!text_ && body.text) text_ = body.text;
     } catch (error) {

@@ -192,6 +192,20 @@ TEST(HostileShapeTests, ACompressedRtfBodyStopsAtTheCeilingInBothEngines) {
   EXPECT_EQ(script.message->text, native.message->text);
   EXPECT_FALSE(script.message->text.value_or("").empty());
   EXPECT_LT(script.message->text.value_or("").size(), std::size_t{64} << 20);
+  EXPECT_EQ(script.message->warnings, native.message->warnings);
+  const std::string cut =
+      "compressed RTF body is longer than 64 MiB once decompressed; only its first 64 MiB were read";
+  EXPECT_EQ(script.message->warnings, std::vector<std::string>{"msg-0: " + cut});
+  // The same body in a winmail.dat, which only the script engine reads.
+  test::TnefWriter tnef;
+  test::MapiProperties properties;
+  properties.unicode(0x0037, u"bomb");
+  properties.binary(0x1009, test::compressedRtfRepeating(9'000'000));
+  tnef.attribute(1, 0x00069003, properties.bytes());
+  Outcome wrapped = outcomeOf("jsc", tnef.bytes(), MailFormat::tnef, "winmail.dat");
+  ASSERT_TRUE(wrapped.message) << wrapped.failure;
+  EXPECT_EQ(wrapped.message->text, script.message->text);
+  EXPECT_EQ(wrapped.message->warnings, std::vector<std::string>{"winmail.dat: " + cut});
 }
 
 TEST(HostileShapeTests, AWinmailDatPastItsAttributeCapSaysWhatWasNotRead) {

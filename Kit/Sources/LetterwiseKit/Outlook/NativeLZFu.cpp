@@ -89,4 +89,9 @@ Bytes decompress(ByteView stream, std::optional<std::size_t> maxOutput) {
   return out;
 }
 
+bool stoppedAtCeiling(ByteView stream, std::size_t decompressedSize) {
+  return decompressedSize == maxDecompressedBytes && stream.size() >= 16 &&
+         *ByteReader(stream.first(16)).u32le(4) != maxDecompressedBytes;
+}
+
 }  // namespace letterwise::NativeLZFu

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 #include "LetterwiseKit/Model/Bytes.hpp"
 
@@ -18,5 +19,11 @@ namespace letterwise::NativeLZFu {
 inline constexpr std::size_t maxDecompressedBytes = 64u << 20;
 
 Bytes decompress(ByteView stream, std::optional<std::size_t> maxOutput = std::nullopt);
+
+// Whether a body decompressed in full stopped at the ceiling short of the size its header
+// declares, and the sentence that says so.
+bool stoppedAtCeiling(ByteView stream, std::size_t decompressedSize);
+inline constexpr std::string_view ceilingWarning =
+    "compressed RTF body is longer than 64 MiB once decompressed; only its first 64 MiB were read";
 
 }  // namespace letterwise::NativeLZFu

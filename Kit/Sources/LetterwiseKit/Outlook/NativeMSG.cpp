@@ -144,6 +144,8 @@ void readBodies(Context& context, const Bag& bag, const std::string& id, Message
     }
     if (haveText && !NativeRTF::encapsulatesHtml(NativeLZFu::decompress(*compressed, NativeRTF::modeBytes))) return;
     decompressed = NativeLZFu::decompress(*compressed);
+    if (NativeLZFu::stoppedAtCeiling(*compressed, decompressed.size()))
+      context.warnings.add(id, NativeLZFu::ceilingWarning);
   } catch (const std::exception& error) {
     context.warnings.add(id, "compressed RTF body could not be decoded: " + errMsg(error));
     return;
