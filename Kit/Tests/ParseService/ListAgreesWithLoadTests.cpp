@@ -61,6 +61,9 @@ TEST(ListAgreesWithLoadTests, EveryRowOfAFolderOfDamagedFilesSaysWhatItsLoadSays
     carriageReturns += "From x@y Mon Jan 15 10:00:00 2024\rFrom: m" + std::to_string(i) +
                        "@example.com\rSubject: cr.mbox " + std::to_string(i) + "\r\rbody\r";
   folder.write("box/cr.mbox", carriageReturns);
+  // A separator line of a megabyte, longer than the window a row's summary reads first.
+  folder.write("box/long.mbox",
+               "From " + std::string(1 << 20, 'a') + "\nFrom: long@example.com\nSubject: long.mbox row\n\nbody\n");
   // The Outlook shapes: a named-property map that points past its string stream, a header
   // whose sector shift does not fit its version, a file cut inside its directory.
   folder.write("box/nameid.msg", text(outlookMessage("nameid.msg", true).bytes));
@@ -85,6 +88,7 @@ TEST(ListAgreesWithLoadTests, EveryRowOfAFolderOfDamagedFilesSaysWhatItsLoadSays
   EXPECT_THAT(rowOf("leading.mbox first"), ::testing::HasSubstr("lead@example.com"));
   EXPECT_THAT(rowOf("leading.mbox second"), ::testing::HasSubstr("b@example.com"));
   for (int i = 0; i < 3; ++i) EXPECT_THAT(rowOf("cr.mbox " + std::to_string(i)), ::testing::HasSubstr("@example.com"));
+  EXPECT_THAT(rowOf("long.mbox row"), ::testing::HasSubstr("long@example.com"));
   for (const std::string name : {"padded.eml", "nameid.msg", "shift.msg", "cut.msg", "random.msg"}) {
     SCOPED_TRACE(name);
     const std::string row = rowOf(name);
