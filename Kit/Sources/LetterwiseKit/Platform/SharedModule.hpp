@@ -4,9 +4,10 @@
 // something asks for them: JavaScriptCore, Qt's picture classes and libheif cost a program
 // more to load at start than a small message costs to read, and most runs need neither.
 //
-// A module's sources are the library's files named *.script.cpp or *.pictures.cpp; it carries
-// its own copy of the library code it calls, but a program exports its symbols, so the
-// module's calls reach the program's copy and state such as caches is never held twice.
+// A module's sources are the library's files named *.script.cpp or *.pictures.cpp. It carries
+// its own copy of the library code it calls and exports only its entry, a table of functions;
+// programs export nothing. Caches in that code are the module's own, so what the program and a
+// module must agree on (the script's text, for one) passes through the entry.
 
 #include <filesystem>
 #include <string>
