@@ -44,6 +44,24 @@ TEST(JSCMessageParserTests, HandsOverBytesNameAndFormat) {
   EXPECT_GT(engine.startupMilliseconds(), 0);
 }
 
+// A script reaches JavaScriptCore as UTF-8 when it is ASCII alone and as UTF-16 otherwise:
+// either way its text must read the same.
+TEST(JSCMessageParserTests, AScriptReadsAlikeWhateverItsText) {
+  const struct {
+    std::string literal;
+    std::string subject;
+  } cases[] = {
+      {"'plain'", "plain"},
+      {R"('caf\u00e9 \u{1F600}')", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
+      {"'caf\xc3\xa9 \xf0\x9f\x98\x80'", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
+      {std::string("'a\0b'", 5), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    auto engine = answering("{ subject: " + c.literal + " }");
+    EXPECT_EQ(parseWith(engine).subject, c.subject) << c.literal;
+  }
+}
+
 TEST(JSCMessageParserTests, MapsTheResultWithItsDefaults) {
   auto engine = answering(R"({
       subject: 42, from: { name: 'Ann', email: 'a@x' }, sender: 'not an object',
