@@ -35,10 +35,7 @@ test::CompoundFile outlookMessage(const std::string& subject, bool namedProperti
     // One string entry whose name lies 4000 bytes past a 14-byte string stream.
     Bytes names{10, 0, 0, 0, 'K', 0, 'e', 0, 'y', 0, 's', 0, '!', 0};
     Bytes entries{0xA0, 0x0F, 0, 0, 0x01, 0, 0, 0};
-    message.streams.push_back(
-        test::CfbNode::folder(u"__nameid_version1.0", {test::CfbNode::stream(u"__substg1.0_00020102", Bytes(16, 0x11)),
-                                                       test::CfbNode::stream(u"__substg1.0_00030102", entries),
-                                                       test::CfbNode::stream(u"__substg1.0_00040102", names)}));
+    message.namedProperties(entries, names);
   }
   return test::buildMsgFile(message);
 }

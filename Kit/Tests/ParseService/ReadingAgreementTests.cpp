@@ -281,10 +281,7 @@ test::CompoundFile smallMessage() {
   // One name in the string stream: its length, then UTF-16.
   Bytes names{10, 0, 0, 0, 'K', 0, 'e', 0, 'y', 0, 's', 0, '!', 0};
   Bytes entries{0, 0, 0, 0, 0x01, 0, 0, 0};
-  message.streams.push_back(
-      test::CfbNode::folder(u"__nameid_version1.0", {test::CfbNode::stream(u"__substg1.0_00020102", Bytes(16, 0x11)),
-                                                     test::CfbNode::stream(u"__substg1.0_00030102", entries),
-                                                     test::CfbNode::stream(u"__substg1.0_00040102", names)}));
+  message.namedProperties(entries, names);
   message.recipients.push_back(recipient);
   message.attachments.push_back(attachment);
   message.attachments.push_back(test::MsgPart().embed(embedded));

@@ -108,6 +108,14 @@ MsgPart& MsgPart::embed(MsgPart message) {
   return *this;
 }
 
+MsgPart& MsgPart::namedProperties(ByteView entries, ByteView names) {
+  streams.push_back(CfbNode::folder(u"__nameid_version1.0",
+                                    {CfbNode::stream(u"__substg1.0_00020102", Bytes(16, 0x11)),
+                                     CfbNode::stream(u"__substg1.0_00030102", Bytes(entries.begin(), entries.end())),
+                                     CfbNode::stream(u"__substg1.0_00040102", Bytes(names.begin(), names.end()))}));
+  return *this;
+}
+
 CfbNode msgTree(const MsgPart& message) { return CfbNode::folder(u"", partChildren(message, 32)); }
 
 CompoundFile buildMsgFile(const MsgPart& message, const CfbWriteOptions& options) {

@@ -37,6 +37,8 @@ struct MsgPart {
   MsgPart& boolean(std::uint16_t id, bool value);             // fixed 0x000B
   // An attachment holding a message (method 5).
   MsgPart& embed(MsgPart message);
+  // The named-property map: one GUID, the given entries and string stream.
+  MsgPart& namedProperties(ByteView entries, ByteView names);
 };
 
 // The FILETIME of a moment given in milliseconds since 1970.
