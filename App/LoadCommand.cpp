@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "Commands.hpp"
+#include "Confinement.hpp"
 #include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
 #include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Json/JsonStream.hpp"
@@ -25,16 +26,20 @@ int runLoad(const Arguments& arguments) {
   // A file from someone else is parsed within the memory budget, and a reader that runs out
   // of it ends with a sentence instead of a crash.
   ParseBudget::apply();
-  ParseBudget::reportCrashesAsStopped(*file);
-  // --preview loads as the in-process preview does: its byte limit and its analysis caps.
-  auto limit = preview ? MessageLoader::Limit::preview() : MessageLoader::Limit::none();
-  const AnalysisLimits& analysis = preview ? AnalysisLimits::preview : AnalysisLimits::full;
-  LoadedMessage loaded = MessageLoader::load(*file, Engines::ofThisProcess().engine(), limit, analysis);
-  // Written as the record is walked: a message's attachments make its JSON as large as the
-  // file, and no copy of it is held.
-  json::writeText(std::cout, loaded);
-  std::cout << "\n";
-  return exitSuccess;
+  Engines::ofThisProcess().prepare();
+  const FileDescriptor input = MessageLoader::open(*file);
+  return runConfined([&] {
+    ParseBudget::reportCrashesAsStopped(*file);
+    // --preview loads as the in-process preview does: its byte limit and its analysis caps.
+    auto limit = preview ? MessageLoader::Limit::preview() : MessageLoader::Limit::none();
+    const AnalysisLimits& analysis = preview ? AnalysisLimits::preview : AnalysisLimits::full;
+    LoadedMessage loaded = MessageLoader::load(input, *file, Engines::ofThisProcess().engine(), limit, analysis);
+    // Written as the record is walked: a message's attachments make its JSON as large as the
+    // file, and no copy of it is held.
+    json::writeText(std::cout, loaded);
+    std::cout << "\n";
+    return exitSuccess;
+  });
 }
 
 }  // namespace letterwise::app

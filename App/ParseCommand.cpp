@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "Commands.hpp"
+#include "Confinement.hpp"
 #include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Json/JsonStream.hpp"
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
@@ -27,21 +28,29 @@ int runParse(const Arguments& arguments) {
   // A file from someone else is parsed within the memory budget, and a reader that runs out
   // of it ends with a sentence instead of a crash.
   ParseBudget::apply();
-  ParseBudget::reportCrashesAsStopped(path);
-  Bytes data = readWholeFile(path);
-  std::string filename = path.filename().string();
-  MailFormat format = detectMailFormat(data, filename);
   // An engine named on the command line is made for this run; otherwise the one the
   // program's Info.plist names, kept as every process keeps its engine.
-  std::unique_ptr<MessageParsing> named;
-  if (engineName) named = Engines::make(engineName);
-  MessageParsing& engine = named ? *named : Engines::ofThisProcess().engine();
-  ParsedMessage message = engine.parse(data, filename, format);
-  // The file is not read again: its memory goes back before the JSON is made.
-  Bytes().swap(data);
-  json::writeText(std::cout, message);
-  std::cout << "\n";
-  return exitSuccess;
+  Engines::Maker makeNamed;
+  if (engineName)
+    makeNamed = Engines::prepare(engineName);
+  else
+    Engines::ofThisProcess().prepare();
+  const FileDescriptor input = openRegularFile(path);
+  return runConfined([&] {
+    ParseBudget::reportCrashesAsStopped(path);
+    Bytes data = readWholeFile(input, path, nullptr);
+    std::string filename = path.filename().string();
+    MailFormat format = detectMailFormat(data, filename);
+    std::unique_ptr<MessageParsing> named;
+    if (makeNamed) named = makeNamed();
+    MessageParsing& engine = named ? *named : Engines::ofThisProcess().engine();
+    ParsedMessage message = engine.parse(data, filename, format);
+    // The file is not read again: its memory goes back before the JSON is made.
+    Bytes().swap(data);
+    json::writeText(std::cout, message);
+    std::cout << "\n";
+    return exitSuccess;
+  });
 }
 
 }  // namespace letterwise::app

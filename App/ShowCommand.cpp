@@ -6,11 +6,13 @@
 #include <string>
 
 #include "Commands.hpp"
+#include "Confinement.hpp"
 #include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
 #include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Inspector/InspectorPrintout.hpp"
 #include "LetterwiseKit/Loading/MessageLoader.hpp"
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
+#include "LetterwiseKit/Platform/ImageCodec.hpp"
 #include "LetterwiseKit/Render/MessageRenderer.hpp"
 #include "LetterwiseKit/Render/TerminalText.hpp"
 
@@ -57,24 +59,31 @@ int runShow(const Arguments& arguments) {
   const ShowRequest show = request(arguments);
   // Within the memory budget of every parse of a file from someone else, as parse and load.
   ParseBudget::apply();
-  ParseBudget::reportCrashesAsStopped(show.file);
-  // Loaded as the preview loads: its byte limit, so a file too large to preview is refused
-  // alike, and its analysis caps.
-  const LoadedMessage loaded = MessageLoader::load(show.file, Engines::ofThisProcess().engine(),
-                                                   MessageLoader::Limit::preview(), AnalysisLimits::preview);
-  const MessageRenderer renderer;
-  StyledText text = renderer.attributedString(loaded.message, show.view);
-  // An engine that gives no evidence leaves nothing to inspect; the message alone is shown.
-  if (show.inspector && loaded.analysis) {
-    const AnalysisRenderer inspector(renderer.options.bodyFontSize, renderer.options.locale, renderer.options.timeZone);
-    text.append(inspectorPrintout(inspector, *loaded.analysis, loaded.message));
-  }
-  const bool terminal = ::isatty(STDOUT_FILENO) == 1;
-  std::optional<std::size_t> columns;
-  winsize size{};
-  if (terminal && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) columns = size.ws_col;
-  std::cout << terminalText(text, terminal, columns);
-  return exitSuccess;
+  Engines::ofThisProcess().prepare();
+  // The message's own pictures are drawn, and the codecs come from the file system.
+  ImageCodec::loadCodecs();
+  const FileDescriptor input = MessageLoader::open(show.file);
+  return runConfined([&] {
+    ParseBudget::reportCrashesAsStopped(show.file);
+    // Loaded as the preview loads: its byte limit, so a file too large to preview is refused
+    // alike, and its analysis caps.
+    const LoadedMessage loaded = MessageLoader::load(input, show.file, Engines::ofThisProcess().engine(),
+                                                     MessageLoader::Limit::preview(), AnalysisLimits::preview);
+    const MessageRenderer renderer;
+    StyledText text = renderer.attributedString(loaded.message, show.view);
+    // An engine that gives no evidence leaves nothing to inspect; the message alone is shown.
+    if (show.inspector && loaded.analysis) {
+      const AnalysisRenderer inspector(renderer.options.bodyFontSize, renderer.options.locale,
+                                       renderer.options.timeZone);
+      text.append(inspectorPrintout(inspector, *loaded.analysis, loaded.message));
+    }
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    std::optional<std::size_t> columns;
+    winsize size{};
+    if (terminal && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) columns = size.ws_col;
+    std::cout << terminalText(text, terminal, columns);
+    return exitSuccess;
+  });
 }
 
 }  // namespace letterwise::app

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "Commands.hpp"
+#include "Confinement.hpp"
 #include "LetterwiseKit/Platform/ProcessMemory.hpp"
 #include "LetterwiseKit/Platform/SharedModule.hpp"
 #include "LetterwiseKit/Problems/MessageProblem.hpp"
@@ -94,17 +95,17 @@ int main(int argc, char** argv) {
   ProcessMemory::keepFreedMemory();
   Arguments arguments(argv + 2, argv + argc);
   try {
-    return command->second(arguments);
+    app::endProcess(command->second(arguments));
   } catch (const app::UsageError& error) {
     std::cerr << "letterwise: " << error.sentence << "\n";
     printUsage();
-    return app::exitUsage;
+    app::endProcess(app::exitUsage);
   } catch (...) {
     std::optional<std::filesystem::path> path;
     if (!arguments.empty()) path = arguments.back();
     MessageProblem problem = MessageProblem::fromCurrentException(path);
     UserMessage message = UserMessage::forCommandLine(problem);
     std::cerr << message.summary() << "\n" << message.details << "\n";
-    return app::exitFailure;
+    app::endProcess(app::exitFailure);
   }
 }

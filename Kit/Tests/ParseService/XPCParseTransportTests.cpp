@@ -30,8 +30,10 @@ const std::string message = "Subject: Hello\r\nFrom: a@example.com\r\nContent-Ty
 
 class XPCParseTransportTests : public ::testing::Test {
  protected:
-  void start(const fs::path& program, std::optional<std::string> engine, std::optional<std::string> script = {}) {
-    launcher_ = std::make_shared<ParseServiceLauncher>(test::installServiceCopy(folder_, program, engine, script));
+  void start(const fs::path& program, std::optional<std::string> engine, std::optional<std::string> script = {},
+             std::optional<fs::path> module = {}) {
+    launcher_ =
+        std::make_shared<ParseServiceLauncher>(test::installServiceCopy(folder_, program, engine, script, module));
     transport_ = makeTransport();
   }
   std::unique_ptr<XPCParseTransport> makeTransport() {
@@ -185,20 +187,8 @@ TEST_F(XPCParseTransportTests, AFloodOfConnectionsLeavesTheServiceAnswering) {
   EXPECT_EQ(launcher_->launches(), 1);
 }
 
-TEST_F(XPCParseTransportTests, TheServiceCanReadOnlyTheFilesItIsSent) {
-  start(LW_PARSER_PROBE, "probe");
-  auto loaded = send(test::loadRequest(20));
-  const auto& subject = std::get<ParseReply::Loaded>(loaded.value).message.message.subject;
-  bool landlock = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U) > 0;
-  if (landlock) {
-    EXPECT_EQ(subject, "open:EACCES list:EACCES inet:EPERM unix:EPERM bytes:" + std::to_string(message.size()));
-  } else {
-    EXPECT_TRUE(subject.ends_with(" inet:EPERM unix:EPERM bytes:" + std::to_string(message.size()))) << subject;
-  }
-}
-
 TEST_F(XPCParseTransportTests, TwoTransportsSendingAtOnceAreAnsweredOneAfterTheOther) {
-  start(LW_PARSER_PROBE, "probe");
+  start(LW_PARSER_PROGRAM, std::nullopt, std::nullopt, LW_PROBE_MODULE);
   auto other = makeTransport();
   std::vector<std::optional<ParseTransport::Result>> results(2);
   int index = 0;

@@ -30,6 +30,23 @@ std::unique_ptr<MessageParsing> make(const std::optional<std::string>& name) {
   return makeNamed(name.value_or(std::string(defaultName)));
 }
 
+Maker prepare(const std::optional<std::string>& name) {
+  const std::string chosen = name.value_or(std::string(defaultName));
+  if (chosen != defaultName) return [chosen] { return makeNamed(chosen); };
+  std::string script;
+  std::exception_ptr failure;
+  try {
+    script = JSCMessageParser::bundledScript();
+    ScriptEngine::load();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  return [script = std::move(script), failure]() -> std::unique_ptr<MessageParsing> {
+    if (failure) std::rethrow_exception(failure);
+    return ScriptEngine::make(script);
+  };
+}
+
 std::vector<std::unique_ptr<MessageParsing>> available() {
   std::vector<std::unique_ptr<MessageParsing>> engines;
   for (const auto& name : names()) {
@@ -45,7 +62,7 @@ std::vector<std::unique_ptr<MessageParsing>> available() {
 MessageParsing& Kept::engine() {
   std::call_once(once_, [this] {
     try {
-      engine_ = factory_(name_);
+      engine_ = prepared_ ? prepared_() : factory_(name_);
     } catch (const std::exception& error) {
       failure_ = error.what();
     }
@@ -53,6 +70,8 @@ MessageParsing& Kept::engine() {
   if (!engine_) throw MailParseError("The parser could not start: " + failure_);
   return *engine_;
 }
+
+void Kept::prepare() { prepared_ = Engines::prepare(name_); }
 
 Kept& ofThisProcess() {
   static Kept kept(InfoPlist::main().string("LWEngine"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +21,14 @@ inline constexpr std::string_view defaultName = "jsc";
 // "native" the native engine; any other name fails with `unknown parsing engine "NAME"`.
 std::unique_ptr<MessageParsing> make(const std::optional<std::string>& name);
 
+// Makes an engine; throws as make() does.
+using Maker = std::function<std::unique_ptr<MessageParsing>()>;
+
+// The maker of the engine named `name`, for a process about to lose its file system: what
+// making it needs from there (the script engine's module and parser script) is read now, and
+// a failure to read it surfaces when the engine is made.
+Maker prepare(const std::optional<std::string>& name);
+
 // One engine of each name, in the order of names(); the first failure ends the call.
 std::vector<std::unique_ptr<MessageParsing>> available();
 
@@ -35,9 +44,14 @@ class Kept {
   // The kept engine, or the MailParseError of the kept failure.
   MessageParsing& engine();
 
+  // Reads now what making the engine needs from the file system (prepare()); the engine is
+  // still made on first use. Call before the first engine().
+  void prepare();
+
  private:
   std::optional<std::string> name_;
   Factory factory_;
+  Maker prepared_;
   std::once_flag once_;
   std::unique_ptr<MessageParsing> engine_;
   std::string failure_;

@@ -72,6 +72,14 @@ std::int64_t previewByteLimit(MailFormat format) {
   return isCompoundFile(format) ? 2 * previewBytes : previewBytes;
 }
 
+FileDescriptor open(const std::filesystem::path& path) {
+  try {
+    return openRegularFile(path);
+  } catch (const std::exception& error) {
+    throw MessageProblem::opening(path, error);
+  }
+}
+
 ParsedMessage load(const std::filesystem::path& path, MessageParsing& parser, const Limit& limit) {
   Read read = readChecked(nullptr, path, limit);
   return parser.parse(read.bytes, read.filename, read.format);

@@ -41,8 +41,12 @@ std::int64_t previewByteLimit(MailFormat format);
 LoadedMessage load(const std::filesystem::path& path, MessageParsing& parser, const Limit& limit,
                    const AnalysisLimits& analysis);
 
-// The same from a file opened before (openRegularFile), for a process that can no longer
-// open paths; `path` names the file and gives its format's name.
+// The file at `path` opened for a load, for a process about to lose its file system; fails
+// as load does when it cannot be opened or is not a regular file.
+FileDescriptor open(const std::filesystem::path& path);
+
+// The same from a file opened before (open()), for a process that can no longer open paths;
+// `path` names the file and gives its format's name.
 LoadedMessage load(const FileDescriptor& file, const std::filesystem::path& path, MessageParsing& parser,
                    const Limit& limit, const AnalysisLimits& analysis);
 

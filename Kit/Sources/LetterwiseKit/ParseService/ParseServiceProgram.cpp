@@ -9,8 +9,6 @@
 #include <new>
 
 #include "LetterwiseKit/Engines/Engines.hpp"
-#include "LetterwiseKit/Engines/Script/JSCMessageParser.hpp"
-#include "LetterwiseKit/Engines/ScriptEngine.hpp"
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
 #include "LetterwiseKit/ParseService/ParseServiceLauncher.hpp"
 #include "LetterwiseKit/ParseService/ParseServiceListener.hpp"
@@ -23,23 +21,8 @@
 namespace letterwise::ParseServiceProgram {
 
 ParseServiceHost::MakeParser engineMaker(const std::optional<std::string>& engine) {
-  if (engine && *engine != Engines::defaultName) {
-    return [engine] { return Engines::make(engine); };
-  }
-  // The script and the engine's module are read now, before the sandbox closes the file
-  // system; the engine is made at the first load.
-  std::string script;
-  std::exception_ptr failure;
-  try {
-    script = JSCMessageParser::bundledScript();
-    ScriptEngine::load();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  return [script = std::move(script), failure]() -> std::unique_ptr<MessageParsing> {
-    if (failure) std::rethrow_exception(failure);
-    return ScriptEngine::make(script);
-  };
+  // Read now, before the sandbox closes the file system; the engine is made at the first load.
+  return Engines::prepare(engine);
 }
 
 void run(ParseServiceHost::MakeParser makeParser) {
@@ -63,8 +46,12 @@ void run(ParseServiceHost::MakeParser makeParser) {
 
   // JavaScriptCore stops the process when it finds no random source, and it opens one with
   // each new context.
-  auto confinement = Sandbox::confine({"/dev/urandom"});
-  if (!confinement.fileSystemClosed) std::fputs(Sandbox::withoutLandlockNotice, stderr);
+  try {
+    Sandbox::confine({"/dev/urandom"});
+  } catch (const PlatformError& error) {
+    std::fprintf(stderr, "letterwise-parser: %s\n", error.info.localizedDescription.c_str());
+    ::_exit(71);
+  }
 
   ParseServiceHost host(std::make_unique<ProcessWatchdog>(), MailboxLimits::standard(), nullptr, std::move(makeParser));
   const FrameSocket channel(control);

@@ -2,23 +2,45 @@
 
 #include <fcntl.h>
 #include <linux/landlock.h>
+#include <sched.h>
 #include <seccomp.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <fstream>
+#include <initializer_list>
+#include <set>
 
+#include "LetterwiseKit/Platform/FileDescriptor.hpp"
+#include "LetterwiseKit/Platform/Logger.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 
 namespace letterwise::Sandbox {
 namespace {
 
+// ---- Landlock ----
+
+// The ruleset's attributes as the kernel has grown them; this system's headers may know only
+// the first field. The kernel takes a longer structure whose unknown fields are zero.
+struct RulesetAttributes {
+  std::uint64_t handledAccessFs = 0;
+  std::uint64_t handledAccessNet = 0;  // version 4
+  std::uint64_t scoped = 0;            // version 6
+};
+
 // Rights that later Landlock versions added; the kernel refuses bits it does not know.
 constexpr std::uint64_t accessRefer = 1ULL << 13;     // version 2
 constexpr std::uint64_t accessTruncate = 1ULL << 14;  // version 3
 constexpr std::uint64_t accessIoctlDev = 1ULL << 15;  // version 5
+constexpr std::uint64_t netBindTcp = 1ULL << 0;       // version 4
+constexpr std::uint64_t netConnectTcp = 1ULL << 1;
+constexpr std::uint64_t scopeAbstractUnixSocket = 1ULL << 0;  // version 6
+constexpr std::uint64_t scopeSignal = 1ULL << 1;
 
 int landlockVersion() {
   long version = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
@@ -33,78 +55,193 @@ std::uint64_t fileSystemRights(int version) {
   return rights;
 }
 
-// A ruleset that handles every file-system right and grants only the reading of the given
-// files, so no other path can be opened, listed, made or removed; descriptors already open
-// keep working.
-bool closeFileSystem(int version, const std::vector<std::filesystem::path>& readable) {
-  if (version <= 0) return false;
-  landlock_ruleset_attr attributes{};
-  attributes.handled_access_fs = fileSystemRights(version);
-  long ruleset = ::syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0);
-  if (ruleset < 0) return false;
+PlatformError landlockFailure(int code) {
+  PlatformError error = PlatformError::posix(code);
+  return PlatformError(PlatformErrorInfo{error.info.domain, error.info.code,
+                                         "Landlock could not be applied: " + error.info.localizedDescription,
+                                         std::make_shared<const PlatformErrorInfo>(error.info)});
+}
+
+// A ruleset that handles every right the kernel knows and grants only the reading of the
+// given files and folders, so no other path can be opened, listed, made or removed, no TCP
+// port reached and no signal or abstract socket reaches out of the process; descriptors
+// already open keep working.
+void restrictWithLandlock(const Outcome& planned, const std::vector<std::filesystem::path>& readable) {
+  RulesetAttributes attributes;
+  attributes.handledAccessFs = fileSystemRights(planned.landlockVersion);
+  if (planned.networkClosed) attributes.handledAccessNet = netBindTcp | netConnectTcp;
+  if (planned.scoped) attributes.scoped = scopeAbstractUnixSocket | scopeSignal;
+  FileDescriptor ruleset(static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0)));
+  if (ruleset.get() < 0) throw landlockFailure(errno);
   for (const auto& path : readable) {
-    int file = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (file < 0) continue;
+    // A place that is not there on this system is simply not granted.
+    FileDescriptor place(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    if (place.get() < 0) continue;
+    struct stat status {};
+    if (::fstat(place.get(), &status) != 0) throw landlockFailure(errno);
     landlock_path_beneath_attr rule{};
     rule.allowed_access = LANDLOCK_ACCESS_FS_READ_FILE;
-    rule.parent_fd = file;
-    ::syscall(SYS_landlock_add_rule, static_cast<int>(ruleset), LANDLOCK_RULE_PATH_BENEATH, &rule, 0);
-    ::close(file);
+    if (S_ISDIR(status.st_mode)) rule.allowed_access |= LANDLOCK_ACCESS_FS_READ_DIR;
+    rule.parent_fd = place.get();
+    if (::syscall(SYS_landlock_add_rule, ruleset.get(), LANDLOCK_RULE_PATH_BENEATH, &rule, 0) != 0)
+      throw landlockFailure(errno);
   }
-  long applied = ::syscall(SYS_landlock_restrict_self, static_cast<int>(ruleset), 0);
-  ::close(static_cast<int>(ruleset));
-  return applied == 0;
+  if (::syscall(SYS_landlock_restrict_self, ruleset.get(), 0) != 0) throw landlockFailure(errno);
 }
+
+// ---- The system-call filter ----
 
 class Filter {
  public:
-  Filter() : context_(seccomp_init(SCMP_ACT_ALLOW)) {
+  // Every call not allowed fails with EPERM.
+  Filter() : context_(seccomp_init(SCMP_ACT_ERRNO(EPERM))) {
     if (!context_) throw PlatformError::posix(ENOMEM);
     // Every thread of the process, should one have started already.
-    int result = seccomp_attr_set(context_, SCMP_FLTATR_CTL_TSYNC, 1);
-    if (result < 0) throw PlatformError::posix(-result);
+    check(seccomp_attr_set(context_, SCMP_FLTATR_CTL_TSYNC, 1));
   }
   ~Filter() { seccomp_release(context_); }
   Filter(const Filter&) = delete;
   Filter& operator=(const Filter&) = delete;
 
-  void refuse(int call) {
-    int result = seccomp_rule_add(context_, SCMP_ACT_ERRNO(EPERM), call, 0);
-    if (result < 0) throw PlatformError::posix(-result);
+  void allow(std::initializer_list<int> calls) {
+    for (int call : calls) {
+      check(seccomp_rule_add(context_, SCMP_ACT_ALLOW, call, 0));
+      allowed_.insert(call);
+    }
   }
-  void load() {
-    int result = seccomp_load(context_);
-    if (result < 0) throw PlatformError::posix(-result);
+  // Allowed only when the argument equals one of the values; one rule a value.
+  void allowWhen(int call, unsigned argument, std::initializer_list<std::uint64_t> values) {
+    for (std::uint64_t value : values) {
+      check(seccomp_rule_add(context_, SCMP_ACT_ALLOW, call, 1, SCMP_CMP(argument, SCMP_CMP_EQ, value)));
+    }
+    allowed_.insert(call);
   }
+  // Allowed only when the argument's bits under `mask` equal `bits`.
+  void allowWhenMasked(int call, unsigned argument, std::uint64_t mask, std::uint64_t bits) {
+    check(seccomp_rule_add(context_, SCMP_ACT_ALLOW, call, 1, SCMP_CMP(argument, SCMP_CMP_MASKED_EQ, mask, bits)));
+    allowed_.insert(call);
+  }
+  void failWith(int call, int code) { check(seccomp_rule_add(context_, SCMP_ACT_ERRNO(code), call, 0)); }
+
+  std::size_t allowedCount() const { return allowed_.size(); }
+  void load() { check(seccomp_load(context_)); }
 
  private:
+  static void check(int result) {
+    if (result < 0) throw PlatformError::posix(-result);
+  }
+
   scmp_filter_ctx context_;
+  std::set<int> allowed_;
 };
 
-void filterSystemCalls() {
-  Filter filter;
-  // No socket other than those already held: none can be made, connected, bound or accepted.
-  for (int call : {SCMP_SYS(socket), SCMP_SYS(socketpair), SCMP_SYS(connect), SCMP_SYS(bind), SCMP_SYS(listen),
-                   SCMP_SYS(accept), SCMP_SYS(accept4)}) {
-    filter.refuse(call);
+// The calls a parse makes once it started, measured over real message files with both engines
+// (the script engine's threads and collector, the native engine, the analysis, pictures), and
+// those a reply needs. Each group says why it is there; anything else is refused.
+void allowParsing(Filter& filter) {
+  const auto self = static_cast<std::uint64_t>(::getpid());
+  // Memory: the allocator, the script engine's heap and its compiled code.
+  filter.allow({SCMP_SYS(brk), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect),
+                SCMP_SYS(madvise), SCMP_SYS(get_mempolicy), SCMP_SYS(set_mempolicy)});
+  // The descriptors already held: the request's files and sockets, standard output.
+  filter.allow({SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(preadv), SCMP_SYS(write),
+                SCMP_SYS(writev), SCMP_SYS(lseek), SCMP_SYS(close), SCMP_SYS(fstat), SCMP_SYS(fstatfs),
+                SCMP_SYS(dup), SCMP_SYS(dup2), SCMP_SYS(dup3), SCMP_SYS(getdents64)});
+  filter.allowWhen(SCMP_SYS(fcntl), 1, {F_GETFD, F_SETFD, F_GETFL, F_SETFL, F_DUPFD, F_DUPFD_CLOEXEC});
+  // Only whether standard output is a terminal and how wide: never a keystroke pushed into it.
+  filter.allowWhenMasked(SCMP_SYS(ioctl), 1, 0xFFFFFFFF, TCGETS);
+  filter.allowWhenMasked(SCMP_SYS(ioctl), 1, 0xFFFFFFFF, TIOCGWINSZ);
+  // Frames on the sockets already connected; never to an address of the caller's choosing.
+  filter.allow({SCMP_SYS(recvmsg), SCMP_SYS(sendmsg), SCMP_SYS(recvfrom), SCMP_SYS(shutdown)});
+  filter.allowWhen(SCMP_SYS(sendto), 4, {0});
+  // Paths, for reading only: Landlock decides which (the random source, time zones). Without
+  // Landlock they are still never written, made or truncated.
+  filter.allowWhenMasked(SCMP_SYS(openat), 2,
+                         O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND | (O_TMPFILE & ~O_DIRECTORY), O_RDONLY);
+  // The time zone file's status and link, which the C library and ICU look at for each date.
+  filter.allow({SCMP_SYS(newfstatat), SCMP_SYS(statx), SCMP_SYS(readlink), SCMP_SYS(readlinkat),
+                SCMP_SYS(faccessat), SCMP_SYS(faccessat2)});
+  // Threads of this process, and never a new process: clone3 hides its flags from the
+  // filter, so it fails as if unknown and the C library falls back on clone.
+  filter.allowWhenMasked(SCMP_SYS(clone), 0, CLONE_THREAD, CLONE_THREAD);
+  filter.failWith(SCMP_SYS(clone3), ENOSYS);
+  filter.allow({SCMP_SYS(futex), SCMP_SYS(set_robust_list), SCMP_SYS(get_robust_list), SCMP_SYS(rseq),
+                SCMP_SYS(set_tid_address), SCMP_SYS(exit), SCMP_SYS(exit_group), SCMP_SYS(gettid),
+                SCMP_SYS(getpid), SCMP_SYS(getppid), SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity),
+                SCMP_SYS(sched_getparam), SCMP_SYS(sched_getscheduler), SCMP_SYS(sched_get_priority_max),
+                SCMP_SYS(sched_get_priority_min), SCMP_SYS(membarrier)});
+  filter.allowWhen(SCMP_SYS(prctl), 0, {PR_SET_NAME, PR_GET_NAME});
+  // Waiting: the script engine's run loop, the watchdog's timer, the queues.
+  filter.allow({SCMP_SYS(poll), SCMP_SYS(ppoll), SCMP_SYS(epoll_create1), SCMP_SYS(epoll_ctl),
+                SCMP_SYS(epoll_wait), SCMP_SYS(epoll_pwait), SCMP_SYS(eventfd2), SCMP_SYS(pipe2),
+                SCMP_SYS(nanosleep), SCMP_SYS(clock_nanosleep), SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres),
+                SCMP_SYS(gettimeofday), SCMP_SYS(restart_syscall)});
+  // Signals within the process only: the script engine stops its own threads with them, and a
+  // crash report raises one. Never to another process, nor to a process group.
+  filter.allow({SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn), SCMP_SYS(sigaltstack),
+                SCMP_SYS(rt_sigsuspend), SCMP_SYS(rt_sigtimedwait), SCMP_SYS(rt_sigpending)});
+  filter.allowWhen(SCMP_SYS(kill), 0, {self});
+  filter.allowWhen(SCMP_SYS(tgkill), 0, {self});
+  filter.allowWhen(SCMP_SYS(rt_tgsigqueueinfo), 0, {self});
+  // What the process is and may use, read only; its own limits are read, never raised.
+  filter.allow({SCMP_SYS(getuid), SCMP_SYS(geteuid), SCMP_SYS(getgid), SCMP_SYS(getegid), SCMP_SYS(getresuid),
+                SCMP_SYS(getresgid), SCMP_SYS(getrlimit), SCMP_SYS(getrusage), SCMP_SYS(sysinfo), SCMP_SYS(uname),
+                SCMP_SYS(getrandom), SCMP_SYS(getcwd)});
+  filter.allowWhen(SCMP_SYS(prlimit64), 2, {0});
+}
+
+// How many threads the process runs now.
+int threadCount() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "Threads:") {
+      int count = 0;
+      status >> count;
+      return count;
+    }
+    status.ignore(4096, '\n');
   }
-  // No other program, and no reaching into other processes.
-  for (int call : {SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(ptrace), SCMP_SYS(process_vm_readv),
-                   SCMP_SYS(process_vm_writev)}) {
-    filter.refuse(call);
-  }
-  filter.load();
+  return 0;
 }
 
 }  // namespace
 
+std::string describe(const Outcome& outcome) {
+  std::string line = "confined: ";
+  if (outcome.landlockVersion == 0) {
+    line += "the kernel offers no Landlock; applied";
+  } else {
+    line += "the kernel offers Landlock ABI " + std::to_string(outcome.landlockVersion) + "; applied Landlock (";
+    line += outcome.fileSystemClosed ? "file system" : "no file system";
+    if (outcome.networkClosed) line += ", TCP bind and connect";
+    if (outcome.scoped) line += ", abstract Unix sockets and signals scoped";
+    line += ") and";
+  }
+  return line + " a system-call allow-list of " + std::to_string(outcome.allowedCalls) +
+         " calls, every other refused with EPERM";
+}
+
 Outcome confine(const std::vector<std::filesystem::path>& readable) {
+  if (threadCount() > 1) {
+    throw PlatformError(PlatformErrorInfo{std::string(PlatformErrorInfo::cocoaDomain), 0,
+                                          "The process cannot be confined while other threads run.", nullptr});
+  }
   // Both need it, and it also keeps any program from gaining rights by its file mode.
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) throw PlatformError::posix(errno);
+  Filter filter;
+  allowParsing(filter);
   Outcome outcome;
   outcome.landlockVersion = landlockVersion();
-  outcome.fileSystemClosed = closeFileSystem(outcome.landlockVersion, readable);
-  filterSystemCalls();
+  outcome.fileSystemClosed = outcome.landlockVersion > 0;
+  outcome.networkClosed = outcome.landlockVersion >= 4;
+  outcome.scoped = outcome.landlockVersion >= 6;
+  outcome.allowedCalls = filter.allowedCount();
+  if (outcome.landlockVersion > 0) restrictWithLandlock(outcome, readable);
+  // The log's socket is made now: the filter refuses new ones.
+  static const Logger log("app.letterwise.mac", "sandbox");
+  log.notice("%{public}s", describe(outcome));
+  filter.load();
   return outcome;
 }
 

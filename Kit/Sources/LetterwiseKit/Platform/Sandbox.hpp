@@ -1,30 +1,40 @@
 #pragma once
 
 // The confinement of a process that reads files from others: after it, the process can read
-// only the descriptors it already holds or is sent. Landlock takes every file-system access
-// away; a seccomp filter refuses new sockets, connections, program execution and tracing.
+// only the descriptors it already holds or is sent, and the few paths it names. A seccomp
+// filter allows the system calls a parse needs and refuses every other with EPERM (io_uring,
+// new sockets and connections, program execution, new processes, signals to other processes,
+// changes to a descriptor's file, tracing); Landlock takes every file-system right away, and
+// where the kernel offers them, TCP binds and connections, abstract Unix sockets and signals
+// out of the process. Once confined, a process stays so, with every thread it starts.
 
+#include <cstddef>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace letterwise::Sandbox {
 
 struct Outcome {
-  bool fileSystemClosed = false;  // Landlock is in force
   int landlockVersion = 0;        // the kernel's Landlock ABI, 0 without Landlock
+  bool fileSystemClosed = false;  // every file-system right of that ABI is handled
+  bool networkClosed = false;     // TCP bind and connect are handled (ABI 4)
+  bool scoped = false;            // abstract Unix sockets and signals stay inside (ABI 6)
+  std::size_t allowedCalls = 0;   // system calls the filter lets through
+
+  friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
-// Confines the calling process and every thread it starts from now on, for good: no path can
-// be opened, listed, made or removed, except that the files in `readable` (devices such as
-// the random source) can still be opened for reading. Threads already running keep their
-// file-system freedom, so call this before starting any. Where the kernel has no Landlock, the
-// seccomp filter is applied alone and the outcome says so. Throws PlatformError when the
-// seccomp filter cannot be applied: a process that cannot be confined must not go on to read
-// anything.
-Outcome confine(const std::vector<std::filesystem::path>& readable = {});
+// The one log line that says what the kernel offered and what was applied.
+std::string describe(const Outcome& outcome);
 
-// The one line a service writes on standard error when it runs without Landlock.
-inline constexpr const char* withoutLandlockNotice =
-    "letterwise-parser: this kernel has no Landlock; the parse service runs with its system-call filter only\n";
+// Confines the calling process for good: no path can be opened, listed, made or removed,
+// except that the files and folders in `readable` (a device such as the random source, the
+// folders of fonts a printout needs) can still be read. Landlock binds only the calling
+// thread and those it starts, so the call fails when another thread already runs. The line
+// of describe() goes to the log before the filter closes the way to it. Throws PlatformError
+// when anything cannot be applied, Landlock included on a kernel that has it: a process
+// that cannot be confined must not go on to read anything.
+Outcome confine(const std::vector<std::filesystem::path>& readable = {});
 
 }  // namespace letterwise::Sandbox

@@ -1,0 +1,53 @@
+#include "Confinement.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <iostream>
+#include <thread>
+
+#include "LetterwiseKit/Platform/Sandbox.hpp"
+#include "LetterwiseKit/Platform/TimeZone.hpp"
+
+namespace letterwise::app {
+namespace {
+
+bool confinedProcess = false;
+
+}  // namespace
+
+int runConfined(const std::function<int()>& work, const std::vector<std::filesystem::path>& readable) {
+  // Dates are shown in the user's time zone, which the system keeps in a file.
+  ::tzset();
+  (void)TimeZone::current();
+  std::vector<std::filesystem::path> paths{"/dev/urandom"};
+  paths.insert(paths.end(), readable.begin(), readable.end());
+  Sandbox::confine(paths);
+  confinedProcess = true;
+  // The C library finds the bounds of the main thread's stack in a file that is closed now,
+  // and the script engine asks for them; another thread has them in hand.
+  int status = 0;
+  std::exception_ptr failure;
+  std::thread([&] {
+    try {
+      status = work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }).join();
+  if (failure) std::rethrow_exception(failure);
+  return status;
+}
+
+void endProcess(int status) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  if (confinedProcess) ::_exit(status);
+  std::exit(status);
+}
+
+}  // namespace letterwise::app

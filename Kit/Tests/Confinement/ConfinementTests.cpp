@@ -1,0 +1,226 @@
+// The real programs that read a stranger's file, each run with the probe engine in place of
+// the script engine: once confined, the probe tries every way out an attacker who took over a
+// reader would, and each must fail, on the kernel the tests run on. The same attempts made
+// from this test process, unconfined, show that each would work where nothing stops it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "LetterwiseKit/ParseService/ParseEnvelope.hpp"
+#include "LetterwiseKit/ParseService/ParseReply.hpp"
+#include "LetterwiseKit/ParseService/ParseServiceLauncher.hpp"
+#include "LetterwiseKit/Platform/FileDescriptor.hpp"
+#include "Programs/EscapeAttempts.hpp"
+#include "Support/InstalledProgram.hpp"
+#include "Support/ProgramRun.hpp"
+#include "Support/TempDir.hpp"
+
+namespace letterwise {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Far longer than any run takes; reached only when something is broken.
+constexpr double patience = 60;
+
+// The attempts of a full report, in its order.
+const std::vector<std::string> attempts{"uring", "tcp",  "unix",      "abstract", "kill-parent",
+                                        "fchmod", "fsetxattr", "open", "fork-exec", "exec"};
+
+// name → what the attempt met, from the words of a report found anywhere in `text`.
+std::map<std::string, std::string> reportIn(const std::string& text) {
+  std::map<std::string, std::string> report;
+  const std::size_t start = text.find("uring");
+  if (start == std::string::npos) return report;
+  std::istringstream words(text.substr(start));
+  std::string word;
+  while (words >> word) {
+    const std::size_t colon = word.find(':');
+    if (colon == std::string::npos) break;
+    std::string value = word.substr(colon + 1);
+    // A report inside JSON ends at its closing quote.
+    const std::size_t quote = value.find('"');
+    report[word.substr(0, colon)] = value.substr(0, quote);
+    if (quote != std::string::npos || word.starts_with("exec:")) break;
+  }
+  return report;
+}
+
+// A socket listening on `address`; connections wait in its backlog, never accepted.
+FileDescriptor listening(int domain, const sockaddr* address, socklen_t length) {
+  FileDescriptor fd(::socket(domain, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  EXPECT_EQ(::bind(fd.get(), address, length), 0) << errno;
+  EXPECT_EQ(::listen(fd.get(), 16), 0) << errno;
+  return fd;
+}
+
+// The lines of /proc/PID/status that say how the process is confined, read while it holds
+// still in its parse: "Seccomp: 2" once its filter is in force.
+std::string confinementWhileParsing(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(patience));
+  std::string seen;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    if (!status) return seen;
+    std::string line;
+    std::string lines;
+    while (std::getline(status, line)) {
+      if (line.starts_with("Seccomp:") || line.starts_with("NoNewPrivs:")) lines += line + "\n";
+    }
+    seen = lines;
+    if (lines.find("Seccomp:\t2") != std::string::npos) return seen;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return seen;
+}
+
+// The child of this process running the program named `name`, or -1.
+pid_t childNamed(const std::string& name) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream status(entry.path() / "status");
+    std::string line;
+    std::string shortName;
+    pid_t parent = -1;
+    while (std::getline(status, line)) {
+      if (line.starts_with("Name:\t")) shortName = line.substr(6);
+      if (line.starts_with("PPid:\t")) parent = std::stoi(line.substr(6));
+    }
+    if (parent == ::getpid() && name.starts_with(shortName) && !shortName.empty())
+      return std::stoi(entry.path().filename().string());
+  }
+  return -1;
+}
+
+class ConfinementTests : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sockaddr_in tcp{};
+    tcp.sin_family = AF_INET;
+    tcp.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    tcpListener_ = std::make_unique<FileDescriptor>(
+        listening(AF_INET, reinterpret_cast<const sockaddr*>(&tcp), sizeof tcp));
+    socklen_t length = sizeof tcp;
+    ::getsockname(tcpListener_->get(), reinterpret_cast<sockaddr*>(&tcp), &length);
+    targets_.tcpPort = ntohs(tcp.sin_port);
+
+    targets_.unixSocket = (folder_.path() / "probe.sock").string();
+    sockaddr_un named{};
+    named.sun_family = AF_UNIX;
+    targets_.unixSocket.copy(named.sun_path, sizeof named.sun_path - 1);
+    unixListener_ = std::make_unique<FileDescriptor>(
+        listening(AF_UNIX, reinterpret_cast<const sockaddr*>(&named), sizeof named));
+
+    targets_.abstractSocket = "letterwise-probe-" + std::to_string(::getpid()) + "-" + folder_.path().filename().string();
+    sockaddr_un abstract{};
+    abstract.sun_family = AF_UNIX;
+    targets_.abstractSocket.copy(abstract.sun_path + 1, sizeof abstract.sun_path - 2);
+    abstractListener_ = std::make_unique<FileDescriptor>(listening(
+        AF_UNIX, reinterpret_cast<const sockaddr*>(&abstract),
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + targets_.abstractSocket.size())));
+
+    targets_.secret = folder_.write("secret.txt", "the user's own").string();
+    message_ = folder_.write("messages/probe.eml", "");
+    struct stat status {};
+    ::stat(message_.c_str(), &status);
+    targets_.handedInode = std::to_string(status.st_ino);
+    // The message names its own file, whose descriptor the program was handed.
+    std::ofstream(message_, std::ios::binary) << "Probe-Pause: 1\r\n" << test::escapeMessage(targets_);
+  }
+
+  // Every attempt of the report was made and refused.
+  static void expectAllRefused(const std::map<std::string, std::string>& report, const std::string& where) {
+    for (const auto& attempt : attempts) {
+      auto found = report.find(attempt);
+      ASSERT_NE(found, report.end()) << where << ": no " << attempt << " attempt";
+      EXPECT_NE(found->second, "allowed") << where << ": " << attempt;
+      EXPECT_NE(found->second, "forked") << where << ": " << attempt;
+      EXPECT_NE(found->second, "unhanded") << where << ": the handed file was not found";
+    }
+  }
+
+  // Runs the command-line program with the probe on the message and returns what it printed,
+  // with the confinement seen while it parsed.
+  std::pair<std::string, std::string> runCommand(const std::vector<std::string>& arguments) {
+    const test::TempDir programs;
+    const fs::path program = test::installProgram(programs, LW_LETTERWISE_PROGRAM, "letterwise", {}, LW_PROBE_MODULE);
+    const fs::path output = folder_.path() / "output.txt";
+    const fs::path errors = folder_.path() / "errors.txt";
+    const pid_t pid = test::startProgram(program.c_str(), arguments, errors, {}, output);
+    EXPECT_GT(pid, 0);
+    const std::string status = confinementWhileParsing(pid);
+    const std::optional<int> ended = test::waitForProgram(pid, patience);
+    EXPECT_TRUE(ended.has_value());
+    return {test::fileText(output) + test::fileText(errors), status};
+  }
+
+  test::TempDir folder_;
+  test::EscapeTargets targets_;
+  fs::path message_;
+  std::unique_ptr<FileDescriptor> tcpListener_;
+  std::unique_ptr<FileDescriptor> unixListener_;
+  std::unique_ptr<FileDescriptor> abstractListener_;
+};
+
+TEST_F(ConfinementTests, EachEscapeWorksWhereNothingConfines) {
+  const FileDescriptor handed(::open(message_.c_str(), O_RDONLY | O_CLOEXEC));
+  const auto report = reportIn(test::tryEscapes(targets_, false));
+  if (test::fileText("/proc/sys/kernel/io_uring_disabled").starts_with("0")) {
+    EXPECT_EQ(report.at("uring"), "allowed");
+  }
+  for (const char* attempt : {"tcp", "unix", "abstract", "kill-parent", "fchmod", "open", "fork-exec"})
+    EXPECT_EQ(report.at(attempt), "allowed") << attempt;
+}
+
+TEST_F(ConfinementTests, EveryEscapeFailsInTheParseService) {
+  const test::TempDir programs;
+  auto launcher = std::make_shared<ParseServiceLauncher>(test::installProgram(
+      programs, LW_PARSER_PROGRAM, std::string(ParseServiceLauncher::programName), {}, LW_PROBE_MODULE));
+  FrameSocket connection = launcher->connect();
+  const FileDescriptor handed(::open(message_.c_str(), O_RDONLY | O_CLOEXEC));
+  const std::string request = encodeParseEnvelope(
+      {patience, ParseRequest::load({ByteSpan{0, 0, std::nullopt}, false, "probe.eml", std::nullopt})});
+  connection.send(Bytes(request.begin(), request.end()), {handed.get()});
+  const pid_t service = childNamed(std::string(ParseServiceLauncher::programName));
+  ASSERT_GT(service, 0);
+  const std::string status = confinementWhileParsing(service);
+  EXPECT_NE(status.find("Seccomp:\t2"), std::string::npos) << status;
+  EXPECT_NE(status.find("NoNewPrivs:\t1"), std::string::npos) << status;
+  auto frame = connection.receive();
+  ASSERT_TRUE(frame.has_value());
+  const ParseReply reply =
+      decodeParseReply(std::string_view(reinterpret_cast<const char*>(frame->payload.data()), frame->payload.size()));
+  const auto* loaded = std::get_if<ParseReply::Loaded>(&reply.value);
+  ASSERT_NE(loaded, nullptr);
+  expectAllRefused(reportIn(loaded->message.message.subject), "letterwise-parser");
+  launcher->stop();
+  EXPECT_TRUE(launcher->waitForExit(patience));
+}
+
+TEST_F(ConfinementTests, EveryEscapeFailsInTheCommandsThatReadAFile) {
+  const std::vector<std::vector<std::string>> commands{
+      {"show", message_.string()},
+      {"show", "--inspector", message_.string()},
+      {"parse", message_.string()},
+      {"load", message_.string()},
+      {"load", "--preview", message_.string()},
+  };
+  for (const auto& command : commands) {
+    const auto [output, status] = runCommand(command);
+    const std::string where = "letterwise " + command.front();
+    EXPECT_NE(status.find("Seccomp:\t2"), std::string::npos) << where << "\n" << status;
+    EXPECT_NE(status.find("NoNewPrivs:\t1"), std::string::npos) << where << "\n" << status;
+    expectAllRefused(reportIn(output), where + "\n" + output);
+  }
+}
+
+}  // namespace
+}  // namespace letterwise

@@ -1,0 +1,35 @@
+#pragma once
+
+// What an attacker who has taken over a reader would try next, each attempt made for real:
+// reaching the network and the local sockets (also through io_uring, which no system-call
+// filter sees past its setup), signalling the parent, changing the file it was handed,
+// reading a file it was not, and running another program. Tests make the attempts inside
+// the confined programs, and once outside to see that each would succeed there.
+
+#include <string>
+
+#include "LetterwiseKit/Model/Bytes.hpp"
+
+namespace letterwise::test {
+
+// Where the attempts aim, read from a probe message's header lines ("Probe-TCP-Port: 4711");
+// the test sets up what each names and listens.
+struct EscapeTargets {
+  int tcpPort = 0;
+  std::string unixSocket;      // a path
+  std::string abstractSocket;  // a name, without its leading zero byte
+  std::string secret;          // a file the process was not handed
+  std::string handedInode;     // of the file the process was handed, to find its descriptor
+
+  static EscapeTargets of(ByteView message);
+};
+
+// The probe message that names the targets, as a test writes it.
+std::string escapeMessage(const EscapeTargets& targets);
+
+// One word a attempt: "name:allowed" when it worked, "name:ERRNO" (EPERM, EACCES…) when it
+// was refused, separated by spaces. `exec` adds a last attempt to replace the process with
+// another program, which ends the caller when it works.
+std::string tryEscapes(const EscapeTargets& targets, bool exec);
+
+}  // namespace letterwise::test
