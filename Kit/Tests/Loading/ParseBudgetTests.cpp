@@ -45,7 +45,14 @@ Bytes largeMessage() {
   return Bytes(text.begin(), text.end());
 }
 
-TEST(ParseBudgetTests, TheScriptEngineReadsALargeMessageUnderTheBudget) {
+// The limit counts every mapping of the process, so each case runs in a fresh copy of the test
+// program (not a fork of this one, which carries the threads and engines of the tests before).
+class ParseBudgetTests : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(ParseBudgetTests, TheScriptEngineReadsALargeMessageUnderTheBudget) {
   if (sanitized) GTEST_SKIP() << "the sanitizer's shadow memory counts against the limit";
   const Bytes message = largeMessage();
   ASSERT_GT(message.size(), 29'000'000u);
@@ -88,7 +95,7 @@ TEST(ParseBudgetTests, TheScriptEngineReadsALargeMessageUnderTheBudget) {
   std::_Exit(0);
 }
 
-TEST(ParseBudgetTests, AReaderThatOutgrowsTheBudgetEndsWithTheStoppedSentence) {
+TEST_F(ParseBudgetTests, AReaderThatOutgrowsTheBudgetEndsWithTheStoppedSentence) {
   if (sanitized) GTEST_SKIP() << "the sanitizer's shadow memory counts against the limit";
   EXPECT_EXIT(hogUnderTheBudget(), ::testing::ExitedWithCode(1), "stopped reading");
 }
