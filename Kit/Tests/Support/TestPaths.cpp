@@ -1,10 +1,13 @@
 #include "Support/TestPaths.hpp"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 namespace letterwise::test {
 
@@ -15,6 +18,11 @@ std::optional<std::filesystem::path> corpusDir() {
   const char* override = std::getenv("LW_CORPUS_DIR");
   auto dir = override && *override ? std::filesystem::path(override) : sourceDir().parent_path() / "shared" / "corpus";
   if (std::filesystem::is_directory(dir)) return dir;
+  // CI promises the sweeps over the corpus: there a missing corpus fails the test that wanted
+  // it rather than letting it skip unseen.
+  const char* ci = std::getenv("CI");
+  if (ci && std::string_view(ci) == "true")
+    ADD_FAILURE() << "CI=true, and there is no corpus at " << dir << " (LW_CORPUS_DIR names another place)";
   return std::nullopt;
 }
 

@@ -11,7 +11,8 @@ namespace letterwise::test {
 // The repository's own folder, for fixtures under samples/ and Kit/Tests/.
 std::filesystem::path sourceDir();
 
-// The shared corpus of real message files beside the repository, when it is there.
+// The shared corpus of real message files beside the repository, when it is there. Under
+// CI=true its absence fails the calling test.
 std::optional<std::filesystem::path> corpusDir();
 
 // Every regular file below the corpus whose name ends with one of the extensions
