@@ -1,4 +1,11 @@
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QStandardPaths>
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -14,8 +21,12 @@
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
 #include "LetterwiseKit/Mailbox/MailboxLimits.hpp"
 #include "LetterwiseKit/Mailbox/SourceKind.hpp"
+#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
+#include "LetterwiseKit/Platform/FileDescriptor.hpp"
+#include "LetterwiseKit/Platform/ImageCodec.hpp"
 #include "LetterwiseKit/Platform/Locale.hpp"
 #include "LetterwiseKit/Platform/ManagedSettings.hpp"
+#include "LetterwiseKit/Platform/PlatformError.hpp"
 #include "LetterwiseKit/Problems/MessageProblem.hpp"
 
 namespace letterwise::app {
@@ -42,13 +53,27 @@ ExportRequest request(const Arguments& arguments) {
   return request;
 }
 
-// Text layout needs Qt's fonts, not a screen: Qt's offscreen display unless one is chosen.
+// Text layout needs Qt's fonts, not a screen, and the process that lays a stranger's message
+// out must hold no connection to a display, through which it could reach the user's other
+// windows: Qt's offscreen display, whatever QT_QPA_PLATFORM says.
 std::unique_ptr<QGuiApplication> guiApplication() {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static int argc = 1;
   static char name[] = "letterwise";
   static char* argv[] = {name, nullptr};
   return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+// What a printout reads by path once confined: the fonts, fontconfig's configuration and
+// caches, and the shared data they point into. All of it only read; of the user's own files,
+// only their fonts and the font cache.
+std::vector<std::filesystem::path> fontPlaces() {
+  std::vector<std::filesystem::path> places{"/usr/share", "/etc/fonts", "/var/cache/fontconfig"};
+  for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::FontsLocation))
+    places.emplace_back(folder.toStdString());
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  if (!cache.isEmpty()) places.emplace_back((cache + "/fontconfig").toStdString());
+  return places;
 }
 
 void printUserMessage(const UserMessage& message) {
@@ -56,45 +81,108 @@ void printUserMessage(const UserMessage& message) {
   if (!message.details.empty()) std::cerr << message.details << "\n";
 }
 
+// The child that makes the printout: it opens the message and what the printout needs, then
+// confines itself before it reads a byte of the message; it parses, lays out and writes the
+// PDF into the pending file it was handed, and reports the number of pages on `report`.
+int printConfined(const ExportRequest& exporting, const MessageExport::PendingPDF& pdf, int report) {
+  std::optional<FileDescriptor> input;
+  try {
+    Engines::ofThisProcess().prepare();
+    input.emplace(MessageLoader::open(exporting.file));
+  } catch (...) {
+    printUserMessage(
+        UserMessage::forCommandLine(MessageProblem::fromCurrentException(std::filesystem::path(exporting.file))));
+    return exitFailure;
+  }
+  // The message's own pictures are drawn, and the codecs come from the file system.
+  ImageCodec::loadCodecs();
+  const auto application = guiApplication();
+  // Reads fontconfig's configuration and caches now.
+  (void)QFontDatabase::families();
+  const std::string locale = locale::current();
+  const BodyViewPreference bodyViews(UserSettings(std::string(BodyViewPreference::applicationDomain)),
+                                     std::make_shared<LiveManagedPreferences>(),
+                                     {BodyView::original, BodyView::formatted, BodyView::plainText});
+  const BodyView opening = bodyViews.opening();
+
+  std::optional<LoadedMessage> loaded;
+  const int status = ConfinedProcess::run(
+      [&] {
+        try {
+          ParseBudget::reportCrashesAsStopped(exporting.file);
+          loaded = MessageLoader::load(*input, exporting.file, Engines::ofThisProcess().engine(),
+                                       MessageLoader::Limit::none(), AnalysisLimits::full);
+          return exitSuccess;
+        } catch (...) {
+          printUserMessage(
+        UserMessage::forCommandLine(MessageProblem::fromCurrentException(std::filesystem::path(exporting.file))));
+          return exitFailure;
+        }
+      },
+      fontPlaces());
+  if (status != exitSuccess) return status;
+
+  // Laid out and printed where Qt's application lives, the process confined as it stays.
+  MessagePrintDocument::Options options;
+  options.locale = locale;
+  const std::string fileName = std::filesystem::path(exporting.file).filename().string();
+  MessagePrintDocument document(std::move(*loaded), fileName, opening, options);
+  const ExportPaper paper = ExportPaper::for_(locale);
+  const PrintPagesView pages(std::move(document), paper, exporting.appendix, MailboxLimits::standard().exportPages);
+  try {
+    const int count = MessageExport::writePDF(pages, paper, pdf);
+    if (::write(report, &count, sizeof count) != static_cast<ssize_t>(sizeof count)) return exitFailure;
+    return exitSuccess;
+  } catch (const MessageExport::Failure& failure) {
+    printUserMessage(ExportWords::saveFailed(exporting.output + "\n" + failure.description));
+    return exitFailure;
+  }
+}
+
 }  // namespace
 
+// The printout is made in a child that confines itself, so nothing of the message is read in
+// this process: it only gives the finished file its name, which takes the folder the child
+// can no longer reach, and says how many pages it holds.
 int runExport(const Arguments& arguments) {
   const ExportRequest exporting = request(arguments);
   if (auto kind = SourceKind::of(exporting.file); kind && kind->kind != SourceKind::Case::message) {
     std::cerr << "letterwise: export takes one message file, not a mailbox or a folder.\n";
     return exitUsage;
   }
-  std::optional<LoadedMessage> loaded;
-  try {
-    ParseBudget::apply();
-    ParseBudget::reportCrashesAsStopped(exporting.file);
-    loaded = MessageLoader::load(exporting.file, Engines::ofThisProcess().engine(), MessageLoader::Limit::none(),
-                                 AnalysisLimits::full);
-  } catch (...) {
-    printUserMessage(
-        UserMessage::forCommandLine(MessageProblem::fromCurrentException(std::filesystem::path(exporting.file))));
-    return exitFailure;
+  ParseBudget::apply();
+  // A file that cannot be made is said after the message has loaded, as the writing fails.
+  MessageExport::PendingPDF pdf(exporting.output);
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) throw PlatformError::posix(errno);
+  std::cout.flush();
+  std::cerr.flush();
+  const pid_t child = ::fork();
+  if (child < 0) throw PlatformError::posix(errno);
+  if (child == 0) {
+    ::close(report[0]);
+    const int status = printConfined(exporting, pdf, report[1]);
+    std::cerr.flush();
+    std::fflush(nullptr);
+    ::_exit(status);
   }
-
-  const auto application = guiApplication();
-  const std::string locale = locale::current();
-  const BodyViewPreference bodyViews(UserSettings(std::string(BodyViewPreference::applicationDomain)),
-                                     std::make_shared<LiveManagedPreferences>(),
-                                     {BodyView::original, BodyView::formatted, BodyView::plainText});
-  MessagePrintDocument::Options options;
-  options.locale = locale;
-  const std::string fileName = std::filesystem::path(exporting.file).filename().string();
-  MessagePrintDocument document(std::move(*loaded), fileName, bodyViews.opening(), options);
-  const ExportPaper paper = ExportPaper::for_(locale);
-  const PrintPagesView pages(std::move(document), paper, exporting.appendix, MailboxLimits::standard().exportPages);
+  ::close(report[1]);
+  int count = 0;
+  const bool reported = ::read(report[0], &count, sizeof count) == static_cast<ssize_t>(sizeof count);
+  ::close(report[0]);
+  int waited = 0;
+  while (::waitpid(child, &waited, 0) < 0 && errno == EINTR) {
+  }
+  // The child said why it failed, or its crash handler did.
+  if (!reported || !WIFEXITED(waited) || WEXITSTATUS(waited) != exitSuccess) return exitFailure;
   try {
-    const int count = MessageExport::writePDF(pages, paper, exporting.output);
-    std::cout << exporting.output << ": " << count << (count == 1 ? " page" : " pages") << "\n";
-    return exitSuccess;
+    pdf.commit();
   } catch (const MessageExport::Failure& failure) {
     printUserMessage(ExportWords::saveFailed(exporting.output + "\n" + failure.description));
     return exitFailure;
   }
+  std::cout << exporting.output << ": " << count << (count == 1 ? " page" : " pages") << "\n";
+  return exitSuccess;
 }
 
 }  // namespace letterwise::app

@@ -11,8 +11,10 @@
 #include "Commands.hpp"
 #include "LetterwiseKit/Mailbox/MailboxModel.hpp"
 #include "LetterwiseKit/ParseService/ParseClient.hpp"
+#include "LetterwiseKit/ParseService/ParseServiceBroker.hpp"
 #include "LetterwiseKit/ParseService/ParseServiceInterface.hpp"
 #include "LetterwiseKit/ParseService/XPCParseTransport.hpp"
+#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
 #include "LetterwiseKit/Platform/TimeZone.hpp"
 #include "LetterwiseKit/Render/MessageRenderer.hpp"
 
@@ -87,20 +89,21 @@ std::string rowLine(const MessageSummary& summary, const MessageLocation& locati
 }
 
 // The separate, confined parse service, started on the first request and again after a file
-// stops it.
-std::unique_ptr<ParseTransport> serviceTransport(MainQueue& mainQueue) {
-  return std::make_unique<XPCParseTransport>(mainQueue, std::string(ParseServiceInterface::serviceName), nullptr);
+// stops it, through the broker: this process is confined and can start no program itself.
+std::unique_ptr<ParseTransport> serviceTransport(MainQueue& mainQueue,
+                                                 const std::shared_ptr<ParseServiceBroker>& broker) {
+  const std::string name(ParseServiceInterface::serviceName);
+  return std::make_unique<XPCParseTransport>(mainQueue, name, [broker, name] {
+    return std::make_shared<ServiceConnection>(
+        name, [broker](bool previousEnded) { return broker->connect(previousEnded); }, broker->offersService());
+  });
 }
 
-}  // namespace
-
-int runList(const Arguments& arguments) {
-  const ListRequest list = request(arguments);
-
+int listConfined(const ListRequest& list, const std::shared_ptr<ParseServiceBroker>& broker) {
   // Kept for the life of the process, as a program's main queue is: the service connection's
   // thread may still post to it while the program ends.
   static ManualMainQueue& mainQueue = *new ManualMainQueue();
-  ParseClient client(serviceTransport(mainQueue), ParseClient::Timing::standard(), mainQueue);
+  ParseClient client(serviceTransport(mainQueue, broker), ParseClient::Timing::standard(), mainQueue);
   // Made after the client, so it goes first.
   auto model = MailboxModel::make(client, mainQueue);
   bool idle = false;
@@ -132,6 +135,16 @@ int runList(const Arguments& arguments) {
   std::cout << out;
   model->close();
   return exitSuccess;
+}
+
+}  // namespace
+
+int runList(const Arguments& arguments) {
+  const ListRequest list = request(arguments);
+  auto broker = std::make_shared<ParseServiceBroker>(
+      ParseServiceLauncher::forService(std::string(ParseServiceInterface::serviceName)));
+  // What is listed is read where it lies, and nothing else.
+  return ConfinedProcess::run([&] { return listConfined(list, broker); }, {list.path});
 }
 
 }  // namespace letterwise::app

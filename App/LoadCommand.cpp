@@ -1,7 +1,7 @@
 #include <iostream>
 
 #include "Commands.hpp"
-#include "Confinement.hpp"
+#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
 #include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
 #include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Json/JsonStream.hpp"
@@ -28,7 +28,7 @@ int runLoad(const Arguments& arguments) {
   ParseBudget::apply();
   Engines::ofThisProcess().prepare();
   const FileDescriptor input = MessageLoader::open(*file);
-  return runConfined([&] {
+  return ConfinedProcess::run([&] {
     ParseBudget::reportCrashesAsStopped(*file);
     // --preview loads as the in-process preview does: its byte limit and its analysis caps.
     auto limit = preview ? MessageLoader::Limit::preview() : MessageLoader::Limit::none();

@@ -1,7 +1,7 @@
 #include <iostream>
 
 #include "Commands.hpp"
-#include "Confinement.hpp"
+#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
 #include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Json/JsonStream.hpp"
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
@@ -36,7 +36,7 @@ int runParse(const Arguments& arguments) {
   else
     Engines::ofThisProcess().prepare();
   const FileDescriptor input = openRegularFile(path);
-  return runConfined([&] {
+  return ConfinedProcess::run([&] {
     ParseBudget::reportCrashesAsStopped(path);
     Bytes data = readWholeFile(input, path, nullptr);
     std::string filename = path.filename().string();

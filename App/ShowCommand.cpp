@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Commands.hpp"
-#include "Confinement.hpp"
+#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
 #include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
 #include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Inspector/InspectorPrintout.hpp"
@@ -63,7 +63,7 @@ int runShow(const Arguments& arguments) {
   // The message's own pictures are drawn, and the codecs come from the file system.
   ImageCodec::loadCodecs();
   const FileDescriptor input = MessageLoader::open(show.file);
-  return runConfined([&] {
+  return ConfinedProcess::run([&] {
     ParseBudget::reportCrashesAsStopped(show.file);
     // Loaded as the preview loads: its byte limit, so a file too large to preview is refused
     // alike, and its analysis caps.

@@ -4,6 +4,7 @@
 
 #include "Commands.hpp"
 #include "LetterwiseKit/Mailbox/SourceBuilder.hpp"
+#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
 
 namespace letterwise::app {
 
@@ -13,22 +14,8 @@ std::string plural(std::size_t count, std::string_view one, std::string_view man
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-}  // namespace
-
-int runSources(const Arguments& arguments) {
-  bool subfolders = false;
-  std::optional<std::string> path;
-  for (const auto& argument : arguments) {
-    if (argument == "--subfolders") {
-      subfolders = true;
-    } else if (!path) {
-      path = argument;
-    } else {
-      throw UsageError{"sources takes one file or folder."};
-    }
-  }
-  if (!path) throw UsageError{"sources takes one file or folder."};
-  BuiltSource built = SourceBuilder::build(*path, subfolders, MailboxLimits::standard());
+int printSources(const std::string& path, bool subfolders) {
+  BuiltSource built = SourceBuilder::build(path, subfolders, MailboxLimits::standard());
 
   std::vector<std::size_t> listed(built.nodes.size(), 0);
   for (const auto& message : built.messages) ++listed[static_cast<std::size_t>(message.node)];
@@ -47,6 +34,25 @@ int runSources(const Arguments& arguments) {
     return exitFailure;
   }
   return exitSuccess;
+}
+
+}  // namespace
+
+int runSources(const Arguments& arguments) {
+  bool subfolders = false;
+  std::optional<std::string> path;
+  for (const auto& argument : arguments) {
+    if (argument == "--subfolders") {
+      subfolders = true;
+    } else if (!path) {
+      path = argument;
+    } else {
+      throw UsageError{"sources takes one file or folder."};
+    }
+  }
+  if (!path) throw UsageError{"sources takes one file or folder."};
+  // What is listed is read where it lies, and nothing else.
+  return ConfinedProcess::run([&] { return printSources(*path, subfolders); }, {*path});
 }
 
 }  // namespace letterwise::app

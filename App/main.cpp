@@ -5,7 +5,7 @@
 #include <map>
 
 #include "Commands.hpp"
-#include "Confinement.hpp"
+#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
 #include "LetterwiseKit/Platform/ProcessMemory.hpp"
 #include "LetterwiseKit/Platform/SharedModule.hpp"
 #include "LetterwiseKit/Problems/MessageProblem.hpp"
@@ -95,17 +95,17 @@ int main(int argc, char** argv) {
   ProcessMemory::keepFreedMemory();
   Arguments arguments(argv + 2, argv + argc);
   try {
-    app::endProcess(command->second(arguments));
+    ConfinedProcess::end(command->second(arguments));
   } catch (const app::UsageError& error) {
     std::cerr << "letterwise: " << error.sentence << "\n";
     printUsage();
-    app::endProcess(app::exitUsage);
+    ConfinedProcess::end(app::exitUsage);
   } catch (...) {
     std::optional<std::filesystem::path> path;
     if (!arguments.empty()) path = arguments.back();
     MessageProblem problem = MessageProblem::fromCurrentException(path);
     UserMessage message = UserMessage::forCommandLine(problem);
     std::cerr << message.summary() << "\n" << message.details << "\n";
-    app::endProcess(app::exitFailure);
+    ConfinedProcess::end(app::exitFailure);
   }
 }

@@ -10,7 +10,10 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -83,21 +86,42 @@ std::string confinementWhileParsing(pid_t pid) {
   return seen;
 }
 
-// The child of this process running the program named `name`, or -1.
-pid_t childNamed(const std::string& name) {
+// The first child of `parent` running the program named `name`, or -1.
+pid_t childNamed(pid_t parent, const std::string& name) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     std::ifstream status(entry.path() / "status");
     std::string line;
     std::string shortName;
-    pid_t parent = -1;
+    pid_t parentOfIt = -1;
     while (std::getline(status, line)) {
       if (line.starts_with("Name:\t")) shortName = line.substr(6);
-      if (line.starts_with("PPid:\t")) parent = std::stoi(line.substr(6));
+      if (line.starts_with("PPid:\t")) parentOfIt = std::stoi(line.substr(6));
     }
-    if (parent == ::getpid() && name.starts_with(shortName) && !shortName.empty())
+    if (parentOfIt == parent && !shortName.empty() && name.starts_with(shortName))
       return std::stoi(entry.path().filename().string());
   }
   return -1;
+}
+
+// The same once it shows up, within the patience.
+pid_t awaitChild(pid_t parent, const std::string& name) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(patience));
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (pid_t found = childNamed(parent, name); found > 0) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+// What a tool prints, for reading a PDF's metadata.
+std::string toolOutput(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
+    ::pclose(pipe);
+  }
+  return output;
 }
 
 class ConfinementTests : public ::testing::Test {
@@ -189,7 +213,7 @@ TEST_F(ConfinementTests, EveryEscapeFailsInTheParseService) {
   const std::string request = encodeParseEnvelope(
       {patience, ParseRequest::load({ByteSpan{0, 0, std::nullopt}, false, "probe.eml", std::nullopt})});
   connection.send(Bytes(request.begin(), request.end()), {handed.get()});
-  const pid_t service = childNamed(std::string(ParseServiceLauncher::programName));
+  const pid_t service = awaitChild(::getpid(), std::string(ParseServiceLauncher::programName));
   ASSERT_GT(service, 0);
   const std::string status = confinementWhileParsing(service);
   EXPECT_NE(status.find("Seccomp:\t2"), std::string::npos) << status;
@@ -222,5 +246,46 @@ TEST_F(ConfinementTests, EveryEscapeFailsInTheCommandsThatReadAFile) {
   }
 }
 
+// The printout is made in a child of the command, confined before it reads the message; the
+// PDF's title is the message's subject, where the probe wrote what it met.
+TEST_F(ConfinementTests, EveryEscapeFailsInTheExportsPrintout) {
+  const test::TempDir programs;
+  const fs::path program = test::installProgram(programs, LW_LETTERWISE_PROGRAM, "letterwise", {}, LW_PROBE_MODULE);
+  const fs::path pdf = folder_.path() / "probe.pdf";
+  const pid_t pid =
+      test::startProgram(program.c_str(), {"export", message_.string(), pdf.string()}, folder_.path() / "errors.txt");
+  ASSERT_GT(pid, 0);
+  const pid_t printer = awaitChild(pid, "letterwise");
+  ASSERT_GT(printer, 0);
+  const std::string status = confinementWhileParsing(printer);
+  EXPECT_NE(status.find("Seccomp:\t2"), std::string::npos) << status;
+  EXPECT_NE(status.find("NoNewPrivs:\t1"), std::string::npos) << status;
+  EXPECT_EQ(test::waitForProgram(pid, patience), 0) << test::fileText(folder_.path() / "errors.txt");
+  const std::string info = toolOutput("pdfinfo '" + pdf.string() + "'");
+  expectAllRefused(reportIn(info), "letterwise export\n" + info);
+}
+
+// list is confined to the folder it lists, yet still has the parse service started for it:
+// here a stand-in that never answers, so that the listing waits while it is looked at.
+TEST_F(ConfinementTests, TheListingIsConfinedAndStillStartsTheService) {
+  const test::TempDir programs;
+  const fs::path program = test::installProgram(programs, LW_LETTERWISE_PROGRAM, "letterwise", {});
+  const fs::path service = programs.write(std::string(ParseServiceLauncher::programName),
+                                          "#!/bin/sh\n# Holds its control channel until the caller lets it go.\n"
+                                          "cat <&3 >/dev/null\n");
+  fs::permissions(service, fs::perms::owner_all);
+  const pid_t pid = test::startProgram(program.c_str(), {"list", message_.parent_path().string()},
+                                       folder_.path() / "errors.txt");
+  ASSERT_GT(pid, 0);
+  // The listing waits for the rows once the service has been started for it.
+  EXPECT_GT(awaitChild(awaitChild(pid, "letterwise"), std::string(ParseServiceLauncher::programName)), 0);
+  const std::string status = confinementWhileParsing(pid);
+  EXPECT_NE(status.find("Seccomp:\t2"), std::string::npos) << status;
+  EXPECT_NE(status.find("NoNewPrivs:\t1"), std::string::npos) << status;
+  ::kill(pid, SIGTERM);
+  test::waitForProgram(pid, patience);
+}
+
 }  // namespace
 }  // namespace letterwise
+

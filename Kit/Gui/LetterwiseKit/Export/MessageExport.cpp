@@ -19,32 +19,6 @@ namespace letterwise {
 
 namespace {
 
-// Removes the temporary file when the export ends without handing it over.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::filesystem::path& folder) {
-    std::string pattern = (folder / (std::string(MessageExport::temporaryPrefix) + "XXXXXX.pdf")).string();
-    fd_ = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
-    if (fd_ >= 0) path_ = pattern;
-  }
-  ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  bool made() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
-  const std::filesystem::path& path() const { return path_; }
-  // The file has been renamed away: nothing is left to remove.
-  void handedOver() { path_.clear(); }
-
- private:
-  int fd_ = -1;
-  std::filesystem::path path_;
-};
-
 bool startsAsPDF(int fd) {
   std::array<char, 5> head{};
   ssize_t got = ::pread(fd, head.data(), head.size(), 0);
@@ -96,36 +70,54 @@ bool MessageExport::run(const PrintPagesView& pages, QPagedPaintDevice& device, 
   return painter.end();
 }
 
-int MessageExport::writePDF(const PrintPagesView& pages, ExportPaper paper, const std::filesystem::path& url) {
+MessageExport::PendingPDF::PendingPDF(const std::filesystem::path& url) : url_(url) {
   const std::filesystem::path folder = url.parent_path().empty() ? std::filesystem::path(".") : url.parent_path();
-  TemporaryFile temporary(folder);
-  if (!temporary.made()) throw Failure("could not write " + url.string());
+  std::string pattern = (folder / (std::string(temporaryPrefix) + "XXXXXX.pdf")).string();
+  fd_ = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
+  if (fd_ >= 0) path_ = pattern;
+}
 
-  const Operation job = operation(pages, paper, temporary.path());
+MessageExport::PendingPDF::~PendingPDF() {
+  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0 && !committed_) ::unlink(path_.c_str());
+}
+
+void MessageExport::PendingPDF::commit() {
+  // A file of the user's own, readable as their other files are; private only while half made.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (!made() || ::fchmod(fd_, 0666 & ~mask) != 0 || ::fsync(fd_) != 0 || ::rename(path_.c_str(), url_.c_str()) != 0)
+    throw Failure("could not write " + url_.string());
+  committed_ = true;
+}
+
+int MessageExport::writePDF(const PrintPagesView& pages, ExportPaper paper, const PendingPDF& file) {
+  if (!file.made()) throw Failure("could not write " + file.url().string());
+  const Operation job = operation(pages, paper, file.url());
   const Attributes pdf = attributes(pages.document().title());
   bool ran = false;
   {
-    QFile file;
-    if (file.open(temporary.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-      QPdfWriter writer(&file);
+    QFile out;
+    if (out.open(file.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+      QPdfWriter writer(&out);
       writer.setPageLayout(job.pageLayout);
       writer.setResolution(72);
       writer.setTitle(QString::fromStdString(pdf.title));
       writer.setCreator(QString::fromStdString(pdf.creator));
       ran = run(pages, writer);
     }
-    ran = ran && file.flush();
+    ran = ran && out.flush();
   }
   if (!ran) throw Failure("the print operation did not run");
-  if (!startsAsPDF(temporary.fd())) throw Failure("no PDF was written to " + temporary.path().filename().string());
-  // A file of the user's own, readable as their other files are; private only while half made.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(temporary.fd(), 0666 & ~mask) != 0 || ::fsync(temporary.fd()) != 0 ||
-      ::rename(temporary.path().c_str(), url.c_str()) != 0)
-    throw Failure("could not write " + url.string());
-  temporary.handedOver();
+  if (!startsAsPDF(file.fd())) throw Failure("no PDF was written to " + file.path().filename().string());
   return pages.pageCount();
+}
+
+int MessageExport::writePDF(const PrintPagesView& pages, ExportPaper paper, const std::filesystem::path& url) {
+  PendingPDF file(url);
+  const int count = writePDF(pages, paper, file);
+  file.commit();
+  return count;
 }
 
 }  // namespace letterwise

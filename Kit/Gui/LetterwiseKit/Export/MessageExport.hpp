@@ -74,6 +74,37 @@ struct MessageExport {
 
   // The number of pages written; throws Failure.
   static int writePDF(const PrintPagesView& pages, ExportPaper paper, const std::filesystem::path& url);
+
+  // The new file beside the target that a PDF is written into, private while half made; it
+  // is removed when it goes without having taken the target's name.
+  class PendingPDF {
+   public:
+    // Made in the target's folder; made() is false when it could not be.
+    explicit PendingPDF(const std::filesystem::path& url);
+    ~PendingPDF();
+    PendingPDF(const PendingPDF&) = delete;
+    PendingPDF& operator=(const PendingPDF&) = delete;
+
+    bool made() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const std::filesystem::path& url() const { return url_; }
+    const std::filesystem::path& path() const { return path_; }
+
+    // Gives the whole file the mode of the user's other files, writes it through and gives it
+    // the target's name; throws Failure "could not write URL".
+    void commit();
+
+   private:
+    std::filesystem::path url_;
+    std::filesystem::path path_;
+    int fd_ = -1;
+    bool committed_ = false;
+  };
+
+  // The pages written as a PDF into the pending file, which is left as it is; the number of
+  // pages. Needs nothing but the file's descriptor, so a process that can open no path can
+  // write it. Throws Failure.
+  static int writePDF(const PrintPagesView& pages, ExportPaper paper, const PendingPDF& file);
 };
 
 }  // namespace letterwise

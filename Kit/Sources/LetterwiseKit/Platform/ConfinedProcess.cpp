@@ -1,4 +1,4 @@
-#include "Confinement.hpp"
+#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
 
 #include <unistd.h>
 
@@ -12,21 +12,21 @@
 #include "LetterwiseKit/Platform/Sandbox.hpp"
 #include "LetterwiseKit/Platform/TimeZone.hpp"
 
-namespace letterwise::app {
+namespace letterwise::ConfinedProcess {
 namespace {
 
-bool confinedProcess = false;
+bool confined = false;
 
 }  // namespace
 
-int runConfined(const std::function<int()>& work, const std::vector<std::filesystem::path>& readable) {
+int run(const std::function<int()>& work, const std::vector<std::filesystem::path>& readable) {
   // Dates are shown in the user's time zone, which the system keeps in a file.
   ::tzset();
   (void)TimeZone::current();
   std::vector<std::filesystem::path> paths{"/dev/urandom"};
   paths.insert(paths.end(), readable.begin(), readable.end());
   Sandbox::confine(paths);
-  confinedProcess = true;
+  confined = true;
   // The C library finds the bounds of the main thread's stack in a file that is closed now,
   // and the script engine asks for them; another thread has them in hand.
   int status = 0;
@@ -42,12 +42,12 @@ int runConfined(const std::function<int()>& work, const std::vector<std::filesys
   return status;
 }
 
-void endProcess(int status) {
+void end(int status) {
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
-  if (confinedProcess) ::_exit(status);
+  if (confined) ::_exit(status);
   std::exit(status);
 }
 
-}  // namespace letterwise::app
+}  // namespace letterwise::ConfinedProcess

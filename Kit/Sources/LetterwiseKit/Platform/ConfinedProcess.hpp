@@ -1,25 +1,25 @@
 #pragma once
 
-// A command that reads a file from someone else confines itself once its inputs, its output
+// A program that reads a file from someone else confines itself once its inputs, its output
 // and the modules it needs are open: from then on a reader that was taken over can reach
-// nothing but what the command already holds (see Platform/Sandbox).
+// nothing but what the program already holds (see Sandbox).
 
 #include <filesystem>
 #include <functional>
 #include <vector>
 
-namespace letterwise::app {
+namespace letterwise::ConfinedProcess {
 
 // Confines the process for good, then runs `work` on a thread of its own and gives back what
 // it returns or throws. `readable` names what the process may still read by path (folders it
 // lists, the fonts a printout needs); the random source stays readable, which the script
 // engine opens with each context. Throws PlatformError when the process cannot be confined.
-int runConfined(const std::function<int()>& work, const std::vector<std::filesystem::path>& readable = {});
+int run(const std::function<int()>& work, const std::vector<std::filesystem::path>& readable = {});
 
 // Ends the process with `status` once what it wrote is out. A confined process ends without
 // running its exit handlers: the engine it kept would be torn down on the main thread, which
 // never ran it and can no longer learn its own stack's bounds, and the sanitizers' leak check
 // needs what the confinement refuses.
-[[noreturn]] void endProcess(int status);
+[[noreturn]] void end(int status);
 
-}  // namespace letterwise::app
+}  // namespace letterwise::ConfinedProcess

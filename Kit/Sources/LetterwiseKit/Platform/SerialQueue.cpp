@@ -66,9 +66,13 @@ void SerialQueue::State::run(const std::shared_ptr<State>& self) {
 
 SerialQueue::SerialQueue(std::string label) : label_(std::move(label)), state_(std::make_shared<State>()) {
   std::lock_guard lock(state_->mutex);
-  thread_ = std::thread([state = state_] { State::run(state); });
+  // The thread names itself: naming another thread goes through a file under /proc, which a
+  // confined process cannot write.
+  thread_ = std::thread([state = state_, name = threadName(label_)] {
+    pthread_setname_np(pthread_self(), name.c_str());
+    State::run(state);
+  });
   state_->thread = thread_.get_id();
-  pthread_setname_np(thread_.native_handle(), threadName(label_).c_str());
 }
 
 SerialQueue::~SerialQueue() {
