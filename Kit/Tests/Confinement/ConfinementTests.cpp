@@ -270,20 +270,21 @@ TEST_F(ConfinementTests, EveryEscapeFailsInTheExportsPrintout) {
 TEST_F(ConfinementTests, TheListingIsConfinedAndStillStartsTheService) {
   const test::TempDir programs;
   const fs::path program = test::installProgram(programs, LW_LETTERWISE_PROGRAM, "letterwise", {});
-  const fs::path service = programs.write(std::string(ParseServiceLauncher::programName),
-                                          "#!/bin/sh\n# Holds its control channel until the caller lets it go.\n"
-                                          "cat <&3 >/dev/null\n");
+  const fs::path service =
+      programs.write(std::string(ParseServiceLauncher::programName), "#!/bin/sh\nexec sleep 600\n");
   fs::permissions(service, fs::perms::owner_all);
   const pid_t pid = test::startProgram(program.c_str(), {"list", message_.parent_path().string()},
                                        folder_.path() / "errors.txt");
   ASSERT_GT(pid, 0);
-  // The listing waits for the rows once the service has been started for it.
-  EXPECT_GT(awaitChild(awaitChild(pid, "letterwise"), std::string(ParseServiceLauncher::programName)), 0);
+  // The listing waits for its rows once the service has been started for it.
+  const pid_t started = awaitChild(awaitChild(pid, "letterwise"), "sleep");
+  EXPECT_GT(started, 0);
   const std::string status = confinementWhileParsing(pid);
   EXPECT_NE(status.find("Seccomp:\t2"), std::string::npos) << status;
   EXPECT_NE(status.find("NoNewPrivs:\t1"), std::string::npos) << status;
   ::kill(pid, SIGTERM);
   test::waitForProgram(pid, patience);
+  if (started > 0) ::kill(started, SIGKILL);
 }
 
 }  // namespace
