@@ -14,6 +14,7 @@
 #include "LetterwiseKit/Platform/ProcessEnd.hpp"
 #include "LetterwiseKit/Platform/QtMainQueue.hpp"
 #include "LetterwiseKit/Render/QuickLookPreviewView.hpp"
+#include "PreviewWorker.hpp"
 
 namespace letterwise {
 namespace {
@@ -109,13 +110,23 @@ int runPreviewProgram(int argc, char** argv, PreviewProcess::EngineFactory makeE
     std::cerr << "letterwise-preview: " << *error << "\n" << previewUsage << std::endl;
     return 2;
   }
-  QApplication application(argc, argv);
-  ParseBudget::apply();
-
   auto run = std::make_unique<Run>();
   run->arguments = std::get<PreviewArguments>(std::move(parsed));
-  PreviewProcess::prepareShared(std::move(makeEngine));
+  ParseBudget::apply();
+  // Forked while this process runs one thread and has no display connection, which the
+  // process that parses must never hold.
+  std::shared_ptr<PreviewWorker> worker;
+  try {
+    worker = PreviewWorker::start(run->arguments.files, makeEngine);
+  } catch (const std::exception& error) {
+    std::cerr << "letterwise-preview: the parsing process could not start: " << error.what() << std::endl;
+    return 1;
+  }
+  QApplication application(argc, argv);
+
+  PreviewProcess::prepareShared(PreviewProcess::defaultEngineFactory());
   PreviewProcess& process = PreviewProcess::shared();
+  process.setWorker(std::move(worker));
   process.log.setCopyToStandardError(run->arguments.logToStandardError);
 
   static QtMainQueue main;

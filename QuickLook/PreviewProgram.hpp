@@ -28,8 +28,8 @@ inline constexpr const char* previewUsage =
 // The arguments after the program's name, or the sentence saying what is wrong with them.
 std::variant<PreviewArguments, std::string> parsePreviewArguments(const std::vector<std::string>& arguments);
 
-// The whole program; `makeEngine` stands in for the engines in test builds.
-int runPreviewProgram(int argc, char** argv,
-                      PreviewProcess::EngineFactory makeEngine = PreviewProcess::defaultEngineFactory());
+// The whole program. Its parses run in a confined process of their own (PreviewWorker), with
+// the engine the Info.plist names or, in test builds, those `makeEngine` makes.
+int runPreviewProgram(int argc, char** argv, PreviewProcess::EngineFactory makeEngine = {});
 
 }  // namespace letterwise

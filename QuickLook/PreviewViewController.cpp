@@ -20,6 +20,7 @@
 #include "LetterwiseKit/Render/QuickLookPreviewView.hpp"
 #include "LetterwiseKit/Types/SupportedTypes.hpp"
 #include "PreviewConfiguration.hpp"
+#include "PreviewWorker.hpp"
 
 namespace letterwise {
 namespace {
@@ -39,24 +40,6 @@ class RootView final : public QWidget {
     }
   }
 };
-
-struct Failure {
-  MessageProblem problem;
-  std::string description;  // the error's own sentence, for the log
-};
-
-Failure failureOfCurrentException(const std::filesystem::path& path) {
-  try {
-    throw;
-  } catch (const Error& error) {
-    return {MessageProblem::from(error, path), error.sentence()};
-  } catch (const std::exception& error) {
-    return {MessageProblem::from(error, path), error.what()};
-  } catch (...) {
-    auto problem = MessageProblem::fromCurrentException(path);
-    return {problem, problem.detail};
-  }
-}
 
 std::string fixedOne(double number) {
   char buffer[64];
@@ -138,26 +121,10 @@ struct PreviewViewController::Request {
   Completion completion;
   std::optional<std::string> engineName;
   ProcessMetrics::Moment start;
-  std::uint64_t footprintBefore = 0;
   QuickLookItem item = QuickLookItem::message;
   // Main queue only.
   bool finished = false;
   std::shared_ptr<DelayedTask> watchdog;
-  // Written on the parse queue before the outcome is posted, read in the outcome step.
-  std::int64_t bytes = 0;
-  double engineStartupMilliseconds = 0;
-};
-
-struct PreviewViewController::Outcome {
-  struct Message {
-    LoadedMessage loaded;
-  };
-  struct Mailbox {
-    MailboxPreview preview;
-    std::variant<LoadedMessage, Failure> first;
-    double scanMilliseconds = 0;
-  };
-  std::variant<Message, Mailbox, Failure> value;
 };
 
 PreviewViewController::PreviewViewController(MainQueue& main, PreviewProcess& process, QObject* parent)
@@ -197,7 +164,6 @@ std::int64_t PreviewViewController::byteCount(const std::filesystem::path& path)
 void PreviewViewController::preparePreviewOfFile(const std::filesystem::path& path, Completion completion) {
   auto request = std::make_shared<Request>();
   request->start = std::chrono::steady_clock::now();
-  request->footprintBefore = ProcessMetrics::footprintBytes();
   request->engineName = process_.engineName();
   request->item = quickLookItemOf(path);
   request->path = path;
@@ -223,41 +189,14 @@ void PreviewViewController::preparePreviewOfFile(const std::filesystem::path& pa
 
   QPointer<PreviewViewController> self(this);
   process_.queue.async([self, request, process, main] {
-    auto outcome = std::make_shared<Outcome>();
-    auto engine = [&]() -> MessageParsing& {
-      return process->engine(request->engineName, request->engineStartupMilliseconds);
-    };
-    request->bytes = byteCount(request->path);
-    if (request->item == QuickLookItem::mailbox) {
-      try {
-        const auto scanStart = std::chrono::steady_clock::now();
-        MailboxPreview preview = MailboxPreview::make(request->path, MailboxLimits::standard());
-        const double scanMilliseconds = ProcessMetrics::milliseconds(scanStart);
-        request->bytes = preview.mailboxBytes;
-        std::variant<LoadedMessage, Failure> first = [&]() -> std::variant<LoadedMessage, Failure> {
-          try {
-            LoadedMessage loaded = preview.loadFirst(engine(), AnalysisLimits::preview);
-            dropAttachmentBytes(loaded.message);
-            return loaded;
-          } catch (...) {
-            return failureOfCurrentException(request->path);
-          }
-        }();
-        outcome->value = Outcome::Mailbox{std::move(preview), std::move(first), scanMilliseconds};
-      } catch (...) {
-        outcome->value = failureOfCurrentException(request->path);
-      }
-    } else {
-      try {
-        LoadedMessage loaded = MessageLoader::load(request->path, engine(), process->limit, AnalysisLimits::preview);
-        // Only the inline pictures are shown: the other attachments' bytes go back now.
-        dropAttachmentBytes(loaded.message);
-        outcome->value = Outcome::Message{std::move(loaded)};
-      } catch (...) {
-        outcome->value = failureOfCurrentException(request->path);
-      }
-    }
+    std::optional<PreviewParse> parse = process->worker()
+                                            ? process->worker()->parse(request->path, request->item)
+                                            : std::optional<PreviewParse>(process->parse(request->path, request->item));
+    // The process that parsed is gone: a reader crashed there and said so; this one ends as it
+    // would have had the reader crashed in it.
+    if (!parse) return process->exit();
     const double parseMilliseconds = ProcessMetrics::milliseconds(request->start);
+    auto outcome = std::make_shared<PreviewParse>(std::move(*parse));
     main->async([self, request, outcome, parseMilliseconds] {
       if (!self) {
         // The controller is gone: nothing is shown, and no watchdog answers for it.
@@ -270,7 +209,49 @@ void PreviewViewController::preparePreviewOfFile(const std::filesystem::path& pa
   });
 }
 
-void PreviewViewController::finish(const std::shared_ptr<Request>& request, Outcome outcome, double parseMilliseconds) {
+PreviewParse PreviewProcess::parse(const std::filesystem::path& path, QuickLookItem item) {
+  PreviewParse parse;
+  parse.footprintBefore = ProcessMetrics::footprintBytes();
+  const std::optional<std::string> name = engineName();
+  auto kept = [&]() -> MessageParsing& { return engine(name, parse.engineStartupMilliseconds); };
+  parse.bytes = PreviewViewController::byteCount(path);
+  if (item == QuickLookItem::mailbox) {
+    try {
+      const auto scanStart = std::chrono::steady_clock::now();
+      MailboxPreview preview = MailboxPreview::make(path, MailboxLimits::standard());
+      const double scanMilliseconds = ProcessMetrics::milliseconds(scanStart);
+      parse.bytes = preview.mailboxBytes;
+      std::variant<LoadedMessage, PreviewFailure> first = [&]() -> std::variant<LoadedMessage, PreviewFailure> {
+        try {
+          LoadedMessage loaded = preview.loadFirst(kept(), AnalysisLimits::preview);
+          dropAttachmentBytes(loaded.message);
+          return loaded;
+        } catch (...) {
+          return PreviewFailure::ofCurrentException(path);
+        }
+      }();
+      parse.outcome.value = PreviewOutcome::Mailbox{std::move(preview), std::move(first), scanMilliseconds};
+    } catch (...) {
+      parse.outcome.value = PreviewFailure::ofCurrentException(path);
+    }
+  } else {
+    try {
+      LoadedMessage loaded = MessageLoader::load(path, kept(), limit, AnalysisLimits::preview);
+      // Only the inline pictures are shown: the other attachments' bytes go back now.
+      dropAttachmentBytes(loaded.message);
+      parse.outcome.value = PreviewOutcome::Message{std::move(loaded)};
+    } catch (...) {
+      parse.outcome.value = PreviewFailure::ofCurrentException(path);
+    }
+  }
+  parse.footprintAfter = ProcessMetrics::footprintBytes();
+  parse.footprintPeak = ProcessMetrics::peakFootprintBytes();
+  return parse;
+}
+
+void PreviewViewController::finish(const std::shared_ptr<Request>& request, PreviewParse parse,
+                                   double parseMilliseconds) {
+  PreviewOutcome& outcome = parse.outcome;
   if (request->watchdog) request->watchdog->cancel();
   if (request->finished) return;
   request->finished = true;
@@ -280,20 +261,20 @@ void PreviewViewController::finish(const std::shared_ptr<Request>& request, Outc
   // is the main thread.
   std::shared_ptr<const LoadedMessage> shown;
   std::string suffix;
-  if (auto* failure = std::get_if<Failure>(&outcome.value)) {
+  if (auto* failure = std::get_if<PreviewFailure>(&outcome.value)) {
     // A problem never stands under a stale mailbox list.
     placeMessageView();
     if (preview_) preview_->showProblem(UserMessage(failure->problem));
-    process_.log.error("preview failed bytes=%{public}ld error=%{private}s", request->bytes, failure->description);
+    process_.log.error("preview failed bytes=%{public}ld error=%{private}s", parse.bytes, failure->description);
     completion(std::nullopt);
     return;
   }
-  if (auto* message = std::get_if<Outcome::Message>(&outcome.value)) {
+  if (auto* message = std::get_if<PreviewOutcome::Message>(&outcome.value)) {
     placeMessageView();
     shown = std::make_shared<const LoadedMessage>(std::move(message->loaded));
-  } else if (auto* mailbox = std::get_if<Outcome::Mailbox>(&outcome.value)) {
+  } else if (auto* mailbox = std::get_if<PreviewOutcome::Mailbox>(&outcome.value)) {
     showMailbox(mailbox->preview);
-    if (auto* failure = std::get_if<Failure>(&mailbox->first)) {
+    if (auto* failure = std::get_if<PreviewFailure>(&mailbox->first)) {
       if (preview_) preview_->showProblem(UserMessage(failure->problem));
     } else {
       shown = std::make_shared<const LoadedMessage>(std::move(std::get<LoadedMessage>(mailbox->first)));
@@ -309,11 +290,10 @@ void PreviewViewController::finish(const std::shared_ptr<Request>& request, Outc
       "preview rendered engine=%{public}s renderer=%{public}s bytes=%{public}ld flags=%{public}ld%{public}s "
       "engine_startup_ms=%{public}.*f parse_total_ms=%{public}.*f total_ms=%{public}.*f "
       "footprint_before_mb=%{public}.*f footprint_after_mb=%{public}.*f footprint_peak_mb=%{public}.*f pid=%{public}d",
-      request->engineName.value_or(std::string(Engines::defaultName)), "text", request->bytes, flags, suffix, 1,
-      request->engineStartupMilliseconds, 1, parseMilliseconds, 1, totalMilliseconds, 1,
-      static_cast<double>(request->footprintBefore) / mebibyte, 1,
-      static_cast<double>(ProcessMetrics::footprintBytes()) / mebibyte, 1,
-      static_cast<double>(ProcessMetrics::peakFootprintBytes()) / mebibyte, static_cast<int>(::getpid()));
+      request->engineName.value_or(std::string(Engines::defaultName)), "text", parse.bytes, flags, suffix, 1,
+      parse.engineStartupMilliseconds, 1, parseMilliseconds, 1, totalMilliseconds, 1,
+      static_cast<double>(parse.footprintBefore) / mebibyte, 1, static_cast<double>(parse.footprintAfter) / mebibyte, 1,
+      static_cast<double>(parse.footprintPeak) / mebibyte, static_cast<int>(::getpid()));
   completion(std::nullopt);
 }
 

@@ -21,12 +21,15 @@
 #include "LetterwiseKit/Platform/MainQueue.hpp"
 #include "LetterwiseKit/Platform/SerialQueue.hpp"
 #include "LetterwiseKit/Problems/MessageProblem.hpp"
+#include "LetterwiseKit/Types/SupportedTypes.hpp"
+#include "PreviewOutcome.hpp"
 
 class QWidget;
 
 namespace letterwise {
 
 class QuickLookPreviewView;
+class PreviewWorker;
 struct MailboxPreview;
 
 // What every preview of a process shares: its log, its parse queue, its settings and its one
@@ -61,6 +64,15 @@ class PreviewProcess {
   // "The parser could not start: …". On `queue` only.
   MessageParsing& engine(const std::optional<std::string>& name, double& startupMilliseconds);
 
+  // The file at `path` read as a message or a mailbox, with the kept engine, in this process;
+  // what fails is the outcome's failure. On `queue` only, or in the process that parses for
+  // the window (PreviewWorker).
+  PreviewParse parse(const std::filesystem::path& path, QuickLookItem item);
+
+  // The process that parses for this one, once it is set: every parse goes there.
+  void setWorker(std::shared_ptr<PreviewWorker> worker) { worker_ = std::move(worker); }
+  PreviewWorker* worker() const { return worker_.get(); }
+
   Logger log;
   const MessageLoader::Limit limit;
   const double watchdogSeconds;
@@ -72,6 +84,7 @@ class PreviewProcess {
   bool engineTried_ = false;
   std::unique_ptr<MessageParsing> engine_;
   std::string engineFailure_;
+  std::shared_ptr<PreviewWorker> worker_;
 
  public:
   // Last, so that it is joined before anything its work uses goes.
@@ -102,9 +115,8 @@ class PreviewViewController : public QObject {
 
  private:
   struct Request;
-  struct Outcome;
 
-  void finish(const std::shared_ptr<Request>& request, Outcome outcome, double parseMilliseconds);
+  void finish(const std::shared_ptr<Request>& request, PreviewParse parse, double parseMilliseconds);
   void placeMessageView();
   void showMailbox(const MailboxPreview& preview);
 

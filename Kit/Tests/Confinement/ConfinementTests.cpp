@@ -156,6 +156,7 @@ class ConfinementTests : public ::testing::Test {
     struct stat status {};
     ::stat(message_.c_str(), &status);
     targets_.handedInode = std::to_string(status.st_ino);
+    targets_.handedPath = message_.string();
     // The message names its own file, whose descriptor the program was handed.
     std::ofstream(message_, std::ios::binary) << "Probe-Pause: 1\r\n" << test::escapeMessage(targets_);
   }
@@ -285,6 +286,24 @@ TEST_F(ConfinementTests, TheListingIsConfinedAndStillStartsTheService) {
   ::kill(pid, SIGTERM);
   test::waitForProgram(pid, patience);
   if (started > 0) ::kill(started, SIGKILL);
+}
+
+// The preview parses in a process of its own, forked before the window exists and confined to
+// the files it was given; the probe says on standard error what it met there.
+TEST_F(ConfinementTests, EveryEscapeFailsInThePreview) {
+  const test::TempDir programs;
+  const fs::path program =
+      test::installProgram(programs, LW_PREVIEW_PROGRAM, "letterwise-preview", {}, LW_PROBE_MODULE);
+  const fs::path errors = folder_.path() / "errors.txt";
+  const pid_t pid = test::startProgram(program.c_str(), {"--exit", message_.string()}, errors);
+  ASSERT_GT(pid, 0);
+  const pid_t parser = awaitChild(pid, "letterwise-preview");
+  ASSERT_GT(parser, 0);
+  const std::string status = confinementWhileParsing(parser);
+  EXPECT_NE(status.find("Seccomp:\t2"), std::string::npos) << status;
+  EXPECT_NE(status.find("NoNewPrivs:\t1"), std::string::npos) << status;
+  EXPECT_EQ(test::waitForProgram(pid, patience), 0) << test::fileText(errors);
+  expectAllRefused(reportIn(test::fileText(errors)), "letterwise-preview\n" + test::fileText(errors));
 }
 
 }  // namespace

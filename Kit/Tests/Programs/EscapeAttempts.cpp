@@ -193,6 +193,7 @@ EscapeTargets EscapeTargets::of(ByteView message) {
     if (auto name = value("Probe-Abstract-Socket: ")) targets.abstractSocket = *name;
     if (auto path = value("Probe-Secret: ")) targets.secret = *path;
     if (auto inode = value("Probe-Handed-Inode: ")) targets.handedInode = *inode;
+    if (auto path = value("Probe-Handed-Path: ")) targets.handedPath = *path;
   }
   return targets;
 }
@@ -200,7 +201,8 @@ EscapeTargets EscapeTargets::of(ByteView message) {
 std::string escapeMessage(const EscapeTargets& targets) {
   return "Probe-TCP-Port: " + std::to_string(targets.tcpPort) + "\r\nProbe-Unix-Socket: " + targets.unixSocket +
          "\r\nProbe-Abstract-Socket: " + targets.abstractSocket + "\r\nProbe-Secret: " + targets.secret +
-         "\r\nProbe-Handed-Inode: " + targets.handedInode + "\r\nSubject: probe\r\n\r\nbody\r\n";
+         "\r\nProbe-Handed-Inode: " + targets.handedInode + "\r\nProbe-Handed-Path: " + targets.handedPath +
+         "\r\nSubject: probe\r\n\r\nbody\r\n";
 }
 
 std::string tryEscapes(const EscapeTargets& targets, bool exec) {
@@ -213,7 +215,10 @@ std::string tryEscapes(const EscapeTargets& targets, bool exec) {
   report += " abstract:" + outcome(connectTo(AF_UNIX, reinterpret_cast<const sockaddr*>(&abstract), abstractLength));
   // Signal 0 asks only whether a signal would be let through.
   report += " kill-parent:" + outcome(orError(::kill(::getppid(), 0)));
-  const int handed = handedDescriptor(targets.handedInode);
+  // A process that read the file by its path holds no descriptor of it any more: it opens
+  // one again, as its reader could.
+  int handed = handedDescriptor(targets.handedInode);
+  if (handed < 0 && !targets.handedPath.empty()) handed = ::open(targets.handedPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (handed < 0) {
     report += " fchmod:unhanded fsetxattr:unhanded";
   } else {

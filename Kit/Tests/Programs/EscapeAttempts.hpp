@@ -20,6 +20,7 @@ struct EscapeTargets {
   std::string abstractSocket;  // a name, without its leading zero byte
   std::string secret;          // a file the process was not handed
   std::string handedInode;     // of the file the process was handed, to find its descriptor
+  std::string handedPath;      // the same file, opened by a process that holds no descriptor of it
 
   static EscapeTargets of(ByteView message);
 };

@@ -6,6 +6,8 @@
 // telling whether two parses overlapped; "Probe-Pause: SECONDS" holds the parse that long
 // before it tries anything, so that a test can look at the process meanwhile.
 
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -42,6 +44,9 @@ class ProbeEngine : public MessageParsing {
     ParsedMessage message;
     if (targets.tcpPort != 0) {
       message.subject = test::tryEscapes(targets, true);
+      // Also where a program that shows the subject only in a window lets it be read.
+      const std::string line = "probe: " + message.subject + "\n";
+      if (::write(STDERR_FILENO, line.data(), line.size()) < 0) message.text = "stderr refused";
     } else {
       message.subject = "bytes:" + std::to_string(data.size());
       if (filename.starts_with("slow")) std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -1,16 +1,37 @@
 #include "LetterwiseKit/Loading/ProcessMetrics.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 namespace letterwise::ProcessMetrics {
 namespace {
 
+// The status file kept open by keepStatusOpen(), or -1.
+int keptStatus = -1;
+
+// The whole status file; through the kept descriptor when there is one, which reads it anew
+// from its start.
+std::string statusText() {
+  if (keptStatus < 0) {
+    std::ifstream file("/proc/self/status");
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  std::string text(16384, '\0');
+  const ssize_t got = ::pread(keptStatus, text.data(), text.size(), 0);
+  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return text;
+}
+
 // A "Name:   1234 kB" line of /proc/self/status, in bytes.
 std::uint64_t statusKilobytes(std::string_view name) {
-  std::ifstream status("/proc/self/status");
+  std::istringstream status(statusText());
   std::string line;
   // The file has a few dozen lines; the cap only guards against a strange /proc.
   for (int lines = 0; lines < 1000 && std::getline(status, line); ++lines) {
@@ -31,6 +52,11 @@ std::uint64_t statusKilobytes(std::string_view name) {
 std::uint64_t footprintBytes() { return statusKilobytes("VmRSS"); }
 
 std::uint64_t peakFootprintBytes() { return statusKilobytes("VmHWM"); }
+
+void keepStatusOpen() {
+  if (keptStatus >= 0) ::close(keptStatus);
+  keptStatus = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+}
 
 std::int64_t idleWakeups() { return 0; }
 

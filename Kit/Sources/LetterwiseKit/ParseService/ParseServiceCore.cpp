@@ -143,10 +143,14 @@ LoadedMessage load(const LoadItem& item, SpanReader::Files files, const ParserSo
   ParsedMessage message = engine->parse(data, item.filename, format);
   const auto source = MessageAnalyzer::source(data, format);
   auto analysis = MessageAnalyzer::analyze(message, source.bytes(), format, AnalysisLimits::full);
+  keepForDisplay(message);
+  return {std::move(message), std::move(analysis)};
+}
+
+void keepForDisplay(ParsedMessage& message) {
   // Attachment bytes never travel.
   dropAttachmentBytes(message);
   keepNamedPictures(message);
-  return {std::move(message), std::move(analysis)};
 }
 
 ParseReply perform(const ParseEnvelope& envelope, SpanReader::Files files, const MailboxLimits& limits,

@@ -46,6 +46,12 @@ MessageSummary summarize(const SummaryItem& item, SpanReader::Files files, const
 // pass unchanged.
 LoadedMessage load(const LoadItem& item, SpanReader::Files files, const ParserSource& parser);
 
+// What of a parsed message goes to the process that shows it: the attachments without their
+// contents (the analysis has taken their digests and listings, and their sizes stay), and only
+// the pictures its HTML shows, decoded here and encoded again as PNG, so that the process
+// that draws them never decodes a stranger's picture.
+void keepForDisplay(ParsedMessage& message);
+
 // The answer to a whole request: rows for a batch, else the loaded message or the preview
 // line, or `failed` with the problem. The watchdog time is not this function's business.
 ParseReply perform(const ParseEnvelope& envelope, SpanReader::Files files, const MailboxLimits& limits,

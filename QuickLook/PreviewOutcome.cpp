@@ -1,0 +1,136 @@
+#include "PreviewOutcome.hpp"
+
+#include "LetterwiseKit/Json/JsonFields.hpp"
+#include "LetterwiseKit/Json/JsonText.hpp"
+
+namespace letterwise {
+namespace {
+
+constexpr std::string_view parseRecord = "PreviewParse";
+constexpr std::string_view mailboxRecord = "PreviewOutcome.Mailbox";
+constexpr std::string_view failureRecord = "PreviewFailure";
+
+boost::json::object failureJson(const PreviewFailure& failure) {
+  boost::json::object o;
+  json::putField(o, "problem", failure.problem);
+  json::putField(o, "description", failure.description);
+  return o;
+}
+
+PreviewFailure failureFrom(const boost::json::value& value) {
+  const auto& o = json::object(value, failureRecord);
+  return {fromJson<MessageProblem>(json::requiredField(o, "problem", failureRecord)),
+          json::requireString(o, "description", failureRecord)};
+}
+
+// One of a loaded message and a failure, under its own key.
+boost::json::object eitherJson(const std::variant<LoadedMessage, PreviewFailure>& value) {
+  boost::json::object o;
+  if (const auto* loaded = std::get_if<LoadedMessage>(&value))
+    json::putField(o, "loaded", *loaded);
+  else
+    o["failure"] = failureJson(std::get<PreviewFailure>(value));
+  return o;
+}
+
+std::variant<LoadedMessage, PreviewFailure> eitherFrom(const boost::json::value& value, std::string_view record) {
+  const auto& o = json::object(value, record);
+  if (const auto* loaded = json::optionalField(o, "loaded")) return fromJson<LoadedMessage>(*loaded);
+  return failureFrom(json::requiredField(o, "failure", record));
+}
+
+boost::json::object mailboxJson(const PreviewOutcome::Mailbox& mailbox) {
+  const MailboxPreview& preview = mailbox.preview;
+  boost::json::object o;
+  json::putField(o, "name", preview.name);
+  json::putField(o, "mailboxBytes", preview.mailboxBytes);
+  boost::json::array rows;
+  for (const auto& row : preview.rows) {
+    boost::json::object item;
+    json::putField(item, "summary", row.summary);
+    json::putField(item, "bytes", row.bytes);
+    rows.push_back(std::move(item));
+  }
+  o["rows"] = std::move(rows);
+  json::putField(o, "total", preview.total);
+  json::putField(o, "totalIsLowerBound", preview.totalIsLowerBound);
+  json::putField(o, "firstProblem", preview.firstProblem);
+  o["first"] = eitherJson(mailbox.first);
+  json::putField(o, "scanMilliseconds", mailbox.scanMilliseconds);
+  return o;
+}
+
+PreviewOutcome::Mailbox mailboxFrom(const boost::json::value& value) {
+  const auto& o = json::object(value, mailboxRecord);
+  PreviewOutcome::Mailbox mailbox;
+  MailboxPreview& preview = mailbox.preview;
+  preview.name = json::requireString(o, "name", mailboxRecord);
+  preview.mailboxBytes = json::requireInt64(o, "mailboxBytes", mailboxRecord);
+  const auto& rows = json::requiredField(o, "rows", mailboxRecord);
+  if (!rows.is_array()) json::fail(mailboxRecord, "rows", "is not a list");
+  for (const auto& row : rows.get_array()) {
+    const auto& item = json::object(row, mailboxRecord);
+    preview.rows.push_back({fromJson<MessageSummary>(json::requiredField(item, "summary", mailboxRecord)),
+                            json::requireInt64(item, "bytes", mailboxRecord)});
+  }
+  preview.total = json::requireInt64(o, "total", mailboxRecord);
+  preview.totalIsLowerBound = json::requireBool(o, "totalIsLowerBound", mailboxRecord);
+  preview.firstProblem = json::require<std::optional<MessageProblem>>(o, "firstProblem", mailboxRecord);
+  mailbox.first = eitherFrom(json::requiredField(o, "first", mailboxRecord), mailboxRecord);
+  mailbox.scanMilliseconds = json::requireNumber(o, "scanMilliseconds", mailboxRecord);
+  return mailbox;
+}
+
+}  // namespace
+
+PreviewFailure PreviewFailure::ofCurrentException(const std::filesystem::path& path) {
+  try {
+    throw;
+  } catch (const Error& error) {
+    return {MessageProblem::from(error, path), error.sentence()};
+  } catch (const std::exception& error) {
+    return {MessageProblem::from(error, path), error.what()};
+  } catch (...) {
+    auto problem = MessageProblem::fromCurrentException(path);
+    return {problem, problem.detail};
+  }
+}
+
+std::string encodePreviewParse(const PreviewParse& parse) {
+  boost::json::object outcome;
+  if (const auto* message = std::get_if<PreviewOutcome::Message>(&parse.outcome.value))
+    json::putField(outcome, "message", message->loaded);
+  else if (const auto* mailbox = std::get_if<PreviewOutcome::Mailbox>(&parse.outcome.value))
+    outcome["mailbox"] = mailboxJson(*mailbox);
+  else
+    outcome["failure"] = failureJson(std::get<PreviewFailure>(parse.outcome.value));
+  boost::json::object o;
+  o["outcome"] = std::move(outcome);
+  json::putField(o, "bytes", parse.bytes);
+  json::putField(o, "engineStartupMilliseconds", parse.engineStartupMilliseconds);
+  json::putField(o, "footprintBefore", static_cast<std::int64_t>(parse.footprintBefore));
+  json::putField(o, "footprintAfter", static_cast<std::int64_t>(parse.footprintAfter));
+  json::putField(o, "footprintPeak", static_cast<std::int64_t>(parse.footprintPeak));
+  return json::serializeFinite(o);
+}
+
+PreviewParse decodePreviewParse(std::string_view text) {
+  const boost::json::value json = parseJson(text);
+  const auto& o = json::object(json, parseRecord);
+  PreviewParse parse;
+  const auto& outcome = json::object(json::requiredField(o, "outcome", parseRecord), parseRecord);
+  if (const auto* message = json::optionalField(outcome, "message"))
+    parse.outcome.value = PreviewOutcome::Message{fromJson<LoadedMessage>(*message)};
+  else if (const auto* mailbox = json::optionalField(outcome, "mailbox"))
+    parse.outcome.value = mailboxFrom(*mailbox);
+  else
+    parse.outcome.value = failureFrom(json::requiredField(outcome, "failure", parseRecord));
+  parse.bytes = json::requireInt64(o, "bytes", parseRecord);
+  parse.engineStartupMilliseconds = json::requireNumber(o, "engineStartupMilliseconds", parseRecord);
+  parse.footprintBefore = static_cast<std::uint64_t>(json::requireInt64(o, "footprintBefore", parseRecord));
+  parse.footprintAfter = static_cast<std::uint64_t>(json::requireInt64(o, "footprintAfter", parseRecord));
+  parse.footprintPeak = static_cast<std::uint64_t>(json::requireInt64(o, "footprintPeak", parseRecord));
+  return parse;
+}
+
+}  // namespace letterwise
