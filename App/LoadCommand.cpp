@@ -1,12 +1,12 @@
 #include <iostream>
 
 #include "Commands.hpp"
-#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
 #include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
 #include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Json/JsonStream.hpp"
 #include "LetterwiseKit/Loading/MessageLoader.hpp"
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
+#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
 
 namespace letterwise::app {
 

@@ -1,11 +1,11 @@
 #include <iostream>
 
 #include "Commands.hpp"
-#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
 #include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Json/JsonStream.hpp"
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
+#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"
 
 namespace letterwise::app {

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "Commands.hpp"
-#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
 #include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
 #include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Inspector/InspectorPrintout.hpp"
 #include "LetterwiseKit/Loading/MessageLoader.hpp"
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
+#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
 #include "LetterwiseKit/Platform/ImageCodec.hpp"
 #include "LetterwiseKit/Render/MessageRenderer.hpp"
 #include "LetterwiseKit/Render/TerminalText.hpp"

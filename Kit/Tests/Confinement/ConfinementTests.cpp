@@ -4,10 +4,10 @@
 // from this test process, unconfined, show that each would work where nothing stops it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <signal.h>
@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 constexpr double patience = 60;
 
 // The attempts of a full report, in its order.
-const std::vector<std::string> attempts{"uring", "tcp",  "unix",      "abstract", "kill-parent",
+const std::vector<std::string> attempts{"uring",  "tcp",       "unix", "abstract",  "kill-parent",
                                         "fchmod", "fsetxattr", "open", "fork-exec", "exec"};
 
 // name → what the attempt met, from the words of a report found anywhere in `text`.
@@ -130,8 +130,8 @@ class ConfinementTests : public ::testing::Test {
     sockaddr_in tcp{};
     tcp.sin_family = AF_INET;
     tcp.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    tcpListener_ = std::make_unique<FileDescriptor>(
-        listening(AF_INET, reinterpret_cast<const sockaddr*>(&tcp), sizeof tcp));
+    tcpListener_ =
+        std::make_unique<FileDescriptor>(listening(AF_INET, reinterpret_cast<const sockaddr*>(&tcp), sizeof tcp));
     socklen_t length = sizeof tcp;
     ::getsockname(tcpListener_->get(), reinterpret_cast<sockaddr*>(&tcp), &length);
     targets_.tcpPort = ntohs(tcp.sin_port);
@@ -140,16 +140,17 @@ class ConfinementTests : public ::testing::Test {
     sockaddr_un named{};
     named.sun_family = AF_UNIX;
     targets_.unixSocket.copy(named.sun_path, sizeof named.sun_path - 1);
-    unixListener_ = std::make_unique<FileDescriptor>(
-        listening(AF_UNIX, reinterpret_cast<const sockaddr*>(&named), sizeof named));
+    unixListener_ =
+        std::make_unique<FileDescriptor>(listening(AF_UNIX, reinterpret_cast<const sockaddr*>(&named), sizeof named));
 
-    targets_.abstractSocket = "letterwise-probe-" + std::to_string(::getpid()) + "-" + folder_.path().filename().string();
+    targets_.abstractSocket =
+        "letterwise-probe-" + std::to_string(::getpid()) + "-" + folder_.path().filename().string();
     sockaddr_un abstract{};
     abstract.sun_family = AF_UNIX;
     targets_.abstractSocket.copy(abstract.sun_path + 1, sizeof abstract.sun_path - 2);
-    abstractListener_ = std::make_unique<FileDescriptor>(listening(
-        AF_UNIX, reinterpret_cast<const sockaddr*>(&abstract),
-        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + targets_.abstractSocket.size())));
+    abstractListener_ = std::make_unique<FileDescriptor>(
+        listening(AF_UNIX, reinterpret_cast<const sockaddr*>(&abstract),
+                  static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + targets_.abstractSocket.size())));
 
     targets_.secret = folder_.write("secret.txt", "the user's own").string();
     message_ = folder_.write("messages/probe.eml", "");
@@ -232,11 +233,8 @@ TEST_F(ConfinementTests, EveryEscapeFailsInTheParseService) {
 
 TEST_F(ConfinementTests, EveryEscapeFailsInTheCommandsThatReadAFile) {
   const std::vector<std::vector<std::string>> commands{
-      {"show", message_.string()},
-      {"show", "--inspector", message_.string()},
-      {"parse", message_.string()},
-      {"load", message_.string()},
-      {"load", "--preview", message_.string()},
+      {"show", message_.string()}, {"show", "--inspector", message_.string()}, {"parse", message_.string()},
+      {"load", message_.string()}, {"load", "--preview", message_.string()},
   };
   for (const auto& command : commands) {
     const auto [output, status] = runCommand(command);
@@ -274,8 +272,8 @@ TEST_F(ConfinementTests, TheListingIsConfinedAndStillStartsTheService) {
   const fs::path service =
       programs.write(std::string(ParseServiceLauncher::programName), "#!/bin/sh\nexec sleep 600\n");
   fs::permissions(service, fs::perms::owner_all);
-  const pid_t pid = test::startProgram(program.c_str(), {"list", message_.parent_path().string()},
-                                       folder_.path() / "errors.txt");
+  const pid_t pid =
+      test::startProgram(program.c_str(), {"list", message_.parent_path().string()}, folder_.path() / "errors.txt");
   ASSERT_GT(pid, 0);
   // The listing waits for its rows once the service has been started for it.
   const pid_t started = awaitChild(awaitChild(pid, "letterwise"), "sleep");
@@ -308,4 +306,3 @@ TEST_F(ConfinementTests, EveryEscapeFailsInThePreview) {
 
 }  // namespace
 }  // namespace letterwise
-

@@ -144,9 +144,9 @@ void allowParsing(Filter& filter) {
   filter.allow({SCMP_SYS(brk), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect),
                 SCMP_SYS(madvise), SCMP_SYS(get_mempolicy), SCMP_SYS(set_mempolicy)});
   // The descriptors already held: the request's files and sockets, standard output.
-  filter.allow({SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(preadv), SCMP_SYS(write),
-                SCMP_SYS(writev), SCMP_SYS(lseek), SCMP_SYS(close), SCMP_SYS(fstat), SCMP_SYS(fstatfs),
-                SCMP_SYS(dup), SCMP_SYS(dup2), SCMP_SYS(dup3), SCMP_SYS(getdents64)});
+  filter.allow({SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(preadv), SCMP_SYS(write), SCMP_SYS(writev),
+                SCMP_SYS(lseek), SCMP_SYS(close), SCMP_SYS(fstat), SCMP_SYS(fstatfs), SCMP_SYS(dup), SCMP_SYS(dup2),
+                SCMP_SYS(dup3), SCMP_SYS(getdents64)});
   filter.allowWhen(SCMP_SYS(fcntl), 1, {F_GETFD, F_SETFD, F_GETFL, F_SETFL, F_DUPFD, F_DUPFD_CLOEXEC});
   // Only whether standard output is a terminal and how wide: never a keystroke pushed into it.
   filter.allowWhenMasked(SCMP_SYS(ioctl), 1, 0xFFFFFFFF, TCGETS);
@@ -156,26 +156,26 @@ void allowParsing(Filter& filter) {
   filter.allowWhen(SCMP_SYS(sendto), 4, {0});
   // Paths, for reading only: Landlock decides which (the random source, time zones). Without
   // Landlock they are still never written, made or truncated.
-  filter.allowWhenMasked(SCMP_SYS(openat), 2,
-                         O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND | (O_TMPFILE & ~O_DIRECTORY), O_RDONLY);
+  filter.allowWhenMasked(SCMP_SYS(openat), 2, O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND | (O_TMPFILE & ~O_DIRECTORY),
+                         O_RDONLY);
   // The time zone file's status and link, which the C library and ICU look at for each date.
-  filter.allow({SCMP_SYS(newfstatat), SCMP_SYS(statx), SCMP_SYS(readlink), SCMP_SYS(readlinkat),
-                SCMP_SYS(faccessat), SCMP_SYS(faccessat2)});
+  filter.allow({SCMP_SYS(newfstatat), SCMP_SYS(statx), SCMP_SYS(readlink), SCMP_SYS(readlinkat), SCMP_SYS(faccessat),
+                SCMP_SYS(faccessat2)});
   // Threads of this process, and never a new process: clone3 hides its flags from the
   // filter, so it fails as if unknown and the C library falls back on clone.
   filter.allowWhenMasked(SCMP_SYS(clone), 0, CLONE_THREAD, CLONE_THREAD);
   filter.failWith(SCMP_SYS(clone3), ENOSYS);
   filter.allow({SCMP_SYS(futex), SCMP_SYS(set_robust_list), SCMP_SYS(get_robust_list), SCMP_SYS(rseq),
-                SCMP_SYS(set_tid_address), SCMP_SYS(exit), SCMP_SYS(exit_group), SCMP_SYS(gettid),
-                SCMP_SYS(getpid), SCMP_SYS(getppid), SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity),
-                SCMP_SYS(sched_getparam), SCMP_SYS(sched_getscheduler), SCMP_SYS(sched_get_priority_max),
-                SCMP_SYS(sched_get_priority_min), SCMP_SYS(membarrier)});
+                SCMP_SYS(set_tid_address), SCMP_SYS(exit), SCMP_SYS(exit_group), SCMP_SYS(gettid), SCMP_SYS(getpid),
+                SCMP_SYS(getppid), SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity), SCMP_SYS(sched_getparam),
+                SCMP_SYS(sched_getscheduler), SCMP_SYS(sched_get_priority_max), SCMP_SYS(sched_get_priority_min),
+                SCMP_SYS(membarrier)});
   filter.allowWhen(SCMP_SYS(prctl), 0, {PR_SET_NAME, PR_GET_NAME});
   // Waiting: the script engine's run loop, the watchdog's timer, the queues.
-  filter.allow({SCMP_SYS(poll), SCMP_SYS(ppoll), SCMP_SYS(epoll_create1), SCMP_SYS(epoll_ctl),
-                SCMP_SYS(epoll_wait), SCMP_SYS(epoll_pwait), SCMP_SYS(eventfd2), SCMP_SYS(pipe2),
-                SCMP_SYS(nanosleep), SCMP_SYS(clock_nanosleep), SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres),
-                SCMP_SYS(gettimeofday), SCMP_SYS(restart_syscall)});
+  filter.allow({SCMP_SYS(poll), SCMP_SYS(ppoll), SCMP_SYS(epoll_create1), SCMP_SYS(epoll_ctl), SCMP_SYS(epoll_wait),
+                SCMP_SYS(epoll_pwait), SCMP_SYS(eventfd2), SCMP_SYS(pipe2), SCMP_SYS(nanosleep),
+                SCMP_SYS(clock_nanosleep), SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday),
+                SCMP_SYS(restart_syscall)});
   // Signals within the process only: the script engine stops its own threads with them, and a
   // crash report raises one. Never to another process, nor to a process group.
   filter.allow({SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn), SCMP_SYS(sigaltstack),
