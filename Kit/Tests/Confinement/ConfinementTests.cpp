@@ -124,6 +124,12 @@ std::string toolOutput(const std::string& command) {
   return output;
 }
 
+// The status lines of a process whose seccomp filter and no_new_privs are in force.
+void expectConfined(const std::string& status, const std::string& where) {
+  EXPECT_NE(status.find("Seccomp:\t2"), std::string::npos) << where << "\n" << status;
+  EXPECT_NE(status.find("NoNewPrivs:\t1"), std::string::npos) << where << "\n" << status;
+}
+
 class ConfinementTests : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -218,8 +224,7 @@ TEST_F(ConfinementTests, EveryEscapeFailsInTheParseService) {
   const pid_t service = awaitChild(::getpid(), std::string(ParseServiceLauncher::programName));
   ASSERT_GT(service, 0);
   const std::string status = confinementWhileParsing(service);
-  EXPECT_NE(status.find("Seccomp:\t2"), std::string::npos) << status;
-  EXPECT_NE(status.find("NoNewPrivs:\t1"), std::string::npos) << status;
+  expectConfined(status, "letterwise-parser");
   auto frame = connection.receive();
   ASSERT_TRUE(frame.has_value());
   const ParseReply reply =
@@ -239,8 +244,7 @@ TEST_F(ConfinementTests, EveryEscapeFailsInTheCommandsThatReadAFile) {
   for (const auto& command : commands) {
     const auto [output, status] = runCommand(command);
     const std::string where = "letterwise " + command.front();
-    EXPECT_NE(status.find("Seccomp:\t2"), std::string::npos) << where << "\n" << status;
-    EXPECT_NE(status.find("NoNewPrivs:\t1"), std::string::npos) << where << "\n" << status;
+    expectConfined(status, where);
     expectAllRefused(reportIn(output), where + "\n" + output);
   }
 }
@@ -257,8 +261,7 @@ TEST_F(ConfinementTests, EveryEscapeFailsInTheExportsPrintout) {
   const pid_t printer = awaitChild(pid, "letterwise");
   ASSERT_GT(printer, 0);
   const std::string status = confinementWhileParsing(printer);
-  EXPECT_NE(status.find("Seccomp:\t2"), std::string::npos) << status;
-  EXPECT_NE(status.find("NoNewPrivs:\t1"), std::string::npos) << status;
+  expectConfined(status, "letterwise export");
   EXPECT_EQ(test::waitForProgram(pid, patience), 0) << test::fileText(folder_.path() / "errors.txt");
   const std::string info = toolOutput("pdfinfo '" + pdf.string() + "'");
   expectAllRefused(reportIn(info), "letterwise export\n" + info);
@@ -279,8 +282,7 @@ TEST_F(ConfinementTests, TheListingIsConfinedAndStillStartsTheService) {
   const pid_t started = awaitChild(awaitChild(pid, "letterwise"), "sleep");
   EXPECT_GT(started, 0);
   const std::string status = confinementWhileParsing(pid);
-  EXPECT_NE(status.find("Seccomp:\t2"), std::string::npos) << status;
-  EXPECT_NE(status.find("NoNewPrivs:\t1"), std::string::npos) << status;
+  expectConfined(status, "letterwise list");
   ::kill(pid, SIGTERM);
   test::waitForProgram(pid, patience);
   if (started > 0) ::kill(started, SIGKILL);
@@ -298,8 +300,7 @@ TEST_F(ConfinementTests, EveryEscapeFailsInThePreview) {
   const pid_t parser = awaitChild(pid, "letterwise-preview");
   ASSERT_GT(parser, 0);
   const std::string status = confinementWhileParsing(parser);
-  EXPECT_NE(status.find("Seccomp:\t2"), std::string::npos) << status;
-  EXPECT_NE(status.find("NoNewPrivs:\t1"), std::string::npos) << status;
+  expectConfined(status, "letterwise-preview");
   EXPECT_EQ(test::waitForProgram(pid, patience), 0) << test::fileText(errors);
   expectAllRefused(reportIn(test::fileText(errors)), "letterwise-preview\n" + test::fileText(errors));
 }
