@@ -135,58 +135,58 @@ class Filter {
   std::set<int> allowed_;
 };
 
-// The calls a parse makes once it started, measured over real message files with both engines
-// (the script engine's threads and collector, the native engine, the analysis, pictures), and
-// those a reply needs. Each group says why it is there; anything else is refused.
+// The calls the readers make once confined, measured with strace over the shared corpus and
+// the fuzz seeds through both engines in every confined program (the parse service, the
+// command line's readers, the preview's parsing process, the export's printout, the
+// listings), and a few more that the same code reaches on paths the files did not take; each
+// group says why it is there. Anything else is refused.
 void allowParsing(Filter& filter) {
   const auto self = static_cast<std::uint64_t>(::getpid());
-  // Memory: the allocator, the script engine's heap and its compiled code.
+  // Memory: the allocator (brk and mremap when a heap grows or a large block is resized), the
+  // script engine's heap, its collector and its compiled code.
   filter.allow({SCMP_SYS(brk), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect),
-                SCMP_SYS(madvise), SCMP_SYS(get_mempolicy), SCMP_SYS(set_mempolicy)});
-  // The descriptors already held: the request's files and sockets, standard output.
-  filter.allow({SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(preadv), SCMP_SYS(write), SCMP_SYS(writev),
-                SCMP_SYS(lseek), SCMP_SYS(close), SCMP_SYS(fstat), SCMP_SYS(fstatfs), SCMP_SYS(dup), SCMP_SYS(dup2),
-                SCMP_SYS(dup3), SCMP_SYS(getdents64)});
+                SCMP_SYS(madvise)});
+  // The descriptors already held: the request's files and sockets, the files Landlock still
+  // lets be opened, standard output and error.
+  filter.allow({SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(write), SCMP_SYS(lseek), SCMP_SYS(close),
+                SCMP_SYS(getdents64)});
   filter.allowWhen(SCMP_SYS(fcntl), 1, {F_GETFD, F_SETFD, F_GETFL, F_SETFL, F_DUPFD, F_DUPFD_CLOEXEC});
   // Only whether standard output is a terminal and how wide: never a keystroke pushed into it.
   filter.allowWhenMasked(SCMP_SYS(ioctl), 1, 0xFFFFFFFF, TCGETS);
   filter.allowWhenMasked(SCMP_SYS(ioctl), 1, 0xFFFFFFFF, TIOCGWINSZ);
-  // Frames on the sockets already connected; never to an address of the caller's choosing.
-  filter.allow({SCMP_SYS(recvmsg), SCMP_SYS(sendmsg), SCMP_SYS(recvfrom), SCMP_SYS(shutdown)});
-  filter.allowWhen(SCMP_SYS(sendto), 4, {0});
-  // Paths, for reading only: Landlock decides which (the random source, time zones). Without
-  // Landlock they are still never written, made or truncated.
+  // Frames on the sockets already connected (requests, replies and the files they pass).
+  filter.allow({SCMP_SYS(recvmsg), SCMP_SYS(sendmsg), SCMP_SYS(shutdown)});
+  // Paths, for reading only: Landlock decides which (the random source, the files listed,
+  // fonts). Without Landlock they are still never written, made or truncated.
   filter.allowWhenMasked(SCMP_SYS(openat), 2, O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND | (O_TMPFILE & ~O_DIRECTORY),
                          O_RDONLY);
-  // The time zone file's status and link, which the C library and ICU look at for each date.
-  filter.allow({SCMP_SYS(newfstatat), SCMP_SYS(statx), SCMP_SYS(readlink), SCMP_SYS(readlinkat), SCMP_SYS(faccessat),
-                SCMP_SYS(faccessat2)});
+  // The status and link of a path, which the C library and ICU look at for the time zone's
+  // file with each date, and the listings for what they find.
+  filter.allow({SCMP_SYS(newfstatat), SCMP_SYS(statx), SCMP_SYS(readlink)});
   // Threads of this process, and never a new process: clone3 hides its flags from the
   // filter, so it fails as if unknown and the C library falls back on clone.
   filter.allowWhenMasked(SCMP_SYS(clone), 0, CLONE_THREAD, CLONE_THREAD);
   filter.failWith(SCMP_SYS(clone3), ENOSYS);
-  filter.allow({SCMP_SYS(futex), SCMP_SYS(set_robust_list), SCMP_SYS(get_robust_list), SCMP_SYS(rseq),
-                SCMP_SYS(set_tid_address), SCMP_SYS(exit), SCMP_SYS(exit_group), SCMP_SYS(gettid), SCMP_SYS(getpid),
-                SCMP_SYS(getppid), SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity), SCMP_SYS(sched_getparam),
-                SCMP_SYS(sched_getscheduler), SCMP_SYS(sched_get_priority_max), SCMP_SYS(sched_get_priority_min),
-                SCMP_SYS(membarrier)});
+  filter.allow({SCMP_SYS(futex), SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(exit), SCMP_SYS(exit_group),
+                SCMP_SYS(gettid), SCMP_SYS(getpid), SCMP_SYS(getppid), SCMP_SYS(sched_yield),
+                SCMP_SYS(sched_getaffinity)});
+  // A thread's name, its own (the script engine names its helpers).
   filter.allowWhen(SCMP_SYS(prctl), 0, {PR_SET_NAME, PR_GET_NAME});
-  // Waiting: the script engine's run loop, the watchdog's timer, the queues.
-  filter.allow({SCMP_SYS(poll), SCMP_SYS(ppoll), SCMP_SYS(epoll_create1), SCMP_SYS(epoll_ctl), SCMP_SYS(epoll_wait),
-                SCMP_SYS(epoll_pwait), SCMP_SYS(eventfd2), SCMP_SYS(pipe2), SCMP_SYS(nanosleep),
-                SCMP_SYS(clock_nanosleep), SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday),
+  // Waiting and time: the script engine's run loop wakes on an event descriptor; sleeps and
+  // the clock where the kernel's fast path is missing; a wait a signal broke off goes on.
+  filter.allow({SCMP_SYS(eventfd2), SCMP_SYS(nanosleep), SCMP_SYS(clock_nanosleep), SCMP_SYS(clock_gettime),
                 SCMP_SYS(restart_syscall)});
   // Signals within the process only: the script engine stops its own threads with them, and a
-  // crash report raises one. Never to another process, nor to a process group.
+  // crash report raises one on its own stack. Never to another process, nor to a group.
   filter.allow({SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn), SCMP_SYS(sigaltstack),
-                SCMP_SYS(rt_sigsuspend), SCMP_SYS(rt_sigtimedwait), SCMP_SYS(rt_sigpending)});
+                SCMP_SYS(rt_sigsuspend)});
   filter.allowWhen(SCMP_SYS(kill), 0, {self});
   filter.allowWhen(SCMP_SYS(tgkill), 0, {self});
-  filter.allowWhen(SCMP_SYS(rt_tgsigqueueinfo), 0, {self});
-  // What the process is and may use, read only; its own limits are read, never raised.
-  filter.allow({SCMP_SYS(getuid), SCMP_SYS(geteuid), SCMP_SYS(getgid), SCMP_SYS(getegid), SCMP_SYS(getresuid),
-                SCMP_SYS(getresgid), SCMP_SYS(getrlimit), SCMP_SYS(getrusage), SCMP_SYS(sysinfo), SCMP_SYS(uname),
-                SCMP_SYS(getrandom), SCMP_SYS(getcwd)});
+  // What the process is and may use, read only: the script engine sizes its heap by the
+  // machine's memory, and a thread's stack is found from the process's limit, which is read,
+  // never raised. Random numbers for hashing.
+  filter.allow({SCMP_SYS(getuid), SCMP_SYS(geteuid), SCMP_SYS(getgid), SCMP_SYS(getegid), SCMP_SYS(sysinfo),
+                SCMP_SYS(getrlimit), SCMP_SYS(getrandom)});
   filter.allowWhen(SCMP_SYS(prlimit64), 2, {0});
 }
 
