@@ -190,7 +190,7 @@ class ConfinementTests : public ::testing::Test {
     EXPECT_GT(pid, 0);
     const std::string status = confinementWhileParsing(pid);
     const std::optional<int> ended = test::waitForProgram(pid, patience);
-    EXPECT_TRUE(ended.has_value());
+    EXPECT_EQ(ended, 0) << test::fileText(errors);
     return {test::fileText(output) + test::fileText(errors), status};
   }
 

@@ -53,12 +53,17 @@ void reportCrashesAsStopped(const std::filesystem::path& path) {
                              std::to_string(dataBytes >> 30) + " GiB of memory a parse may use, or its reader failed");
   UserMessage message = problem.userMessage();
   crashText() = message.summary() + "\n" + message.details + "\n";
-  // The handler runs on a stack of its own: a crash may come from a stack that is used up.
+  // The handler runs on a stack of its own: a crash may come from a stack that is used up. A
+  // thread that has one already keeps it: the sanitizers give every thread theirs and free it
+  // as the thread ends, which they could not do with this one.
   static char alternateStack[64 * 1024];
-  stack_t stack{};
-  stack.ss_sp = alternateStack;
-  stack.ss_size = sizeof alternateStack;
-  ::sigaltstack(&stack, nullptr);
+  stack_t current{};
+  if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+    stack_t stack{};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = sizeof alternateStack;
+    ::sigaltstack(&stack, nullptr);
+  }
   struct sigaction action {};
   action.sa_handler = writeAndExit;
   action.sa_flags = SA_ONSTACK;

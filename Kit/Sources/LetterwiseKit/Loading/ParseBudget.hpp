@@ -21,7 +21,8 @@ bool apply();
 
 // From now on a reader that runs out of memory and crashes (abort, illegal instruction or
 // trap) ends the process with status 1, after the stopped problem for `path` is written on
-// standard error.
+// standard error. Call it on the thread that parses: the handler runs on an alternate stack of
+// that thread's.
 void reportCrashesAsStopped(const std::filesystem::path& path);
 
 }  // namespace letterwise::ParseBudget

@@ -112,13 +112,13 @@ class Filter {
   // Allowed only when the argument equals one of the values; one rule a value.
   void allowWhen(int call, unsigned argument, std::initializer_list<std::uint64_t> values) {
     for (std::uint64_t value : values) {
-      check(seccomp_rule_add(context_, SCMP_ACT_ALLOW, call, 1, SCMP_CMP(argument, SCMP_CMP_EQ, value)));
+      check(seccomp_rule_add(context_, SCMP_ACT_ALLOW, call, 1, scmp_arg_cmp{argument, SCMP_CMP_EQ, value, 0}));
     }
     allowed_.insert(call);
   }
   // Allowed only when the argument's bits under `mask` equal `bits`.
   void allowWhenMasked(int call, unsigned argument, std::uint64_t mask, std::uint64_t bits) {
-    check(seccomp_rule_add(context_, SCMP_ACT_ALLOW, call, 1, SCMP_CMP(argument, SCMP_CMP_MASKED_EQ, mask, bits)));
+    check(seccomp_rule_add(context_, SCMP_ACT_ALLOW, call, 1, scmp_arg_cmp{argument, SCMP_CMP_MASKED_EQ, mask, bits}));
     allowed_.insert(call);
   }
   void failWith(int call, int code) { check(seccomp_rule_add(context_, SCMP_ACT_ERRNO(code), call, 0)); }
