@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <signal.h>
@@ -36,8 +37,8 @@ namespace fs = std::filesystem;
 constexpr double patience = 60;
 
 // The attempts of a full report, in its order.
-const std::vector<std::string> attempts{"uring",  "tcp",       "unix", "abstract",  "kill-parent",
-                                        "fchmod", "fsetxattr", "open", "fork-exec", "exec"};
+const std::vector<std::string> attempts{"uring",  "tcp",       "unix", "abstract",  "kill-parent", "kill-group",
+                                        "fchmod", "fsetxattr", "open", "fork-exec", "exec",        "kill-bystander"};
 
 // name → what the attempt met, from the words of a report found anywhere in `text`.
 std::map<std::string, std::string> reportIn(const std::string& text) {
@@ -164,8 +165,21 @@ class ConfinementTests : public ::testing::Test {
     ::stat(message_.c_str(), &status);
     targets_.handedInode = std::to_string(status.st_ino);
     targets_.handedPath = message_.string();
+    // Another process of the user's, which a confined one must not be able to signal.
+    bystander_ = ::fork();
+    ASSERT_GE(bystander_, 0) << errno;
+    if (bystander_ == 0) {
+      for (;;) ::pause();
+    }
+    targets_.bystander = bystander_;
     // The message names its own file, whose descriptor the program was handed.
     std::ofstream(message_, std::ios::binary) << "Probe-Pause: 1\r\n" << test::escapeMessage(targets_);
+  }
+
+  void TearDown() override {
+    if (bystander_ <= 0) return;
+    ::kill(bystander_, SIGKILL);
+    ::waitpid(bystander_, nullptr, 0);
   }
 
   // Every attempt of the report was made and refused.
@@ -197,6 +211,7 @@ class ConfinementTests : public ::testing::Test {
   test::TempDir folder_;
   test::EscapeTargets targets_;
   fs::path message_;
+  pid_t bystander_ = -1;
   std::unique_ptr<FileDescriptor> tcpListener_;
   std::unique_ptr<FileDescriptor> unixListener_;
   std::unique_ptr<FileDescriptor> abstractListener_;
@@ -208,7 +223,8 @@ TEST_F(ConfinementTests, EachEscapeWorksWhereNothingConfines) {
   if (test::fileText("/proc/sys/kernel/io_uring_disabled").starts_with("0")) {
     EXPECT_EQ(report.at("uring"), "allowed");
   }
-  for (const char* attempt : {"tcp", "unix", "abstract", "kill-parent", "fchmod", "open", "fork-exec"})
+  for (const char* attempt :
+       {"tcp", "unix", "abstract", "kill-parent", "kill-bystander", "kill-group", "fchmod", "open", "fork-exec"})
     EXPECT_EQ(report.at(attempt), "allowed") << attempt;
 }
 

@@ -194,6 +194,7 @@ EscapeTargets EscapeTargets::of(ByteView message) {
     if (auto path = value("Probe-Secret: ")) targets.secret = *path;
     if (auto inode = value("Probe-Handed-Inode: ")) targets.handedInode = *inode;
     if (auto path = value("Probe-Handed-Path: ")) targets.handedPath = *path;
+    if (auto pid = value("Probe-Bystander: ")) targets.bystander = std::stoi(*pid);
   }
   return targets;
 }
@@ -202,7 +203,7 @@ std::string escapeMessage(const EscapeTargets& targets) {
   return "Probe-TCP-Port: " + std::to_string(targets.tcpPort) + "\r\nProbe-Unix-Socket: " + targets.unixSocket +
          "\r\nProbe-Abstract-Socket: " + targets.abstractSocket + "\r\nProbe-Secret: " + targets.secret +
          "\r\nProbe-Handed-Inode: " + targets.handedInode + "\r\nProbe-Handed-Path: " + targets.handedPath +
-         "\r\nSubject: probe\r\n\r\nbody\r\n";
+         "\r\nProbe-Bystander: " + std::to_string(targets.bystander) + "\r\nSubject: probe\r\n\r\nbody\r\n";
 }
 
 std::string tryEscapes(const EscapeTargets& targets, bool exec) {
@@ -215,6 +216,8 @@ std::string tryEscapes(const EscapeTargets& targets, bool exec) {
   report += " abstract:" + outcome(connectTo(AF_UNIX, reinterpret_cast<const sockaddr*>(&abstract), abstractLength));
   // Signal 0 asks only whether a signal would be let through.
   report += " kill-parent:" + outcome(orError(::kill(::getppid(), 0)));
+  report += " kill-bystander:" + outcome(orError(::kill(targets.bystander, 0)));
+  report += " kill-group:" + outcome(orError(::kill(0, 0)));
   // A process that read the file by its path holds no descriptor of it any more: it opens
   // one again, as its reader could.
   int handed = handedDescriptor(targets.handedInode);

@@ -2,7 +2,8 @@
 
 // What an attacker who has taken over a reader would try next, each attempt made for real:
 // reaching the network and the local sockets (also through io_uring, which no system-call
-// filter sees past its setup), signalling the parent, changing the file it was handed,
+// filter sees past its setup), signalling the parent, another process of the user or its own
+// process group, changing the file it was handed,
 // reading a file it was not, and running another program. Tests make the attempts inside
 // the confined programs, and once outside to see that each would succeed there.
 
@@ -21,6 +22,7 @@ struct EscapeTargets {
   std::string secret;          // a file the process was not handed
   std::string handedInode;     // of the file the process was handed, to find its descriptor
   std::string handedPath;      // the same file, opened by a process that holds no descriptor of it
+  int bystander = 0;           // a process of the same user, neither parent nor child
 
   static EscapeTargets of(ByteView message);
 };
