@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace letterwise::app {
@@ -16,6 +17,28 @@ struct UsageError {
 };
 
 using Arguments = std::vector<std::string>;
+
+// A command line of one optional switch and one path, in any order.
+struct SwitchAndPath {
+  bool switched = false;
+  std::string path;
+};
+inline SwitchAndPath switchAndPath(const Arguments& arguments, std::string_view name, const std::string& usage) {
+  SwitchAndPath parsed;
+  bool havePath = false;
+  for (const auto& argument : arguments) {
+    if (argument == name) {
+      parsed.switched = true;
+    } else if (!havePath) {
+      parsed.path = argument;
+      havePath = true;
+    } else {
+      throw UsageError{usage};
+    }
+  }
+  if (!havePath) throw UsageError{usage};
+  return parsed;
+}
 
 // The notice lines that end a listing: each notice, then its details indented below them.
 inline std::string noticeLines(const std::vector<std::string>& notices, const std::vector<std::string>& details) {

@@ -11,29 +11,20 @@
 namespace letterwise::app {
 
 int runLoad(const Arguments& arguments) {
-  bool preview = false;
-  std::optional<std::string> file;
-  for (const auto& argument : arguments) {
-    if (argument == "--preview") {
-      preview = true;
-    } else if (!file) {
-      file = argument;
-    } else {
-      throw UsageError{"load takes one file."};
-    }
-  }
-  if (!file) throw UsageError{"load takes one file."};
+  const SwitchAndPath command = switchAndPath(arguments, "--preview", "load takes one file.");
+  const bool preview = command.switched;
+  const std::string& file = command.path;
   // A file from someone else is parsed within the memory budget, and a reader that runs out
   // of it ends with a sentence instead of a crash.
   ParseBudget::apply();
   Engines::ofThisProcess().prepare();
-  const FileDescriptor input = MessageLoader::open(*file);
+  const FileDescriptor input = MessageLoader::open(file);
   return ConfinedProcess::run([&] {
-    ParseBudget::reportCrashesAsStopped(*file);
+    ParseBudget::reportCrashesAsStopped(file);
     // --preview loads as the in-process preview does: its byte limit and its analysis caps.
     auto limit = preview ? MessageLoader::Limit::preview() : MessageLoader::Limit::none();
     const AnalysisLimits& analysis = preview ? AnalysisLimits::preview : AnalysisLimits::full;
-    LoadedMessage loaded = MessageLoader::load(input, *file, Engines::ofThisProcess().engine(), limit, analysis);
+    LoadedMessage loaded = MessageLoader::load(input, file, Engines::ofThisProcess().engine(), limit, analysis);
     // Written as the record is walked: a message's attachments make its JSON as large as the
     // file, and no copy of it is held.
     json::writeText(std::cout, loaded);

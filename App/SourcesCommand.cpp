@@ -39,20 +39,11 @@ int printSources(const std::string& path, bool subfolders) {
 }  // namespace
 
 int runSources(const Arguments& arguments) {
-  bool subfolders = false;
-  std::optional<std::string> path;
-  for (const auto& argument : arguments) {
-    if (argument == "--subfolders") {
-      subfolders = true;
-    } else if (!path) {
-      path = argument;
-    } else {
-      throw UsageError{"sources takes one file or folder."};
-    }
-  }
-  if (!path) throw UsageError{"sources takes one file or folder."};
+  const SwitchAndPath command = switchAndPath(arguments, "--subfolders", "sources takes one file or folder.");
+  const bool subfolders = command.switched;
+  const std::string& path = command.path;
   // What is listed is read where it lies, and nothing else.
-  return ConfinedProcess::run([&] { return printSources(*path, subfolders); }, {*path});
+  return ConfinedProcess::run([&] { return printSources(path, subfolders); }, {path});
 }
 
 }  // namespace letterwise::app
