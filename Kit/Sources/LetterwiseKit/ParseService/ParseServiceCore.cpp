@@ -62,32 +62,29 @@ Bytes headerBlockOf(const SummaryItem& item, SpanReader::Files files, const Mail
   }
 }
 
+// A file read whole to be listed is refused past the listing's size for it.
+MessageSummary tooLargeToList(std::int64_t size, const MailboxLimits& limits, const std::string& what) {
+  return MessageSummary::failed(MessageProblem(Kind::tooLargeToList,
+                                               std::to_string(size) + " bytes, over the " +
+                                                   std::to_string(limits.maxMsgBytesToList) + " a " + what +
+                                                   " may be to be listed",
+                                               size, limits.maxMsgBytesToList));
+}
+
 MessageSummary summarizeOrThrow(const SummaryItem& item, SpanReader::Files files, const MailboxLimits& limits,
                                 const ParserSource& parser) {
   MailFormat format = MailFormat::eml;
   if (!item.isMboxMessage) format = detectMailFormat(SpanReader::read(item.span, files, formatHeadBytes), "");
   if (isCompoundFile(format)) {
     const std::int64_t size = SpanReader::spanSize(item.span, files);
-    if (size > limits.maxMsgBytesToList) {
-      return MessageSummary::failed(MessageProblem(Kind::tooLargeToList,
-                                                   std::to_string(size) + " bytes, over the " +
-                                                       std::to_string(limits.maxMsgBytesToList) +
-                                                       " a .msg may be to be listed",
-                                                   size, limits.maxMsgBytesToList));
-    }
+    if (size > limits.maxMsgBytesToList) return tooLargeToList(size, limits, ".msg");
     return Summarizer::summarizeMSG(SpanReader::read(item.span, files, size), limits);
   }
   if (format == MailFormat::tnef) {
     // Only the script engine reads winmail.dat files, and they are small: the row is what
     // the engine that opens the file reads of it, or why it does not.
     const std::int64_t size = SpanReader::spanSize(item.span, files);
-    if (size > limits.maxMsgBytesToList) {
-      return MessageSummary::failed(MessageProblem(Kind::tooLargeToList,
-                                                   std::to_string(size) + " bytes, over the " +
-                                                       std::to_string(limits.maxMsgBytesToList) +
-                                                       " a winmail.dat file may be to be listed",
-                                                   size, limits.maxMsgBytesToList));
-    }
+    if (size > limits.maxMsgBytesToList) return tooLargeToList(size, limits, "winmail.dat file");
     return Summarizer::summarizeParsed(parser().parse(SpanReader::read(item.span, files, size), "", format));
   }
   Bytes head = headerBlockOf(item, files, limits, format);
