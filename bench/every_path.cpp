@@ -142,6 +142,17 @@ Bytes anchorsSharingOneCloser(std::size_t size) {
       html + "\r\n--b\r\nContent-Type: text/plain\r\n\r\nplain\r\n--b--\r\n");
 }
 
+// An HTML body at the bottom of 32 message/rfc822 levels, each level a message of its own.
+Bytes nestedMessages(std::size_t size) {
+  std::string html = "<html><body>";
+  while (html.size() < size) html += "<p>Some <b>words</b> of the message, and more of them.</p>\r\n";
+  std::string message = "Subject: inner\r\nContent-Type: text/html\r\n\r\n" + html + "</body></html>\r\n";
+  for (int level = 0; level < 32; ++level)
+    message =
+        "From: a@example.com\r\nSubject: level " + number(level) + "\r\nContent-Type: message/rfc822\r\n\r\n" + message;
+  return bytesOf(message);
+}
+
 struct Shape {
   const char* name;
   Bytes (*make)(std::size_t);
@@ -158,6 +169,7 @@ const Shape shapes[] = {
     {"rtfBomb", rtfBomb, "bomb.msg"},
     {"frameParts", frameParts, "frames.mht", {1, 10}},
     {"anchors", anchorsSharingOneCloser, "anchors.eml"},
+    {"nestedMessages", nestedMessages, "nested.eml"},
 };
 
 enum class Path { load, show, exportAppendix, preview };
