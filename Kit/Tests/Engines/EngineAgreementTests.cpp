@@ -117,6 +117,41 @@ TEST(EngineAgreementTests, BothEnginesReadOurMessagesAlike) {
   EXPECT_THAT(script.text.value_or(""), ::testing::HasSubstr("the day after tomorrow"));
 }
 
+// Nested messages whose parts keep their bytes as given where they can: bare line feeds,
+// carriage returns, a last line without its line feed, lines that only look like boundaries.
+// Both engines read them alike, and each attachment holds what it held.
+TEST(EngineAgreementTests, NestedMessagesReadAlikeWhateverTheirLineEnds) {
+  struct Case {
+    std::string message;
+    std::string attachment;  // the content of the one attachment
+  };
+  const std::string multipart =
+      "Subject: b\nContent-Type: multipart/mixed; boundary=z\n\n--z\nContent-Type: text/plain\n\nbody b\n"
+      "--not a boundary\n--z\nContent-Type: application/octet-stream; name=\"x.bin\"\n\n";
+  const std::vector<Case> cases{
+      {"Subject: a\nContent-Type: message/rfc822\n\n" + multipart + "line one\nline two\n--z--\n",
+       "line one\nline two\n"},
+      {"Subject: a\nContent-Type: message/rfc822\n\n" + multipart + "line one\r\nline two\n--z--\n",
+       "line one\nline two\n"},
+      {"Subject: a\nContent-Type: message/rfc822\n\n" + multipart + "--x\nline two\n--z--\n", "--x\nline two\n"},
+      {"Subject: a\r\nContent-Type: message/rfc822\r\n\r\nSubject: b\r\nContent-Type: message/rfc822\r\n\r\n"
+       "Subject: c\r\nContent-Type: application/octet-stream; name=\"x.bin\"\r\n\r\none\r\ntwo\r\n",
+       "one\ntwo\n"},
+      {"Subject: a\nContent-Type: message/rfc822\n\nSubject: b\nContent-Type: message/rfc822\n\n"
+       "Subject: c\nContent-Type: application/octet-stream; name=\"x.bin\"\n\none\ntwo",
+       "one\ntwo\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_THAT(differences(bytesOf(c.message), "m.eml", MailFormat::eml), ::testing::IsEmpty());
+    const ParsedMessage script = scriptEngine().parse(bytesOf(c.message), "m.eml", MailFormat::eml);
+    ASSERT_TRUE(script.evidence);
+    ASSERT_EQ(script.evidence->attachments.size(), 1u);
+    EXPECT_EQ(script.evidence->attachments[0].content, bytesOf(c.attachment));
+    EXPECT_THAT(script.text.value_or(""), ::testing::HasSubstr("Subject: b"));
+  }
+}
+
 // Every Date header reads as one instant in both engines, in any zone, and a year outside 1 to
 // 9999 is no date: the forms of the date fuzz seeds, and texts that once read apart.
 TEST(EngineAgreementTests, BothEnginesGiveOneDatePerDateHeader) {
