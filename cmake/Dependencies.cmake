@@ -15,7 +15,6 @@ pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 # The XDG default applications (the .eml default), through GLib's application information.
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0 gio-unix-2.0)
 # The journal, where log lines keep their category as a field.
-pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 # The parse service's system-call filter.
 pkg_check_modules(SECCOMP REQUIRED IMPORTED_TARGET libseccomp)
 if(LW_TESTS)

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <clocale>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "LetterwiseKit/Platform/Logger.hpp"
+#include "Support/TempDir.hpp"
 
 namespace letterwise {
 namespace {
@@ -86,6 +92,34 @@ TEST(LoggerTests, LinesGoToTheSinkWithSubsystemCategoryAndLevelAndToStandardErro
   EXPECT_EQ(records[1].level, LogLevel::error);
   EXPECT_EQ(records[2].text, "<private>");
   EXPECT_EQ(copied, "no group container for G: no request can be read\nprivate text\n");
+}
+
+TEST(LoggerTests, JournalEntriesAreDatagramsOfTheJournalsNativeProtocol) {
+  using namespace std::string_literals;
+  EXPECT_EQ(journalDatagram({{"MESSAGE", "confined: yes"}, {"PRIORITY", "5"}, {"CATEGORY", ""}}),
+            "MESSAGE=confined: yes\nPRIORITY=5\nCATEGORY=\n");
+  // A line end in a value would end the field, so such a value goes with its length.
+  EXPECT_EQ(journalDatagram({{"MESSAGE", "two\nlines"}, {"X", "=y"}}),
+            "MESSAGE\n\x09\0\0\0\0\0\0\0two\nlines\nX==y\n"s);
+
+  // Sent to a socket where a journal would listen, the datagram arrives whole; with nothing
+  // listening the log falls back on syslog.
+  test::TempDir folder;
+  const std::string path = (folder.path() / "socket").string();
+  const int listener = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.data(), path.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_TRUE(sendToJournal(path, {{"MESSAGE", "a\nb"}, {"SYSLOG_IDENTIFIER", "app.letterwise.mac"}}));
+  char received[256];
+  const ssize_t length = ::recv(listener, received, sizeof received, MSG_DONTWAIT);
+  ::close(listener);
+  EXPECT_EQ(std::string(received, length > 0 ? static_cast<std::size_t>(length) : 0),
+            journalDatagram({{"MESSAGE", "a\nb"}, {"SYSLOG_IDENTIFIER", "app.letterwise.mac"}}));
+  EXPECT_FALSE(sendToJournal((folder.path() / "missing").string(), {{"MESSAGE", "lost"}}));
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 #include "LetterwiseKit/Platform/Logger.hpp"
 
-// The lines' place in our own code says nothing to whoever reads the log.
-#define SD_JOURNAL_SUPPRESS_LOCATION
-#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <sys/un.h>
 #include <syslog.h>
-#include <systemd/sd-journal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -161,6 +161,50 @@ std::string formatLogLine(std::string_view format, std::initializer_list<LogArgu
   return out;
 }
 
+std::string journalDatagram(std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
+  std::string datagram;
+  for (const auto& [key, value] : fields) {
+    datagram.append(key);
+    if (value.find('\n') == std::string_view::npos) {
+      datagram += '=';
+    } else {
+      datagram += '\n';
+      std::uint64_t length = value.size();
+      for (int byte = 0; byte < 8; ++byte, length >>= 8) datagram += static_cast<char>(length & 0xFF);
+    }
+    datagram.append(value);
+    datagram += '\n';
+  }
+  return datagram;
+}
+
+// The journal's own protocol, spoken here rather than through its client library: that library
+// and the five it loads cost every program a fifth of a small message's whole run at start, for
+// one datagram per line. The socket is made once, before a confinement refuses new ones.
+bool sendToJournal(std::string_view socketPath,
+                   std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
+  static std::mutex mutex;
+  static int socket = -1;
+  std::lock_guard lock(mutex);
+  if (socket < 0) socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (socket < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socketPath.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+  const std::string datagram = journalDatagram(fields);
+  iovec part{const_cast<char*>(datagram.data()), datagram.size()};
+  msghdr message{};
+  message.msg_name = &address;
+  message.msg_namelen = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socketPath.size());
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  ssize_t sent;
+  do sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
+  while (sent < 0 && errno == EINTR);
+  return sent == static_cast<ssize_t>(datagram.size());
+}
+
 namespace {
 
 std::mutex& sinkMutex() {
@@ -192,12 +236,10 @@ void writeSyslog(const std::string& identifier, int priority, const std::string&
 void writeSystemLog(const std::string& identifier, const std::string& category, LogLevel level,
                     const std::string& text) {
   const int priority = level == LogLevel::error ? LOG_ERR : LOG_NOTICE;
-  // The library reports success when the journal's socket is missing altogether, so its
-  // absence is looked at first.
-  struct stat journal {};
-  if (::stat("/run/systemd/journal/socket", &journal) == 0 && S_ISSOCK(journal.st_mode) &&
-      ::sd_journal_send("MESSAGE=%s", text.c_str(), "PRIORITY=%i", priority, "SYSLOG_IDENTIFIER=%s", identifier.c_str(),
-                        "CATEGORY=%s", category.c_str(), nullptr) >= 0)
+  const std::string priorityText = std::to_string(priority);
+  if (sendToJournal(
+          journalSocketPath,
+          {{"MESSAGE", text}, {"PRIORITY", priorityText}, {"SYSLOG_IDENTIFIER", identifier}, {"CATEGORY", category}}))
     return;
   writeSyslog(identifier, priority, category.empty() ? text : "[" + category + "] " + text);
 }

@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace letterwise {
 
@@ -49,6 +50,18 @@ class LogArgument {
 // "<private>". A directive without its value, or with a value of the wrong kind, prints
 // "<missing>" or "<wrong kind>" in its place: a log line never fails.
 std::string formatLogLine(std::string_view format, std::initializer_list<LogArgument> arguments, bool revealPrivate);
+
+// Where the journal takes entries on a machine that runs one.
+inline constexpr std::string_view journalSocketPath = "/run/systemd/journal/socket";
+
+// One journal entry as its native protocol carries it in a datagram: a line "KEY=value" per
+// field, or, for a value that holds a line end, the key, a line end, the value's length as 64-bit
+// little-endian and the value.
+std::string journalDatagram(std::initializer_list<std::pair<std::string_view, std::string_view>> fields);
+
+// Sends one entry to the journal's socket at `socketPath`; false when nothing listens there.
+bool sendToJournal(std::string_view socketPath,
+                   std::initializer_list<std::pair<std::string_view, std::string_view>> fields);
 
 struct LogRecord {
   std::string subsystem;
