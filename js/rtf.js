@@ -15,6 +15,11 @@ function u32(bytes, at) {
 // file the preview opens. Past it a stream of back references only repeats itself.
 const maxDecompressedBytes = 64 * 1024 * 1024;
 
+// The most that `count` bytes after the header can make: a control byte and eight back
+// references of two bytes, each for at most 17 bytes, is 136 bytes from 17. The stream stops
+// there whatever its header declares, which is also all the output it needs room for.
+function mostFrom(count) { return 8 * Math.max(count, 0); }
+
 // Throws an Error whose message is the reason when the header is not one we know. With
 // maxOutput, at most that many bytes from the start (0 checks the header alone).
 export function decompressRTF(bytes, maxOutput = maxDecompressedBytes) {
@@ -33,29 +38,21 @@ export function decompressRTF(bytes, maxOutput = maxDecompressedBytes) {
     throw new Error('unknown compressed-RTF magic 0x' + magic.toString(16).padStart(8, '0'));
   }
   const end = compressedSize > 12 && compressedSize + 4 < bytes.length ? compressedSize + 4 : bytes.length;
-  const limit = Math.min(rawSize > 0 ? rawSize : Infinity, maxOutput);
+  const limit = Math.min(rawSize > 0 ? rawSize : Infinity, maxOutput, mostFrom(end - 16));
   const dictionary = new Uint8Array(4096);
   for (let i = 0; i < prologue.length; i++) dictionary[i] = prologue.charCodeAt(i);
   let write = prologue.length;
-  // Each input byte yields at most 17 output bytes; the output grows by doubling up to that.
-  let out = new Uint8Array(Math.min(Math.max(Math.min(rawSize, maxOutput), 64), 9 * bytes.length + 64));
+  const out = new Uint8Array(limit);
   let length = 0;
-  const put = (byte) => {
-    if (length === out.length) {
-      const bigger = new Uint8Array(out.length * 2);
-      bigger.set(out);
-      out = bigger;
-    }
-    out[length++] = byte;
-    dictionary[write] = byte;
-    write = (write + 1) & 4095;
-  };
   let at = 16;
   decompress: while (at < end && length < limit) {
     const control = bytes[at++];
     for (let bit = 0; bit < 8 && at < end && length < limit; bit++) {
       if ((control & (1 << bit)) === 0) {
-        put(bytes[at++]);
+        const byte = bytes[at++];
+        out[length++] = byte;
+        dictionary[write] = byte;
+        write = (write + 1) & 4095;
         continue;
       }
       if (at + 1 >= end) break decompress;
@@ -63,11 +60,17 @@ export function decompressRTF(bytes, maxOutput = maxDecompressedBytes) {
       at += 2;
       const offset = token >> 4;
       if (offset === write) break decompress;
-      const count = (token & 15) + 2;
-      for (let i = 0; i < count; i++) put(dictionary[(offset + i) & 4095]);
+      // What the limit cuts off is never read, so the dictionary need not have it either.
+      const count = Math.min((token & 15) + 2, limit - length);
+      for (let i = 0; i < count; i++) {
+        const byte = dictionary[(offset + i) & 4095];
+        out[length++] = byte;
+        dictionary[write] = byte;
+        write = (write + 1) & 4095;
+      }
     }
   }
-  return out.subarray(0, Math.min(length, limit));
+  return out.subarray(0, length);
 }
 
 // How many bytes from the start of an RTF body tell whether it encapsulates HTML.
@@ -106,6 +109,10 @@ const symbolText = new Map([
 ]);
 
 const maxGroups = 65536;
+
+// The bytes that are text wherever they stand: all but line breaks, braces and backslashes.
+const plainText = new Uint8Array(256).fill(1);
+for (const b of [0x0a, 0x0d, 0x7b, 0x7d, 0x5c]) plainText[b] = 0;
 
 function latin(bytes, from, to) {
   let text = '';
@@ -190,11 +197,29 @@ export function deEncapsulate(bytes) {
     flush();
     pieces.push(text);
   };
+  // A run of bytes that are all text goes in one step, to the pending text where the group
+  // shows text and nowhere where it does not: a byte at a time was most of the time a long
+  // body took. Bytes still to be skipped after a \u count one by one.
+  const takeRun = (from) => {
+    let to = from;
+    while (to < bytes.length && plainText[bytes[to]] === 1) to++;
+    if (!emits()) return to;
+    if (pendingLength + (to - from) > pending.length) {
+      const bigger = new Uint8Array(Math.max(pending.length * 2, pendingLength + (to - from)));
+      bigger.set(pending.subarray(0, pendingLength));
+      pending = bigger;
+    }
+    pending.set(bytes.subarray(from, to), pendingLength);
+    pendingLength += to - from;
+    return to;
+  };
 
   let i = 0;
   scan: while (i < bytes.length) {
     const b = bytes[i];
-    if (b === 0x0d || b === 0x0a) {
+    if (skip === 0 && plainText[b] === 1) {
+      i = takeRun(i);
+    } else if (b === 0x0d || b === 0x0a) {
       i++;
     } else if (b === 0x7b) {
       flush();

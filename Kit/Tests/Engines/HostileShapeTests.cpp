@@ -20,9 +20,10 @@
 namespace letterwise {
 namespace {
 
+using test::bytesOf;
 using ::testing::Contains;
 using ::testing::HasSubstr;
-using test::bytesOf;
+using ::testing::IsEmpty;
 
 MessageParsing& engine(const std::string& name) {
   static auto script = Engines::make("jsc");
@@ -206,6 +207,39 @@ TEST(HostileShapeTests, ACompressedRtfBodyStopsAtTheCeilingInBothEngines) {
   ASSERT_TRUE(wrapped.message) << wrapped.failure;
   EXPECT_EQ(wrapped.message->text, script.message->text);
   EXPECT_EQ(wrapped.message->warnings, std::vector<std::string>{"winmail.dat: " + cut});
+}
+
+// Bodies below the ceiling that declare far more than their bytes can make, and text runs
+// through groups shown and hidden, with characters a \\u leaves to skip: both engines take out
+// the same text, and say no cut.
+TEST(HostileShapeTests, ACompressedRtfBodyStopsWhereItsBytesEndInBothEngines) {
+  Bytes cut = test::compressedRtfRepeating(17 * 3001);
+  cut.resize(cut.size() - 17 + 7);
+  const std::vector<Bytes> bodies{
+      test::compressedRtfRepeating(17 * 3000),
+      cut,
+      test::compressRtfLiterally(bytesOf("{\\rtf1\\ansi plain {\\*\\hidden not this} words\\uc3\\u8364 abcdef\\par\r\n"
+                                         "{\\fonttbl nor this}and the rest}"),
+                                 0xFFFFFFFF),
+      test::compressRtfLiterally(bytesOf("{\\rtf1\\ansi\\fromhtml1 {\\*\\htmltag <p>}shown\\htmlrtf hidden\\htmlrtf0 "
+                                         "\\uc2\\u8364 xyz{\\*\\htmltag </p>}}"),
+                                 0xFFFFFFFF),
+  };
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    SCOPED_TRACE(i);
+    test::MsgPart message;
+    message.unicode(0x0037, "rtf").binary(0x1009, bodies[i]);
+    const Bytes file = test::buildMsg(message);
+    Outcome script = outcomeOf("jsc", file, MailFormat::msg, "m.msg");
+    Outcome native = outcomeOf("native", file, MailFormat::msg, "m.msg");
+    ASSERT_TRUE(script.message) << script.failure;
+    ASSERT_TRUE(native.message) << native.failure;
+    EXPECT_FALSE(script.message->text.value_or("").empty());
+    EXPECT_EQ(script.message->text, native.message->text);
+    EXPECT_EQ(script.message->html, native.message->html);
+    EXPECT_THAT(script.message->warnings, IsEmpty());
+    EXPECT_THAT(native.message->warnings, IsEmpty());
+  }
 }
 
 TEST(HostileShapeTests, AWinmailDatPastItsAttributeCapSaysWhatWasNotRead) {

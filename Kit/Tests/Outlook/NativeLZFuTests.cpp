@@ -75,5 +75,31 @@ TEST(NativeLZFuTests, OutputStopsAtTheCeilingWhateverTheHeaderDeclares) {
   EXPECT_EQ(NativeLZFu::decompress(stored).size(), NativeLZFu::maxDecompressedBytes);
 }
 
+// Each two bytes of a back reference make at most 17, eight of them behind one control byte:
+// a stream makes at most eight times its bytes, whatever its header declares, and needs no
+// room beyond that.
+TEST(NativeLZFuTests, OutputStopsAtTheMostTheStreamsBytesCanMake) {
+  const Bytes bomb = test::compressedRtfRepeating(17 * 1000);
+  Bytes overclaimed = bomb;
+  overclaimed[0] = overclaimed[1] = overclaimed[2] = 0xFF;
+  Bytes cut = test::compressedRtfRepeating(17 * 1001);
+  cut.resize(cut.size() - 17 + 5);  // a control byte and two references of the last group
+  struct Case {
+    const char* name;
+    const Bytes& stream;
+    std::size_t size;
+  };
+  const Case cases[] = {{"whole groups", bomb, 136'000},
+                        {"a header claiming more", overclaimed, 136'000},
+                        {"a group cut short", cut, 136'000 + 34}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes out = NativeLZFu::decompress(c.stream);
+    EXPECT_EQ(out.size(), c.size);
+    EXPECT_LE(out.capacity(), 8 * (c.stream.size() - 16));
+    EXPECT_FALSE(NativeLZFu::stoppedAtCeiling(c.stream, out.size()));
+  }
+}
+
 }  // namespace
 }  // namespace letterwise

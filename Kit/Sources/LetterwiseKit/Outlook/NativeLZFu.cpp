@@ -30,37 +30,45 @@ std::string hex8(std::uint32_t value) {
   return std::string(8 - text.size(), '0') + text;
 }
 
+// The most that `count` bytes after the header can make: a control byte and eight back
+// references of two bytes, each for at most 17 bytes, is 136 bytes from 17. The stream stops
+// there whatever its header declares, which is also all the output it needs room for.
+std::size_t mostFrom(std::size_t count) { return 8 * count; }
+
 // `limit` is the most output wanted; the header's raw size is one such limit.
-Bytes inflate(ByteView input, std::size_t end, std::optional<std::size_t> limit) {
+Bytes inflate(ByteView input, std::size_t end, std::size_t limit) {
   std::array<std::uint8_t, dictionarySize> dictionary{};
   std::copy(prebuf.begin(), prebuf.end(), dictionary.begin());
   std::size_t write = prebuf.size();
-  Bytes out;
-  // The reservation trusts the header only as far as the input could possibly expand.
-  out.reserve(limit ? std::min<std::size_t>(9 * input.size(), *limit) : 0);
-  auto below = [&] { return !limit || out.size() < *limit; };
+  Bytes out(limit);
+  std::size_t length = 0;
   auto emit = [&](std::uint8_t byte) {
-    out.push_back(byte);
+    out[length++] = byte;
     dictionary[write] = byte;
     write = (write + 1) % dictionarySize;
   };
   std::size_t at = 16;
   // Every pass consumes at least one input byte, so the input length bounds the loop.
-  while (at < end && below()) {
-    const std::uint8_t control = input[at++];
-    for (int bit = 0; bit < 8 && at < end && below(); ++bit) {
-      if (!(control & (1 << bit))) {
-        emit(input[at++]);
-        continue;
+  auto run = [&] {
+    while (at < end && length < limit) {
+      const std::uint8_t control = input[at++];
+      for (int bit = 0; bit < 8 && at < end && length < limit; ++bit) {
+        if (!(control & (1 << bit))) {
+          emit(input[at++]);
+          continue;
+        }
+        if (end - at < 2) return;
+        const std::size_t offset = (static_cast<std::size_t>(input[at]) << 4) | (input[at + 1] >> 4);
+        // What the limit cuts off is never read, so the dictionary need not have it either.
+        const std::size_t count = std::min<std::size_t>((input[at + 1] & 0x0F) + 2, limit - length);
+        at += 2;
+        if (offset == write) return;
+        for (std::size_t k = 0; k < count; ++k) emit(dictionary[(offset + k) % dictionarySize]);
       }
-      if (end - at < 2) return out;
-      const std::size_t offset = (static_cast<std::size_t>(input[at]) << 4) | (input[at + 1] >> 4);
-      const std::size_t length = (input[at + 1] & 0x0F) + 2;
-      at += 2;
-      if (offset == write) return out;
-      for (std::size_t k = 0; k < length; ++k) emit(dictionary[(offset + k) % dictionarySize]);
     }
-  }
+  };
+  run();
+  out.resize(length);
   return out;
 }
 
@@ -82,11 +90,9 @@ Bytes decompress(ByteView stream, std::optional<std::size_t> maxOutput) {
   if (magic != magicCompressed) throw MailParseError("unknown compressed-RTF magic 0x" + hex8(magic));
   const std::uint64_t claimedEnd = static_cast<std::uint64_t>(compressedSize) + 4;
   const std::size_t end = compressedSize > 12 && claimedEnd < stream.size() ? claimedEnd : stream.size();
-  std::size_t limit = std::min(maxOutput.value_or(maxDecompressedBytes), maxDecompressedBytes);
+  std::size_t limit = std::min({maxOutput.value_or(maxDecompressedBytes), maxDecompressedBytes, mostFrom(end - 16)});
   if (rawSize > 0) limit = std::min<std::size_t>(limit, rawSize);
-  Bytes out = inflate(stream, end, limit);
-  if (out.size() > limit) out.resize(limit);
-  return out;
+  return inflate(stream, end, limit);
 }
 
 bool stoppedAtCeiling(ByteView stream, std::size_t decompressedSize) {

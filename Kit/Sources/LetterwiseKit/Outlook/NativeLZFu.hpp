@@ -13,7 +13,9 @@ namespace letterwise::NativeLZFu {
 
 // Raises MailParseError on a header that is too short or has an unknown magic; truncated
 // data only ends the output early, and the CRC is not checked. With maxOutput, at most that
-// many bytes from the start (0 checks the header alone).
+// many bytes from the start (0 checks the header alone). Whatever the header declares, the
+// output is never longer than eight times the stream's bytes after the header, the most they
+// can make, and the ceiling below.
 // No decompressed body is longer than this, whatever its header declares: the largest Outlook
 // file the preview opens. Past it a stream of back references only repeats itself.
 inline constexpr std::size_t maxDecompressedBytes = 64u << 20;
