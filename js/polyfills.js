@@ -44,11 +44,24 @@
       if (options !== undefined && options !== null && options.stream) {
         throw new Error('TextDecoder shim: streaming decode is not implemented');
       }
-      const view = byteView(input);
+      const view = input instanceof Uint8Array ? input : byteView(input);
       if (view === null) throw new TypeError('TextDecoder.decode: expected an ArrayBuffer or a view');
       if (view.byteLength === 0) return '';
+      if (this.#encoding === 'utf-8' && view.byteLength <= maxAsciiReadHere && isAscii(view)) {
+        return String.fromCharCode.apply(null, view);
+      }
       return nativeDecode(this.#encoding, view);
     }
+  }
+
+  // Short ASCII input, which UTF-8 leaves as it is, is read here: the MIME reader decodes a
+  // header line or a small part at a time, and a call into the host cost more than that.
+  const maxAsciiReadHere = 1024;
+  function isAscii(bytes) {
+    for (let i = 0; i < bytes.length; i++) {
+      if (bytes[i] >= 0x80) return false;
+    }
+    return true;
   }
 
   // The UTF-8 length of a string, a lone surrogate counting as U+FFFD.

@@ -350,6 +350,22 @@ TEST(JSCMessageParserTests, TextDecoderResolvesLabelsAndDecodesViews) {
   EXPECT_EQ(evaluateInPolyfill("new TextDecoder('shift_jis').decode(new Uint8Array([0x82, 0xA0]))"), "\u3042");
 }
 
+// Short ASCII input is read in the script and the rest by the host: each length on both sides
+// of the limit reads as the same bytes followed by one the host must read.
+TEST(JSCMessageParserTests, TextDecoderReadsASCIIAlikeInTheScriptAndTheHost) {
+  EXPECT_EQ(evaluateInPolyfill("new TextDecoder().decode(new Uint8Array([0x41, 0x09, 0x00, 0x7F]))"),
+            std::string("A\t\0\x7F", 4));
+  EXPECT_EQ(evaluateInPolyfill(R"((() => {
+      const decoder = new TextDecoder();
+      return [1, 1023, 1024, 1025].map((n) => {
+        const bytes = new Uint8Array(n + 1).map((_, i) => i % 128);
+        bytes[n] = 0xE9;
+        return decoder.decode(bytes.subarray(0, n)) + '\uFFFD' === decoder.decode(bytes);
+      }).join();
+    })())"),
+            "true,true,true,true");
+}
+
 TEST(JSCMessageParserTests, TextDecoderRefusesWhatItDoesNotDo) {
   EXPECT_EQ(thrownInPolyfill("new TextDecoder('replacement')"),
             "RangeError: The encoding label provided ('replacement') is invalid.");
