@@ -58,6 +58,23 @@ TEST(UnicodeTests, Trimming) {
   EXPECT_EQ(unicode::trimScalars(" \xCC\x81x ", angleOrSpace), "\xCC\x81x");
 }
 
+// ASCII text takes a shorter way than the rest; both must agree with the full mappings, in
+// which letters outside ASCII may become ASCII ones.
+TEST(UnicodeTests, FullCaseMappingsOfAsciiAndOtherText) {
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases{
+      {"", "", ""},
+      {"__substg1.0_3701000D", "__SUBSTG1.0_3701000D", "__substg1.0_3701000d"},
+      {"a-z~ MiXeD", "A-Z~ MIXED", "a-z~ mixed"},
+      {"stra\303\237e", "STRASSE", "stra\303\237e"},         // sharp s grows into two letters
+      {"\xC5\xBFubstg", "SUBSTG", "\xC5\xBFubstg"},          // long s upper-cases to S
+      {"\342\204\252elvin", "\342\204\252ELVIN", "kelvin"},  // the Kelvin sign lower-cases to k
+  };
+  for (const auto& [text, upper, lower] : cases) {
+    EXPECT_EQ(unicode::toUpperFull(std::string_view(text)), upper) << text;
+    EXPECT_EQ(unicode::toLowerFull(std::string_view(text)), lower) << text;
+  }
+}
+
 TEST(UnicodeTests, GraphemeRanges) {
   std::vector<std::pair<std::size_t, std::size_t>> ranges;
   unicode::forEachGrapheme("e\xCC\x81\r\nx", [&](std::size_t s, std::size_t e) { ranges.emplace_back(s, e); });

@@ -56,8 +56,9 @@ std::u16string toUpperFull(std::u16string_view text) {
   });
 }
 
-// ASCII text, which most hosts, schemes and header names are, lowers without a trip through
-// UTF-16 and the case tables: an analysis lowers such text once per link.
+// ASCII text, which most hosts, schemes, header names and stream names are, changes case
+// without a trip through UTF-16 and the case tables: an analysis does so once per link and
+// once per stream of a compound file.
 std::string toLowerFull(std::string_view utf8) {
   if (allAscii(utf8)) {
     std::string out(utf8);
@@ -67,7 +68,15 @@ std::string toLowerFull(std::string_view utf8) {
   }
   return utf16ToUtf8(toLowerFull(utf8ToUtf16(utf8)));
 }
-std::string toUpperFull(std::string_view utf8) { return utf16ToUtf8(toUpperFull(utf8ToUtf16(utf8))); }
+std::string toUpperFull(std::string_view utf8) {
+  if (allAscii(utf8)) {
+    std::string out(utf8);
+    for (char& c : out)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+  }
+  return utf16ToUtf8(toUpperFull(utf8ToUtf16(utf8)));
+}
 
 bool isWhiteSpace(char32_t cp) { return u_isUWhiteSpace(static_cast<UChar32>(cp)); }
 
