@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "LetterwiseKit/Model/MailParseError.hpp"
@@ -338,8 +338,28 @@ std::string NativeCFB::pathString(int index) const {
   return path;
 }
 
+namespace {
+
+// A node of the path tree and the name of one of its children.
+struct ChildKey {
+  int node;
+  JSString name;
+  bool operator==(const ChildKey&) const = default;
+};
+
+struct ChildKeyHash {
+  std::size_t operator()(const ChildKey& key) const {
+    return std::hash<JSString>{}(key.name) * 31 + static_cast<std::size_t>(key.node);
+  }
+};
+
+}  // namespace
+
+// Looked up once per entry: a hash, not an ordered tree, so that a file of many thousands of
+// storages does not pay a string comparison per level for each.
 void NativeCFB::findDuplicatePaths() {
-  std::map<std::pair<int, JSString>, int> nodes;
+  std::unordered_map<ChildKey, int, ChildKeyHash> nodes;
+  nodes.reserve(entries_.size());
   std::vector<int> nodeOfEntry(entries_.size(), 0);
   std::vector<bool> ended{true};  // node 0 is the root's
   for (std::size_t i = 1; i < entries_.size(); ++i) {
@@ -349,7 +369,7 @@ void NativeCFB::findDuplicatePaths() {
     while (true) {
       std::size_t slash = name.find(u'/', from);
       JSString segment = name.substr(from, slash == JSString::npos ? JSString::npos : slash - from);
-      auto [it, inserted] = nodes.try_emplace({node, std::move(segment)}, static_cast<int>(ended.size()));
+      auto [it, inserted] = nodes.try_emplace(ChildKey{node, std::move(segment)}, static_cast<int>(ended.size()));
       if (inserted) ended.push_back(false);
       node = it->second;
       if (slash == JSString::npos) break;
