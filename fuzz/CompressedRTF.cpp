@@ -1,7 +1,8 @@
 // Any bytes decompress as a compressed RTF body without a crash or a hang: a bad header is
-// the one documented failure, a cap gives a prefix of the whole output, and whatever comes
-// out (and the bytes themselves) de-encapsulates to text that converts to valid UTF-8. The
-// text may hold an unpaired surrogate: \u takes any 16-bit value, as the script engine does.
+// the one documented failure, the output is at most eight times the bytes after the header, a
+// cap gives a prefix of the whole output, and whatever comes out (and the bytes themselves)
+// de-encapsulates to text that converts to valid UTF-8. The text may hold an unpaired
+// surrogate: \u takes any 16-bit value, as the script engine does.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ByteView bytes(data, size);
   try {
     const Bytes whole = NativeLZFu::decompress(bytes);
+    // No header makes more than eight bytes of each byte after it.
+    require(whole.size() <= 8 * (size - 16));
     const std::size_t cap = size == 0 ? 0 : data[size - 1] * 4;
     const Bytes capped = NativeLZFu::decompress(bytes, cap);
     require(capped.size() <= cap);

@@ -82,6 +82,14 @@ NativeTextDecoder::Encoding declaredEncoding(std::string_view rtf) {
   return NativeCodepage::encoding(0);
 }
 
+// The bytes that are text wherever they stand: all but line breaks, braces and backslashes.
+constexpr std::array<bool, 256> plainText = [] {
+  std::array<bool, 256> table{};
+  table.fill(true);
+  for (const char c : {'\r', '\n', '{', '}', '\\'}) table[static_cast<std::uint8_t>(c)] = false;
+  return table;
+}();
+
 class Scanner {
  public:
   Scanner(std::string_view rtf, NativeTextDecoder::Encoding encoding) : rtf_(rtf), encoding_(encoding) {}
@@ -115,9 +123,11 @@ class Scanner {
       } else if (b == '\\') {
         if (i + 1 >= n) break;
         if (!escape(i)) break;
-      } else {
+      } else if (skip_ > 0) {
         take(b);
         ++i;
+      } else {
+        i = takeRun(i);
       }
     }
     flush();
@@ -142,6 +152,18 @@ class Scanner {
       return;
     }
     if (emits()) pending_.push_back(b);
+  }
+
+  // A run of bytes that are all text goes in one step, to the pending text where the group
+  // shows text and nowhere where it does not: a byte at a time was most of the time a long
+  // body took.
+  std::size_t takeRun(std::size_t from) {
+    std::size_t to = from;
+    while (to < rtf_.size() && plainText[static_cast<std::uint8_t>(rtf_[to])]) ++to;
+    if (emits())
+      pending_.insert(pending_.end(), rtf_.begin() + static_cast<std::ptrdiff_t>(from),
+                      rtf_.begin() + static_cast<std::ptrdiff_t>(to));
+    return to;
   }
 
   void append(std::u16string_view text) {
