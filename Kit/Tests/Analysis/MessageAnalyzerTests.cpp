@@ -264,6 +264,14 @@ TEST(MessageAnalyzerTests, LinksAreCountedOnceEachAndCapped) {
   ASSERT_EQ(texts->links.size(), 2u);
   EXPECT_EQ(texts->links[0].occurrences, 2);
   EXPECT_EQ(texts->links[1].text, "two");
+
+  // An anchor without text and the same address written bare are one link.
+  message.html = R"(<a href="http://a.example/"></a>)";
+  message.text = "http://a.example/ http://a.example/";
+  const auto bare = MessageAnalyzer::analyze(message, std::nullopt, MailFormat::eml, AnalysisLimits::full);
+  ASSERT_EQ(bare->links.size(), 1u);
+  EXPECT_EQ(bare->links[0].occurrences, 3);
+  EXPECT_EQ(bare->links[0].text, std::nullopt);
 }
 
 TEST(MessageAnalyzerTests, ScanTruncationMeasures) {

@@ -1,8 +1,12 @@
 #include "LetterwiseKit/Analysis/MessageAnalyzer.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "LetterwiseKit/Analysis/FlagRules.hpp"
 #include "LetterwiseKit/Analysis/Headers/HeaderText.hpp"
@@ -69,28 +73,86 @@ bool bodyScanCut(const ParsedMessage& message, std::optional<std::int64_t> maxCh
   return message.text && message.text->size() > limit && unicode::graphemeCount(*message.text) > limit;
 }
 
+// A found link's identity (address and anchor text, an absent text as an empty one) read
+// where it is kept: in its report once judged, in the found list when left out at the cap.
+// The set holds indices alone, so a flood of distinct links costs no copy of each address.
+class LinkIdentities {
+ public:
+  using Identity = std::pair<std::string_view, std::string_view>;
+
+  LinkIdentities(const std::vector<LinkReport>& kept, const std::vector<LinkExtractor::Raw>& found)
+      : set_(0, Hash{this}, Equal{this}), kept_(kept), found_(found) {}
+  LinkIdentities(const LinkIdentities&) = delete;
+  LinkIdentities& operator=(const LinkIdentities&) = delete;
+
+  static Identity of(const LinkExtractor::Raw& raw) { return {raw.url, raw.text ? *raw.text : std::string_view()}; }
+
+  // The kept report's index, or leftOut, for a link met before.
+  std::optional<std::size_t> find(const Identity& identity) const {
+    const auto it = set_.find(identity);
+    if (it == set_.end()) return std::nullopt;
+    return *it & leftOutBit ? leftOut : *it;
+  }
+  void addKept(std::size_t report) { set_.insert(report); }
+  void addLeftOut(std::size_t found) { set_.insert(found | leftOutBit); }
+  void reserve(std::size_t count) { set_.reserve(count); }
+
+  static constexpr std::size_t leftOut = static_cast<std::size_t>(-1);
+
+ private:
+  static constexpr std::size_t leftOutBit = std::size_t(1) << (sizeof(std::size_t) * 8 - 1);
+
+  Identity identity(std::size_t entry) const {
+    if (entry & leftOutBit) return of(found_[entry & ~leftOutBit]);
+    const LinkReport& report = kept_[entry];
+    return {report.url, report.text ? *report.text : std::string_view()};
+  }
+
+  struct Hash {
+    using is_transparent = void;
+    const LinkIdentities* owner;
+    std::size_t operator()(const Identity& identity) const {
+      const std::size_t url = std::hash<std::string_view>()(identity.first);
+      return url ^ (std::hash<std::string_view>()(identity.second) + 0x9e3779b97f4a7c15 + (url << 6) + (url >> 2));
+    }
+    std::size_t operator()(std::size_t entry) const { return (*this)(owner->identity(entry)); }
+  };
+  struct Equal {
+    using is_transparent = void;
+    const LinkIdentities* owner;
+    bool operator()(std::size_t a, std::size_t b) const { return owner->identity(a) == owner->identity(b); }
+    bool operator()(const Identity& a, std::size_t b) const { return a == owner->identity(b); }
+    bool operator()(std::size_t a, const Identity& b) const { return owner->identity(a) == b; }
+  };
+
+  std::unordered_set<std::size_t, Hash, Equal> set_;
+  const std::vector<LinkReport>& kept_;
+  const std::vector<LinkExtractor::Raw>& found_;
+};
+
 // Repeats of a kept link count as occurrences; repeats of one left out at the cap are
 // ignored, so each distinct link is omitted once.
 void collectLinks(const ParsedMessage& message, const AnalysisLimits& limits, MessageAnalysis& analysis) {
-  const auto raw = LinkExtractor::extract(message.html, message.text, limits.maxBodyCharactersScanned);
-  constexpr std::size_t leftOut = static_cast<std::size_t>(-1);
-  std::unordered_map<std::string, std::size_t> seen;
-  seen.reserve(raw.size());
+  auto raw = LinkExtractor::extract(message.html, message.text, limits.maxBodyCharactersScanned);
+  // Reserved in full before the first report, so the reports the identities read never move.
   analysis.links.reserve(
       limits.maxLinks ? std::min(raw.size(), static_cast<std::size_t>(std::max<std::int64_t>(0, *limits.maxLinks)))
                       : raw.size());
-  for (const auto& link : raw) {
-    auto [it, isNew] = seen.try_emplace(LinkExtractor::identity(link), leftOut);
-    if (!isNew) {
-      if (it->second != leftOut) ++analysis.links[it->second].occurrences;
+  LinkIdentities seen(analysis.links, raw);
+  seen.reserve(raw.size());
+  LinkInspector::Inspector inspector;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (const auto before = seen.find(LinkIdentities::of(raw[i]))) {
+      if (*before != LinkIdentities::leftOut) ++analysis.links[*before].occurrences;
       continue;
     }
     if (limits.maxLinks && static_cast<std::int64_t>(analysis.links.size()) >= *limits.maxLinks) {
       ++analysis.linksOmitted;
+      seen.addLeftOut(i);
       continue;
     }
-    it->second = analysis.links.size();
-    analysis.links.push_back(LinkInspector::inspect(link));
+    analysis.links.push_back(inspector.inspect(std::move(raw[i])));
+    seen.addKept(analysis.links.size() - 1);
   }
 }
 

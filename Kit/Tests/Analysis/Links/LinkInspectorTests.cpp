@@ -233,6 +233,35 @@ TEST(LinkInspectorTests, OpaqueAndUnreadableLinks) {
   EXPECT_EQ(inspect("http://xn--/p", "Open").mismatchedTextHost, std::nullopt);
 }
 
+// One inspector remembers what each host decided; a host met again, under another path,
+// text or gateway, must be judged exactly as on its own.
+TEST(LinkInspectorTests, AnInspectorJudgesEveryLinkAsInspectDoes) {
+  const std::string wrapped = "https://www.google.com/url?q=" + encoded("https://substack.com/redirect/x");
+  const std::vector<Raw> links{
+      {"https://substack.com/about", "www.example.com", Source::htmlLink},
+      {"https://substack.com/redirect/abc", "www.example.com", Source::htmlLink},
+      {"https://SUBSTACK.com./about", std::nullopt, Source::plainText},
+      {wrapped, "Read", Source::htmlLink},
+      {"https://bit.ly/abc", "www.example.com", Source::htmlLink},
+      {"https://bit.ly/other", std::nullopt, Source::htmlText},
+      {"http://0x7f.1/", "www.example.com", Source::htmlLink},
+      {"http://0x7f.1/again", std::nullopt, Source::htmlLink},
+      {"https://ex\u0430mple.com/", "www.example.com", Source::htmlLink},
+      {"https://ex\u0430mple.com/x", "", Source::htmlLink},
+      {"http://xn--bcher-kva.example/", std::nullopt, Source::plainText},
+      {"http://B\u00DCCHER.example/", "b\u00FCcher.example", Source::htmlLink},
+      {"http://xn--/p", "http://example.com/", Source::htmlLink},
+      {"http://xn--/q", "Open", Source::htmlLink},
+      {"javascript:alert(1)", "http://example.com/", Source::htmlLink},
+      {"https://login.example.net/", "www.example.com", Source::htmlLink},
+      {"https://login.example.net/", "Click here", Source::htmlLink},
+      {"mailto:someone@example.com", "support@example.org", Source::htmlLink},
+  };
+  LinkInspector::Inspector inspector;
+  for (int round = 0; round < 2; ++round)
+    for (const Raw& link : links) EXPECT_EQ(inspector.inspect(Raw(link)), LinkInspector::inspect(link)) << link.url;
+}
+
 // What an anchor text shows is read as a reader reads it.
 TEST(LinkInspectorTests, ShownHostAsTheReaderReadsIt) {
   using Shown = std::optional<LinkInspector::ShownHost>;

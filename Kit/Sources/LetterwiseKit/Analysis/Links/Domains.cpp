@@ -50,6 +50,13 @@ std::string mapLabels(std::string_view host, Convert convert) {
 }  // namespace
 
 std::string normaliseHost(std::string_view host) {
+  // A host of plain ASCII without escapes, which nearly every one is, decodes and normalises
+  // to itself: only its letter case and trailing dots change.
+  if (!hasNonAscii(host) && host.find('%') == std::string_view::npos) {
+    std::string out = unicode::toLowerFull(host);
+    removeTrailingDots(out);
+    return out;
+  }
   const std::string decoded = removingPercentEncoding(host).value_or(std::string(host));
   std::u32string codePoints = utf8ToCodePoints(decoded);
   for (char32_t& c : codePoints)

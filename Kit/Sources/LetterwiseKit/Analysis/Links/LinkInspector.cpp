@@ -105,21 +105,21 @@ std::optional<Unwrapped> unwrapParsed(const ParsedURL& url, std::string_view add
 }
 
 struct Unwrapping {
-  std::string target;
   ParsedURL parsedTarget;  // read once: every link is read, and most lead where they say
   std::optional<std::string> rewrittenBy;
   std::optional<std::string> originalURL;
 };
 
-Unwrapping peelGateways(const std::string& url) {
-  Unwrapping result{url, parse(url), std::nullopt, std::nullopt};
+Unwrapping peelGateways(std::string_view url) {
+  Unwrapping result{parse(url), std::nullopt, std::nullopt};
+  std::string_view target = url;
   for (int depth = 0; depth < maxGateways; ++depth) {
-    auto step = unwrapParsed(result.parsedTarget, result.target);
+    auto step = unwrapParsed(result.parsedTarget, target);
     if (!step) break;
     result.rewrittenBy = result.rewrittenBy ? *result.rewrittenBy + ", then " + step->gateway : step->gateway;
     if (!step->original || step->original->empty()) break;
-    result.target = result.originalURL.emplace(std::move(*step->original));
-    result.parsedTarget = parse(result.target);
+    target = result.originalURL.emplace(std::move(*step->original));
+    result.parsedTarget = parse(target);
   }
   return result;
 }
@@ -179,20 +179,36 @@ bool isUnreadableHost(std::string_view host) {
   return std::all_of(host.begin(), host.end(), [](char c) { return c == '.'; });
 }
 
-LinkReport inspect(const LinkExtractor::Raw& raw) {
-  LinkReport report;
-  report.url = raw.url;
-  report.source = raw.source;
-  if (raw.text && !raw.text->empty()) report.text = raw.text;
+HostFacts factsOf(const std::string& rawHost) {
+  HostFacts facts;
+  facts.host = Domains::unicodeForm(rawHost);
+  if (isUnreadableHost(facts.host)) return facts;
+  if (std::string ascii = Domains::asciiForm(facts.host); ascii != facts.host) facts.asciiHost = std::move(ascii);
+  if (auto ip = IPAddress::parseHost(rawHost)) {
+    facts.ipHost = std::move(*ip);
+    return facts;
+  }
+  facts.organisation = Domains::registrable(rawHost);
+  facts.shortener = isShortener(rawHost) || isShortener(facts.organisation);
+  facts.trackerName = trackerName(facts.organisation);
+  facts.trackerPath = trackerPath(facts.organisation);
+  facts.lookalike = lookalikeNote(facts.host);
+  return facts;
+}
 
-  Unwrapping unwrapped = peelGateways(raw.url);
+namespace {
+
+LinkReport judged(LinkExtractor::Raw&& raw, const Unwrapping& unwrapped, const HostFacts& facts) {
+  LinkReport report;
+  report.url = std::move(raw.url);
+  report.source = raw.source;
+  if (raw.text && !raw.text->empty()) report.text = std::move(raw.text);
   report.rewrittenBy = unwrapped.rewrittenBy;
   report.originalURL = unwrapped.originalURL;
 
   const ParsedURL& target = unwrapped.parsedTarget;
   report.scheme = target.scheme;
-  const std::string host = target.host ? Domains::unicodeForm(*target.host) : std::string();
-  if (isUnreadableHost(host)) {
+  if (isUnreadableHost(facts.host)) {
     // An address of the web whose host reads as nothing still goes somewhere other than
     // where a text naming a site says.
     if (report.text && hasAuthority(target.scheme))
@@ -200,30 +216,47 @@ LinkReport inspect(const LinkExtractor::Raw& raw) {
     return report;
   }
 
-  const std::string& rawHost = *target.host;
-  std::string ascii = Domains::asciiForm(host);
-  report.host = host;
-  if (ascii != host) report.asciiHost = std::move(ascii);
+  report.host = facts.host;
+  report.asciiHost = facts.asciiHost;
 
   // A gateway that hides the address leaves only its own host to show.
   if (report.rewrittenBy && !report.originalURL) return report;
 
-  if (auto ip = IPAddress::parseHost(rawHost)) {
-    report.ipHost = std::move(*ip);
+  if (facts.ipHost) {
+    report.ipHost = facts.ipHost;
     return report;
   }
 
-  const std::string organisation = Domains::registrable(rawHost);
-  if (isShortener(rawHost) || isShortener(organisation)) report.shortener = organisation;
-  if (auto name = trackerName(organisation)) report.trackedBy = std::string(*name);
-  if (auto row = trackerPath(organisation); row && target.path.starts_with(row->path)) report.trackedBy = std::string(row->name);
-  report.lookalike = lookalikeNote(host);
+  const std::string& organisation = facts.organisation;
+  if (facts.shortener) report.shortener = organisation;
+  if (facts.trackerName) report.trackedBy = std::string(*facts.trackerName);
+  if (facts.trackerPath && target.path.starts_with(facts.trackerPath->path))
+    report.trackedBy = std::string(facts.trackerPath->name);
+  report.lookalike = facts.lookalike;
 
   if (report.text && !report.trackedBy && !report.shortener) {
     auto shown = shownHostIn(*report.text);
     if (shown && Domains::registrable(shown->host) != organisation) setMismatch(report, std::move(*shown));
   }
   return report;
+}
+
+}  // namespace
+
+LinkReport inspect(const LinkExtractor::Raw& raw) {
+  const Unwrapping unwrapped = peelGateways(raw.url);
+  const auto& host = unwrapped.parsedTarget.host;
+  return judged(LinkExtractor::Raw(raw), unwrapped, host ? factsOf(*host) : HostFacts());
+}
+
+LinkReport Inspector::inspect(LinkExtractor::Raw&& raw) {
+  const Unwrapping unwrapped = peelGateways(raw.url);
+  const auto& host = unwrapped.parsedTarget.host;
+  if (!host) return judged(std::move(raw), unwrapped, HostFacts());
+  if (auto known = hosts_.find(*host); known != hosts_.end()) return judged(std::move(raw), unwrapped, known->second);
+  if (hosts_.size() >= maxHostsRemembered) return judged(std::move(raw), unwrapped, factsOf(*host));
+  const HostFacts& facts = hosts_.emplace(*host, factsOf(*host)).first->second;
+  return judged(std::move(raw), unwrapped, facts);
 }
 
 }  // namespace letterwise::LinkInspector

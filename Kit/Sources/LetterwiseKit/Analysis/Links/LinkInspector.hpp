@@ -5,18 +5,46 @@
 // shorteners, click trackers, bare IP hosts, look-alike letters and an anchor text that
 // names another site. Nothing is fetched or resolved.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "LetterwiseKit/Analysis/Links/LinkExtractor.hpp"
 #include "LetterwiseKit/Analysis/Links/LinkReport.hpp"
+#include "LetterwiseKit/Analysis/Links/LinkTables.hpp"
 #include "LetterwiseKit/Analysis/Links/ParsedURL.hpp"
 
 namespace letterwise::LinkInspector {
 
 // Always a report, with one occurrence.
 LinkReport inspect(const LinkExtractor::Raw& raw);
+
+// What a link's judgement takes from its (normalised) host alone.
+struct HostFacts {
+  std::string host;                      // Unicode form
+  std::optional<std::string> asciiHost;  // only when it differs from `host`
+  std::optional<std::string> ipHost;     // canonical text, when the host is an IP literal
+  std::string organisation;              // registrable domain
+  bool shortener = false;
+  std::optional<std::string_view> trackerName;
+  std::optional<TrackerPath> trackerPath;
+  std::optional<std::string> lookalike;
+};
+HostFacts factsOf(const std::string& host);
+
+// Judges the links of one message in turn, with the same reports as inspect. A flood of
+// links mostly repeats a few hosts, so what a host alone decides is worked out once for each
+// of the first hosts met, and the address and anchor text move into the report uncopied.
+class Inspector {
+ public:
+  LinkReport inspect(LinkExtractor::Raw&& raw);
+
+ private:
+  static constexpr std::size_t maxHostsRemembered = 4096;
+  std::unordered_map<std::string, HostFacts> hosts_;
+};
 
 // The parts below are what inspect is made of; they are open for tests and other judges.
 

@@ -37,8 +37,15 @@ bool isSchemeCharacter(char32_t c) {
   return c == U'+' || c == U'-' || c == U'.' || unicode::isAlphabetic(c) || unicode::hasNumericType(c);
 }
 
+bool isAsciiSchemeCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
 bool isSchemeText(std::string_view text) {
   if (text.empty()) return false;
+  // The ASCII letters and digits are the only ASCII characters that are alphabetic or numeric.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::all_of(text.begin(), text.end(), isAsciiSchemeCharacter);
   const std::u32string codePoints = utf8ToCodePoints(text);
   return std::all_of(codePoints.begin(), codePoints.end(), isSchemeCharacter);
 }
