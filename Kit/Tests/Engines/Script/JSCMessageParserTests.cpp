@@ -104,6 +104,65 @@ TEST(JSCMessageParserTests, MapsTheResultWithItsDefaults) {
   EXPECT_EQ(message.inlineParts[0].filename, "p.png");
 }
 
+// Values that throw when read or converted read as absent (a field's text) or empty (a list's
+// text); a text too long to share the joined one arrives on its own, in its place.
+TEST(JSCMessageParserTests, ThrowingValuesAndLongTextsKeepTheirPlaces) {
+  auto engine = answering(R"((() => {
+      const throwing = { get name() { throw new Error('getter'); }, email: 'e@x' };
+      const long = 'L'.repeat(70000) + '\u00e9\ud800';
+      const unconvertible = { toString() { throw new Error('no text'); } };
+      return {
+        subject: Symbol('s'), from: throwing, html: long, text: 'after \ud83d\ude00',
+        attachmentNames: [Symbol('n'), unconvertible, long, 'z'],
+        warnings: Object.defineProperty([1, 2], 1, { get() { throw new Error('element'); } }),
+        evidence: { messageId: unconvertible, attachments: [
+          { get filename() { throw new Error('f'); }, mimeType: long, content: new Uint8Array([5]) } ] } };
+    })())");
+  const std::string longText = std::string(70000, 'L') + "\xc3\xa9\xef\xbf\xbd";
+  ParsedMessage message = parseWith(engine);
+  EXPECT_EQ(message.subject, "");
+  EXPECT_EQ(message.from, (MailAddress{std::nullopt, "e@x"}));
+  EXPECT_EQ(message.html, longText);
+  EXPECT_EQ(message.text, "after \xf0\x9f\x98\x80");
+  EXPECT_EQ(message.attachmentNames, (std::vector<std::string>{"", "", longText, "z"}));
+  EXPECT_EQ(message.warnings, (std::vector<std::string>{"1", "undefined"}));
+  ASSERT_TRUE(message.evidence);
+  EXPECT_FALSE(message.evidence->messageId);
+  ASSERT_EQ(message.evidence->attachments.size(), 1u);
+  EXPECT_EQ(message.evidence->attachments[0],
+            (MessageEvidence::Attachment{"", longText, 1, false, std::nullopt, Bytes{5}}));
+}
+
+// Many views of one buffer, as a reader that finds its attachments in the file's bytes hands
+// them over, each with its own bytes; a script that replaces the typed arrays' getters
+// afterwards does not change what is read.
+TEST(JSCMessageParserTests, ManyViewsOfOneBufferArriveEachWithItsBytes) {
+  auto engine = answering(R"((() => {
+      Object.defineProperty(Object.getPrototypeOf(Uint8Array.prototype), 'byteLength', { get() { return 1; } });
+      const file = new Uint8Array(200000).map((_, i) => i % 253);
+      const attachments = [];
+      for (let i = 0; i < 1000; i++) attachments.push({ filename: 'f' + i, content: file.subarray(i * 3, i * 3 + 3) });
+      attachments.push({ filename: 'large', content: file.subarray(100000) });
+      attachments.push({ filename: 'other', content: new Float64Array([1]), size: '7' });
+      return { evidence: { attachments } };
+    })())");
+  ParsedMessage message = parseWith(engine);
+  ASSERT_TRUE(message.evidence);
+  const auto& parts = message.evidence->attachments;
+  ASSERT_EQ(parts.size(), 1002u);
+  for (std::size_t i = 0; i < 1000; ++i) {
+    const std::uint8_t first = static_cast<std::uint8_t>((i * 3) % 253);
+    ASSERT_EQ(parts[i].content, (Bytes{first, static_cast<std::uint8_t>((i * 3 + 1) % 253),
+                                       static_cast<std::uint8_t>((i * 3 + 2) % 253)}))
+        << i;
+    ASSERT_EQ(parts[i].size, 3) << i;
+  }
+  EXPECT_EQ(parts[1000].content.size(), 100000u);
+  EXPECT_EQ(parts[1000].content[0], 100000 % 253);
+  EXPECT_EQ(parts[1001].content, (Bytes{0, 0, 0, 0, 0, 0, 0xf0, 0x3f})) << "a view's bytes, whatever its type";
+  EXPECT_EQ(parts[1001].size, 8) << "a size that is no number counts the bytes";
+}
+
 TEST(JSCMessageParserTests, ByteArraysMadeForTheHostArriveWhole) {
   // One array whole (taken as it is), a view of part of another and the same array twice
   // (copied), each with bytes written by the script; lengths that are no array length throw.

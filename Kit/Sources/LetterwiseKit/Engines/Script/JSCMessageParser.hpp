@@ -8,6 +8,9 @@
 
 #include "LetterwiseKit/Model/MessageParsing.hpp"
 
+// JavaScriptCore's value, named here without its headers: the core includes this one.
+struct OpaqueJSValue;
+
 namespace letterwise {
 
 class PromiseReactions;
@@ -46,6 +49,8 @@ class JSCMessageParser final : public MessageParsing {
   std::unique_ptr<ScriptByteArrays> byteArrays_;
   std::unique_ptr<ScriptContext> context_;
   std::unique_ptr<PromiseReactions> reactions_;  // made over context_, so ended before it
+  // The function of js/result.js, kept from the collector until the context ends.
+  const ::OpaqueJSValue* packResult_ = nullptr;
   std::mutex lock_;
   double startupMilliseconds_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 #include "LetterwiseKit/Encodings/TextCodec.hpp"
 #include "LetterwiseKit/Engines/Script/JSCPolyfill.hpp"
+#include "LetterwiseKit/Engines/Script/PackedResult.hpp"
 #include "LetterwiseKit/Engines/Script/ScriptByteArrays.hpp"
 #include "LetterwiseKit/Engines/Script/ScriptContext.hpp"
 #include "LetterwiseKit/Engines/Script/ScriptPromise.hpp"
@@ -24,10 +25,6 @@
 
 namespace letterwise {
 namespace {
-
-// A parser script never returns lists this long; the cap keeps a sparse array of length
-// 2^31 from turning the mapping into billions of property reads.
-constexpr std::int32_t maxListElements = 1 << 24;
 
 using Clock = std::chrono::steady_clock;
 
@@ -149,134 +146,6 @@ JSValueRef nativeDecodeBase64(JSContextRef ctx, JSObjectRef function, JSObjectRe
   return array;
 }
 
-// Reads the object a parse settled with into a ParsedMessage. Each field reads the way the
-// script's own conversions would; a value of the wrong shape gives the field's default.
-class ResultMapping {
- public:
-  ResultMapping(JSContextRef ctx, ScriptByteArrays& byteArrays) : ref(ctx), byteArrays(byteArrays) {}
-
-  ParsedMessage message(JSValueRef result);
-
- private:
-  std::optional<MailAddress> address(JSValueRef value);
-  std::vector<MailAddress> addresses(JSValueRef value);
-  std::vector<std::string> strings(JSValueRef value);
-  std::optional<MessageEvidence> evidence(JSValueRef value);
-  std::optional<MessageEvidence::Attachment> attachment(JSValueRef value);
-
-  std::optional<std::string> text(JSValueRef value) {
-    if (isAbsent(ref, value)) return std::nullopt;
-    return stringOf(ref, value);
-  }
-
-  template <typename Each>
-  void forEachElement(JSValueRef value, Each each) {
-    letterwise::forEachElement(ref, value, maxListElements, each);
-  }
-
-  JSContextRef ref;
-  ScriptByteArrays& byteArrays;
-};
-
-std::optional<MailAddress> ResultMapping::address(JSValueRef value) {
-  if (!value || !JSValueIsObject(ref, value)) return std::nullopt;
-  MailAddress address;
-  address.name = text(propertyOf(ref, value, "name"));
-  address.email = text(propertyOf(ref, value, "email")).value_or("");
-  return address;
-}
-
-std::vector<MailAddress> ResultMapping::addresses(JSValueRef value) {
-  std::vector<MailAddress> list;
-  forEachElement(value, [&](JSValueRef element) {
-    if (isAbsent(ref, element)) return;
-    // A primitive has no name and no email, as reading its properties in the script gives.
-    list.push_back(address(element).value_or(MailAddress{}));
-  });
-  return list;
-}
-
-std::vector<std::string> ResultMapping::strings(JSValueRef value) {
-  std::vector<std::string> list;
-  forEachElement(value, [&](JSValueRef element) {
-    if (!element) element = JSValueMakeUndefined(ref);
-    list.push_back(stringOf(ref, element).value_or(""));
-  });
-  return list;
-}
-
-std::optional<MessageEvidence::Attachment> ResultMapping::attachment(JSValueRef value) {
-  if (!value || !JSValueIsObject(ref, value)) return std::nullopt;
-  MessageEvidence::Attachment part;
-  part.filename = text(propertyOf(ref, value, "filename")).value_or("");
-  part.declaredType = text(propertyOf(ref, value, "mimeType")).value_or("");
-  JSValueRef inlineValue = propertyOf(ref, value, "inline");
-  part.inline_ = inlineValue && JSValueToBoolean(ref, inlineValue);
-  part.contentId = text(propertyOf(ref, value, "contentId"));
-  ByteView content = typedArrayBytes(ref, propertyOf(ref, value, "content"));
-  // Taken as they are when the script made them for the host. The script's arrays still point
-  // at them, but nothing reaches those arrays once the parse is over: the result is dropped
-  // and the parser keeps nothing between parses. (Detaching them would copy them, as reading
-  // their address pins them.)
-  if (auto kept = byteArrays.take(content)) {
-    part.content = std::move(*kept);
-  } else {
-    part.content = Bytes(content.begin(), content.end());
-  }
-  // A size that is not a finite number in range counts the bytes carried instead.
-  part.size = static_cast<std::int64_t>(part.content.size());
-  JSValueRef size = propertyOf(ref, value, "size");
-  if (size && JSValueIsNumber(ref, size)) {
-    double number = JSValueToNumber(ref, size, nullptr);
-    if (std::isfinite(number) && number > -9223372036854775808.0 && number < 9223372036854775808.0)
-      part.size = static_cast<std::int64_t>(std::trunc(number));
-  }
-  return part;
-}
-
-std::optional<MessageEvidence> ResultMapping::evidence(JSValueRef value) {
-  if (!value || !JSValueIsObject(ref, value)) return std::nullopt;
-  MessageEvidence evidence;
-  forEachElement(propertyOf(ref, value, "headers"), [&](JSValueRef element) {
-    if (!element || !JSValueIsObject(ref, element)) return;
-    evidence.headers.push_back(
-        {text(propertyOf(ref, element, "key")).value_or(""), text(propertyOf(ref, element, "value")).value_or("")});
-  });
-  evidence.replyTo = addresses(propertyOf(ref, value, "replyTo"));
-  evidence.messageId = text(propertyOf(ref, value, "messageId"));
-  forEachElement(propertyOf(ref, value, "attachments"), [&](JSValueRef element) {
-    if (auto part = attachment(element)) evidence.attachments.push_back(std::move(*part));
-  });
-  return evidence;
-}
-
-ParsedMessage ResultMapping::message(JSValueRef result) {
-  ParsedMessage message;
-  message.subject = text(propertyOf(ref, result, "subject")).value_or("");
-  message.from = address(propertyOf(ref, result, "from"));
-  message.sender = address(propertyOf(ref, result, "sender"));
-  message.to = addresses(propertyOf(ref, result, "to"));
-  message.cc = addresses(propertyOf(ref, result, "cc"));
-  JSValueRef dateMs = propertyOf(ref, result, "dateMs");
-  if (dateMs && JSValueIsNumber(ref, dateMs)) {
-    // NaN and the infinities are numbers too, but no instant, and a year no calendar shows is
-    // no date either: they give none.
-    double ms = JSValueToNumber(ref, dateMs, nullptr);
-    if (MessageDate::isShowable(ms)) message.date = Date::fromMilliseconds(ms);
-  }
-  message.html = text(propertyOf(ref, result, "html"));
-  message.text = text(propertyOf(ref, result, "text"));
-  message.attachmentNames = strings(propertyOf(ref, result, "attachmentNames"));
-  message.warnings = strings(propertyOf(ref, result, "warnings"));
-  message.evidence = evidence(propertyOf(ref, result, "evidence"));
-  // The inline parts share their bytes with the evidence.
-  if (message.evidence) {
-    for (const auto& part : message.evidence->attachments)
-      if (part.contentId && !part.contentId->empty()) message.inlineParts.push_back(part);
-  }
-  return message;
-}
-
 }  // namespace
 
 JSCMessageParser::JSCMessageParser() : JSCMessageParser(bundledScript()) {}
@@ -295,6 +164,11 @@ JSCMessageParser::JSCMessageParser(std::string_view bundleSource, std::optional<
   byteArrays_->defineFunction(*context_, "__lw_decodeBase64", nativeDecodeBase64);
   reactions_ = PromiseReactions::make(*context_);
   if (!reactions_) throw MailParseError("could not create a JavaScript context");
+  // First, so that the intrinsics it keeps are the engine's own.
+  packResult_ = context_->evaluate(resultPackingSource(), "letterwise://result.js");
+  throwIfException("result packing");
+  if (!packResult_) throw MailParseError("could not create a JavaScript context");
+  JSValueProtect(context_->get(), packResult_);
   context_->evaluate(jscPolyfillSource(), "letterwise://polyfills.js");
   throwIfException("polyfill");
   if (extraShims) {
@@ -310,7 +184,9 @@ JSCMessageParser::JSCMessageParser(std::string_view bundleSource, std::optional<
   startupMilliseconds_ = millisecondsSince(start);
 }
 
-JSCMessageParser::~JSCMessageParser() = default;
+JSCMessageParser::~JSCMessageParser() {
+  if (context_ && packResult_) JSValueUnprotect(context_->get(), packResult_);
+}
 
 // The C interface has no context-wide handler: each step asks whether one of its calls threw.
 void JSCMessageParser::throwIfException(std::string_view stage) {
@@ -371,7 +247,12 @@ ParsedMessage JSCMessageParser::parse(ByteView data, const std::string& filename
   reactions_->react(promise, settlement);
   throwIfException("parse");
   if (settlement.rejection()) throw MailParseError(*settlement.rejection());
-  if (settlement.fulfilled()) return ResultMapping(ctx, *byteArrays_).message(settlement.fulfilled());
+  if (settlement.fulfilled()) {
+    JSValueRef packed = c.call(packResult_, {settlement.fulfilled()});
+    throwIfException("result packing");
+    if (!packed) throw MailParseError("could not read the parser's result");
+    return readPackedResult(ctx, packed, *byteArrays_);
+  }
   throw MailParseError("parser did not settle synchronously: it is waiting on an API JavaScriptCore does not have");
 }
 

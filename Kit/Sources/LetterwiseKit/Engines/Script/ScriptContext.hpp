@@ -31,8 +31,8 @@ class ScriptContext {
 
   // A global function that calls back into C++.
   void defineFunction(const char* name, JSObjectCallAsFunctionCallback callback);
-  // Runs a script; `address` names it in stacks.
-  void evaluate(std::string_view source, const char* address);
+  // Runs a script; `address` names it in stacks. The script's value, none when it threw.
+  JSValueRef evaluate(std::string_view source, const char* address);
   JSValueRef global(const char* name);
   // Calls `function` without a `this`; no value when it is not a function or it threw.
   JSValueRef call(JSValueRef function, std::initializer_list<JSValueRef> arguments);

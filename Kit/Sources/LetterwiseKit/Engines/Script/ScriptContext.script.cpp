@@ -58,12 +58,13 @@ void ScriptContext::defineFunction(const char* name, JSObjectCallAsFunctionCallb
   record(exception);
 }
 
-void ScriptContext::evaluate(std::string_view source, const char* address) {
+JSValueRef ScriptContext::evaluate(std::string_view source, const char* address) {
   ScriptString script = scriptText(source);
   ScriptString url(address);
   JSValueRef exception = nullptr;
-  JSEvaluateScript(ref_, script.get(), nullptr, url.get(), 1, &exception);
+  JSValueRef value = JSEvaluateScript(ref_, script.get(), nullptr, url.get(), 1, &exception);
   record(exception);
+  return exception ? nullptr : value;
 }
 
 JSValueRef ScriptContext::global(const char* name) {
