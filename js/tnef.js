@@ -322,22 +322,27 @@ function readStream(bytes, warnings) {
   let count = 0;
   let cutShort = false;
   for (; cursor.remaining() > 0 && count < maxAttributes && !cutShort; count++) {
-    let level, tag, data, checksum;
+    // Where the attribute's value lies; a view of it is made only for a value that is kept,
+    // as most of an attachment's attributes are not.
+    let level, tag, start, end, checksum;
     try {
       level = cursor.u8();
       tag = cursor.u32();
       const length = cursor.u32();
+      start = cursor.at;
       if (count === 0 || length + 2 <= cursor.remaining()) {
-        data = cursor.view(length);
+        cursor.skip(length);
+        end = cursor.at;
         checksum = cursor.u16();
       } else {
         // The file ends inside this attribute: its value is what the file holds of it, said
         // when bytes of it are missing, and it is the last one read.
-        data = cursor.view(Math.min(length, cursor.remaining()));
-        if (data.length < length) {
+        const held = Math.min(length, cursor.remaining());
+        cursor.skip(held);
+        end = cursor.at;
+        if (held < length) {
           warnings.push(
-            'winmail.dat: an attribute claims ' + length + ' bytes but the file holds ' + data.length +
-              ' of them; those were read.',
+            'winmail.dat: an attribute claims ' + length + ' bytes but the file holds ' + held + ' of them; those were read.',
           );
         }
         cutShort = true;
@@ -349,29 +354,35 @@ function readStream(bytes, warnings) {
       break;
     }
     let sum = 0;
-    for (let i = 0; i < data.length; i++) sum = (sum + data[i]) & 0xffff;
+    for (let i = start; i < end; i++) sum = (sum + bytes[i]) & 0xffff;
     if (!cutShort && sum !== checksum) badChecksums++;
     const id = tag & 0xffff;
     try {
-      if (id === att.oemCodepage && data.length >= 4) {
-        const label = codepageLabel(new Cursor(data).u32());
+      if (id === att.oemCodepage && end - start >= 4) {
+        const label = codepageLabel(new Cursor(bytes, start, end).u32());
         decodeString8 = decodingWith(decoderFor(label));
       } else if (level === 2 || id === att.attachRenderData) {
         if (id === att.attachRenderData || !current) {
-          current = { attributes: new Map(), properties: new Map() };
+          // Of an attachment's attributes only its data and title are read.
+          current = { data: undefined, title: undefined, properties: undefined };
           attachments.push(current);
         }
         if (id === att.attachmentProps) {
-          for (const [key, value] of blockProperties(data, decodeString8, warnings)) current.properties.set(key, value);
-        } else {
-          current.attributes.set(id, data);
+          const properties = blockProperties(bytes.subarray(start, end), decodeString8, warnings);
+          if (!current.properties) current.properties = properties;
+          else for (const [key, value] of properties) current.properties.set(key, value);
+        } else if (id === att.attachData) {
+          current.data = bytes.subarray(start, end);
+        } else if (id === att.attachTitle) {
+          current.title = bytes.subarray(start, end);
         }
       } else if (id === att.messageProps) {
-        for (const [key, value] of blockProperties(data, decodeString8, warnings)) message.properties.set(key, value);
+        const properties = blockProperties(bytes.subarray(start, end), decodeString8, warnings);
+        for (const [key, value] of properties) message.properties.set(key, value);
       } else if (id === att.recipientTable) {
-        message.recipients = recipients(data, decodeString8);
+        message.recipients = recipients(bytes.subarray(start, end), decodeString8);
       } else {
-        message.attributes.set(id, data);
+        message.attributes.set(id, bytes.subarray(start, end));
       }
     } catch (error) {
       if (!(error instanceof Damaged)) throw error;
@@ -412,7 +423,7 @@ function attachmentsOf(stream, warnings, depth) {
   const list = [];
   stream.attachments.forEach((attachment, index) => {
     const props = attachment.properties;
-    const title = attachment.attributes.get(att.attachTitle);
+    const title = attachment.title;
     const name =
       text(props, pr.attachLongFilename) ||
       text(props, pr.attachFilename) ||
@@ -420,10 +431,10 @@ function attachmentsOf(stream, warnings, depth) {
       (title ? stream.decodeString8(withoutTrailingZeros(title)) : undefined) ||
       undefined;
     const method = number(props, pr.attachMethod);
-    let content = attachment.attributes.get(att.attachData) || bytesOf(props, pr.attachData);
+    let content = attachment.data || bytesOf(props, pr.attachData);
     let mimeType = text(props, pr.attachMimeTag);
     let filename = name || 'attachment-' + (index + 1);
-    if (method === 5 && content && content.length >= 16 && !attachment.attributes.has(att.attachData)) {
+    if (method === 5 && content && content.length >= 16 && !attachment.data) {
       // An embedded message: its data object is an interface id followed by its own TNEF.
       content = content.subarray(16);
       mimeType = mimeType || 'application/ms-tnef';
@@ -541,9 +552,12 @@ export function parseTnef(bytes) {
 
 // A TNEF attachment of an Internet message is one of these types or named winmail.dat.
 export function isTnefPart(mimeType, filename) {
-  const type = String(mimeType || '').toLowerCase().split(';')[0].trim();
-  if (type === 'application/ms-tnef' || type === 'application/vnd.ms-tnef') return true;
-  return String(filename || '').toLowerCase() === 'winmail.dat';
+  // Asked of every attachment: a name of another length is no winmail.dat, and no type is none.
+  const name = String(filename || '');
+  if (name.length === 11 && name.toLowerCase() === 'winmail.dat') return true;
+  if (!mimeType) return false;
+  const type = String(mimeType).toLowerCase().split(';')[0].trim();
+  return type === 'application/ms-tnef' || type === 'application/vnd.ms-tnef';
 }
 
 // The attachments a TNEF part of an Internet message holds; what stopped or cut the read is
