@@ -27,6 +27,7 @@
 
   class TextDecoder {
     #encoding;
+    #asciiIsItself;
     constructor(label = 'utf-8', options = undefined) {
       const text = String(label);
       const name = canonicalEncoding(text);
@@ -37,6 +38,7 @@
         throw new Error('TextDecoder shim: fatal/ignoreBOM are not implemented');
       }
       this.#encoding = name;
+      this.#asciiIsItself = name === 'utf-8' || asciiItselfNames.test(name);
     }
     get encoding() { return this.#encoding; }
     decode(input, options = undefined) {
@@ -47,16 +49,18 @@
       const view = input instanceof Uint8Array ? input : byteView(input);
       if (view === null) throw new TypeError('TextDecoder.decode: expected an ArrayBuffer or a view');
       if (view.byteLength === 0) return '';
-      if (this.#encoding === 'utf-8' && view.byteLength <= maxAsciiReadHere && isAscii(view)) {
+      if (this.#asciiIsItself && view.byteLength <= maxAsciiReadHere && isAscii(view)) {
         return String.fromCharCode.apply(null, view);
       }
       return nativeDecode(this.#encoding, view);
     }
   }
 
-  // Short ASCII input, which UTF-8 leaves as it is, is read here: the MIME reader decodes a
-  // header line or a small part at a time, and a call into the host cost more than that.
+  // Short ASCII input, which UTF-8 and the single-byte code pages leave as it is, is read
+  // here: the MIME reader decodes a header line or a small part at a time, a winmail.dat
+  // reader each attachment's name, and a call into the host cost more than that.
   const maxAsciiReadHere = 1024;
+  const asciiItselfNames = /^(windows-125[0-8]|iso-8859-([1-9]|1[03-6]))$/;
   function isAscii(bytes) {
     for (let i = 0; i < bytes.length; i++) {
       if (bytes[i] >= 0x80) return false;

@@ -423,6 +423,21 @@ TEST(JSCMessageParserTests, TextDecoderReadsASCIIAlikeInTheScriptAndTheHost) {
       }).join();
     })())"),
             "true,true,true,true");
+  // Every byte of each code page whose short ASCII the script reads itself, as the host reads it
+  // one byte at a time; ASCII in UTF-16 and ISO-2022-JP is no text of its own.
+  EXPECT_EQ(evaluateInPolyfill(R"((() => {
+      const every = new Uint8Array(256).map((_, i) => i);
+      const differing = [];
+      for (const label of ['windows-1250', 'windows-1252', 'windows-1258', 'iso-8859-2', 'iso-8859-16', 'iso-8859-8-i']) {
+        const decoder = new TextDecoder(label);
+        const whole = decoder.decode(every);
+        const read = Array.from(every, (byte) => decoder.decode(new Uint8Array([byte, 0x80])).slice(0, -1)).join('');
+        if (whole !== read || whole.slice(0, 128) !== String.fromCharCode(...every.subarray(0, 128))) differing.push(label);
+      }
+      return differing.join() + '|' + new TextDecoder('utf-16le').decode(new Uint8Array([0x41, 0x42])).length + '|' +
+             new TextDecoder('iso-2022-jp').decode(new Uint8Array([0x1b, 0x24, 0x42, 0x24, 0x22]));
+    })())"),
+            "|1|\u3042");
 }
 
 TEST(JSCMessageParserTests, TextDecoderRefusesWhatItDoesNotDo) {
