@@ -1,5 +1,7 @@
 #include "LetterwiseKit/ParseService/ParseServiceCore.hpp"
 
+#include <algorithm>
+
 #include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
 #include "LetterwiseKit/Analysis/MessageAnalyzer.hpp"
 #include "LetterwiseKit/HTML/HTMLReducer.hpp"
@@ -96,8 +98,12 @@ MessageSummary summarizeOrThrow(const SummaryItem& item, SpanReader::Files files
 
 // Only the pictures the HTML shows survive, re-encoded as PNG; without HTML, none.
 void keepNamedPictures(ParsedMessage& message) {
+  // Without a part a picture could name, none survives whatever the HTML names, so the HTML is
+  // not read for names: a message of many parts and much HTML spent a reading of it on none.
+  const bool nameable = std::any_of(message.inlineParts.begin(), message.inlineParts.end(),
+                                    [](const auto& part) { return part.contentId.has_value(); });
   std::vector<HTMLReducer::Run::InlineImage> named;
-  if (message.html) {
+  if (message.html && nameable) {
     HTMLReducer reducer;
     reducer.maxCharacters = HTMLReducer::standardMaxCharacters;
     named = reducer.reduce(*message.html).inlineImages();
