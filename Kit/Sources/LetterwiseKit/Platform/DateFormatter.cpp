@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace letterwise {
 
@@ -36,9 +37,23 @@ std::string formatFullDateLongTime(Date date, std::string_view locale, const Tim
 }
 
 std::string formatLongDate(Date date, std::string_view locale, const TimeZone& zone) {
+  // A printout asks for the same date at the foot of every page, and making the locale's
+  // formatter cost more than drawing the foot: the last answer is kept.
+  struct Answer {
+    double milliseconds;
+    std::string locale;
+    std::string zone;
+    std::string text;
+  };
+  thread_local std::optional<Answer> last;
+  const std::string zoneName = zone.identifier();
+  if (last && last->milliseconds == date.milliseconds() && last->locale == locale && last->zone == zoneName)
+    return last->text;
   icu::Locale icuLocale(std::string(locale).c_str());
   std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(icu::DateFormat::kLong, icuLocale));
-  return formatted(format.get(), date, zone);
+  std::string text = formatted(format.get(), date, zone);
+  last = Answer{date.milliseconds(), std::string(locale), zoneName, text};
+  return text;
 }
 
 std::string formatFixedPattern(Date date, std::string_view pattern, const TimeZone& zone) {
