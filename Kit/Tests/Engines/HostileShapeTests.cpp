@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
@@ -58,11 +59,11 @@ std::string folded(int lines) {
 }
 
 // Made into the plain text beside the plain part, where every "<a" shares the one ">".
-std::string anchorsBesidePlain(int count) {
+std::string anchorsBesidePlain(int count, std::string_view tail = "href=x>link") {
   std::string text =
       "Subject: anchors\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/html\r\n\r\n";
   for (int i = 0; i < count; ++i) text += "<a ";
-  return text + "href=x>link\r\n--b\r\nContent-Type: text/plain\r\n\r\nplain\r\n--b--\r\n";
+  return text + std::string(tail) + "\r\n--b\r\nContent-Type: text/plain\r\n\r\nplain\r\n--b--\r\n";
 }
 
 TEST(HostileShapeTests, BothEnginesReadTheFloodsAlike) {
@@ -77,6 +78,7 @@ TEST(HostileShapeTests, BothEnginesReadTheFloodsAlike) {
       {"many parts", parts(3000)},
       {"folded header", folded(50000)},
       {"anchors sharing one closer", anchorsBesidePlain(100000)},
+      {"anchors sharing one closer without a target", anchorsBesidePlain(100000, "> gap <a <A href=y <a>two <a>")},
   };
   for (const auto& [name, text] : shapes) {
     SCOPED_TRACE(name);
@@ -93,6 +95,9 @@ TEST(HostileShapeTests, BothEnginesReadTheFloodsAlike) {
   EXPECT_THAT(script.message->text.value_or(""), HasSubstr("part 2999"));
   script = outcomeOf("jsc", bytesOf(anchorsBesidePlain(100000)), MailFormat::eml, "m.eml");
   EXPECT_THAT(script.message->text.value_or(""), HasSubstr(" (x) link"));
+  script =
+      outcomeOf("jsc", bytesOf(anchorsBesidePlain(100000, "> gap <a <A href=y <a>two <a>")), MailFormat::eml, "m.eml");
+  EXPECT_THAT(script.message->text.value_or(""), HasSubstr("gap (y) two"));
   script = outcomeOf("jsc", bytesOf(folded(50000)), MailFormat::eml, "m.eml");
   EXPECT_EQ(script.message->subject.size(), std::string("folded").size() + 50000 * 3);
 }
