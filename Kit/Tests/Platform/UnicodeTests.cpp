@@ -53,6 +53,11 @@ TEST(UnicodeTests, Trimming) {
   auto angleOrSpace = [](char32_t c) { return c == '<' || c == '>' || unicode::isWhiteSpaceOrNewline(c); };
   EXPECT_EQ(unicode::trimCharacters(" <Logo1> ", angleOrSpace), "Logo1");
   EXPECT_EQ(unicode::trimCharacters("<\r\n>", angleOrSpace), "");
+  EXPECT_EQ(unicode::trimCharacters("\r\n <x\r\ny> \r\n", angleOrSpace), "x\r\ny");
+  // CR LF is one character, trimmed only when both of its letters are.
+  auto carriageReturn = [](char32_t c) { return c == '\r'; };
+  EXPECT_EQ(unicode::trimCharacters("\r\r\nx\r\n\r", carriageReturn), "\r\nx\r\n");
+  EXPECT_EQ(unicode::trimCharacters("\r\r\n\xC3\xA9\r\n\r", carriageReturn), "\r\n\xC3\xA9\r\n");
   // A space carrying a combining mark is one character that is not white space.
   EXPECT_EQ(unicode::trimCharacters(" \xCC\x81x ", angleOrSpace), " \xCC\x81x");
   EXPECT_EQ(unicode::trimScalars(" \xCC\x81x ", angleOrSpace), "\xCC\x81x");

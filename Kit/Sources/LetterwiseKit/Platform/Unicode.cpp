@@ -186,7 +186,35 @@ bool isSingleTrimmedCharacter(std::string_view character, bool (*isTrimmed)(char
 
 }  // namespace
 
+namespace {
+
+// ASCII text trims without a list of its characters, each byte being one but CR LF: content IDs
+// and names are trimmed once per picture a body names.
+std::string trimAscii(std::string_view text, bool (*isTrimmed)(char32_t)) {
+  auto trimmed = [&](std::size_t start, std::size_t end) {
+    return end - start == 2 ? isTrimmed(U'\r') && isTrimmed(U'\n') : isTrimmed(static_cast<char32_t>(text[start]));
+  };
+  std::size_t first = 0;
+  while (first < text.size()) {
+    const std::size_t next =
+        text[first] == '\r' && first + 1 < text.size() && text[first + 1] == '\n' ? first + 2 : first + 1;
+    if (!trimmed(first, next)) break;
+    first = next;
+  }
+  std::size_t last = text.size();
+  while (last > first) {
+    const std::size_t previous =
+        text[last - 1] == '\n' && last - 1 > first && text[last - 2] == '\r' ? last - 2 : last - 1;
+    if (!trimmed(previous, last)) break;
+    last = previous;
+  }
+  return std::string(text.substr(first, last - first));
+}
+
+}  // namespace
+
 std::string trimCharacters(std::string_view utf8, bool (*isTrimmed)(char32_t)) {
+  if (isAscii(utf8)) return trimAscii(utf8, isTrimmed);
   std::vector<std::pair<std::size_t, std::size_t>> characters;
   forEachCharacter(utf8, [&](std::size_t s, std::size_t e) {
     characters.emplace_back(s, e);
