@@ -59,21 +59,21 @@ std::vector<InlineImages::Part> InlineImages::reencoded(const std::vector<Part>&
   if (images.empty()) return result;
   Budget budget{limits};
   // Each part's key is made once; a message may hold tens of thousands of parts and name
-  // pictures as often. A key already seen, found or not, is passed over.
+  // pictures as often. A part already taken is passed over.
   std::unordered_map<std::string, const Part*> byKey;
   for (const auto& candidate : parts) {
     if (!candidate.contentId) continue;
     std::string candidateKey = key(*candidate.contentId);
     if (!candidateKey.empty()) byKey.try_emplace(std::move(candidateKey), &candidate);
   }
-  std::unordered_set<std::string> seen;
+  // Only names some part answers to are remembered: a body may name many thousands that none does.
+  std::unordered_set<const Part*> seen;
   // One pass over the pictures the reduced HTML names, itself bounded by its budget.
   for (const auto& image : images) {
-    std::string imageKey = key(image.contentID);
-    if (!seen.insert(imageKey).second) continue;
-    const auto found = byKey.find(imageKey);
+    const auto found = byKey.find(key(image.contentID));
     if (found == byKey.end()) continue;
     const Part* named = found->second;
+    if (!seen.insert(named).second) continue;
     Part kept{named->filename, named->declaredType, named->size, named->inline_, named->contentId, {}};
     std::optional<Bitmap> bitmap = budget.decode(*named);
     if (bitmap) {

@@ -27,10 +27,13 @@ const InlineImages::Part* InlineImageResolver::part(const std::string& key) cons
 }
 
 std::optional<Bitmap> InlineImageResolver::picture(const std::string& key, const InlineImages::Part* found) {
+  // A name no part answers to has nothing to decode, and nothing to remember: a body may name
+  // a hundred thousand such pictures.
+  if (!found) return std::nullopt;
   auto cached = decoded_.find(key);
   if (cached != decoded_.end()) return cached->second;
   std::optional<Bitmap> bitmap;
-  if (found && !pixelsSpent_) bitmap = budget_.decode(*found);
+  if (!pixelsSpent_) bitmap = budget_.decode(*found);
   if (bitmap) {
     const std::int64_t pixels = static_cast<std::int64_t>(bitmap->width()) * bitmap->height();
     // The first picture past the budget spends it: no later one is decoded only to be dropped.
