@@ -614,7 +614,10 @@ void Builder::appendText(std::string_view text) {
 void Builder::appendRun(std::string text, Role role, std::optional<std::string> href,
                         std::optional<Run::InlineImage> image) {
   if (truncated_ || text.empty()) return;
-  const auto length = static_cast<std::int64_t>(shownCount(text));
+  // A picture's run is its one object character, one character with or without a space
+  // before it: a body of many thousands of pictures need not ask the break iterator so.
+  const bool picture = role == Role::inlineImage && text == objectReplacement;
+  const auto length = picture ? std::int64_t{1} : static_cast<std::int64_t>(shownCount(text));
   if (characters_ + length > maxCharacters_) {
     truncated_ = true;
     const std::int64_t room = maxCharacters_ - characters_;
@@ -642,7 +645,7 @@ void Builder::appendRun(std::string text, Role role, std::optional<std::string> 
   run.role = role;
   run.href = std::move(href);
   if (role == Role::body) run.style = style();
-  characters_ += static_cast<std::int64_t>(shownCount(spaced ? " " + text : text));
+  characters_ += picture ? 1 + std::int64_t{spaced} : static_cast<std::int64_t>(shownCount(spaced ? " " + text : text));
   if (role == Role::body && linkHref_) linkText_ += (spaced ? " " : "") + text;
 
   if (role == Role::inlineImage) {
