@@ -44,9 +44,9 @@ int runParse(const Arguments& arguments) {
     std::unique_ptr<MessageParsing> named;
     if (makeNamed) named = makeNamed();
     MessageParsing& engine = named ? *named : Engines::ofThisProcess().engine();
-    ParsedMessage message = engine.parse(data, filename, format);
-    // The file is not read again: its memory goes back before the JSON is made.
-    Bytes().swap(data);
+    // The file is not read again: its memory goes back as it is read, or at the latest before
+    // the JSON is made.
+    ParsedMessage message = engine.parseDiscarding(std::move(data), filename, format);
     json::writeText(std::cout, message);
     std::cout << "\n";
     return exitSuccess;

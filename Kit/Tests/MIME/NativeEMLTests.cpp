@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "LetterwiseKit/Engines/NativeMessageParser.hpp"
+#include "LetterwiseKit/Json/Base64.hpp"
 #include "LetterwiseKit/MIME/NativeEML.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Platform/TimeZone.hpp"
@@ -106,6 +109,53 @@ TEST(NativeEMLTests, EngineDispatch) {
     EXPECT_EQ(error.description, "The native engine does not read winmail.dat files; the JavaScriptCore engine does.");
   }
   EXPECT_THROW(engine.parse(eml, "a.msg", MailFormat::msg), MailParseError);
+}
+
+// Base64 in lines of 76, as mail carries it.
+std::string base64Lines(ByteView bytes) {
+  const std::string encoded = base64Encode(bytes);
+  std::string lines;
+  for (std::size_t i = 0; i < encoded.size(); i += 76) lines += encoded.substr(i, 76) + "\r\n";
+  return lines;
+}
+
+TEST(NativeEMLTests, AFileReadOnceGivesBackWhatWasReadAndGivesTheSameRecord) {
+  // Several megabytes, so that pages go back while parts are still to come: pictures named by
+  // Content-ID, a quoted-printable text, a nested message with a part of its own, a plain
+  // attachment that is only listed.
+  Bytes picture(1 << 20);
+  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+  std::vector<std::string> parts;
+  for (int n = 1; n <= 3; ++n)
+    parts.push_back("Content-Type: image/png\r\nContent-Transfer-Encoding: base64\r\nContent-ID: <p" +
+                    std::to_string(n) + ">\r\n\r\n" + base64Lines(picture));
+  parts.push_back("Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
+                  std::string(2000, 'q') + "=C3=A9=\r\nend\r\n");
+  parts.push_back(
+      "Content-Type: message/rfc822\r\n\r\nSubject: inner\r\nContent-Type: multipart/mixed; "
+      "boundary=in\r\n\r\n--in\r\nContent-Type: text/plain\r\n\r\ninner text\r\n--in--\r\n");
+  parts.push_back("Content-Type: application/octet-stream; name=big.bin\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                  base64Lines(picture));
+  const std::string text = mixed(parts, "Subject: once\r\nDate: Thu, 07 Mar 2024 10:05:03 +0100\r\n");
+  const Bytes file = test::bytesOf(text);
+  const Bytes emlx = test::bytesOf(std::to_string(text.size()) + "\n" + text + "<?xml version=\"1.0\"?>\n<plist/>\n");
+
+  NativeMessageParser engine;
+  const ParsedMessage expected = engine.parse(file, "once.eml", MailFormat::eml);
+  ASSERT_EQ(expected.inlineParts.size(), 3u);
+  EXPECT_EQ(expected.inlineParts[2].content, picture);
+  EXPECT_EQ(engine.parseDiscarding(file, "once.eml", MailFormat::eml), expected);
+  EXPECT_EQ(engine.parseDiscarding(emlx, "once.emlx", MailFormat::emlx),
+            engine.parse(emlx, "once.emlx", MailFormat::emlx));
+  EXPECT_EQ(engine.parseDiscarding(file, "once.mht", MailFormat::mht), engine.parse(file, "once.mht", MailFormat::mht));
+  const Bytes msg = test::readFixture(test::sourceDir() / "samples" / "quarterly.msg");
+  EXPECT_EQ(engine.parseDiscarding(msg, "q.msg", MailFormat::msg), engine.parse(msg, "q.msg", MailFormat::msg));
+
+  // What was read went back: the front of the file reads as zeros now.
+  Bytes consumed = file;
+  EXPECT_EQ(NativeEML::parseReleasing(consumed), NativeEML::parse(file));
+  EXPECT_TRUE(
+      std::all_of(consumed.begin() + 4096, consumed.begin() + (1 << 20), [](std::uint8_t b) { return b == 0; }));
 }
 
 }  // namespace

@@ -6,27 +6,41 @@
 #include "LetterwiseKit/Outlook/NativeMSG.hpp"
 
 namespace letterwise {
+namespace {
+
+bool isInternetMessage(MailFormat format) {
+  return format == MailFormat::eml || format == MailFormat::emlx || format == MailFormat::mht;
+}
+
+// `releasable` is the file when its bytes are ours to give back as they are read, else empty.
+// A message made anew from the file (a converted one) is read as it is.
+ParsedMessage internetMessage(ByteView file, MailFormat format, std::span<std::uint8_t> releasable) {
+  const ReadableMessage::Prepared prepared = ReadableMessage::internetMessage(file, format);
+  const ByteView bytes = prepared.bytes();
+  const bool inFile = !releasable.empty() && !bytes.empty() && bytes.data() >= releasable.data() &&
+                      bytes.data() + bytes.size() <= releasable.data() + releasable.size();
+  ParsedMessage message = inFile ? NativeEML::parseReleasing(releasable.subspan(
+                                       static_cast<std::size_t>(bytes.data() - releasable.data()), bytes.size()))
+                                 : NativeEML::parse(bytes);
+  message.warnings.insert(message.warnings.begin(), prepared.warnings().begin(), prepared.warnings().end());
+  return message;
+}
+
+}  // namespace
 
 ParsedMessage NativeMessageParser::parse(ByteView data, const std::string& /*filename*/, MailFormat format) {
-  switch (format) {
-    case MailFormat::msg:
-    case MailFormat::oft: {
-      ParsedMessage message = NativeMSG::parseCounting(data).message;
-      ReadableMessage::refuseWhenNothingWasRead(message, format);
-      return message;
-    }
-    case MailFormat::emlx:
-    case MailFormat::eml:
-    case MailFormat::mht: {
-      const ReadableMessage::Prepared prepared = ReadableMessage::internetMessage(data, format);
-      ParsedMessage message = NativeEML::parse(prepared.bytes());
-      message.warnings.insert(message.warnings.begin(), prepared.warnings().begin(), prepared.warnings().end());
-      return message;
-    }
-    case MailFormat::tnef:
-      break;
+  if (isInternetMessage(format)) return internetMessage(data, format, {});
+  if (format == MailFormat::msg || format == MailFormat::oft) {
+    ParsedMessage message = NativeMSG::parseCounting(data).message;
+    ReadableMessage::refuseWhenNothingWasRead(message, format);
+    return message;
   }
   throw MailParseError(std::string(tnefRefusal));
+}
+
+ParsedMessage NativeMessageParser::parseDiscarding(Bytes data, const std::string& filename, MailFormat format) {
+  if (isInternetMessage(format)) return internetMessage(data, format, data);
+  return parse(data, filename, format);
 }
 
 }  // namespace letterwise

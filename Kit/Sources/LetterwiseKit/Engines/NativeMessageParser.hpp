@@ -20,6 +20,8 @@ class NativeMessageParser : public MessageParsing {
   std::string engineName() const override { return std::string(name); }
   // The file name plays no part.
   ParsedMessage parse(ByteView data, const std::string& filename, MailFormat format) override;
+  // Internet messages read in place give back the pages already read.
+  ParsedMessage parseDiscarding(Bytes data, const std::string& filename, MailFormat format) override;
 };
 
 }  // namespace letterwise

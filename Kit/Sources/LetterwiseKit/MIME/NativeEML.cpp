@@ -36,16 +36,12 @@ JSString trimContentId(const JSString& id) {
   return id.substr(start, end - start);
 }
 
-}  // namespace
-
-ParsedMessage parse(ByteView message) {
-  return parse(message, TimeZone::current());
-}
-
-ParsedMessage parse(ByteView bytes, const TimeZone& zone) {
+// The MIME reader's result as a ParsedMessage, `read` running the reader.
+template <typename Read>
+ParsedMessage parseWith(const TimeZone& zone, const Read& read) {
   NativeMIMEHeaders::takeWordsLeftOut();
   NativeMIMEParser parser(0, zone);
-  NativeMIMEMessage message = parser.parse(bytes);
+  NativeMIMEMessage message = read(parser);
   const std::set<std::size_t> wordsLeftOut = NativeMIMEHeaders::takeWordsLeftOut();
 
   ParsedMessage parsed;
@@ -88,6 +84,18 @@ ParsedMessage parse(ByteView bytes, const TimeZone& zone) {
     parsed.warnings.push_back(NativeMIMEHeaders::wordsLeftOutWarning(*count));
   parsed.warnings.insert(parsed.warnings.end(), tnefWarnings.begin(), tnefWarnings.end());
   return parsed;
+}
+
+}  // namespace
+
+ParsedMessage parse(ByteView message) { return parse(message, TimeZone::current()); }
+
+ParsedMessage parse(ByteView message, const TimeZone& zone) {
+  return parseWith(zone, [&](NativeMIMEParser& parser) { return parser.parse(message); });
+}
+
+ParsedMessage parseReleasing(std::span<std::uint8_t> message) {
+  return parseWith(TimeZone::current(), [&](NativeMIMEParser& parser) { return parser.parseReleasing(message); });
 }
 
 bool isTnef(JSStringView mimeType, JSStringView filename) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Platform/ProcessMemory.hpp"
 #include "LetterwiseKit/Text/LineStartSearch.hpp"
 
 namespace letterwise {
@@ -28,6 +29,11 @@ NativeMIMEParser::~NativeMIMEParser() = default;
 
 NativeMIMEMessage NativeMIMEParser::parse(ByteView data) {
   read(data);
+  return extract();
+}
+
+NativeMIMEMessage NativeMIMEParser::parseReleasing(std::span<std::uint8_t> data) {
+  read(data, data);
   return extract();
 }
 
@@ -63,9 +69,18 @@ std::size_t NativeMIMEParser::bodyLinesEnd(ByteView data, std::size_t start) con
   return data.size();
 }
 
-void NativeMIMEParser::read(ByteView data) {
+void NativeMIMEParser::read(ByteView data, std::span<std::uint8_t> releasable) {
+  // The loop reads forward only, and the parts keep copies of what they take, so the bytes
+  // before `start` are never read again: they go back a step at a time, not a syscall a line.
+  constexpr std::size_t releaseStep = std::size_t{1} << 20;
+  std::size_t released = 0;
+  auto release = [&](std::size_t upTo) {
+    if (releasable.empty() || upTo - released < releaseStep) return;
+    ProcessMemory::releasePages(releasable.subspan(released, upTo - released));
+    released = upTo;
+  };
   // Every pass of this loop consumes at least one byte.
-  for (std::size_t start = 0; start < data.size();) {
+  for (std::size_t start = 0; start < data.size(); release(start)) {
     // Body lines up to the next possible boundary go to their part in one piece.
     if (current_->state == NativeMIMENode::State::body) {
       const std::size_t end = bodyLinesEnd(data, start);

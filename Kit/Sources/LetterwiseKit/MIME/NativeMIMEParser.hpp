@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -41,6 +42,10 @@ class NativeMIMEParser {
   // One parse per parser. Fails with MailParseError at the limits, or when a nested
   // message fails.
   NativeMIMEMessage parse(ByteView data);
+  // As parse(), over bytes that nothing reads once the parser has: the pages already read go
+  // back to the system as the parse moves on, so that a large file and what is decoded from it
+  // are not held at once. The bytes read as zeros afterwards.
+  NativeMIMEMessage parseReleasing(std::span<std::uint8_t> data);
 
   // Whether the message has more parts than maxParts at its own level, nested messages left
   // unread: the refusal a reader can know from one quick pass, before it builds anything.
@@ -73,7 +78,7 @@ class NativeMIMEParser {
   };
 
   // The line loop.
-  void read(ByteView data);
+  void read(ByteView data, std::span<std::uint8_t> releasable = {});
   std::size_t bodyLinesEnd(ByteView data, std::size_t start) const;
   void processLine(ByteView line, bool final);
   void feed(NativeMIMENode& node, ByteView line);

@@ -14,6 +14,12 @@ class MessageParsing {
   virtual ~MessageParsing() = default;
   virtual std::string engineName() const = 0;
   virtual ParsedMessage parse(ByteView data, const std::string& filename, MailFormat format) = 0;
+  // The same record, for a file that nothing else reads: an engine may give the memory of
+  // what it has read back as it goes, so the file and what is decoded from it are not held
+  // whole at once.
+  virtual ParsedMessage parseDiscarding(Bytes data, const std::string& filename, MailFormat format) {
+    return parse(data, filename, format);
+  }
 };
 
 }  // namespace letterwise

@@ -36,4 +36,13 @@ void keepFreedMemory() {
   if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
+void releasePages(std::span<std::uint8_t> bytes) {
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto first = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const auto start = (first + page - 1) & ~(page - 1);
+  const auto end = (first + bytes.size()) & ~(page - 1);
+  // Only advice: where the kernel refuses, the bytes stay as they were.
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+}
+
 }  // namespace letterwise::ProcessMemory
