@@ -1,7 +1,8 @@
 // Link addresses as messages give them: the rewriting gateways peeled, percent decoding, the
 // links found in bodies and the inspection of each. Nothing crashes or hangs; decoding never
 // lengthens its text; a gateway is named whenever one is found; every report is valid UTF-8
-// and reads back from its JSON as it was.
+// and reads back from its JSON as it was; one inspector judging the links in turn, with what
+// it remembers of each host, answers as inspecting each alone does.
 #include <cstddef>
 #include <cstdint>
 
@@ -41,13 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (auto decoded = removingPercentEncoding(address)) require(decoded->size() <= address.size());
 
-  checkReport(LinkInspector::inspect(
-      {address, text.empty() ? std::nullopt : std::optional(text), LinkReport::Source::htmlLink}));
+  LinkInspector::Inspector inspector;
+  const LinkExtractor::Raw given{address, text.empty() ? std::nullopt : std::optional(text),
+                                 LinkReport::Source::htmlLink};
+  const LinkReport report = LinkInspector::inspect(given);
+  checkReport(report);
+  require(inspector.inspect(LinkExtractor::Raw(given)) == report);
   // The bodies' links, each inspected; the scan reads no more than it is allowed.
   const auto found = LinkExtractor::extract(body, text, 4096);
   for (const auto& raw : found) {
     require(isValidUtf8(raw.url));
-    checkReport(LinkInspector::inspect(raw));
+    const LinkReport alone = LinkInspector::inspect(raw);
+    checkReport(alone);
+    require(inspector.inspect(LinkExtractor::Raw(raw)) == alone);
   }
   for (const auto& url : LinkExtractor::urlsInText(body)) require(!url.empty() && body.find(url) != std::string::npos);
   return 0;
