@@ -1,6 +1,10 @@
 #include "PreviewOutcome.hpp"
 
+#include <boost/json/monotonic_resource.hpp>
+#include <sstream>
+
 #include "LetterwiseKit/Json/JsonFields.hpp"
+#include "LetterwiseKit/Json/JsonStream.hpp"
 #include "LetterwiseKit/Json/JsonText.hpp"
 
 namespace letterwise {
@@ -97,25 +101,43 @@ PreviewFailure PreviewFailure::ofCurrentException(const std::filesystem::path& p
 }
 
 std::string encodePreviewParse(const PreviewParse& parse) {
-  boost::json::object outcome;
-  if (const auto* message = std::get_if<PreviewOutcome::Message>(&parse.outcome.value))
-    json::putField(outcome, "message", message->loaded);
-  else if (const auto* mailbox = std::get_if<PreviewOutcome::Mailbox>(&parse.outcome.value))
-    outcome["mailbox"] = mailboxJson(*mailbox);
-  else
-    outcome["failure"] = failureJson(std::get<PreviewFailure>(parse.outcome.value));
   boost::json::object o;
-  o["outcome"] = std::move(outcome);
   json::putField(o, "bytes", parse.bytes);
   json::putField(o, "engineStartupMilliseconds", parse.engineStartupMilliseconds);
   json::putField(o, "footprintBefore", static_cast<std::int64_t>(parse.footprintBefore));
   json::putField(o, "footprintAfter", static_cast<std::int64_t>(parse.footprintAfter));
   json::putField(o, "footprintPeak", static_cast<std::int64_t>(parse.footprintPeak));
-  return json::serializeFinite(o);
+  const auto* message = std::get_if<PreviewOutcome::Message>(&parse.outcome.value);
+  if (!message) {
+    boost::json::object outcome;
+    if (const auto* mailbox = std::get_if<PreviewOutcome::Mailbox>(&parse.outcome.value))
+      outcome["mailbox"] = mailboxJson(*mailbox);
+    else
+      outcome["failure"] = failureJson(std::get<PreviewFailure>(parse.outcome.value));
+    boost::json::object whole;
+    whole["outcome"] = std::move(outcome);
+    for (const auto& field : o) whole[field.key()] = field.value();
+    return json::serializeFinite(whole);
+  }
+  // A message is written while its record is walked: as a tree first it would cost a few nodes
+  // for each of its attachments, a hundred thousand in some winmail.dat files. The same text.
+  const std::string rest = json::serializeFinite(o);
+  std::ostringstream text;
+  json::TextWriter out(text);
+  for (char c : std::string_view(R"({"outcome":{"message":)")) out.punctuation(c);
+  json::write(out, message->loaded);
+  out.punctuation('}');
+  out.punctuation(',');
+  for (char c : std::string_view(rest).substr(1)) out.punctuation(c);
+  out.flush();
+  return std::move(text).str();
 }
 
 PreviewParse decodePreviewParse(std::string_view text) {
-  const boost::json::value json = parseJson(text);
+  // The tree is read into the records and dropped: its nodes, a few for each of a message's
+  // attachments, come from one arena and go at once.
+  boost::json::monotonic_resource arena;
+  const boost::json::value json = parseJson(text, &arena);
   const auto& o = json::object(json, parseRecord);
   PreviewParse parse;
   const auto& outcome = json::object(json::requiredField(o, "outcome", parseRecord), parseRecord);

@@ -49,5 +49,27 @@ TEST(PreviewOutcomeTests, EveryKindOfParseCrossesWhole) {
   EXPECT_THROW(decodePreviewParse("{\"outcome\":{}}"), JsonError);
 }
 
+// A message's record is written in pieces while it is walked, as the same text its JSON tree
+// gives.
+TEST(PreviewOutcomeTests, AMessageIsWrittenAsItsTreeWouldBe) {
+  LoadedMessage loaded;
+  loaded.message.subject = "Many \"parts\"";
+  loaded.message.evidence = MessageEvidence{};
+  for (int i = 0; i < 3; ++i)
+    loaded.message.evidence->attachments.push_back(
+        {"f" + std::to_string(i) + ".txt", "text/plain", 1, false, std::nullopt, Bytes{static_cast<std::uint8_t>(i)}});
+  const PreviewParse parse{{PreviewOutcome::Message{loaded}}, 4096, 210.5, 1, 2, 3};
+  boost::json::object outcome;
+  json::putField(outcome, "message", loaded);
+  boost::json::object tree;
+  tree["outcome"] = std::move(outcome);
+  json::putField(tree, "bytes", std::int64_t{4096});
+  json::putField(tree, "engineStartupMilliseconds", 210.5);
+  json::putField(tree, "footprintBefore", std::int64_t{1});
+  json::putField(tree, "footprintAfter", std::int64_t{2});
+  json::putField(tree, "footprintPeak", std::int64_t{3});
+  EXPECT_EQ(encodePreviewParse(parse), serializeJson(tree));
+}
+
 }  // namespace
 }  // namespace letterwise

@@ -6,9 +6,9 @@
 
 namespace letterwise {
 
-boost::json::value parseJson(std::string_view text) {
+boost::json::value parseJson(std::string_view text, boost::json::storage_ptr storage) {
   boost::system::error_code error;
-  boost::json::value json = boost::json::parse(text, error);
+  boost::json::value json = boost::json::parse(text, error, std::move(storage));
   if (error) throw JsonError("The JSON text could not be read: " + error.message() + ".");
   return json;
 }

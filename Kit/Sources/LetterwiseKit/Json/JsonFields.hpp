@@ -28,8 +28,9 @@ class JsonError : public SentenceError {
   using SentenceError::SentenceError;
 };
 
-// Parses JSON text, failing with a JsonError sentence.
-boost::json::value parseJson(std::string_view text);
+// Parses JSON text, failing with a JsonError sentence; the tree's memory comes from `storage`
+// (a value read once and dropped can take it from one arena freed at once).
+boost::json::value parseJson(std::string_view text, boost::json::storage_ptr storage = {});
 std::string serializeJson(const boost::json::value& json);
 
 namespace json {
