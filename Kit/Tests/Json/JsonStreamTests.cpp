@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "LetterwiseKit/Model/ParsedMessage.hpp"
 
@@ -25,9 +26,14 @@ TEST(JsonStreamTests, WritesWhatTheSerializerWritesAcrossItsBuffer) {
   escapes += "\"\\/\x7f é “quoted” 😀";
   std::string longText;
   while (longText.size() < 200'000) longText += escapes + std::to_string(longText.size());
-  for (const std::string& text : {std::string(), escapes, longText}) {
+  const std::string longPlain(70'000, 'p');
+  for (const std::string& text : {std::string(), escapes, longText, longPlain, std::string("plain ~ text")}) {
     EXPECT_EQ(streamed(text), serializeJson(json::valueOf(text)));
   }
+  // Texts that need no escape, ending at every offset of the buffer.
+  std::vector<std::string> plainTexts;
+  for (std::size_t i = 0; i < 30'000; ++i) plainTexts.push_back(std::string(i % 7, 'a') + std::to_string(i));
+  EXPECT_EQ(streamed(plainTexts), serializeJson(json::valueOf(plainTexts)));
   for (std::size_t size : {0u, 1u, 2u, 3u, 49151u, 49152u, 49153u, 49154u, 200'000u}) {
     Bytes bytes(size);
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);

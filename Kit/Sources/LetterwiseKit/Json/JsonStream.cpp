@@ -1,5 +1,6 @@
 #include "LetterwiseKit/Json/JsonStream.hpp"
 
+#include <algorithm>
 #include <boost/json/serializer.hpp>
 
 #include "LetterwiseKit/Json/Base64.hpp"
@@ -38,6 +39,20 @@ void TextWriter::serialize(auto& serializer) {
 }
 
 void TextWriter::string(std::string_view text) {
+  // Most texts (keys, names, types) need no escape: they go in as they are, where a serializer
+  // made for each would cost more than the copy.
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\';
+  });
+  if (plain && text.size() + 2 <= buffer_.size()) {
+    if (buffer_.size() - used_ < text.size() + 2) flush();
+    buffer_[used_++] = '"';
+    text.copy(buffer_.data() + used_, text.size());
+    used_ += text.size();
+    buffer_[used_++] = '"';
+    return;
+  }
   boost::json::serializer serializer;
   serializer.reset(boost::json::string_view(text.data(), text.size()));
   serialize(serializer);
