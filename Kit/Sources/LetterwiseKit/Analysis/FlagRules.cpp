@@ -215,7 +215,13 @@ namespace {
 struct AttachmentFacts {
   const AttachmentReport& report;
   const DetectedType& detected;
-  std::string name;                     // quoted for a sentence, as written
+  // Quoted for a sentence, as written; made when a rule has a sentence to say, as most
+  // attachments of a message with many have none.
+  const std::string& name() const {
+    if (!quoted) quoted = quotedName(report.filename);
+    return *quoted;
+  }
+  mutable std::optional<std::string> quoted;
   std::vector<std::string> extensions;  // of the name as checked
   std::string extension;                // the last one, or ""
   std::optional<Family> extensionFamily;
@@ -233,13 +239,8 @@ std::optional<std::string> programReason(const DetectedType& detected, const std
 }
 
 AttachmentFacts factsOf(const AttachmentReport& report) {
-  AttachmentFacts facts{report,
-                        report.detected,
-                        quotedName(report.filename),
-                        AttachmentInspector::extensions(checkedName(report.filename)),
-                        {},
-                        {},
-                        {}};
+  AttachmentFacts facts{
+      report, report.detected, std::nullopt, AttachmentInspector::extensions(checkedName(report.filename)), {}, {}, {}};
   if (!facts.extensions.empty()) facts.extension = facts.extensions.back();
   facts.extensionFamily = AttachmentInspector::familyOfExtension(facts.extension);
   facts.programReason = programReason(facts.detected, facts.extension, facts.extensionFamily);
@@ -250,7 +251,7 @@ std::optional<Flag> bidiControlRule(const AttachmentFacts& facts) {
   const auto controls = reorderingControls(facts.report.filename);
   if (controls.empty()) return std::nullopt;
   return Flag{Kind::attachmentBidiControl,
-              "The attachment name " + facts.name + " contains " + joined(controls, ", ") +
+              "The attachment name " + facts.name() + " contains " + joined(controls, ", ") +
                   ", a character that reverses how text is drawn, so the name can look like a different "
                   "file type than it is."};
 }
@@ -266,7 +267,7 @@ std::optional<Flag> invisibleCharacterRule(const AttachmentFacts& facts) {
       ", ");
   if (characters.size() > listed) list += " and " + std::to_string(characters.size() - listed) + " more";
   return Flag{Kind::attachmentInvisibleCharacter,
-              "The attachment name " + facts.name + " contains " + list +
+              "The attachment name " + facts.name() + " contains " + list +
                   (characters.size() == 1 ? ", a character that is not seen on screen"
                                           : ", characters that are not seen on screen") +
                   ", so the name can read as something other than it is."};
@@ -274,7 +275,7 @@ std::optional<Flag> invisibleCharacterRule(const AttachmentFacts& facts) {
 
 std::optional<Flag> executableRule(const AttachmentFacts& facts) {
   if (!facts.programReason) return std::nullopt;
-  return Flag{Kind::attachmentExecutable, "The attachment " + facts.name + " is a program or script \u2014 " +
+  return Flag{Kind::attachmentExecutable, "The attachment " + facts.name() + " is a program or script \u2014 " +
                                               *facts.programReason + "; opening it can run code on the computer."};
 }
 
@@ -285,7 +286,7 @@ std::optional<Flag> diskImageRule(const AttachmentFacts& facts) {
   if (!detectedImage && facts.extensionFamily != Family::diskImage) return std::nullopt;
   const std::string what = detectedImage ? facts.detected.label : "." + facts.extension;
   return Flag{Kind::attachmentDiskImage,
-              "The attachment " + facts.name + " is a disk image (" + what +
+              "The attachment " + facts.name() + " is a disk image (" + what +
                   "); disk images are a common way to deliver programs past download protections."};
 }
 
@@ -295,10 +296,10 @@ std::optional<Flag> doubleExtensionRule(const AttachmentFacts& facts) {
   const auto& last = extensions.back();
   const auto& first = extensions[extensions.size() - 2];
   if (!isRiskyExtension(last) || !AttachmentInspector::decoyExtensions().contains(first)) return std::nullopt;
-  return Flag{Kind::attachmentDoubleExtension,
-              "The attachment " + facts.name + " has two extensions; only the last (." + last +
-                  ") decides what opening it does, while the first (." + first +
-                  ") is the one a reader tends to notice."};
+  return Flag{Kind::attachmentDoubleExtension, "The attachment " + facts.name() +
+                                                   " has two extensions; only the last (." + last +
+                                                   ") decides what opening it does, while the first (." + first +
+                                                   ") is the one a reader tends to notice."};
 }
 
 std::optional<Flag> typeMismatchRule(const AttachmentFacts& facts) {
@@ -314,15 +315,14 @@ std::optional<Flag> typeMismatchRule(const AttachmentFacts& facts) {
       !AttachmentInspector::compatible(*declared, detected))
     reasons.push_back("declared as " + shown(declaredType, 80));
   if (reasons.empty()) return std::nullopt;
-  return Flag{Kind::attachmentTypeMismatch,
-              "The attachment " + facts.name + " is " + joined(reasons, " and ") + ", but its content is " +
-                  std::string(article(detected.label)) + " " + detected.label +
-                  "; what it is called does not describe what it is."};
+  return Flag{Kind::attachmentTypeMismatch, "The attachment " + facts.name() + " is " + joined(reasons, " and ") +
+                                                ", but its content is " + std::string(article(detected.label)) + " " +
+                                                detected.label + "; what it is called does not describe what it is."};
 }
 
 std::optional<Flag> macrosRule(const AttachmentFacts& facts) {
   if (!facts.report.macroEvidence) return std::nullopt;
-  return Flag{Kind::attachmentMacros, "The attachment " + facts.name + " " + *facts.report.macroEvidence +
+  return Flag{Kind::attachmentMacros, "The attachment " + facts.name() + " " + *facts.report.macroEvidence +
                                           "; macros are code that runs inside Office if the reader enables it."};
 }
 
@@ -341,7 +341,7 @@ std::optional<Flag> archiveContainsExecutableRule(const AttachmentFacts& facts) 
   if (risky > 1)
     others = facts.report.archiveMembersTruncated ? " and more" : " and " + std::to_string(risky - 1) + " more";
   return Flag{Kind::archiveContainsExecutable,
-              "The archive " + facts.name + " contains " + quotedName(*firstRisky) + others +
+              "The archive " + facts.name() + " contains " + quotedName(*firstRisky) + others +
                   ", a program, script or disk image; extracting and opening it can run code on the "
                   "computer."};
 }
