@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Sets our programs beside their peers on like work and prints one line per comparison.
 
-Every contender is a whole process, measured by its CPU time (user + system, from wait4), its
-wall time and its peak resident memory. The runs are interleaved: each round runs every
+Every contender is a whole program, measured by its CPU time (user + system, from wait4), its
+wall time and its peak resident memory. A program that works in more than one process (the
+preview parses in one of its own) counts the CPU time of all of them and the sum of their peaks,
+as if they were reached at once: pages both processes map are counted in each. The runs are interleaved: each round runs every
 contender once, so that a machine that gets busier or quieter meanwhile touches all of them
 alike; a first round that is not counted fills the page cache. Each figure is the best of the
 counted rounds (the peak memory the largest).
