@@ -1,5 +1,7 @@
 #include "LetterwiseKit/Engines/Script/ScriptContext.hpp"
 
+#include <jsc/jsc.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -28,9 +30,27 @@ ScriptString scriptText(std::string_view source) {
   return ScriptString(utf8ToUtf16(source));
 }
 
+// The top compiler tier is left out. A parse lasts well under a few seconds, in which compiling
+// the hottest functions once more, on a thread of its own, costs more CPU time than it wins
+// back, and its compiler's memory and code pages add several megabytes to the process's peak
+// (loads of large messages of every kind measured 0 to 25 % less CPU time and 2 to 10 % less
+// peak memory without it). JavaScriptCore write-protects its options once the process's first
+// context exists, when writing one crashes: every copy of this code in a process (a test
+// program links one beside the module's) makes its first context only after this, and writes
+// the option only when no copy has yet.
+void chooseCompilerTiers() {
+  static const bool chosen = [] {
+    gboolean on = FALSE;
+    if (jsc_options_get_boolean(JSC_OPTIONS_USE_FTL, &on) && on) jsc_options_set_boolean(JSC_OPTIONS_USE_FTL, FALSE);
+    return true;
+  }();
+  (void)chosen;
+}
+
 }  // namespace
 
 std::unique_ptr<ScriptContext> ScriptContext::make(const char* name) {
+  chooseCompilerTiers();
   JSGlobalContextRef ref = JSGlobalContextCreate(nullptr);
   if (!ref) return nullptr;
   ScriptString text(name);
