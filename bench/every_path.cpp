@@ -2,13 +2,15 @@
 // `load`, `show --inspector` and `export --appendix` commands and the preview's load and
 // render, each a program run of its own, beside samples/phishing.eml in the same run. A shape
 // costing more than its size shows as a cell far above the sample's for the same path; each
-// cell reports its wall time and its program's peak resident memory.
+// cell reports its wall time and its program's peak resident memory (with those of the processes
+// it leaves running, added).
 //
 // LW_PATH_SECONDS bounds one program run (120 s by default); LW_PATH_SHAPES keeps the shapes
 // whose names it lists (comma-separated), LW_PATH_SIZES the sizes in MB; LW_PATH_DIR keeps the
 // files made there, for a closer look.
 #include <benchmark/benchmark.h>
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -218,6 +220,27 @@ struct Outcome {
   int status = -1;  // 128 + the signal when one ended it
 };
 
+// A program may leave processes to end on their own (the preview's parsing process ends with
+// its window): this process adopts them (PR_SET_CHILD_SUBREAPER, set as the paths are registered) and adds their
+// peaks to the program's, as if both were reached at once. The sum of the peaks of those that
+// end within a few seconds of the program.
+long adoptedPeakKilobytes() {
+  long kilobytes = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    int status = 0;
+    rusage usage{};
+    const pid_t adopted = wait4(-1, &status, WNOHANG, &usage);
+    if (adopted < 0) return kilobytes;  // none left
+    if (adopted > 0) {
+      kilobytes += usage.ru_maxrss;
+      continue;
+    }
+    if (std::chrono::steady_clock::now() > end) return kilobytes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 Outcome run(Path path, const fs::path& file) {
   const fs::path build = buildDir();
   std::string program = (build / "App" / "letterwise").string();
@@ -249,7 +272,7 @@ Outcome run(Path path, const fs::path& file) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  outcome.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  outcome.peakMB = static_cast<double>(usage.ru_maxrss + adoptedPeakKilobytes()) / 1024.0;
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return outcome;
 }
@@ -298,6 +321,7 @@ void BM_Shape(benchmark::State& state, const Shape& shape, Path path) {
 }
 
 void registerAll() {
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   const Path paths[] = {Path::load, Path::show, Path::exportAppendix, Path::preview};
   for (Path path : paths)
     benchmark::RegisterBenchmark((std::string("Paths/phishing/") + pathName(path)).c_str(),
