@@ -31,6 +31,27 @@ TEST(StyledTextTests, AppendingCountsUtf16AndJoinsEqualRuns) {
   EXPECT_EQ(*text.get<Font>(TextKey::font, 18), Font::system(12));
 }
 
+TEST(StyledTextTests, AppendingATextItGivesUpMakesWhatACopyMakes) {
+  StyledText mixed("one ", body);
+  mixed.append("two", quiet);
+  const StyledText cases[][2] = {
+      {StyledText(), mixed},                // taken whole
+      {StyledText("zero ", body), mixed},   // its first run joins the last one here
+      {StyledText("zero ", quiet), mixed},  // every run stays apart
+      {StyledText("zero ", body), StyledText()},
+  };
+  for (const auto& [start, appended] : cases) {
+    StyledText copied = start;
+    copied.append(appended);
+    StyledText moved = start;
+    StyledText givenUp = appended;
+    moved.append(std::move(givenUp));
+    EXPECT_EQ(moved, copied) << copied.plainText();
+    EXPECT_EQ(runRanges(moved), runRanges(copied)) << copied.plainText();
+    EXPECT_TRUE(givenUp.empty());
+  }
+}
+
 TEST(StyledTextTests, TruncatingKeepsTheRunsBeforeTheCut) {
   StyledText text("Hi ", body);
   text.append("there", quiet);

@@ -123,6 +123,22 @@ void StyledText::append(const StyledText& other) {
   }
 }
 
+void StyledText::append(StyledText&& other) {
+  if (other.text_.empty()) return;
+  if (text_.empty()) {
+    *this = std::move(other);
+    other = StyledText();
+    return;
+  }
+  const std::size_t offset = text_.size();
+  text_ += other.text_;
+  for (auto& span : other.spans_) {
+    if (!spans_.empty() && spans_.back().attributes == span.attributes) continue;
+    spans_.push_back({span.start + offset, std::move(span.attributes)});
+  }
+  other = StyledText();
+}
+
 void StyledText::append(std::string_view utf8, const Attributes& attributes) {
   if (utf8.empty()) return;
   const std::size_t offset = text_.size();

@@ -201,6 +201,9 @@ class StyledText {
   bool empty() const { return text_.empty(); }
 
   void append(const StyledText& other);
+  // The same, taking the other's attributes rather than copying them: a body is made of
+  // thousands of runs appended paragraph by paragraph, then appended whole.
+  void append(StyledText&& other);
   void append(std::string_view utf8, const Attributes& attributes);
   // Keeps the first `length` code units with their attributes; a longer length changes nothing.
   void truncate(std::size_t length);
