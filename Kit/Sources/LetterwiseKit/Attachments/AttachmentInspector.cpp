@@ -215,7 +215,9 @@ std::optional<Family> familyOfExtension(std::string_view extension) {
   return std::nullopt;
 }
 
-std::optional<Family> familyOfMIME(std::string_view declaredType) {
+namespace {
+
+std::optional<Family> familyOfEssence(std::string_view declaredType) {
   std::string lower = unicode::toLowerFull(declaredType);
   std::string_view essence;
   for (std::string_view piece : split(lower, ';')) {
@@ -228,6 +230,18 @@ std::optional<Family> familyOfMIME(std::string_view declaredType) {
     for (std::string_view prefix : row.keys)
       if (essence.starts_with(prefix)) return row.family;
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Family> familyOfMIME(std::string_view declaredType) {
+  // The attachments of one message mostly declare one type, asked again for each of them.
+  thread_local std::string lastType;
+  thread_local std::optional<Family> lastFamily;
+  if (!lastType.empty() && declaredType == lastType) return lastFamily;
+  lastFamily = familyOfEssence(declaredType);
+  lastType = declaredType;
+  return lastFamily;
 }
 
 bool compatible(Family expected, const DetectedType& actual) {

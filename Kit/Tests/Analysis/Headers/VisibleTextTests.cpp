@@ -83,6 +83,11 @@ TEST(VisibleTextTests, NamesAreWrittenWithEverythingTheyHold) {
   EXPECT_EQ(VisibleText::invisibleCharacters(std::string("a\u200Bb\0c\u202Ed\u200B\uFE0F\n", 18)),
             (std::vector<std::string>{"\u27E8U+0000\u27E9", "\u27E8U+000A\u27E9", "\u27E8U+200B\u27E9"}));
   EXPECT_TRUE(VisibleText::invisibleCharacters("report.pdf" + std::string(300, ' ') + ".exe").empty());
+  // A name of ASCII alone is read from a table, one with any other character a character at a
+  // time: the same controls are found either way.
+  const std::string controls("a\0b\tc\x7f\x1b\n", 9);
+  EXPECT_EQ(VisibleText::invisibleCharacters(controls), VisibleText::invisibleCharacters(controls + "\u00e9"));
+  EXPECT_EQ(VisibleText::invisibleCharacters(controls).size(), 5u);
 }
 
 TEST(VisibleTextTests, BidiPredicates) {

@@ -1,6 +1,7 @@
 #include "LetterwiseKit/Analysis/Headers/VisibleText.hpp"
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "LetterwiseKit/Platform/Unicode.hpp"
@@ -136,9 +137,24 @@ std::string name(std::string_view text, std::optional<std::int64_t> maxLength) {
 }
 
 std::vector<std::string> invisibleCharacters(std::string_view name) {
+  const auto isInvisible = [](char32_t c) {
+    return isLabelledInName(c) && !isReorderingControl(c) && !isVariationSelector(c);
+  };
   std::set<char32_t> found;
-  for (char32_t c : utf8ToCodePoints(name))
-    if (isLabelledInName(c) && !isReorderingControl(c) && !isVariationSelector(c)) found.insert(c);
+  // A message can name a hundred thousand attachments, nearly always in ASCII: its characters
+  // are looked up in a table the same test made once.
+  static const auto asciiInvisible = [&] {
+    std::array<bool, 0x80> table{};
+    for (char32_t c = 0; c < table.size(); ++c) table[c] = isInvisible(c);
+    return table;
+  }();
+  if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    for (char c : name)
+      if (asciiInvisible[static_cast<unsigned char>(c)]) found.insert(static_cast<char32_t>(c));
+  } else {
+    for (char32_t c : utf8ToCodePoints(name))
+      if (isInvisible(c)) found.insert(c);
+  }
   std::vector<std::string> labels;
   labels.reserve(found.size());
   for (char32_t c : found) labels.push_back(label(c));
