@@ -18,6 +18,7 @@ using test::writeCompoundFile;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 Bytes pattern(std::size_t size, std::uint8_t seed = 1) {
   Bytes bytes(size);
@@ -301,6 +302,10 @@ TEST(NativeCFBTests, DuplicatePathsAreReported) {
   EXPECT_THAT(cfb.warnings(),
               ElementsAre("duplicate path \"a/b\"; keeping the first", "duplicate path \"z\"; keeping the first"));
   EXPECT_EQ(cfb.entries().size(), 6u);
+  // The directory's tree alone is the same tree, without looking for what only warns.
+  NativeCFB tree(file.bytes, NativeCFB::Reading::directoryTree);
+  EXPECT_EQ(tree.entries(), cfb.entries());
+  EXPECT_THAT(tree.warnings(), IsEmpty());
 }
 
 TEST(NativeCFBTests, DuplicatePathWarningsNameTheLastEightNames) {

@@ -59,7 +59,8 @@ Header readHeader(const ByteReader& file) {
 
 }  // namespace
 
-NativeCFB::NativeCFB(ByteView file) : file_(file), warnings_(warningCap), lateWarnings_(warningCap) {
+NativeCFB::NativeCFB(ByteView file, Reading reading)
+    : file_(file), warnings_(warningCap), lateWarnings_(warningCap) {
   const std::size_t length = file_.size();
   if (length < 512)
     throw MailParseError("file is " + num(length) + " bytes, too short to be a compound file (need 512)");
@@ -105,7 +106,7 @@ NativeCFB::NativeCFB(ByteView file) : file_(file), warnings_(warningCap), lateWa
     throw MailParseError("first directory entry is not the root (object type " + num(rootType) + ")");
 
   buildTree();
-  findDuplicatePaths();
+  if (reading == Reading::whole) findDuplicatePaths();
   parsing_ = false;
 }
 
@@ -340,16 +341,16 @@ std::string NativeCFB::pathString(int index) const {
 
 namespace {
 
-// A node of the path tree and the name of one of its children.
+// A node of the path tree and the name of one of its children, a view into an entry's name.
 struct ChildKey {
   int node;
-  JSString name;
+  JSStringView name;
   bool operator==(const ChildKey&) const = default;
 };
 
 struct ChildKeyHash {
   std::size_t operator()(const ChildKey& key) const {
-    return std::hash<JSString>{}(key.name) * 31 + static_cast<std::size_t>(key.node);
+    return std::hash<JSStringView>{}(key.name) * 31 + static_cast<std::size_t>(key.node);
   }
 };
 
@@ -368,8 +369,9 @@ void NativeCFB::findDuplicatePaths() {
     std::size_t from = 0;
     while (true) {
       std::size_t slash = name.find(u'/', from);
-      JSString segment = name.substr(from, slash == JSString::npos ? JSString::npos : slash - from);
-      auto [it, inserted] = nodes.try_emplace(ChildKey{node, std::move(segment)}, static_cast<int>(ended.size()));
+      const JSStringView segment =
+          JSStringView(name).substr(from, slash == JSString::npos ? JSString::npos : slash - from);
+      auto [it, inserted] = nodes.try_emplace(ChildKey{node, segment}, static_cast<int>(ended.size()));
       if (inserted) ended.push_back(false);
       node = it->second;
       if (slash == JSString::npos) break;

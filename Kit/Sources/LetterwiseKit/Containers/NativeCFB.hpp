@@ -39,9 +39,13 @@ class NativeCFB {
     friend bool operator==(const Entry&, const Entry&) = default;
   };
 
+  // What opening the file looks for: everything, or the directory's tree alone, without the
+  // search for repeated paths, which only warns, for a reader that says nothing of warnings.
+  enum class Reading { whole, directoryTree };
+
   // Opens the file; raises MailParseError when it cannot be a compound file. The bytes are
   // read in place, never copied: they must outlive the reader.
-  explicit NativeCFB(ByteView file);
+  explicit NativeCFB(ByteView file, Reading reading = Reading::whole);
 
   // The bytes of the stream at `index` (into entries()); with maxBytes, at most that many
   // from its start, walking only the sectors the prefix needs. Raises MailParseError.

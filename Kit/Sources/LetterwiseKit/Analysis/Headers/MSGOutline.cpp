@@ -79,7 +79,7 @@ StructureOutline lines(ByteView file, std::optional<std::int64_t> maxLines) {
   StructureOutline outline;
   std::vector<NativeCFB::Entry> entries;
   try {
-    entries = NativeCFB(file).entries();
+    entries = NativeCFB(file, NativeCFB::Reading::directoryTree).entries();
   } catch (const std::exception&) {
     outline.lines.push_back({0, "Outlook message (compound file could not be read for its outline)"});
     return outline;
