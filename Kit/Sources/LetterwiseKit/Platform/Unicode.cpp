@@ -56,25 +56,27 @@ std::u16string toUpperFull(std::u16string_view text) {
   });
 }
 
+namespace {
+
+// The letters from `first` to `last` of ASCII text moved to the other case.
+std::string asciiCaseChanged(std::string_view text, char first, char last) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= first && c <= last) c = static_cast<char>(c ^ 0x20);
+  return out;
+}
+
+}  // namespace
+
 // ASCII text, which most hosts, schemes, header names and stream names are, changes case
 // without a trip through UTF-16 and the case tables: an analysis does so once per link and
 // once per stream of a compound file.
 std::string toLowerFull(std::string_view utf8) {
-  if (allAscii(utf8)) {
-    std::string out(utf8);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-  }
+  if (allAscii(utf8)) return asciiCaseChanged(utf8, 'A', 'Z');
   return utf16ToUtf8(toLowerFull(utf8ToUtf16(utf8)));
 }
 std::string toUpperFull(std::string_view utf8) {
-  if (allAscii(utf8)) {
-    std::string out(utf8);
-    for (char& c : out)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-  }
+  if (allAscii(utf8)) return asciiCaseChanged(utf8, 'a', 'z');
   return utf16ToUtf8(toUpperFull(utf8ToUtf16(utf8)));
 }
 
