@@ -53,7 +53,8 @@ int serveConfined(const FrameSocket& channel, InfoPlist plist, const PreviewProc
     keepForDisplay(parse.outcome);
     const std::string answer = encodePreviewParse(parse);
     try {
-      channel.send(Bytes(answer.begin(), answer.end()));
+      // Sent as it is: a copy would be as large as the record again.
+      channel.send(ByteView(reinterpret_cast<const std::uint8_t*>(answer.data()), answer.size()));
     } catch (const PlatformError&) {
       return 0;
     }

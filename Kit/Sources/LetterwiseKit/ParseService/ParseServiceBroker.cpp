@@ -64,7 +64,7 @@ FrameSocket ParseServiceBroker::connect(bool previousEnded) {
   std::lock_guard lock(asking_);
   std::optional<FrameSocket::Frame> answer;
   try {
-    channel_.send({static_cast<std::uint8_t>(previousEnded ? 1 : 0)});
+    channel_.send(Bytes{static_cast<std::uint8_t>(previousEnded ? 1 : 0)});
     answer = channel_.receive();
   } catch (const PlatformError&) {
     throw brokerGone();

@@ -112,7 +112,7 @@ std::pair<FrameSocket, FrameSocket> FrameSocket::pair() {
   return {FrameSocket(ends[0]), FrameSocket(ends[1])};
 }
 
-void FrameSocket::send(const Bytes& payload, const std::vector<int>& descriptors) const {
+void FrameSocket::send(ByteView payload, const std::vector<int>& descriptors) const {
   if (payload.size() > maxFrameBytes) throw brokenFrame("The message is too long to send.");
   if (descriptors.size() > maxFrameDescriptors) throw brokenFrame("The message carries too many files.");
   std::uint32_t header[2] = {static_cast<std::uint32_t>(payload.size()),

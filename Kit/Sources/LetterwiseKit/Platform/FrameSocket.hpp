@@ -42,7 +42,7 @@ class FrameSocket {
   // Writes one frame whole, through partial writes; the descriptors stay the caller's (the
   // other end receives copies). Throws PlatformError, also when the other end is gone (no
   // SIGPIPE is raised).
-  void send(const Bytes& payload, const std::vector<int>& descriptors = {}) const;
+  void send(ByteView payload, const std::vector<int>& descriptors = {}) const;
 
   // Reads the next frame whole. Absent when the other end closed between frames. Throws
   // PlatformError when a read fails, the stream ends inside a frame, or the frame is
