@@ -1,5 +1,7 @@
 #include "LetterwiseKit/Text/PercentDecoding.hpp"
 
+#include <algorithm>
+
 #include "LetterwiseKit/Text/Ascii.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
@@ -20,7 +22,9 @@ std::optional<std::string> removingPercentEncoding(std::string_view text) {
     out += static_cast<char>(high * 16 + low);
     i += 2;
   }
-  if (validUtf8(out) != out) return std::nullopt;
+  // ASCII, which most decoded names and addresses are, is UTF-8 without remaking it to compare.
+  const bool ascii = std::all_of(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii && validUtf8(out) != out) return std::nullopt;
   return out;
 }
 
