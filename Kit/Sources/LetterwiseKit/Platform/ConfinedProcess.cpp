@@ -19,13 +19,14 @@ bool confined = false;
 
 }  // namespace
 
-int run(const std::function<int()>& work, const std::vector<std::filesystem::path>& readable) {
+int run(const std::function<int()>& work, const std::vector<std::filesystem::path>& readable,
+        Sandbox::Sending sending) {
   // Dates are shown in the user's time zone, which the system keeps in a file.
   ::tzset();
   (void)TimeZone::current();
   std::vector<std::filesystem::path> paths{"/dev/urandom"};
   paths.insert(paths.end(), readable.begin(), readable.end());
-  Sandbox::confine(paths);
+  Sandbox::confine(paths, sending);
   confined = true;
   // The C library finds the bounds of the main thread's stack in a file that is closed now,
   // and the script engine asks for them; another thread has them in hand.

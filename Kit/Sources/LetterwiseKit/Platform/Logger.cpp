@@ -1,16 +1,17 @@
 #include "LetterwiseKit/Platform/Logger.hpp"
 
+#include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <sys/un.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -178,31 +179,122 @@ std::string journalDatagram(std::initializer_list<std::pair<std::string_view, st
   return datagram;
 }
 
+namespace {
+
+// A datagram socket connected to one log service. Connected, it needs no destination with
+// each line, so a confined process can be refused every datagram that names one: what it
+// holds then reaches this service only.
+class LogLink {
+ public:
+  // Sends one datagram whole. Connects on first use, and once more when the service went away
+  // since (restarted, or replaced); false when nothing listens at `path`.
+  bool send(std::string_view path, std::string_view datagram) {
+    if ((fd_ < 0 || path != path_) && !connect(path)) return false;
+    return sendOnce(datagram) || (connect(path) && sendOnce(datagram));
+  }
+
+  // Makes a socket and connects it to `path`. A socket held already keeps its number, so a
+  // confinement that knows the number still tells it apart; one that could not be connected
+  // is closed, never kept.
+  bool connect(std::string_view path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
+    const int made = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (made < 0) return false;
+    int result;
+    do result = ::connect(made, reinterpret_cast<const sockaddr*>(&address), length);
+    while (result < 0 && errno == EINTR);
+    if (result < 0 || (fd_ >= 0 && ::dup3(made, fd_, O_CLOEXEC) < 0)) {
+      ::close(made);
+      return false;
+    }
+    if (fd_ >= 0)
+      ::close(made);
+    else
+      fd_ = made;
+    path_ = path;
+    return true;
+  }
+
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    path_.clear();
+  }
+
+  int fd() const { return fd_; }
+
+ private:
+  bool sendOnce(std::string_view datagram) const {
+    ssize_t sent;
+    do sent = ::send(fd_, datagram.data(), datagram.size(), MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+    return sent == static_cast<ssize_t>(datagram.size());
+  }
+
+  int fd_ = -1;
+  std::string path_;
+};
+
+constexpr std::string_view syslogSocketPath = "/dev/log";
+
+struct SystemLog {
+  std::mutex mutex;
+  LogLink journal;
+  LogLink syslog;
+  std::string journalPath{journalSocketPath};
+};
+
+SystemLog& systemLog() {
+  static SystemLog log;
+  return log;
+}
+
+}  // namespace
+
 // The journal's own protocol, spoken here rather than through its client library: that library
 // and the five it loads cost every program a fifth of a small message's whole run at start, for
-// one datagram per line. The socket is made once, before a confinement refuses new ones.
+// one datagram per line.
 bool sendToJournal(std::string_view socketPath,
                    std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
-  static std::mutex mutex;
-  static int socket = -1;
-  std::lock_guard lock(mutex);
-  if (socket < 0) socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (socket < 0) return false;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (socketPath.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+  SystemLog& log = systemLog();
   const std::string datagram = journalDatagram(fields);
-  iovec part{const_cast<char*>(datagram.data()), datagram.size()};
-  msghdr message{};
-  message.msg_name = &address;
-  message.msg_namelen = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socketPath.size());
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  ssize_t sent;
-  do sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
-  while (sent < 0 && errno == EINTR);
-  return sent == static_cast<ssize_t>(datagram.size());
+  std::lock_guard lock(log.mutex);
+  return log.journal.send(socketPath, datagram);
+}
+
+std::string syslogLine(const std::string& identifier, int priority, std::time_t when, std::string_view text) {
+  static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::tm local{};
+  ::localtime_r(&when, &local);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%s %2d %02d:%02d:%02d", months[local.tm_mon % 12], local.tm_mday,
+                local.tm_hour, local.tm_min, local.tm_sec);
+  std::string line = "<" + std::to_string(priority | LOG_USER) + ">" + stamp + " " + identifier + "[" +
+                     std::to_string(::getpid()) + "]: ";
+  return line.append(text);
+}
+
+int connectSystemLog() {
+  SystemLog& log = systemLog();
+  std::lock_guard lock(log.mutex);
+  if (log.journal.fd() >= 0 || log.journal.connect(log.journalPath)) {
+    log.syslog.close();
+    return log.journal.fd();
+  }
+  log.journal.close();
+  if (log.syslog.fd() < 0) log.syslog.connect(syslogSocketPath);
+  return log.syslog.fd();
+}
+
+void setJournalSocketPath(std::string_view path) {
+  SystemLog& log = systemLog();
+  std::lock_guard lock(log.mutex);
+  log.journalPath = path;
 }
 
 namespace {
@@ -217,31 +309,19 @@ std::function<void(const LogRecord&)>& sinkSlot() {
   return sink;
 }
 
-// syslog keeps the identifier's pointer, so every identifier used stays alive in one set.
-void writeSyslog(const std::string& identifier, int priority, const std::string& line) {
-  static std::mutex mutex;
-  static std::set<std::string> identifiers;
-  static const std::string* opened = nullptr;
-  std::lock_guard lock(mutex);
-  const std::string* wanted = &*identifiers.insert(identifier).first;
-  if (opened != wanted) {
-    ::openlog(wanted->c_str(), LOG_PID, LOG_USER);
-    opened = wanted;
-  }
-  ::syslog(priority, "%s", line.c_str());
-}
-
 // The journal keeps the category as a field of its own, which `journalctl CATEGORY=…` selects;
 // plain syslog has only the text for it.
 void writeSystemLog(const std::string& identifier, const std::string& category, LogLevel level,
                     const std::string& text) {
   const int priority = level == LogLevel::error ? LOG_ERR : LOG_NOTICE;
   const std::string priorityText = std::to_string(priority);
-  if (sendToJournal(
-          journalSocketPath,
-          {{"MESSAGE", text}, {"PRIORITY", priorityText}, {"SYSLOG_IDENTIFIER", identifier}, {"CATEGORY", category}}))
-    return;
-  writeSyslog(identifier, priority, category.empty() ? text : "[" + category + "] " + text);
+  SystemLog& log = systemLog();
+  const std::string datagram = journalDatagram(
+      {{"MESSAGE", text}, {"PRIORITY", priorityText}, {"SYSLOG_IDENTIFIER", identifier}, {"CATEGORY", category}});
+  std::lock_guard lock(log.mutex);
+  if (log.journal.send(log.journalPath, datagram)) return;
+  log.syslog.send(syslogSocketPath, syslogLine(identifier, priority, std::time(nullptr),
+                                               category.empty() ? text : "[" + category + "] " + text));
 }
 
 void writeStandardError(std::string line) {

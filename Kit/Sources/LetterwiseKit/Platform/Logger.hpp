@@ -12,6 +12,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -62,6 +63,18 @@ std::string journalDatagram(std::initializer_list<std::pair<std::string_view, st
 // Sends one entry to the journal's socket at `socketPath`; false when nothing listens there.
 bool sendToJournal(std::string_view socketPath,
                    std::initializer_list<std::pair<std::string_view, std::string_view>> fields);
+
+// A line as syslog takes it where no journal runs: "<13>Dec  7 09:05:01 name[pid]: text".
+std::string syslogLine(const std::string& identifier, int priority, std::time_t when, std::string_view text);
+
+// Connects the log's socket now, to the journal or else to syslog, and gives back its
+// descriptor (-1 when neither listens). A process about to be confined calls it: once confined
+// it can make no socket, and the log's must be connected so that it never needs to name a
+// destination. Lines go through that descriptor from then on; a confined process holds no other.
+int connectSystemLog();
+
+// Tests point the log at a journal of their own.
+void setJournalSocketPath(std::string_view path);
 
 struct LogRecord {
   std::string subsystem;

@@ -122,6 +122,20 @@ class Filter {
     allowed_.insert(call);
   }
   void failWith(int call, int code) { check(seccomp_rule_add(context_, SCMP_ACT_ERRNO(code), call, 0)); }
+  // Allowed for every descriptor but `fd`. The kernel reads a descriptor as 32 bits, so one
+  // whose upper bits are set is refused rather than taken for another; a refusal outranks an
+  // allowance that matches too.
+  void allowExceptOn(int call, int fd) {
+    const auto number = static_cast<std::uint64_t>(fd);
+    check(seccomp_rule_add(context_, SCMP_ACT_ALLOW, call, 1, scmp_arg_cmp{0, SCMP_CMP_LT, number, 0}));
+    check(seccomp_rule_add(context_, SCMP_ACT_ALLOW, call, 1, scmp_arg_cmp{0, SCMP_CMP_GT, number, 0}));
+    refuseOn(call, fd);
+    allowed_.insert(call);
+  }
+  void refuseOn(int call, int fd) {
+    check(seccomp_rule_add(context_, SCMP_ACT_ERRNO(EPERM), call, 1,
+                           scmp_arg_cmp{0, SCMP_CMP_MASKED_EQ, 0xFFFFFFFF, static_cast<std::uint64_t>(fd)}));
+  }
 
   std::size_t allowedCount() const { return allowed_.size(); }
   void load() { check(seccomp_load(context_)); }
@@ -140,7 +154,7 @@ class Filter {
 // command line's readers, the preview's parsing process, the export's printout, the
 // listings), and a few more that the same code reaches on paths the files did not take; each
 // group says why it is there. Anything else is refused.
-void allowParsing(Filter& filter) {
+void allowParsing(Filter& filter, Sending sending, int logSocket) {
   const auto self = static_cast<std::uint64_t>(::getpid());
   // Memory: the allocator (brk and mremap when a heap grows or a large block is resized), the
   // script engine's heap, its collector and its compiled code.
@@ -151,11 +165,25 @@ void allowParsing(Filter& filter) {
   filter.allow({SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(write), SCMP_SYS(lseek), SCMP_SYS(close),
                 SCMP_SYS(getdents64)});
   filter.allowWhen(SCMP_SYS(fcntl), 1, {F_GETFD, F_SETFD, F_GETFL, F_SETFL, F_DUPFD, F_DUPFD_CLOEXEC});
+  // The log's socket is never copied, so the one number the rules below refuse stays its only one.
+  if (logSocket >= 0) filter.refuseOn(SCMP_SYS(fcntl), logSocket);
   // Only whether standard output is a terminal and how wide: never a keystroke pushed into it.
   filter.allowWhenMasked(SCMP_SYS(ioctl), 1, 0xFFFFFFFF, TCGETS);
   filter.allowWhenMasked(SCMP_SYS(ioctl), 1, 0xFFFFFFFF, TIOCGWINSZ);
-  // Frames on the sockets already connected (requests, replies and the files they pass).
-  filter.allow({SCMP_SYS(recvmsg), SCMP_SYS(sendmsg), SCMP_SYS(shutdown)});
+  // Frames on the sockets already connected (requests, replies and the files they pass), and
+  // the log's lines on its connected socket. A datagram never names where it goes: through any
+  // datagram socket held, that would reach every named socket on the machine (the system log's,
+  // a service manager's, another program's). sendmsg hides its destination from the filter, so
+  // only a process that hands descriptors on has it, and never on the log's socket, the one
+  // datagram socket such a process holds.
+  filter.allow({SCMP_SYS(recvmsg), SCMP_SYS(shutdown)});
+  filter.allowWhen(SCMP_SYS(sendto), 4, {0});
+  if (sending == Sending::descriptors) {
+    if (logSocket >= 0)
+      filter.allowExceptOn(SCMP_SYS(sendmsg), logSocket);
+    else
+      filter.allow({SCMP_SYS(sendmsg)});
+  }
   // Paths, for reading only: Landlock decides which (the random source, the files listed,
   // fonts). Without Landlock they are still never written, made or truncated.
   filter.allowWhenMasked(SCMP_SYS(openat), 2, O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND | (O_TMPFILE & ~O_DIRECTORY),
@@ -222,15 +250,17 @@ std::string describe(const Outcome& outcome) {
          " calls, every other refused with EPERM";
 }
 
-Outcome confine(const std::vector<std::filesystem::path>& readable) {
+Outcome confine(const std::vector<std::filesystem::path>& readable, Sending sending) {
   if (threadCount() > 1) {
     throw PlatformError(PlatformErrorInfo{std::string(PlatformErrorInfo::cocoaDomain), 0,
                                           "The process cannot be confined while other threads run.", nullptr});
   }
   // Both need it, and it also keeps any program from gaining rights by its file mode.
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) throw PlatformError::posix(errno);
+  // Before Landlock, which may refuse the way to the log's socket.
+  const int logSocket = connectSystemLog();
   Filter filter;
-  allowParsing(filter);
+  allowParsing(filter, sending, logSocket);
   Outcome outcome;
   outcome.landlockVersion = landlockVersion();
   outcome.fileSystemClosed = outcome.landlockVersion > 0;
@@ -238,7 +268,6 @@ Outcome confine(const std::vector<std::filesystem::path>& readable) {
   outcome.scoped = outcome.landlockVersion >= 6;
   outcome.allowedCalls = filter.allowedCount();
   if (outcome.landlockVersion > 0) restrictWithLandlock(outcome, readable);
-  // The log's socket is made now: the filter refuses new ones.
   static const Logger log("app.letterwise.mac", "sandbox");
   log.notice("%{public}s", describe(outcome));
   filter.load();

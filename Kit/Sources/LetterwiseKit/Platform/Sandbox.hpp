@@ -28,13 +28,18 @@ struct Outcome {
 // The one log line that says what the kernel offered and what was applied.
 std::string describe(const Outcome& outcome);
 
+// Whether the confined process hands descriptors on (to the parse service it asks). Only then
+// may it send a message with more than bytes in it, and never through the log's socket.
+enum class Sending { bytes, descriptors };
+
 // Confines the calling process for good: no path can be opened, listed, made or removed,
 // except that the files and folders in `readable` (a device such as the random source, the
 // folders of fonts a printout needs) can still be read. Landlock binds only the calling
-// thread and those it starts, so the call fails when another thread already runs. The line
-// of describe() goes to the log before the filter closes the way to it. Throws PlatformError
+// thread and those it starts, so the call fails when another thread already runs. The log's
+// socket is connected before Landlock closes the way to it, and the line of describe() goes
+// through it; from then on no datagram may name a destination. Throws PlatformError
 // when anything cannot be applied, Landlock included on a kernel that has it: a process
 // that cannot be confined must not go on to read anything.
-Outcome confine(const std::vector<std::filesystem::path>& readable = {});
+Outcome confine(const std::vector<std::filesystem::path>& readable = {}, Sending sending = Sending::bytes);
 
 }  // namespace letterwise::Sandbox
