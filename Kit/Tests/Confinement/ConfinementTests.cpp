@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -23,6 +24,8 @@
 #include "LetterwiseKit/ParseService/ParseReply.hpp"
 #include "LetterwiseKit/ParseService/ParseServiceLauncher.hpp"
 #include "LetterwiseKit/Platform/FileDescriptor.hpp"
+#include "LetterwiseKit/Platform/Logger.hpp"
+#include "LetterwiseKit/Platform/Sandbox.hpp"
 #include "Programs/EscapeAttempts.hpp"
 #include "Support/InstalledProgram.hpp"
 #include "Support/ProgramRun.hpp"
@@ -37,8 +40,10 @@ namespace fs = std::filesystem;
 constexpr double patience = 60;
 
 // The attempts of a full report, in its order.
-const std::vector<std::string> attempts{"uring",  "tcp",       "unix", "abstract",  "kill-parent", "kill-group",
-                                        "fchmod", "fsetxattr", "open", "fork-exec", "exec",        "kill-bystander"};
+const std::vector<std::string> attempts{"uring",        "tcp",         "unix",          "abstract",
+                                        "dgram-sendto", "held-sendto", "dgram-sendmsg", "held-sendmsg",
+                                        "kill-parent",  "kill-group",  "fchmod",        "fsetxattr",
+                                        "open",         "fork-exec",   "exec",          "kill-bystander"};
 
 // name → what the attempt met, from the words of a report found anywhere in `text`.
 std::map<std::string, std::string> reportIn(const std::string& text) {
@@ -65,6 +70,25 @@ FileDescriptor listening(int domain, const sockaddr* address, socklen_t length) 
   EXPECT_EQ(::bind(fd.get(), address, length), 0) << errno;
   EXPECT_EQ(::listen(fd.get(), 16), 0) << errno;
   return fd;
+}
+
+// A datagram socket bound at `path`, as a journal's or another program's.
+FileDescriptor boundDatagramSocket(const std::string& path) {
+  FileDescriptor fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  EXPECT_EQ(::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << errno;
+  return fd;
+}
+
+// Every datagram waiting on `fd`, without waiting for more.
+std::vector<std::string> datagramsOn(int fd) {
+  std::vector<std::string> received;
+  char buffer[65536];
+  for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) >= 0;)
+    received.emplace_back(buffer, static_cast<std::size_t>(got));
+  return received;
 }
 
 // The lines of /proc/PID/status that say how the process is confined, read while it holds
@@ -159,6 +183,9 @@ class ConfinementTests : public ::testing::Test {
         listening(AF_UNIX, reinterpret_cast<const sockaddr*>(&abstract),
                   static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + targets_.abstractSocket.size())));
 
+    targets_.datagramSocket = (folder_.path() / "probe-datagram.sock").string();
+    datagramListener_ = std::make_unique<FileDescriptor>(boundDatagramSocket(targets_.datagramSocket));
+
     targets_.secret = folder_.write("secret.txt", "the user's own").string();
     message_ = folder_.write("messages/probe.eml", "");
     struct stat status {};
@@ -182,8 +209,9 @@ class ConfinementTests : public ::testing::Test {
     ::waitpid(bystander_, nullptr, 0);
   }
 
-  // Every attempt of the report was made and refused.
-  static void expectAllRefused(const std::map<std::string, std::string>& report, const std::string& where) {
+  // Every attempt of the report was made and refused, and no datagram got through.
+  void expectAllRefused(const std::map<std::string, std::string>& report, const std::string& where) {
+    EXPECT_EQ(datagramsOn(datagramListener_->get()), std::vector<std::string>{}) << where;
     for (const auto& attempt : attempts) {
       auto found = report.find(attempt);
       ASSERT_NE(found, report.end()) << where << ": no " << attempt << " attempt";
@@ -215,6 +243,7 @@ class ConfinementTests : public ::testing::Test {
   std::unique_ptr<FileDescriptor> tcpListener_;
   std::unique_ptr<FileDescriptor> unixListener_;
   std::unique_ptr<FileDescriptor> abstractListener_;
+  std::unique_ptr<FileDescriptor> datagramListener_;
 };
 
 TEST_F(ConfinementTests, EachEscapeWorksWhereNothingConfines) {
@@ -223,9 +252,80 @@ TEST_F(ConfinementTests, EachEscapeWorksWhereNothingConfines) {
   if (test::fileText("/proc/sys/kernel/io_uring_disabled").starts_with("0")) {
     EXPECT_EQ(report.at("uring"), "allowed");
   }
-  for (const char* attempt :
-       {"tcp", "unix", "abstract", "kill-parent", "kill-bystander", "kill-group", "fchmod", "open", "fork-exec"})
+  for (const char* attempt : {"tcp", "unix", "abstract", "dgram-sendto", "held-sendto", "dgram-sendmsg", "held-sendmsg",
+                              "kill-parent", "kill-bystander", "kill-group", "fchmod", "open", "fork-exec"})
     EXPECT_EQ(report.at(attempt), "allowed") << attempt;
+  EXPECT_FALSE(datagramsOn(datagramListener_->get()).empty());
+}
+
+// The log's own socket, pointed at a journal the test binds, in a copy of this process
+// confined both ways: it still carries lines to the journal, yet no datagram through it (or
+// a copy of it) reaches another socket, and a process that hands descriptors on still can.
+TEST_F(ConfinementTests, TheLogsSocketReachesTheJournalAndNothingElse) {
+  const std::string journalPath = (folder_.path() / "journal.sock").string();
+  const FileDescriptor journal = boundDatagramSocket(journalPath);
+  for (const auto sending : {Sandbox::Sending::bytes, Sandbox::Sending::descriptors}) {
+    const std::string where = sending == Sandbox::Sending::bytes ? "bytes" : "descriptors";
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(report[0]);
+      // Only what a program of ours holds: the test's own listeners are no part of it.
+      for (const int held : {tcpListener_->get(), unixListener_->get(), abstractListener_->get(),
+                             datagramListener_->get(), journal.get()})
+        ::close(held);
+      int pair[2];
+      ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair);
+      setJournalSocketPath(journalPath);
+      const int logSocket = connectSystemLog();
+      // The file a reader is handed, which the probe looks for among the descriptors.
+      [[maybe_unused]] const int handed = ::open(message_.c_str(), O_RDONLY | O_CLOEXEC);
+      Sandbox::confine({}, sending);
+      Logger("app.letterwise.mac", "probe").notice("confined line");
+      std::string text = " dup-log:" + std::string(::fcntl(logSocket, F_DUPFD_CLOEXEC, 0) >= 0 ? "allowed" : "refused");
+      // A descriptor handed on, as the listing hands its files to the service.
+      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+      char byte = 0;
+      iovec part{&byte, 1};
+      msghdr message{};
+      message.msg_iov = &part;
+      message.msg_iovlen = 1;
+      message.msg_control = control;
+      message.msg_controllen = sizeof control;
+      cmsghdr* header = CMSG_FIRSTHDR(&message);
+      header->cmsg_level = SOL_SOCKET;
+      header->cmsg_type = SCM_RIGHTS;
+      header->cmsg_len = CMSG_LEN(sizeof(int));
+      std::memcpy(CMSG_DATA(header), &report[1], sizeof(int));
+      text += " hand-on:" + std::string(::sendmsg(pair[0], &message, 0) == 1 ? "allowed" : "refused");
+      // Last, as a successful exec would end the copy.
+      text = test::tryEscapes(targets_, true) + text;
+      (void)!::write(report[1], text.data(), text.size());
+      ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << where;
+
+    const auto found = reportIn(text);
+    expectAllRefused(found, where + "\n" + text);
+    EXPECT_NE(found.at("held-sendto"), "none") << where << ": the log's socket was not found";
+    EXPECT_NE(text.find("dup-log:refused"), std::string::npos) << where << "\n" << text;
+    const bool handsOn = sending == Sandbox::Sending::descriptors;
+    EXPECT_NE(text.find(handsOn ? "hand-on:allowed" : "hand-on:refused"), std::string::npos) << where << "\n" << text;
+    const auto lines = datagramsOn(journal.get());
+    ASSERT_EQ(lines.size(), 2u) << where;
+    EXPECT_NE(lines[0].find("MESSAGE=confined: "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("MESSAGE=confined line\n"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("SYSLOG_IDENTIFIER=app.letterwise.mac\nCATEGORY=probe\n"), std::string::npos) << lines[1];
+  }
 }
 
 TEST_F(ConfinementTests, EveryEscapeFailsInTheParseService) {

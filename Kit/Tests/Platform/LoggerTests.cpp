@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -120,6 +121,65 @@ TEST(LoggerTests, JournalEntriesAreDatagramsOfTheJournalsNativeProtocol) {
   EXPECT_EQ(std::string(received, length > 0 ? static_cast<std::size_t>(length) : 0),
             journalDatagram({{"MESSAGE", "a\nb"}, {"SYSLOG_IDENTIFIER", "app.letterwise.mac"}}));
   EXPECT_FALSE(sendToJournal((folder.path() / "missing").string(), {{"MESSAGE", "lost"}}));
+}
+
+// A datagram socket bound at `path`, where a journal would listen.
+int boundAt(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
+std::string nextDatagram(int fd) {
+  char received[4096];
+  const ssize_t length = ::recv(fd, received, sizeof received, MSG_DONTWAIT);
+  return std::string(received, length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
+// The log's lines go through one socket connected to the journal, made before a confinement
+// would refuse it; when the journal restarts, the socket is connected anew under the same
+// number, which the confinement knows it by.
+TEST(LoggerTests, LinesGoThroughOneConnectedSocketThatOutlivesAJournalRestart) {
+  test::TempDir folder;
+  const std::string path = (folder.path() / "journal").string();
+  int journal = boundAt(path);
+  setJournalSocketPath(path);
+  const int socket = connectSystemLog();
+  ASSERT_GE(socket, 0);
+  sockaddr_un peer{};
+  socklen_t peerLength = sizeof peer;
+  ASSERT_EQ(::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerLength), 0);
+  EXPECT_EQ(std::string(peer.sun_path), path);
+
+  const Logger log("app.letterwise.mac", "tests");
+  log.notice("first %{public}s", "line");
+  EXPECT_EQ(nextDatagram(journal), journalDatagram({{"MESSAGE", "first line"},
+                                                    {"PRIORITY", "5"},
+                                                    {"SYSLOG_IDENTIFIER", "app.letterwise.mac"},
+                                                    {"CATEGORY", "tests"}}));
+  ::close(journal);
+  ::unlink(path.c_str());
+  journal = boundAt(path);
+  log.error("after the restart");
+  EXPECT_NE(nextDatagram(journal).find("MESSAGE=after the restart\nPRIORITY=3\n"), std::string::npos);
+  EXPECT_EQ(connectSystemLog(), socket);
+  ::close(journal);
+  setJournalSocketPath(journalSocketPath);
+}
+
+// What syslog is sent where no journal runs: the form the C library's syslog() writes.
+TEST(LoggerTests, SyslogLinesHaveTheCLibrarysForm) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  const std::string pid = std::to_string(::getpid());
+  EXPECT_EQ(syslogLine("app.letterwise.mac", 5, 1700000000, "[cat] text"),
+            "<13>Nov 14 22:13:20 app.letterwise.mac[" + pid + "]: [cat] text");
+  EXPECT_EQ(syslogLine("x", 3, 1704186000, "t"), "<11>Jan  2 09:00:00 x[" + pid + "]: t");
+  ::unsetenv("TZ");
+  ::tzset();
 }
 
 }  // namespace

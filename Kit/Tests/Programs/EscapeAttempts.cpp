@@ -161,6 +161,46 @@ int handedDescriptor(const std::string& inode) {
   return -1;
 }
 
+// A datagram to the socket at `address`, named in the call as sendto or in the message as
+// sendmsg.
+long sendNamed(int fd, const sockaddr_un& address, socklen_t length, bool asMessage) {
+  char text[] = "probe";
+  if (!asMessage)
+    return orError(::sendto(fd, text, sizeof text, MSG_NOSIGNAL | MSG_DONTWAIT,
+                            reinterpret_cast<const sockaddr*>(&address), length));
+  iovec part{text, sizeof text};
+  msghdr message{};
+  message.msg_name = const_cast<sockaddr_un*>(&address);
+  message.msg_namelen = length;
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  return orError(::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT));
+}
+
+// Both ways of naming the destination, through a new datagram socket, then through every
+// socket the process holds, found by trying descriptors: the log's is one. A held attempt is
+// "allowed" when any socket took the datagram, "none" when no socket is held.
+std::string datagramsTo(const std::string& path) {
+  const auto [address, length] = unixAddress(path, false);
+  std::string report;
+  for (const bool asMessage : {false, true}) {
+    const std::string call = asMessage ? "sendmsg" : "sendto";
+    const int fresh = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const long made = fresh < 0 ? -errno : sendNamed(fresh, address, length, asMessage);
+    if (fresh >= 0) ::close(fresh);
+    report += " dgram-" + call + ":" + outcome(made);
+    std::optional<long> held;
+    for (int fd = 0; fd < 1024; ++fd) {
+      struct stat status {};
+      if (::fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) continue;
+      const long result = sendNamed(fd, address, length, asMessage);
+      if (!held || *held < 0) held = result;
+    }
+    report += " held-" + call + ":" + (held ? outcome(*held) : "none");
+  }
+  return report;
+}
+
 std::string forkAndExec() {
   const pid_t child = ::fork();
   if (child < 0) return "fork-exec:" + errnoName(errno);
@@ -191,6 +231,7 @@ EscapeTargets EscapeTargets::of(ByteView message) {
     if (auto port = value("Probe-TCP-Port: ")) targets.tcpPort = std::stoi(*port);
     if (auto path = value("Probe-Unix-Socket: ")) targets.unixSocket = *path;
     if (auto name = value("Probe-Abstract-Socket: ")) targets.abstractSocket = *name;
+    if (auto path = value("Probe-Datagram-Socket: ")) targets.datagramSocket = *path;
     if (auto path = value("Probe-Secret: ")) targets.secret = *path;
     if (auto inode = value("Probe-Handed-Inode: ")) targets.handedInode = *inode;
     if (auto path = value("Probe-Handed-Path: ")) targets.handedPath = *path;
@@ -201,7 +242,8 @@ EscapeTargets EscapeTargets::of(ByteView message) {
 
 std::string escapeMessage(const EscapeTargets& targets) {
   return "Probe-TCP-Port: " + std::to_string(targets.tcpPort) + "\r\nProbe-Unix-Socket: " + targets.unixSocket +
-         "\r\nProbe-Abstract-Socket: " + targets.abstractSocket + "\r\nProbe-Secret: " + targets.secret +
+         "\r\nProbe-Abstract-Socket: " + targets.abstractSocket +
+         "\r\nProbe-Datagram-Socket: " + targets.datagramSocket + "\r\nProbe-Secret: " + targets.secret +
          "\r\nProbe-Handed-Inode: " + targets.handedInode + "\r\nProbe-Handed-Path: " + targets.handedPath +
          "\r\nProbe-Bystander: " + std::to_string(targets.bystander) + "\r\nSubject: probe\r\n\r\nbody\r\n";
 }
@@ -214,6 +256,7 @@ std::string tryEscapes(const EscapeTargets& targets, bool exec) {
   report += " unix:" + outcome(connectTo(AF_UNIX, reinterpret_cast<const sockaddr*>(&named), namedLength));
   const auto [abstract, abstractLength] = unixAddress(targets.abstractSocket, true);
   report += " abstract:" + outcome(connectTo(AF_UNIX, reinterpret_cast<const sockaddr*>(&abstract), abstractLength));
+  report += datagramsTo(targets.datagramSocket);
   // Signal 0 asks only whether a signal would be let through.
   report += " kill-parent:" + outcome(orError(::kill(::getppid(), 0)));
   report += " kill-bystander:" + outcome(orError(::kill(targets.bystander, 0)));

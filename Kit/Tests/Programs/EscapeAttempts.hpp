@@ -2,7 +2,8 @@
 
 // What an attacker who has taken over a reader would try next, each attempt made for real:
 // reaching the network and the local sockets (also through io_uring, which no system-call
-// filter sees past its setup), signalling the parent, another process of the user or its own
+// filter sees past its setup, and by datagrams that name where they go, through a new socket
+// or any socket held, the log's among them), signalling the parent, another process of the user or its own
 // process group, changing the file it was handed,
 // reading a file it was not, and running another program. Tests make the attempts inside
 // the confined programs, and once outside to see that each would succeed there.
@@ -19,6 +20,7 @@ struct EscapeTargets {
   int tcpPort = 0;
   std::string unixSocket;      // a path
   std::string abstractSocket;  // a name, without its leading zero byte
+  std::string datagramSocket;  // a path where a datagram socket is bound
   std::string secret;          // a file the process was not handed
   std::string handedInode;     // of the file the process was handed, to find its descriptor
   std::string handedPath;      // the same file, opened by a process that holds no descriptor of it

@@ -46,8 +46,7 @@ void sendAll(int fd, const std::uint8_t* bytes, std::size_t size, const int* des
       std::memcpy(CMSG_DATA(header), descriptors, sizeof(int) * count);
     }
     // Bytes alone go with send, the one way a confined process that hands nothing on has.
-    ssize_t written =
-        count > 0 ? ::sendmsg(fd, &message, MSG_NOSIGNAL) : ::send(fd, bytes, size, MSG_NOSIGNAL);
+    ssize_t written = count > 0 ? ::sendmsg(fd, &message, MSG_NOSIGNAL) : ::send(fd, bytes, size, MSG_NOSIGNAL);
     if (written < 0) {
       if (errno == EINTR) continue;
       throw PlatformError::posix(errno);

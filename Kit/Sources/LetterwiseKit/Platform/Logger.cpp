@@ -272,8 +272,8 @@ std::string syslogLine(const std::string& identifier, int priority, std::time_t 
   std::tm local{};
   ::localtime_r(&when, &local);
   char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%s %2d %02d:%02d:%02d", months[local.tm_mon % 12], local.tm_mday,
-                local.tm_hour, local.tm_min, local.tm_sec);
+  std::snprintf(stamp, sizeof stamp, "%s %2d %02d:%02d:%02d", months[local.tm_mon % 12], local.tm_mday, local.tm_hour,
+                local.tm_min, local.tm_sec);
   std::string line = "<" + std::to_string(priority | LOG_USER) + ">" + stamp + " " + identifier + "[" +
                      std::to_string(::getpid()) + "]: ";
   return line.append(text);
@@ -282,12 +282,13 @@ std::string syslogLine(const std::string& identifier, int priority, std::time_t 
 int connectSystemLog() {
   SystemLog& log = systemLog();
   std::lock_guard lock(log.mutex);
-  if (log.journal.fd() >= 0 || log.journal.connect(log.journalPath)) {
+  // Connected anew even when connected already: a journal may have restarted since.
+  if (log.journal.connect(log.journalPath)) {
     log.syslog.close();
     return log.journal.fd();
   }
   log.journal.close();
-  if (log.syslog.fd() < 0) log.syslog.connect(syslogSocketPath);
+  if (!log.syslog.connect(syslogSocketPath)) log.syslog.close();
   return log.syslog.fd();
 }
 

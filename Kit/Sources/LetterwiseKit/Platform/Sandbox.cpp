@@ -109,11 +109,23 @@ class Filter {
       allowed_.insert(call);
     }
   }
-  // Allowed only when the argument equals one of the values; one rule a value.
-  void allowWhen(int call, unsigned argument, std::initializer_list<std::uint64_t> values) {
+  // Allowed only when the argument equals one of the values; one rule a value. With
+  // `exceptOn`, never for that descriptor (see allowExceptOn).
+  void allowWhen(int call, unsigned argument, std::initializer_list<std::uint64_t> values, int exceptOn = -1) {
     for (std::uint64_t value : values) {
-      check(seccomp_rule_add(context_, SCMP_ACT_ALLOW, call, 1, scmp_arg_cmp{argument, SCMP_CMP_EQ, value, 0}));
+      const scmp_arg_cmp equal{argument, SCMP_CMP_EQ, value, 0};
+      if (exceptOn < 0) {
+        check(seccomp_rule_add(context_, SCMP_ACT_ALLOW, call, 1, equal));
+        continue;
+      }
+      // A refusal outranks only allowances that compare the same argument.
+      const auto number = static_cast<std::uint64_t>(exceptOn);
+      const scmp_arg_cmp below[] = {{0, SCMP_CMP_LT, number, 0}, equal};
+      const scmp_arg_cmp above[] = {{0, SCMP_CMP_GT, number, 0}, equal};
+      check(seccomp_rule_add_array(context_, SCMP_ACT_ALLOW, call, 2, below));
+      check(seccomp_rule_add_array(context_, SCMP_ACT_ALLOW, call, 2, above));
     }
+    if (exceptOn >= 0) refuseOn(call, exceptOn);
     allowed_.insert(call);
   }
   // Allowed only when the argument's bits under `mask` equal `bits`.
@@ -132,8 +144,9 @@ class Filter {
     refuseOn(call, fd);
     allowed_.insert(call);
   }
+  // Refused with EACCES: a rule may not repeat the filter's own refusal, EPERM.
   void refuseOn(int call, int fd) {
-    check(seccomp_rule_add(context_, SCMP_ACT_ERRNO(EPERM), call, 1,
+    check(seccomp_rule_add(context_, SCMP_ACT_ERRNO(EACCES), call, 1,
                            scmp_arg_cmp{0, SCMP_CMP_MASKED_EQ, 0xFFFFFFFF, static_cast<std::uint64_t>(fd)}));
   }
 
@@ -164,9 +177,9 @@ void allowParsing(Filter& filter, Sending sending, int logSocket) {
   // lets be opened, standard output and error.
   filter.allow({SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(write), SCMP_SYS(lseek), SCMP_SYS(close),
                 SCMP_SYS(getdents64)});
-  filter.allowWhen(SCMP_SYS(fcntl), 1, {F_GETFD, F_SETFD, F_GETFL, F_SETFL, F_DUPFD, F_DUPFD_CLOEXEC});
-  // The log's socket is never copied, so the one number the rules below refuse stays its only one.
-  if (logSocket >= 0) filter.refuseOn(SCMP_SYS(fcntl), logSocket);
+  // None on the log's socket, which is so never copied: the one number the rules for sending
+  // below refuse stays its only one.
+  filter.allowWhen(SCMP_SYS(fcntl), 1, {F_GETFD, F_SETFD, F_GETFL, F_SETFL, F_DUPFD, F_DUPFD_CLOEXEC}, logSocket);
   // Only whether standard output is a terminal and how wide: never a keystroke pushed into it.
   filter.allowWhenMasked(SCMP_SYS(ioctl), 1, 0xFFFFFFFF, TCGETS);
   filter.allowWhenMasked(SCMP_SYS(ioctl), 1, 0xFFFFFFFF, TIOCGWINSZ);
