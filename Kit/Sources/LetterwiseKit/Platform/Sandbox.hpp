@@ -3,10 +3,10 @@
 // The confinement of a process that reads files from others: after it, the process can read
 // only the descriptors it already holds or is sent, and the few paths it names. A seccomp
 // filter allows the system calls a parse needs and refuses every other with EPERM (io_uring,
-// new sockets and connections, program execution, new processes, signals to other processes,
-// changes to a descriptor's file, tracing); Landlock takes every file-system right away, and
-// where the kernel offers them, TCP binds and connections, abstract Unix sockets and signals
-// out of the process. Once confined, a process stays so, with every thread it starts.
+// new sockets and connections, datagrams that name where they go, program execution, new processes, signals to other
+// processes, changes to a descriptor's file, tracing); Landlock takes every file-system right away, and where the
+// kernel offers them, TCP binds and connections, abstract Unix sockets and signals out of the process. Once confined, a
+// process stays so, with every thread it starts.
 
 #include <cstddef>
 #include <filesystem>
