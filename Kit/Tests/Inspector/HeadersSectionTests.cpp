@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "Inspector/InspectorFixtures.hpp"
 
 namespace letterwise {
@@ -75,6 +79,22 @@ TEST(HeadersSectionTests, OutlineAndHeaderRows) {
   EXPECT_EQ(paragraphAt(body, row).tabStop, 202);
   EXPECT_EQ(*body.get<Color>(TextKey::foregroundColor, row), Color{ColorToken::secondaryLabel});
   EXPECT_EQ(*body.get<Font>(TextKey::font, offsetOf(body, "Ann <")), Font::monospaced(11));
+}
+
+TEST(HeadersSectionTests, TheOutlineStopsAtItsCapAndCountsTheRest) {
+  for (const std::size_t parts : {std::size_t{250}, std::size_t{251}, std::size_t{31000}}) {
+    MessageAnalysis analysis;
+    for (std::size_t i = 1; i <= parts; ++i) analysis.structure.push_back({1, "Attachment " + std::to_string(i) + ": file"});
+    const std::vector<std::string> shown = lines(renderer().headersBody(analysis));
+    const auto outlined = std::count_if(shown.begin(), shown.end(),
+                                        [](const std::string& line) { return line.starts_with("Attachment "); });
+    EXPECT_EQ(outlined, std::min<std::size_t>(parts, 250)) << parts;
+    const auto note = std::find(shown.begin(), shown.end(), "Headers, in file order") - 1;
+    if (parts == 250)
+      EXPECT_EQ(*note, "Attachment 250: file");
+    else
+      EXPECT_EQ(*note, std::to_string(parts - 250) + (parts == 251 ? " more part is" : " more parts are") + " not listed.");
+  }
 }
 
 TEST(HeadersSectionTests, ValuesAreCutAtTheLimit) {

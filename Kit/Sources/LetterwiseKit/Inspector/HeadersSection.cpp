@@ -2,10 +2,12 @@
 // parts, then every header kept, in file order, and a note on those left out; last, what the
 // reader said about the file, so that a part it cut or repaired is named, not only counted.
 
+#include <algorithm>
 #include <string>
 
 #include "LetterwiseKit/Inspector/AnalysisRenderer.hpp"
 #include "LetterwiseKit/Inspector/InspectorRuns.hpp"
+#include "LetterwiseKit/Render/ListCaps.hpp"
 
 namespace letterwise {
 
@@ -37,11 +39,14 @@ StyledText AnalysisRenderer::headersBody(const MessageAnalysis& analysis) const 
   if (!analysis.structure.empty()) {
     body.append("Structure\n", run(Font::system(size - 1, FontWeight::semibold), colour(ColorToken::label),
                                    paragraph(indent, indent, 4, 2)));
-    for (const auto& line : listed(analysis.structure)) {
+    const auto outline = listed(analysis.structure).first(std::min(analysis.structure.size(), ListCaps::outlineLines));
+    for (const auto& line : outline) {
       const double left = 2 * indent + outlineStep * static_cast<double>(line.depth);
       body.append(prose(line.text, 300) + "\n",
                   run(Font::monospaced(size - 2), colour(ColorToken::label), paragraph(left, left, 0, 2)));
     }
+    if (outline.size() < analysis.structure.size())
+      body.append(noteLine(ListCaps::moreNotListed(analysis.structure.size() - outline.size(), "part") + ".\n"));
     if (analysis.structureTruncated)
       body.append(noteLine("More parts than the preview lists; open the message in Letterwise for all of them.\n"));
   }

@@ -15,6 +15,9 @@ namespace letterwise::ListCaps {
 inline constexpr std::size_t attachments = 250;
 // Warnings in the inspector's card, each naming the attachment or link it is about.
 inline constexpr std::size_t warnings = 250;
+// Lines of the structure outline in the inspector: an Outlook file outlines each attachment,
+// a MIME message each part.
+inline constexpr std::size_t outlineLines = 250;
 // Pictures of a body that become a bracketed text when they cannot be shown; past this
 // many, the rest are only counted.
 inline constexpr std::size_t imagePlaceholders = 250;
