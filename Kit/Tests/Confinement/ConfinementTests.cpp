@@ -15,7 +15,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -25,6 +24,7 @@
 #include "LetterwiseKit/ParseService/ParseServiceLauncher.hpp"
 #include "LetterwiseKit/Platform/FileDescriptor.hpp"
 #include "LetterwiseKit/Platform/Logger.hpp"
+#include "LetterwiseKit/Platform/PlatformError.hpp"
 #include "LetterwiseKit/Platform/Sandbox.hpp"
 #include "Programs/EscapeAttempts.hpp"
 #include "Support/InstalledProgram.hpp"
@@ -276,8 +276,7 @@ TEST_F(ConfinementTests, TheLogsSocketReachesTheJournalAndNothingElse) {
       for (const int held : {tcpListener_->get(), unixListener_->get(), abstractListener_->get(),
                              datagramListener_->get(), journal.get()})
         ::close(held);
-      int pair[2];
-      ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair);
+      const auto [handing, handedTo] = FrameSocket::pair();
       setJournalSocketPath(journalPath);
       const int logSocket = connectSystemLog();
       // The file a reader is handed, which the probe looks for among the descriptors.
@@ -286,20 +285,12 @@ TEST_F(ConfinementTests, TheLogsSocketReachesTheJournalAndNothingElse) {
       Logger("app.letterwise.mac", "probe").notice("confined line");
       std::string text = " dup-log:" + std::string(::fcntl(logSocket, F_DUPFD_CLOEXEC, 0) >= 0 ? "allowed" : "refused");
       // A descriptor handed on, as the listing hands its files to the service.
-      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-      char byte = 0;
-      iovec part{&byte, 1};
-      msghdr message{};
-      message.msg_iov = &part;
-      message.msg_iovlen = 1;
-      message.msg_control = control;
-      message.msg_controllen = sizeof control;
-      cmsghdr* header = CMSG_FIRSTHDR(&message);
-      header->cmsg_level = SOL_SOCKET;
-      header->cmsg_type = SCM_RIGHTS;
-      header->cmsg_len = CMSG_LEN(sizeof(int));
-      std::memcpy(CMSG_DATA(header), &report[1], sizeof(int));
-      text += " hand-on:" + std::string(::sendmsg(pair[0], &message, 0) == 1 ? "allowed" : "refused");
+      try {
+        handing.send({}, {report[1]});
+        text += " hand-on:allowed";
+      } catch (const PlatformError&) {
+        text += " hand-on:refused";
+      }
       // Last, as a successful exec would end the copy.
       text = test::tryEscapes(targets_, true) + text;
       (void)!::write(report[1], text.data(), text.size());
