@@ -20,8 +20,10 @@ using fuzzcheck::require;
 
 void checkReport(const LinkReport& report) {
   require(isValidUtf8(report.url) && isValidUtf8(report.scheme));
-  for (const auto* text : {&report.text, &report.host, &report.asciiHost, &report.rewrittenBy, &report.originalURL,
-                           &report.mismatchedTextHost, &report.lookalike})
+  for (const auto* text : {&report.text, &report.host})
+    if (*text) require(isValidUtf8(**text));
+  for (const auto* text :
+       {&report.asciiHost, &report.rewrittenBy, &report.originalURL, &report.mismatchedTextHost, &report.lookalike})
     if (*text) require(isValidUtf8(**text));
   if (report.asciiHost)
     for (char c : *report.asciiHost) require(static_cast<unsigned char>(c) < 0x80);

@@ -29,6 +29,8 @@ template <typename T>
 struct IsOptional : std::false_type {};
 template <typename T>
 struct IsOptional<std::optional<T>> : std::true_type {};
+template <>
+struct IsOptional<OptionalText> : std::true_type {};
 
 template <typename T>
 struct IsList : std::false_type {};
@@ -44,6 +46,10 @@ struct Unwrapped {
 template <typename T>
 struct Unwrapped<std::optional<T>> {
   using Type = T;
+};
+template <>
+struct Unwrapped<OptionalText> {
+  using Type = std::string;
 };
 
 template <typename Field>

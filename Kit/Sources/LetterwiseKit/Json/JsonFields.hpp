@@ -19,6 +19,7 @@
 #include "LetterwiseKit/Model/Date.hpp"
 #include "LetterwiseKit/Model/Enum.hpp"
 #include "LetterwiseKit/Model/Error.hpp"
+#include "LetterwiseKit/Model/OptionalText.hpp"
 #include "LetterwiseKit/Model/SharedBytes.hpp"
 
 namespace letterwise {
@@ -162,6 +163,11 @@ void putField(boost::json::object& o, std::string_view key, const std::optional<
   if (value) o[key] = valueOf(*value, kind);
 }
 
+template <typename Kind = ByType>
+void putField(boost::json::object& o, std::string_view key, const OptionalText& value, Kind kind = {}) {
+  if (value) o[key] = valueOf(*value, kind);
+}
+
 template <typename T, typename Kind = ByType>
 void readField(const boost::json::object& o, Place place, T& member, Kind kind = {}) {
   member = readValue(requiredField(o, place), As<T>{}, place, kind);
@@ -172,6 +178,15 @@ void readField(const boost::json::object& o, Place place, std::optional<T>& memb
   const auto* field = optionalField(o, place.key);
   if (field)
     member = readValue(*field, As<T>{}, place, kind);
+  else
+    member.reset();
+}
+
+template <typename Kind = ByType>
+void readField(const boost::json::object& o, Place place, OptionalText& member, Kind kind = {}) {
+  const auto* field = optionalField(o, place.key);
+  if (field)
+    member = readValue(*field, As<std::string>{}, place, kind);
   else
     member.reset();
 }

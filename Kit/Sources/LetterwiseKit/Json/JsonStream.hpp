@@ -15,6 +15,7 @@
 
 #include "LetterwiseKit/Json/JsonFields.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
+#include "LetterwiseKit/Model/OptionalText.hpp"
 #include "LetterwiseKit/Model/SharedBytes.hpp"
 
 namespace letterwise::json {
@@ -86,6 +87,11 @@ void writeField(TextWriter& out, bool& first, std::string_view key, const T& val
 
 template <typename T, typename Kind>
 void writeField(TextWriter& out, bool& first, std::string_view key, const std::optional<T>& value, Kind kind) {
+  if (value) writeField(out, first, key, *value, kind);
+}
+
+template <typename Kind>
+void writeField(TextWriter& out, bool& first, std::string_view key, const OptionalText& value, Kind kind) {
   if (value) writeField(out, first, key, *value, kind);
 }
 

@@ -15,6 +15,7 @@
 #include "LetterwiseKit/Json/FromJson.hpp"
 #include "LetterwiseKit/Json/JsonFieldList.hpp"
 #include "LetterwiseKit/Model/Enum.hpp"
+#include "LetterwiseKit/Model/OptionalText.hpp"
 
 namespace letterwise {
 
@@ -27,14 +28,15 @@ struct LinkReport {
   std::optional<std::string> text;  // the anchor text; absent when there was none or it was empty
   std::string scheme;               // lower-case scheme of the inspected target; empty when it has none
   std::optional<std::string> host;  // the target's host, Punycode labels decoded
-  std::optional<std::string> asciiHost;    // only when it differs from `host`
-  std::optional<std::string> rewrittenBy;  // gateway names, outermost first, joined with ", then "
-  std::optional<std::string> originalURL;  // the address inside the innermost unwrapped gateway
-  std::optional<std::string> trackedBy;    // click-tracking service
-  std::optional<std::string> shortener;    // registrable domain of the URL shortener
-  std::optional<std::string> ipHost;       // canonical text of an IP-literal host
-  std::optional<std::string> lookalike;    // a sentence about look-alike characters
-  std::optional<std::string> mismatchedTextHost;  // the other domain the anchor text shows
+  // What few links have takes a pointer while absent: a message may hold a million links.
+  OptionalText asciiHost;           // only when it differs from `host`
+  OptionalText rewrittenBy;         // gateway names, outermost first, joined with ", then "
+  OptionalText originalURL;         // the address inside the innermost unwrapped gateway
+  OptionalText trackedBy;           // click-tracking service
+  OptionalText shortener;           // registrable domain of the URL shortener
+  OptionalText ipHost;              // canonical text of an IP-literal host
+  OptionalText lookalike;           // a sentence about look-alike characters
+  OptionalText mismatchedTextHost;  // the other domain the anchor text shows
   // Present, and true, when the anchor text shows mismatchedTextHost only through invisible
   // or look-alike characters.
   std::optional<bool> textDisguised;
