@@ -277,6 +277,8 @@ TEST_F(ConfinementTests, TheLogsSocketReachesTheJournalAndNothingElse) {
                              datagramListener_->get(), journal.get()})
         ::close(held);
       const auto [handing, handedTo] = FrameSocket::pair();
+      // A datagram socket the program was started with, as a parent's own log may leave one.
+      [[maybe_unused]] const int inherited = ::socket(AF_UNIX, SOCK_DGRAM, 0);
       setJournalSocketPath(journalPath);
       const int logSocket = connectSystemLog();
       // The file a reader is handed, which the probe looks for among the descriptors.

@@ -1,20 +1,24 @@
 #include "LetterwiseKit/Platform/Sandbox.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/landlock.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <initializer_list>
 #include <set>
+#include <vector>
 
 #include "LetterwiseKit/Platform/FileDescriptor.hpp"
 #include "LetterwiseKit/Platform/Logger.hpp"
@@ -232,6 +236,31 @@ void allowParsing(Filter& filter, Sending sending, int logSocket) {
 }
 
 // How many threads the process runs now.
+// A process that may still send messages with descriptors in them can name their destination
+// too, so it keeps no datagram socket but the log's: one it was started with (a parent's log,
+// a service manager's notify socket, a UDP socket) would reach any socket on the machine.
+void closeDatagramSocketsBut(int logSocket) {
+  DIR* folder = ::opendir("/proc/self/fd");
+  if (folder == nullptr) throw PlatformError::posix(errno);
+  std::vector<int> loose;
+  // The table of a process holds at most what its limit allows; a million is far past any.
+  constexpr int mostDescriptors = 1 << 20;
+  for (int seen = 0; seen < mostDescriptors; ++seen) {
+    const dirent* entry = ::readdir(folder);
+    if (entry == nullptr) break;
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    const int descriptor = std::atoi(entry->d_name);
+    if (descriptor == logSocket || descriptor == ::dirfd(folder)) continue;
+    int type = 0;
+    socklen_t length = sizeof type;
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type != SOCK_STREAM &&
+        type != SOCK_SEQPACKET)
+      loose.push_back(descriptor);
+  }
+  ::closedir(folder);
+  for (const int descriptor : loose) ::close(descriptor);
+}
+
 int threadCount() {
   std::ifstream status("/proc/self/status");
   std::string key;
@@ -272,6 +301,7 @@ Outcome confine(const std::vector<std::filesystem::path>& readable, Sending send
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) throw PlatformError::posix(errno);
   // Before Landlock, which may refuse the way to the log's socket.
   const int logSocket = connectSystemLog();
+  if (sending == Sending::descriptors) closeDatagramSocketsBut(logSocket);
   Filter filter;
   allowParsing(filter, sending, logSocket);
   Outcome outcome;
