@@ -256,7 +256,7 @@ SystemLog& systemLog() {
 }  // namespace
 
 // The journal's own protocol, spoken here rather than through its client library: that library
-// and the five it loads cost every program a fifth of a small message's whole run at start, for
+// and the six it loads cost every program a fifth of a small message's whole run at start, for
 // one datagram per line.
 bool sendToJournal(std::string_view socketPath,
                    std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
@@ -292,6 +292,16 @@ int connectSystemLog() {
   return log.syslog.fd();
 }
 
+namespace {
+
+std::string journalPath() {
+  SystemLog& log = systemLog();
+  std::lock_guard lock(log.mutex);
+  return log.journalPath;
+}
+
+}  // namespace
+
 void setJournalSocketPath(std::string_view path) {
   SystemLog& log = systemLog();
   std::lock_guard lock(log.mutex);
@@ -316,11 +326,12 @@ void writeSystemLog(const std::string& identifier, const std::string& category, 
                     const std::string& text) {
   const int priority = level == LogLevel::error ? LOG_ERR : LOG_NOTICE;
   const std::string priorityText = std::to_string(priority);
+  if (sendToJournal(
+          journalPath(),
+          {{"MESSAGE", text}, {"PRIORITY", priorityText}, {"SYSLOG_IDENTIFIER", identifier}, {"CATEGORY", category}}))
+    return;
   SystemLog& log = systemLog();
-  const std::string datagram = journalDatagram(
-      {{"MESSAGE", text}, {"PRIORITY", priorityText}, {"SYSLOG_IDENTIFIER", identifier}, {"CATEGORY", category}});
   std::lock_guard lock(log.mutex);
-  if (log.journal.send(log.journalPath, datagram)) return;
   log.syslog.send(syslogSocketPath, syslogLine(identifier, priority, std::time(nullptr),
                                                category.empty() ? text : "[" + category + "] " + text));
 }
