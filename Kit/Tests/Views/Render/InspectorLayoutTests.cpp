@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <string>
+
+#include "LetterwiseKit/Inspector/AnalysisRenderer.hpp"
+#include "LetterwiseKit/Platform/StyledTextDocument.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
+#include "Views/WidgetApplication.hpp"
+
+namespace letterwise {
+namespace {
+
+// Where Qt draws a code unit of the record: its x in the document, where its line starts, and
+// that line's top.
+struct Drawn {
+  double x;
+  double lineStart;
+  double top;
+};
+
+Drawn drawnAt(const QTextDocument& document, const StyledTextDocument& adapter, const StyledText& text,
+              std::string_view needle) {
+  const std::size_t index = text.string().find(utf8ToUtf16(needle));
+  EXPECT_NE(index, std::u16string::npos) << needle;
+  const int position = adapter.position(index);
+  const QTextBlock block = document.findBlock(position);
+  const QRectF frame = document.documentLayout()->blockBoundingRect(block);
+  const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+  return {frame.left() + line.cursorToX(position - block.position()), frame.left() + line.cursorToX(line.textStart()),
+          frame.top() + line.y()};
+}
+
+// The outline's count of the lines it leaves out is drawn as the section's other notes are:
+// in the column of the Structure heading, below the last line listed, its wrapped lines
+// under its first.
+TEST(InspectorLayoutTests, TheOutlinesCountSitsUnderItsLastLineInTheHeadingsColumn) {
+  test::ensureWidgetApplication();
+  MessageAnalysis analysis;
+  for (int i = 1; i <= 300; ++i) analysis.structure.push_back({1, "Attachment " + std::to_string(i) + ": file"});
+  const StyledText text = AnalysisRenderer(13, "en_US", TimeZone::utc()).headersBody(analysis);
+
+  QTextDocument document;
+  StyledTextDocument adapter(document);
+  adapter.setText(text);
+  document.setTextWidth(120);  // narrow enough that the count wraps
+  document.size();
+
+  const Drawn heading = drawnAt(document, adapter, text, "Structure");
+  const Drawn last = drawnAt(document, adapter, text, "Attachment 250: file");
+  const Drawn count = drawnAt(document, adapter, text, "50 more parts");
+  const Drawn wrapped = drawnAt(document, adapter, text, "listed.");
+  EXPECT_NEAR(count.x, heading.x, 0.5);
+  EXPECT_GT(count.top, last.top);
+  EXPECT_GT(wrapped.top, count.top);
+  EXPECT_NEAR(wrapped.lineStart, count.x, 0.5);
+  EXPECT_EQ(text.string().find(u"Attachment 251:"), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace letterwise
