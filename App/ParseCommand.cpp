@@ -7,6 +7,7 @@
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Platform/ConfinedProcess.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"
+#include "LetterwiseKit/Platform/MappedFile.hpp"
 
 namespace letterwise::app {
 
@@ -38,15 +39,20 @@ int runParse(const Arguments& arguments) {
   const FileDescriptor input = openRegularFile(path);
   return ConfinedProcess::run([&] {
     ParseBudget::reportCrashesAsStopped(path);
-    Bytes data = readWholeFile(input, path, nullptr);
     std::string filename = path.filename().string();
-    MailFormat format = detectMailFormat(data, filename);
     std::unique_ptr<MessageParsing> named;
     if (makeNamed) named = makeNamed();
     MessageParsing& engine = named ? *named : Engines::ofThisProcess().engine();
     // The file is not read again: its memory goes back as it is read, or at the latest before
-    // the JSON is made.
-    ParsedMessage message = engine.parseDiscarding(std::move(data), filename, format);
+    // the JSON is made. Mapped, its pages are the ones the system holds already, where a
+    // buffer would cost a zeroed page and a copy for each.
+    ParsedMessage message = [&] {
+      if (std::optional<MappedFile> mapped = MappedFile::map(input))
+        return engine.parseReleasing(mapped->bytes(), filename, detectMailFormat(mapped->bytes(), filename));
+      Bytes data = readWholeFile(input, path, nullptr);
+      const MailFormat format = detectMailFormat(data, filename);
+      return engine.parseDiscarding(std::move(data), filename, format);
+    }();
     json::writeText(std::cout, message);
     std::cout << "\n";
     return exitSuccess;

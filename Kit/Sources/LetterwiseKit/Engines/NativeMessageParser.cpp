@@ -39,6 +39,11 @@ ParsedMessage NativeMessageParser::parse(ByteView data, const std::string& /*fil
 }
 
 ParsedMessage NativeMessageParser::parseDiscarding(Bytes data, const std::string& filename, MailFormat format) {
+  return parseReleasing(data, filename, format);
+}
+
+ParsedMessage NativeMessageParser::parseReleasing(std::span<std::uint8_t> data, const std::string& filename,
+                                                  MailFormat format) {
   if (isInternetMessage(format)) return internetMessage(data, format, data);
   return parse(data, filename, format);
 }

@@ -22,6 +22,7 @@ class NativeMessageParser : public MessageParsing {
   ParsedMessage parse(ByteView data, const std::string& filename, MailFormat format) override;
   // Internet messages read in place give back the pages already read.
   ParsedMessage parseDiscarding(Bytes data, const std::string& filename, MailFormat format) override;
+  ParsedMessage parseReleasing(std::span<std::uint8_t> data, const std::string& filename, MailFormat format) override;
 };
 
 }  // namespace letterwise

@@ -24,8 +24,14 @@ std::string& crashText() {
   return text;
 }
 
-void writeAndExit(int) {
-  const std::string& text = crashText();
+// A mapped file faults where another program cut it short after it was mapped.
+std::string& cutShortText() {
+  static std::string text;
+  return text;
+}
+
+void writeAndExit(int signal) {
+  const std::string& text = signal == SIGBUS ? cutShortText() : crashText();
   std::size_t written = 0;
   while (written < text.size()) {
     ssize_t got = ::write(STDERR_FILENO, text.data() + written, text.size() - written);
@@ -53,6 +59,10 @@ void reportCrashesAsStopped(const std::filesystem::path& path) {
                              std::to_string(dataBytes >> 30) + " GiB of memory a parse may use, or its reader failed");
   UserMessage message = problem.userMessage();
   crashText() = message.summary() + "\n" + message.details + "\n";
+  MessageProblem cutShort(MessageProblem::Kind::stopped,
+                          path.filename().string() + ": another program made the file shorter while it was read");
+  UserMessage cutShortMessage = cutShort.userMessage();
+  cutShortText() = cutShortMessage.summary() + "\n" + cutShortMessage.details + "\n";
   // The handler runs on a stack of its own: a crash may come from a stack that is used up. A
   // thread that has one already keeps it: the sanitizers give every thread theirs and free it
   // as the thread ends, which they could not do with this one.
@@ -68,7 +78,7 @@ void reportCrashesAsStopped(const std::filesystem::path& path) {
   action.sa_handler = writeAndExit;
   action.sa_flags = SA_ONSTACK;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGABRT, SIGILL, SIGTRAP}) ::sigaction(signal, &action, nullptr);
+  for (int signal : {SIGABRT, SIGILL, SIGTRAP, SIGBUS}) ::sigaction(signal, &action, nullptr);
 }
 
 }  // namespace letterwise::ParseBudget

@@ -21,8 +21,9 @@ bool apply();
 
 // From now on a reader that runs out of memory and crashes (abort, illegal instruction or
 // trap) ends the process with status 1, after the stopped problem for `path` is written on
-// standard error. Call it on the thread that parses: the handler runs on an alternate stack of
-// that thread's.
+// standard error; so does a file mapped for reading (MappedFile) that another program cuts
+// short meanwhile (a bus error), with that reason. Call it on the thread that parses: the
+// handler runs on an alternate stack of that thread's.
 void reportCrashesAsStopped(const std::filesystem::path& path);
 
 }  // namespace letterwise::ParseBudget

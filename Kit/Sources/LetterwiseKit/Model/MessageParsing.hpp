@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "LetterwiseKit/Model/Bytes.hpp"
@@ -18,6 +19,11 @@ class MessageParsing {
   // what it has read back as it goes, so the file and what is decoded from it are not held
   // whole at once.
   virtual ParsedMessage parseDiscarding(Bytes data, const std::string& filename, MailFormat format) {
+    return parse(data, filename, format);
+  }
+  // The same for bytes the caller does not own, such as a file's mapping, which nothing
+  // reads once the engine has: their pages may go back as they are read.
+  virtual ParsedMessage parseReleasing(std::span<std::uint8_t> data, const std::string& filename, MailFormat format) {
     return parse(data, filename, format);
   }
 };

@@ -1,0 +1,78 @@
+// A file read through a mapping: the bytes are the file's, the program's writes and given-back
+// pages never reach it, and a file another program cuts short meanwhile ends the parse with
+// the stopped sentence instead of a bus error.
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "LetterwiseKit/Loading/ParseBudget.hpp"
+#include "LetterwiseKit/Platform/FileReader.hpp"
+#include "LetterwiseKit/Platform/MappedFile.hpp"
+#include "LetterwiseKit/Platform/ProcessMemory.hpp"
+#include "Support/TempDir.hpp"
+
+namespace letterwise {
+namespace {
+
+std::string pattern(std::size_t size) {
+  std::string text(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + i % 23);
+  return text;
+}
+
+TEST(MappedFileTests, HoldsTheFileAndKeepsItsOwnWritesAndReleasesFromIt) {
+  test::TempDir folder;
+  const std::string contents = pattern(3 * 4096 + 17);
+  const auto path = folder.write("m.eml", contents);
+  const FileDescriptor file = openRegularFile(path);
+  {
+    std::optional<MappedFile> mapped = MappedFile::map(file);
+    ASSERT_TRUE(mapped);
+    const std::span<std::uint8_t> bytes = mapped->bytes();
+    ASSERT_EQ(bytes.size(), contents.size());
+    EXPECT_EQ(std::string(asChars(bytes)), contents);
+    bytes[0] = 'X';
+    bytes[contents.size() - 1] = 'Y';
+    EXPECT_EQ(bytes[0], 'X');
+    // Given back, a page reads as the file again, not as what the program wrote.
+    ProcessMemory::releasePages(bytes.first(4096));
+    EXPECT_EQ(bytes[0], contents[0]);
+    // Moved, the mapping is unmapped once.
+    MappedFile moved = std::move(*mapped);
+    EXPECT_TRUE(mapped->bytes().empty());
+    EXPECT_EQ(moved.bytes()[contents.size() - 1], 'Y');
+  }
+  EXPECT_EQ(std::string(asChars(readWholeFile(path))), contents);
+}
+
+TEST(MappedFileTests, AnEmptyFileIsReadInstead) {
+  test::TempDir folder;
+  const FileDescriptor file = openRegularFile(folder.write("empty.eml", ""));
+  EXPECT_FALSE(MappedFile::map(file));
+}
+
+TEST(MappedFileTests, AFileCutShortWhileReadEndsWithTheStoppedSentence) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  test::TempDir folder;
+  const auto path = folder.write("cut.eml", pattern(8 * 4096));
+  EXPECT_EXIT(
+      {
+        ParseBudget::reportCrashesAsStopped(path);
+        const FileDescriptor file = openRegularFile(path);
+        std::optional<MappedFile> mapped = MappedFile::map(file);
+        if (!mapped) std::_Exit(2);
+        if (::truncate(path.c_str(), 0) != 0) std::_Exit(3);
+        volatile std::uint8_t byte = mapped->bytes()[5 * 4096];
+        (void)byte;
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(1),
+      "stopped reading.*cut.eml: another program made the file shorter while it was read");
+}
+
+}  // namespace
+}  // namespace letterwise
