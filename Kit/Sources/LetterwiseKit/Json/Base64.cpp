@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace letterwise {
 namespace {
 
@@ -15,6 +19,63 @@ constexpr std::array<int, 256> makeReverse() {
 }
 constexpr auto reverse = makeReverse();
 
+// Whole groups of three bytes, one at a time: what is left after the vectors, and all where
+// there are none.
+void encodeGroups(const std::uint8_t* in, std::size_t groups, char* at) {
+  for (std::size_t g = 0; g < groups; ++g, in += 3, at += 4) {
+    const std::uint32_t n = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
+    at[0] = alphabet[(n >> 18) & 63];
+    at[1] = alphabet[(n >> 12) & 63];
+    at[2] = alphabet[(n >> 6) & 63];
+    at[3] = alphabet[n & 63];
+  }
+}
+
+// How many leading groups of three bytes the vectors wrote.
+using EncodeBlocks = std::size_t (*)(const std::uint8_t* in, std::size_t groups, char* at);
+
+std::size_t encodeNoBlocks(const std::uint8_t*, std::size_t, char*) { return 0; }
+
+#if defined(__x86_64__)
+// Eight groups a round: each 32-bit lane takes one group's three bytes, splits them into four
+// six-bit values by two multiplies, and turns the values into letters by an offset looked up
+// from the value's range. A round reads 28 bytes for the 24 it uses, which its bound keeps
+// within the input.
+__attribute__((target("avx2"))) std::size_t encodeBlocksAVX2(const std::uint8_t* in, std::size_t groups, char* at) {
+  const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,  //
+                                          1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+  const __m256i offsets = _mm256_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                                           '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0,  //
+                                           'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                                           '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+  std::size_t done = 0;
+  // 28 bytes read: ten groups and a byte past the eighth group's end are there.
+  for (; done + 10 <= groups; done += 8, in += 24, at += 32) {
+    const __m256i bytes = _mm256_shuffle_epi8(
+        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(in + 12), reinterpret_cast<const __m128i*>(in)), spread);
+    const __m256i high =
+        _mm256_mulhi_epu16(_mm256_and_si256(bytes, _mm256_set1_epi32(0x0FC0FC00)), _mm256_set1_epi32(0x04000040));
+    const __m256i low =
+        _mm256_mullo_epi16(_mm256_and_si256(bytes, _mm256_set1_epi32(0x003F03F0)), _mm256_set1_epi32(0x01000010));
+    const __m256i values = _mm256_or_si256(high, low);
+    // 0-25 look up 13 ('A'), 26-51 look up 0, 52-63 look up 1 to 12.
+    __m256i range = _mm256_subs_epu8(values, _mm256_set1_epi8(51));
+    range =
+        _mm256_or_si256(range, _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(26), values), _mm256_set1_epi8(13)));
+    const __m256i letters = _mm256_add_epi8(values, _mm256_shuffle_epi8(offsets, range));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), letters);
+  }
+  return done;
+}
+
+EncodeBlocks chosenEncoder() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? encodeBlocksAVX2 : encodeNoBlocks;
+}
+#else
+EncodeBlocks chosenEncoder() { return encodeNoBlocks; }
+#endif
+
 }  // namespace
 
 std::size_t base64Length(std::size_t byteCount) { return (byteCount + 2) / 3 * 4; }
@@ -27,16 +88,13 @@ std::string base64Encode(ByteView bytes) {
 
 // Filled through a pointer: pictures in a reply run to tens of megabytes.
 void base64EncodeInto(ByteView bytes, char* at) {
+  static const EncodeBlocks encodeBlocks = chosenEncoder();
   const std::uint8_t* in = bytes.data();
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t n = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
-    at[0] = alphabet[(n >> 18) & 63];
-    at[1] = alphabet[(n >> 12) & 63];
-    at[2] = alphabet[(n >> 6) & 63];
-    at[3] = alphabet[n & 63];
-    at += 4;
-  }
+  const std::size_t groups = bytes.size() / 3;
+  const std::size_t vectored = encodeBlocks(in, groups, at);
+  encodeGroups(in + vectored * 3, groups - vectored, at + vectored * 4);
+  at += groups * 4;
+  const std::size_t i = groups * 3;
   const std::size_t rest = bytes.size() - i;
   if (rest > 0) {
     const std::uint32_t n = (std::uint32_t{in[i]} << 16) | (rest == 2 ? std::uint32_t{in[i + 1]} << 8 : 0);
