@@ -61,5 +61,47 @@ TEST(BodyBase64Tests, ABufferSizedFromTheEncodedLengthHoldsEveryGroupAndATooSmal
   }
 }
 
+// Bytes before the parts of 32 letters the vectors take, every line length a mailer writes
+// (and none), anything else at every position of a part: what the vectors decode, and where
+// they hand over, reads as letter by letter.
+TEST(BodyBase64Tests, LongRunsReadAsLetterByLetterWhereverTheirLinesEndAndStrayBytesFall) {
+  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::uint32_t seed = 11;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  std::string letters;
+  for (int i = 0; i < 3000; ++i) letters += alphabet[next() % 64];
+  // The same text letter by letter: whole groups of the letters alone.
+  auto expected = [&](std::string_view text) {
+    std::string kept;
+    for (char c : text)
+      if (alphabet.find(c) != std::string_view::npos) kept += c;
+    std::string bytes;
+    for (std::size_t i = 0; i + 4 <= kept.size(); i += 4) {
+      std::uint32_t group = 0;
+      for (std::size_t k = 0; k < 4; ++k) group = group << 6 | static_cast<std::uint32_t>(alphabet.find(kept[i + k]));
+      bytes += static_cast<char>(group >> 16);
+      bytes += static_cast<char>(group >> 8);
+      bytes += static_cast<char>(group);
+    }
+    return bytes + "|" + std::to_string(kept.size() % 4);
+  };
+  for (std::size_t line : {0u, 1u, 31u, 32u, 33u, 64u, 72u, 76u, 100u}) {
+    for (std::string_view end : {"\r\n", "\n", "=", "\x80", " "}) {
+      std::string text;
+      for (std::size_t at = 0; at < letters.size(); at += line ? line : letters.size())
+        text.append(letters, at, line ? line : letters.size()).append(end);
+      EXPECT_EQ(decodedRuns({text}), expected(text)) << line << " " << end;
+      // Split anywhere: a run that starts inside a group.
+      EXPECT_EQ(decodedRuns({text.substr(0, 7 + line), text.substr(7 + line)}), expected(text)) << line;
+    }
+  }
+  // One stray byte at each position of the first parts of 32.
+  for (std::size_t at = 0; at < 70; ++at) {
+    std::string text = letters.substr(0, 200);
+    text.insert(at, 1, static_cast<char>(at % 2 ? '\x00' : '-'));
+    EXPECT_EQ(decodedRuns({text}), expected(text)) << at;
+  }
+}
+
 }  // namespace
 }  // namespace letterwise
