@@ -27,19 +27,20 @@ bool isLetter(std::uint8_t byte) {
          static_cast<std::uint8_t>(byte - '0') < 10 || byte == '+' || byte == '/';
 }
 
-// Decodes whole runs of 32 letters while there are 32 bytes to read and room for 32 to write;
-// stops before the first run that holds anything else (a line end, padding). Returns how
-// many runs it decoded, each 24 bytes.
-using DecodeRuns = std::size_t (*)(const std::uint8_t* in, std::size_t inSize, std::uint8_t* at, std::size_t room);
+// Decodes whole groups 32 bytes at a time while there are 32 bytes to read and room for 32
+// to write, up to the first group that holds anything but letters (a line end, padding),
+// and returns how many groups it decoded, each four bytes read and three written.
+using DecodeGroups = std::size_t (*)(const std::uint8_t* in, std::size_t inSize, std::uint8_t* at, std::size_t room);
 
-std::size_t decodeNoRuns(const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t) { return 0; }
+std::size_t decodeNoGroups(const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t) { return 0; }
 
 #if defined(__x86_64__)
 // A byte's class comes from its two halves looked up in two tables, which share a bit only
 // for the letters; the value is the byte plus an offset looked up by its high half ("/" set
 // apart from "+", which share one). Then each four values are packed into three bytes by
-// two multiply-adds and a shuffle.
-__attribute__((target("avx2"))) std::size_t decodeRunsAVX2(const std::uint8_t* in, std::size_t inSize, std::uint8_t* at,
+// two multiply-adds and a shuffle, each group within its own four bytes: the groups before
+// the first byte that is no letter decode rightly whatever follows them.
+__attribute__((target("avx2"))) std::size_t decodeGroupsAVX2(const std::uint8_t* in, std::size_t inSize, std::uint8_t* at,
                                                            std::size_t room) {
   const __m256i lowClasses = _mm256_setr_epi8(
       0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A,  //
@@ -52,30 +53,34 @@ __attribute__((target("avx2"))) std::size_t decodeRunsAVX2(const std::uint8_t* i
   const __m256i pack = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
                                         2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
   const __m256i nibble = _mm256_set1_epi8(0x0F);
-  std::size_t runs = 0;
-  for (; inSize >= 32 && room >= 32; ++runs, in += 32, inSize -= 32, at += 24, room -= 24) {
+  std::size_t groups = 0;
+  for (; inSize >= 32 && room >= 32; groups += 8, in += 32, inSize -= 32, at += 24, room -= 24) {
     const __m256i letters = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
     const __m256i high = _mm256_and_si256(_mm256_srli_epi32(letters, 4), nibble);
     const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(lowClasses, _mm256_and_si256(letters, nibble)),
                                              _mm256_shuffle_epi8(highClasses, high));
-    if (!_mm256_testz_si256(classes, classes)) break;
+    const auto others =
+        ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, _mm256_setzero_si256())));
     const __m256i slash = _mm256_cmpeq_epi8(letters, _mm256_set1_epi8('/'));
     const __m256i values = _mm256_add_epi8(letters, _mm256_shuffle_epi8(offsets, _mm256_add_epi8(slash, high)));
     const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
-    const __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+    const __m256i packed = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
     const __m256i bytes =
-        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, pack), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(packed, pack), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), bytes);
+    // Past the groups before the first other byte, what was written is room the caller
+    // writes again.
+    if (others != 0) return groups + static_cast<std::size_t>(__builtin_ctz(others)) / 4;
   }
-  return runs;
+  return groups;
 }
 
-DecodeRuns chosenDecoder() {
+DecodeGroups chosenDecoder() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? decodeRunsAVX2 : decodeNoRuns;
+  return __builtin_cpu_supports("avx2") ? decodeGroupsAVX2 : decodeNoGroups;
 }
 #else
-DecodeRuns chosenDecoder() { return decodeNoRuns; }
+DecodeGroups chosenDecoder() { return decodeNoGroups; }
 #endif
 
 }  // namespace
@@ -94,7 +99,7 @@ std::size_t decodedSize(ByteView text, const State& state) {
 }
 
 std::size_t decode(ByteView text, State& state, std::span<std::uint8_t> out) {
-  static const DecodeRuns decodeRuns = chosenDecoder();
+  static const DecodeGroups decodeGroups = chosenDecoder();
   std::uint8_t* at = out.data();
   std::uint8_t* const full = at + out.size();
   std::uint32_t bits = state.bits;
@@ -102,12 +107,14 @@ std::size_t decode(ByteView text, State& state, std::span<std::uint8_t> out) {
   const std::uint8_t* in = text.data();
   const std::uint8_t* const stop = in + text.size();
   while (in != stop) {
-    // Between groups, four letters at a time: a line is whole groups up to its line end.
+    // Between groups, many letters at a time: a line is whole groups up to its line end. The
+    // bytes that are no letters (the line end before) are skipped first, as below.
     if (units == 0) {
-      const std::size_t runs =
-          decodeRuns(in, static_cast<std::size_t>(stop - in), at, static_cast<std::size_t>(full - at));
-      in += runs * 32;
-      at += runs * 24;
+      while (in != stop && values[*in] == notBase64) ++in;
+      const std::size_t groups =
+          decodeGroups(in, static_cast<std::size_t>(stop - in), at, static_cast<std::size_t>(full - at));
+      in += groups * 4;
+      at += groups * 3;
       while (stop - in >= 4 && full - at >= 3) {
         const std::uint32_t a = values[in[0]], b = values[in[1]], c = values[in[2]], d = values[in[3]];
         // A letter is below 64; anything else has the top bits of notBase64.
