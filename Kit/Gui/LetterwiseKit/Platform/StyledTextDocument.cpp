@@ -219,17 +219,8 @@ class StyledTextDocument::Builder {
   Builder(StyledTextDocument& owner, const QPalette* palette)
       : owner_(owner), palette_(palette), cursor_(owner.document_), scale_(owner.deviceScale()) {}
 
+  // Called inside the edit block that cleared the document.
   void build() {
-    // One edit block: the layout hears of the whole text once, at the end, instead of laying
-    // out again after every run.
-    QTextCursor edit(owner_.document_);
-    edit.beginEditBlock();
-    buildBlocks();
-    edit.endEditBlock();
-  }
-
- private:
-  void buildBlocks() {
     const std::u16string& text = owner_.text_.string();
     const auto runs = owner_.text_.runs();
     std::size_t run = 0;
@@ -276,6 +267,7 @@ class StyledTextDocument::Builder {
     if (fresh_) makeFiller();
   }
 
+ private:
   struct OpenFrame {
     TextBlock block;
     QTextFrame* frame;
@@ -549,6 +541,13 @@ void StyledTextDocument::setText(StyledText text, const QPalette* palette) {
   text_ = std::move(text);
   segments_.clear();
   document_->setUndoRedoEnabled(false);
+  // One edit block from the clearing on, so the layout hears of the text once, at the end, and
+  // as a new document: Qt lays that out lazily (the first screenful now, the rest in steps
+  // from the event loop, or as far as a question about positions needs). A change that began
+  // before the clearing is laid out in full before the call returns, which for a long text
+  // kept the window from showing its first screenful for hundreds of milliseconds.
+  QTextCursor edit(document_);
+  edit.beginEditBlock();
   document_->clear();
   document_->setDocumentMargin(0);
   document_->setDefaultFont(qtFont(Font{}));
@@ -560,6 +559,7 @@ void StyledTextDocument::setText(StyledText text, const QPalette* palette) {
   }
   applyInsets();
   Builder(*this, palette).build();
+  edit.endEditBlock();
 }
 
 void StyledTextDocument::recolor(const QPalette* palette) {

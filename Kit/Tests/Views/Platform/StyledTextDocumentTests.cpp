@@ -69,6 +69,30 @@ TEST_F(StyledTextDocumentTests, SpacingAfterAndBeforeAddUpOnScreenAndOnPaper) {
   }
 }
 
+// A window's document has its width before the text comes: a long text is laid out as far as
+// it is shown or asked about, and the paragraphs laid out later stand where the earlier ones
+// leave them.
+TEST_F(StyledTextDocumentTests, ALongTextIsLaidOutAsFarAsAskedAndEvenlyThroughout) {
+  StyledText text;
+  for (int i = 0; i < 5000; ++i) text.append(paragraph("Paragraph " + std::to_string(i), spacing(8, 2)));
+  QTextDocument document;
+  document.setTextWidth(500);
+  StyledTextDocument adapter(document);
+  adapter.setText(text);
+  EXPECT_GT(document.begin().layout()->lineCount(), 0);
+  EXPECT_EQ(document.lastBlock().layout()->lineCount(), 0);
+
+  const QRectF last = document.documentLayout()->blockBoundingRect(document.lastBlock());
+  ASSERT_EQ(document.blockCount(), 5000);
+  const double pitch = lineTop(document.begin().next()) - lineTop(document.begin());
+  EXPECT_GT(pitch, 10);
+  for (QTextBlock block = document.begin().next(); block.isValid(); block = block.next()) {
+    ASSERT_NEAR(lineTop(block) - lineBottom(block.previous()), 10, 0.01) << block.blockNumber();
+    ASSERT_NEAR(lineTop(block) - lineTop(block.previous()), pitch, 0.01) << block.blockNumber();
+  }
+  EXPECT_NEAR(last.top() - document.documentLayout()->blockBoundingRect(document.begin()).top(), 4999 * pitch, 0.5);
+}
+
 TEST_F(StyledTextDocumentTests, APointIsAPixel) {
   QTextDocument document;
   StyledTextDocument adapter(document);
