@@ -212,23 +212,29 @@ void NativeMIMENode::decodeQPLine(ByteView line) {
 // Escaped bytes go in raw, everything else as UTF-8, whatever the part's charset: the text
 // is read in that charset only when the content is turned into text.
 void NativeMIMENode::decodeQPChunk(ByteView chunk) {
-  Bytes text;
-  text.reserve(chunk.size());
+  // Both passes only ever drop bytes: each writes into room of its input's size, cut to
+  // length once.
+  Bytes text(chunk.size());
+  std::uint8_t* kept = text.data();
+  auto keep = [](std::uint8_t* at, ByteView bytes) {
+    if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+    return at + bytes.size();
+  };
   for (std::size_t i = 0; i < chunk.size();) {
     const auto* equals = static_cast<const std::uint8_t*>(std::memchr(chunk.data() + i, '=', chunk.size() - i));
     const std::size_t at = equals ? static_cast<std::size_t>(equals - chunk.data()) : chunk.size();
-    text.insert(text.end(), chunk.begin() + static_cast<std::ptrdiff_t>(i), chunk.begin() + static_cast<std::ptrdiff_t>(at));
+    kept = keep(kept, chunk.subspan(i, at - i));
     if (at == chunk.size()) break;
     if (at + 1 < chunk.size() && chunk[at + 1] == '\n') {
       i = at + 2;
     } else if (at + 2 < chunk.size() && chunk[at + 1] == '\r' && chunk[at + 2] == '\n') {
       i = at + 3;
     } else {
-      text.push_back('=');
+      *kept++ = '=';
       i = at + 1;
     }
   }
-  ByteView view(text);
+  const ByteView view = ByteView(text).first(static_cast<std::size_t>(kept - text.data()));
   // The next escape at or after `from`, or the end.
   auto nextEscape = [&](std::size_t from) {
     while (from < view.size()) {
@@ -240,15 +246,19 @@ void NativeMIMENode::decodeQPChunk(ByteView chunk) {
     }
     return view.size();
   };
+  const std::size_t start = buffer.size();
+  buffer.resize(start + view.size());
+  std::uint8_t* out = buffer.data() + start;
   // The text before the first escape: a lone "=" or "=" and one more unit gives nothing.
   const std::size_t first = nextEscape(0);
-  if (!(first > 0 && view[0] == '=' && utf16Length(view.first(first)) <= 2)) buffer.insert(buffer.end(), view.begin(), view.begin() + static_cast<std::ptrdiff_t>(first));
+  if (!(first > 0 && view[0] == '=' && utf16Length(view.first(first)) <= 2)) out = keep(out, view.first(first));
   for (std::size_t i = first; i < view.size();) {
-    buffer.push_back(static_cast<std::uint8_t>(ascii::hexValue(view[i + 1]) << 4 | ascii::hexValue(view[i + 2])));
+    *out++ = static_cast<std::uint8_t>(ascii::hexValue(view[i + 1]) << 4 | ascii::hexValue(view[i + 2]));
     const std::size_t next = nextEscape(i + 3);
-    buffer.insert(buffer.end(), view.begin() + static_cast<std::ptrdiff_t>(i + 3), view.begin() + static_cast<std::ptrdiff_t>(next));
+    out = keep(out, view.subspan(i + 3, next - (i + 3)));
     i = next;
   }
+  buffer.resize(static_cast<std::size_t>(out - buffer.data()));
 }
 
 void NativeMIMENode::finalizeContent() {
