@@ -48,6 +48,36 @@ TEST(Utf8Tests, ConversionsAgreeWithCodePoints) {
   }
 }
 
+// Texts of every length around the eight-unit steps of the ASCII runs, with other pieces at
+// every place: the fast runs hand over to the decoding wherever the text does.
+TEST(Utf8Tests, ConversionsAgreeWithCodePointsWhereverTheAsciiRunsEnd) {
+  const std::vector<std::string> pieces{"a", "Z", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80", "\xED\xA0\x80", "\xF0\x9F"};
+  std::uint32_t seed = 3;
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const std::size_t length = round % 40;
+    for (std::size_t k = 0; k < length; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      // Mostly ASCII, so that runs of eight and more come about.
+      text += (seed >> 16) % 4 != 0 ? pieces[(seed >> 20) % 2] : pieces[(seed >> 20) % pieces.size()];
+    }
+    std::u16string units;
+    for (char32_t codePoint : utf8ToCodePoints(text)) appendCodePoint(units, codePoint);
+    ASSERT_EQ(utf8ToUtf16(text), units) << text;
+    ASSERT_EQ(utf16ToUtf8(units), validUtf8(text)) << text;
+    // Unpaired surrogates among ASCII runs read as U+FFFD.
+    std::u16string broken = units;
+    broken.insert(broken.size() / 2, 1, char16_t{0xDC00});
+    std::string expected;
+    for (std::size_t i = 0; i < broken.size();) {
+      const Utf16Step step = utf16CodePointAt(broken, i);
+      appendCodePoint(expected, step.codePoint);
+      i = step.end;
+    }
+    ASSERT_EQ(utf16ToUtf8(broken), expected);
+  }
+}
+
 TEST(Utf8Tests, SteppingBackwardsOverWellFormedTextFindsEachCodePoint) {
   const std::string& text = texts[0];
   std::u32string stepped;

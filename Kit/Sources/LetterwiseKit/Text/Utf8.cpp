@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace letterwise {
 namespace {
@@ -63,6 +68,68 @@ void decodeUtf8(std::string_view in, Emit emit) {
   }
 }
 
+// The leading bytes below 0x80 among the 16 at `in`, each widened to a unit at `at` (which
+// has room for 16), and how many those are.
+std::size_t widenAscii(const unsigned char* in, char16_t* at) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi8(bytes, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 8), _mm_unpackhi_epi8(bytes, zero));
+  const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+  return high == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(high));
+#else
+  std::size_t k = 0;
+  for (; k < 16 && in[k] < 0x80; ++k) at[k] = in[k];
+  return k;
+#endif
+}
+
+// The leading units below 0x80 among the 8 at `in`, each narrowed to a byte at `at` (which
+// has room for 8), and how many those are.
+std::size_t narrowAscii(const char16_t* in, char* at) {
+#if defined(__SSE2__)
+  const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(units, units));
+  const auto ascii = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))),
+                                        _mm_setzero_si128())));
+  return ascii == 0xFFFF ? 8 : static_cast<std::size_t>(__builtin_ctz(~ascii)) / 2;
+#else
+  std::size_t k = 0;
+  for (; k < 8 && in[k] < 0x80; ++k) at[k] = static_cast<char>(in[k]);
+  return k;
+#endif
+}
+
+// The bytes the units take in UTF-8, a surrogate counted as three (a pair takes four).
+std::size_t utf8Bound(std::u16string_view in) {
+  std::size_t most = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Each lane adds 3, less one for a unit below 0x800 and one more below 0x80, in rounds
+  // few enough that no 16-bit lane overflows before it is added up.
+  const __m128i three = _mm_set1_epi16(3);
+  const __m128i ones = _mm_set1_epi16(1);
+  while (i + 8 <= in.size()) {
+    __m128i lanes = _mm_setzero_si128();
+    for (std::size_t round = 0; round < 8192 && i + 8 <= in.size(); ++round, i += 8) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + i));
+      const __m128i ascii =
+          _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))), _mm_setzero_si128());
+      const __m128i short2 =
+          _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800))), _mm_setzero_si128());
+      lanes = _mm_add_epi16(lanes, _mm_add_epi16(three, _mm_add_epi16(ascii, short2)));
+    }
+    alignas(16) std::uint32_t sums[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(lanes, ones));
+    most += std::size_t{sums[0]} + sums[1] + sums[2] + sums[3];
+  }
+#endif
+  for (; i < in.size(); ++i) most += in[i] < 0x80 ? 1 : in[i] < 0x800 ? 2 : 3;
+  return most;
+}
+
 }  // namespace
 
 Utf8Encoded encodeUtf8(char32_t cp) {
@@ -99,18 +166,33 @@ void appendCodePoint(std::u16string& out, char32_t cp) {
   }
 }
 
-// Runs of ASCII are copied whole. No ill-formed sequence takes in a byte below 0x80, so the
-// runs between them decode as they would within the whole.
+// Runs of ASCII are copied whole, 16 bytes at a time. No ill-formed sequence takes in a byte
+// below 0x80, so the runs between them decode as they would within the whole. No sequence
+// makes more units than it has bytes: the text is written in its place and cut to its length
+// once.
 std::u16string utf8ToUtf16(std::string_view utf8) {
-  std::u16string out;
-  out.reserve(utf8.size());
-  auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-  for (auto at = utf8.begin(); at != utf8.end();) {
-    auto other = std::find_if_not(at, utf8.end(), isAscii);
-    out.append(at, other);
-    at = std::find_if(other, utf8.end(), isAscii);
-    decodeUtf8(std::string_view(other, at), [&](char32_t cp) { appendCodePoint(out, cp); });
+  std::u16string out(utf8.size(), u'\0');
+  char16_t* at = out.data();
+  const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t size = utf8.size();
+  for (std::size_t i = 0; i < size;) {
+    // Never fewer units written than bytes read, so 16 more fit wherever 16 more are read.
+    for (std::size_t ascii = 16; ascii == 16 && i + 16 <= size; i += ascii, at += ascii) ascii = widenAscii(in + i, at);
+    for (; i < size && in[i] < 0x80; ++i) *at++ = in[i];
+    std::size_t end = i;
+    while (end < size && in[end] >= 0x80) ++end;
+    decodeUtf8(utf8.substr(i, end - i), [&](char32_t cp) {
+      if (cp < 0x10000) {
+        *at++ = static_cast<char16_t>(cp);
+      } else {
+        cp -= 0x10000;
+        *at++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+        *at++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      }
+    });
+    i = end;
   }
+  out.resize(static_cast<std::size_t>(at - out.data()));
   return out;
 }
 
@@ -130,24 +212,36 @@ std::string codePointsToUtf8(std::u32string_view codePoints) {
 
 std::u16string utf8ToUtf16(ByteView utf8) { return utf8ToUtf16(asChars(utf8)); }
 
+// Written in place and cut to length once: a unit takes at most three bytes, a pair of
+// surrogates four where each alone would take three.
 std::string utf16ToUtf8(std::u16string_view in) {
-  std::string out;
-  out.reserve(in.size());
+  std::string out(utf8Bound(in), '\0');
+  char* at = out.data();
   for (std::size_t i = 0; i < in.size();) {
-    if (in[i] < 0x80) {
-      std::size_t end = i + 1;
-      while (end < in.size() && in[end] < 0x80) ++end;
-      const std::size_t at = out.size();
-      out.resize(at + (end - i));
-      std::transform(in.begin() + static_cast<std::ptrdiff_t>(i), in.begin() + static_cast<std::ptrdiff_t>(end),
-                     out.begin() + static_cast<std::ptrdiff_t>(at), [](char16_t unit) { return static_cast<char>(unit); });
-      i = end;
-      continue;
+    // Never more bytes written than counted for the units read, so 8 more fit wherever 8
+    // more are read.
+    for (std::size_t ascii = 8; ascii == 8 && i + 8 <= in.size(); i += ascii, at += ascii)
+      ascii = narrowAscii(in.data() + i, at);
+    for (; i < in.size() && in[i] < 0x80; ++i) *at++ = static_cast<char>(in[i]);
+    if (i == in.size()) break;
+    const char16_t unit = in[i];
+    if (unit < 0x800) {
+      *at++ = static_cast<char>(0xC0 | (unit >> 6));
+      *at++ = static_cast<char>(0x80 | (unit & 0x3F));
+      ++i;
+    } else if (unit < 0xD800 || unit > 0xDFFF) {
+      *at++ = static_cast<char>(0xE0 | (unit >> 12));
+      *at++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      *at++ = static_cast<char>(0x80 | (unit & 0x3F));
+      ++i;
+    } else {
+      const Utf16Step step = utf16CodePointAt(in, i);
+      const Utf8Encoded bytes = encodeUtf8(step.codePoint);  // an unpaired surrogate becomes U+FFFD there
+      at = std::copy(bytes.view().begin(), bytes.view().end(), at);
+      i = step.end;
     }
-    const Utf16Step step = utf16CodePointAt(in, i);
-    appendCodePoint(out, step.codePoint);  // an unpaired surrogate becomes U+FFFD there
-    i = step.end;
   }
+  out.resize(static_cast<std::size_t>(at - out.data()));
   return out;
 }
 
