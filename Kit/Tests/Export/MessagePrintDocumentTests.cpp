@@ -167,6 +167,53 @@ TEST(MessagePrintDocumentTests, AppendixOnlyWithAnAnalysis) {
   EXPECT_EQ(appendix->get<Font>(TextKey::font, 0)->pointSize, 16);
 }
 
+// The first `paragraphs` paragraphs of `text`.
+StyledText firstParagraphs(StyledText text, std::size_t paragraphs) {
+  std::size_t at = 0;
+  for (std::size_t seen = 0; seen < paragraphs && at != std::u16string::npos; ++seen)
+    at = text.string().find(u'\n', at == 0 && seen == 0 ? 0 : at + 1);
+  if (at != std::u16string::npos) text.truncate(at + 1);
+  return text;
+}
+
+// A printout makes its appendix before it knows how many pages the main text leaves it, for
+// as many as it could: the one made for fewer pages must read the same as far as they reach.
+TEST(MessagePrintDocumentTests, AnAppendixForFewerPagesReadsAsTheStartOfOneForMore) {
+  ParsedMessage parsed = message("Lists");
+  MessageAnalysis analysis;
+  for (int i = 0; i < 300; ++i) {
+    const std::string n = std::to_string(i);
+    parsed.warnings.push_back("warning " + n);
+    AuthRecord record;
+    record.headerName = "Authentication-Results";
+    record.headerIndex = i;
+    analysis.authentication.records.push_back(record);
+    analysis.authentication.receivedSPF.push_back("pass " + n);
+    Hop hop;
+    hop.number = i + 1;
+    hop.by = "mx" + n + ".example.com";
+    analysis.route.hops.push_back(hop);
+    LinkReport link;
+    link.url = "https://example.com/" + n;
+    analysis.links.push_back(link);
+    analysis.structure.push_back(StructureLine{i % 3, "part " + n});
+    analysis.headers.push_back({"X-Header-" + n, "value " + n});
+  }
+  for (const std::size_t fewer : {std::size_t{3}, std::size_t{40}, std::size_t{250}}) {
+    SCOPED_TRACE(fewer);
+    const MessagePrintDocument doc = document(parsed, analysis);
+    EXPECT_TRUE(doc.appendixReadsTheSame(fewer));
+    EXPECT_EQ(firstParagraphs(*doc.appendixText(fewer), fewer), firstParagraphs(*doc.appendixText(), fewer));
+  }
+
+  // The Reply-To row is one paragraph, however many addresses it names.
+  for (int i = 0; i < 300; ++i) analysis.sender.replyTo.push_back({"", "reply" + std::to_string(i) + "@example.com"});
+  const MessagePrintDocument doc = document(parsed, analysis);
+  EXPECT_FALSE(doc.appendixReadsTheSame(40));
+  EXPECT_NE(firstParagraphs(*doc.appendixText(40), 40), firstParagraphs(*doc.appendixText(), 40));
+  EXPECT_TRUE(doc.appendixReadsTheSame(300));
+}
+
 TEST(MessagePrintDocumentTests, FooterAndCappedNote) {
   const MessagePrintDocument doc = document(message("Hi"));
   EXPECT_EQ(doc.footer(1000, 1000),

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -92,6 +94,46 @@ TEST_F(PrintPagesViewTests, AnAppendixPastThePageCapIsCutBeforeItIsLaidOut) {
   const std::string listed = view.document().appendixText(400)->plainText();
   EXPECT_NE(listed.find("https://example.com/399\n"), std::string::npos);
   EXPECT_EQ(listed.find("https://example.com/400\n"), std::string::npos);
+}
+
+// The text is cut before it is laid out, by what its pages could hold at most: the page the cap
+// ends on holds what it holds without the cap, but for a line under the note.
+TEST_F(PrintPagesViewTests, TheCutBeforeLayoutLeavesTheLastPageFull) {
+  MessageAnalysis analysis;
+  for (int i = 0; i < 3000; ++i) {
+    LinkReport link;
+    link.url = "https://example.com/" + std::to_string(i);
+    link.occurrences = i % 3 + 1;
+    analysis.links.push_back(link);
+  }
+  std::string blankLines;
+  for (int i = 1; i <= 2000; ++i) blankLines += "Line " + std::to_string(i) + (i % 4 == 0 ? "\n\n\n" : "\n");
+  struct Case {
+    std::string name;
+    ParsedMessage message;
+    bool appendix;
+    std::int64_t maxPages;
+  };
+  const Case cases[] = {
+      {"short lines", longMessage(3000), false, 7},
+      {"blank lines", message("Blank", blankLines), false, 5},
+      {"appendix", message("Links", "One line."), true, 4},
+      {"both", longMessage(150), true, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PrintPagesView capped = pages(c.message, c.maxPages, c.appendix, analysis);
+    const PrintPagesView open = pages(c.message, 1000, c.appendix, analysis);
+    ASSERT_TRUE(capped.capped());
+    ASSERT_GT(open.pageCount(), capped.pageCount());
+    const int last = capped.pageCount();
+    EXPECT_EQ(last, c.maxPages);
+    for (int page = 1; page < last; ++page) EXPECT_EQ(capped.string(page), open.string(page)) << page;
+    const std::string full = open.string(last);
+    EXPECT_TRUE(full.starts_with(capped.string(last)));
+    const std::string left = full.substr(std::min(full.size(), capped.string(last).size()));
+    EXPECT_LE(std::count(left.begin(), left.end(), '\n'), 1) << left;
+  }
 }
 
 TEST_F(PrintPagesViewTests, AppendixStartsOnANewPageAndGoesAgain) {

@@ -7,9 +7,11 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <future>
+#include <limits>
 #include <optional>
 
 #include "LetterwiseKit/Export/ExportWords.hpp"
@@ -45,6 +47,54 @@ QFont footerFont() { return qtFont(Font::system(9)); }
 // past that many would be laid out only to be dropped at the page cap.
 std::size_t mostLines(int pages, double height, double shortestLine) {
   return static_cast<std::size_t>(pages) * static_cast<std::size_t>(height / shortestLine + 1);
+}
+
+// The height of a line of each font a text uses, each measured once on the layout device.
+class LineHeights {
+ public:
+  double of(const Font& font) {
+    for (const auto& [known, height] : known_)
+      if (known == font) return height;
+    const double height = QFontMetricsF(qtFont(font), &PrintPagesView::layoutDevice()).height();
+    known_.emplace_back(font, height);
+    return height;
+  }
+
+ private:
+  std::vector<std::pair<Font, double>> known_;
+};
+
+// The most paragraphs of `text` that could begin within `pages` pages of `height` points, by
+// what each one takes at least: its space before (kept except at the head of a page) and a
+// line a little shorter than its smallest font, or none when it is empty or holds a picture
+// (an object is as tall as Qt is told). Paragraphs past that many would be laid out only to
+// be dropped at the page cap; counting their fonts spares building most of them.
+std::size_t paragraphsWithin(const StyledText& text, int pages, double height) {
+  const std::u16string& units = text.string();
+  const auto runs = text.runs();
+  LineHeights lineHeights;
+  double taken = 0;
+  double largestSpacing = 0;
+  std::size_t run = 0;
+  std::size_t paragraphs = 0;
+  for (std::size_t start = 0; start < units.size(); ++paragraphs) {
+    const std::size_t newline = units.find(u'\n', start);
+    const std::size_t end = newline == std::u16string::npos ? units.size() : newline;
+    double line = end > start ? std::numeric_limits<double>::max() : 0;
+    while (run < runs.size() && runs[run].range.end() <= start) ++run;
+    for (std::size_t r = run; r < runs.size() && runs[r].range.location < end; ++r) {
+      const Attributes& attributes = *runs[r].attributes;
+      const Font* font = attributes.get<Font>(TextKey::font);
+      line = attributes.get<Picture>(TextKey::picture) ? 0 : std::min(line, lineHeights.of(font ? *font : Font{}));
+    }
+    const auto* style = text.get<ParagraphStyle>(TextKey::paragraphStyle, start);
+    const double spacing = style ? std::max(0.0, style->spacingBefore) : 0;
+    largestSpacing = std::max(largestSpacing, spacing);
+    taken += spacing + 0.9 * line;
+    if (taken > pages * (height + largestSpacing)) return paragraphs;
+    start = newline == std::u16string::npos ? units.size() : newline + 1;
+  }
+  return paragraphs;
 }
 
 // Cuts `text` after its first `paragraphs` paragraphs; answers whether anything was cut.
@@ -110,87 +160,119 @@ QRectF PrintPagesView::rectForPage(int page) const {
 
 QSizeF PrintPagesView::frameSize() const { return {geometry_.paper.width, geometry_.paper.height * pageCount_}; }
 
+// A text in a Qt document of its own, which lays nothing out until it is given a page size.
+struct PrintPagesView::Filled {
+  std::unique_ptr<QTextDocument> document;
+  std::unique_ptr<StyledTextDocument> adapter;
+  std::size_t length = 0;  // of the text kept
+  bool textCut = false;    // paragraphs past what `allowed` pages could hold were left out
+};
+
+PrintPagesView::Filled PrintPagesView::fill(StyledText text, std::size_t most, int allowed) const {
+  Filled filled;
+  filled.document = std::make_unique<QTextDocument>();
+  filled.document->setUseDesignMetrics(true);
+  filled.document->documentLayout()->setPaintDevice(&layoutDevice());
+  // No page size while the text goes in: Qt lays nothing out then, instead of laying the
+  // document out again behind every insertion.
+  filled.document->setPageSize(QSizeF(0, 0));
+  filled.adapter = std::make_unique<StyledTextDocument>(*filled.document);
+  filled.textCut = keepParagraphs(text, std::min(most, paragraphsWithin(text, allowed, geometry_.body().height())));
+  filled.length = text.length();
+  filled.adapter->setText(std::move(text));
+  keepLongParagraphsShaped(*filled.document);
+  return filled;
+}
+
 void PrintPagesView::relayout() {
   const QRectF body = geometry_.body();
-  // Each text is made once the pages before it are laid out, for the pages left to it.
-  std::vector<std::function<std::optional<StyledText>(std::size_t mostLines)>> texts;
-  texts.push_back([&](std::size_t) { return document_.mainText(body.width(), body.height() - 20); });
-  if (includeAppendix_) texts.push_back([&](std::size_t most) { return document_.appendixText(most); });
-
   // The smallest type of the documents is three points under the body's (rules, captions);
   // a line of it is a little taller than its point size, and no line is shorter.
   const double smallest = std::max(1.0, document_.options.bodyFontSize - 3);
   const double shortestLine = 0.9 * QFontMetricsF(qtFont(Font::system(smallest)), &layoutDevice()).height();
+  const auto most = [&](int allowed) { return mostLines(allowed, body.height(), shortestLine); };
+
+  // The appendix goes into its document on a thread of its own while the main text is laid
+  // out, made for all the pages the main text could leave it: what it holds past the pages
+  // actually left is cut at the cap, as it would have been cut before.
+  std::future<std::optional<Filled>> appendix;
+  const int mostForAppendix = maxPages_ - 1;
+  if (includeAppendix_ && mostForAppendix > 0) {
+    appendix = std::async(std::launch::async, [this, most, mostForAppendix, thread = QThread::currentThread()] {
+      std::optional<StyledText> text = document_.appendixText(most(mostForAppendix));
+      if (!text) return std::optional<Filled>();
+      Filled filled = fill(std::move(*text), most(mostForAppendix), mostForAppendix);
+      filled.document->moveToThread(thread);
+      return std::optional<Filled>(std::move(filled));
+    });
+  }
 
   parts_.clear();
   capped_ = false;
-  int next = 1;
-  for (const auto& make : texts) {
+  bool ended = false;
+  std::optional<Filled> main = fill(document_.mainText(body.width(), body.height() - 20), most(maxPages_), maxPages_);
+  int next = layOut(std::move(*main), 1, maxPages_, ended);
+  if (includeAppendix_ && !ended) {
     const int allowed = maxPages_ - next + 1;
     if (allowed <= 0) {
-      capped_ = true;
-      break;
-    }
-    const std::size_t most = mostLines(allowed, body.height(), shortestLine);
-    std::optional<StyledText> made = make(most);
-    if (!made) continue;
-    StyledText& text = *made;
-    auto part = std::make_unique<Part>();
-    part->firstPage = next;
-    part->document = std::make_unique<QTextDocument>();
-    part->document->setUseDesignMetrics(true);
-    part->document->documentLayout()->setPaintDevice(&layoutDevice());
-    // No page size while the text goes in: Qt lays nothing out then, instead of laying the
-    // document out again behind every insertion.
-    part->document->setPageSize(QSizeF(0, 0));
-    part->adapter = std::make_unique<StyledTextDocument>(*part->document);
-    const bool textCut = keepParagraphs(text, most);
-    const std::size_t length = text.length();
-    part->adapter->setText(std::move(text));
-    keepLongParagraphsShaped(*part->document);
-    // Paginated from here on: a line that would cross a page's foot moves to the next page.
-    part->document->setPageSize(body.size());
-
-    // Lines in document order, each on the page where the layout put it. Asking for each
-    // block's place lays the document out only as far as the cap reaches.
-    const double pageHeight = body.height();
-    QAbstractTextDocumentLayout* layout = part->document->documentLayout();
-    std::optional<std::size_t> cut;
-    int lastPage = -1;
-    for (QTextBlock block = part->document->begin(); block.isValid() && !cut; block = block.next()) {
-      const auto index = part->adapter->textIndex(block.position());
-      if (!index) continue;  // a paragraph only the document has, around a box
-      const QRectF bounds = layout->blockBoundingRect(block);
-      const QTextLayout* lines = block.layout();
-      for (int i = 0; i < lines->lineCount(); ++i) {
-        const QTextLine line = lines->lineAt(i);
-        const double top = bounds.top() + line.y();
-        const int page = static_cast<int>(std::floor((top + 0.01) / pageHeight));
-        const std::size_t start = *index + static_cast<std::size_t>(line.textStart());
-        if (page >= allowed) {
-          cut = start;
-          break;
-        }
-        if (page != lastPage) {
-          if (!part->pages.empty()) part->pages.back().to = start;
-          while (static_cast<int>(part->pages.size()) < page + 1) part->pages.push_back({start, start, pageHeight});
-          part->lastPageLines.clear();
-          lastPage = page;
-        }
-        part->lastPageLines.push_back({start, top - page * pageHeight, top - page * pageHeight + line.height()});
-      }
-    }
-    if (part->pages.empty()) part->pages.push_back({0, 0, pageHeight});
-    part->pages.back().to = cut.value_or(length);
-    next = part->firstPage + static_cast<int>(part->pages.size());
-    parts_.push_back(std::move(part));
-    if (cut || textCut) {
-      capped_ = true;
-      break;
+      ended = true;
+    } else {
+      std::optional<Filled> filled = appendix.get();
+      // Made for more pages, it reads the same as far as these pages reach, unless a list it
+      // joins into one paragraph runs past what they could hold.
+      if (filled && most(allowed) < most(mostForAppendix) && !document_.appendixReadsTheSame(most(allowed)))
+        filled = fill(std::move(*document_.appendixText(most(allowed))), most(allowed), allowed);
+      if (filled) next = layOut(std::move(*filled), next, allowed, ended);
     }
   }
+  capped_ = ended;
   pageCount_ = std::max(1, next - 1);
   if (capped_) keepClearOfCappedNote();
+}
+
+int PrintPagesView::layOut(Filled filled, int firstPage, int allowed, bool& ended) {
+  auto part = std::make_unique<Part>();
+  part->firstPage = firstPage;
+  part->document = std::move(filled.document);
+  part->adapter = std::move(filled.adapter);
+  // Paginated from here on: a line that would cross a page's foot moves to the next page.
+  const double pageHeight = geometry_.body().height();
+  part->document->setPageSize(geometry_.body().size());
+
+  // Lines in document order, each on the page where the layout put it. Asking for each
+  // block's place lays the document out only as far as the cap reaches.
+  QAbstractTextDocumentLayout* layout = part->document->documentLayout();
+  std::optional<std::size_t> cut;
+  int lastPage = -1;
+  for (QTextBlock block = part->document->begin(); block.isValid() && !cut; block = block.next()) {
+    const auto index = part->adapter->textIndex(block.position());
+    if (!index) continue;  // a paragraph only the document has, around a box
+    const QRectF bounds = layout->blockBoundingRect(block);
+    const QTextLayout* lines = block.layout();
+    for (int i = 0; i < lines->lineCount(); ++i) {
+      const QTextLine line = lines->lineAt(i);
+      const double top = bounds.top() + line.y();
+      const int page = static_cast<int>(std::floor((top + 0.01) / pageHeight));
+      const std::size_t start = *index + static_cast<std::size_t>(line.textStart());
+      if (page >= allowed) {
+        cut = start;
+        break;
+      }
+      if (page != lastPage) {
+        if (!part->pages.empty()) part->pages.back().to = start;
+        while (static_cast<int>(part->pages.size()) < page + 1) part->pages.push_back({start, start, pageHeight});
+        part->lastPageLines.clear();
+        lastPage = page;
+      }
+      part->lastPageLines.push_back({start, top - page * pageHeight, top - page * pageHeight + line.height()});
+    }
+  }
+  if (part->pages.empty()) part->pages.push_back({0, 0, pageHeight});
+  part->pages.back().to = cut.value_or(filled.length);
+  const int next = part->firstPage + static_cast<int>(part->pages.size());
+  parts_.push_back(std::move(part));
+  ended = cut || filled.textCut;
+  return next;
 }
 
 // The capped note is drawn over the foot of the last page's column: the lines that reach

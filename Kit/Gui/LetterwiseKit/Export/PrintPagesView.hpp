@@ -93,7 +93,13 @@ class PrintPagesView {
     double drawnHeight = 0;  // of the column; less than its height on a capped last page
   };
 
+  struct Filled;
+
   void relayout();
+  Filled fill(StyledText text, std::size_t most, int allowed) const;
+  // Lays `filled` out from `firstPage` on, on `allowed` pages at most; answers the page after
+  // its last, and sets `ended` when nothing may follow it.
+  int layOut(Filled filled, int firstPage, int allowed, bool& ended);
   void keepClearOfCappedNote();
   // The part holding the page and the page's index within it; none past the text.
   std::pair<const Part*, std::size_t> textOn(int page) const;

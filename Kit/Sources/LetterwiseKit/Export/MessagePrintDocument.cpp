@@ -233,6 +233,10 @@ std::optional<StyledText> MessagePrintDocument::appendixText(std::size_t mostLis
   return out;
 }
 
+bool MessagePrintDocument::appendixReadsTheSame(std::size_t mostListed) const {
+  return !loaded.analysis || loaded.analysis->sender.replyTo.size() <= mostListed;
+}
+
 MessagePrintDocument::Footer MessagePrintDocument::footer(std::int64_t page, std::int64_t total) const {
   return {ExportWords::exportedOn(formatLongDate(options.exportDate, options.locale, options.timeZone)),
           ExportWords::page(page, total)};

@@ -81,6 +81,10 @@ struct MessagePrintDocument {
   // The six inspector sections under their heading; none without an analysis. No list lays out
   // more than `mostListed` items: pages that hold fewer lines are cut before them anyway.
   std::optional<StyledText> appendixText(std::size_t mostListed = std::numeric_limits<std::size_t>::max()) const;
+  // Whether the appendix made for `mostListed` reads as one made for more does, as far as its
+  // first `mostListed` paragraphs: every listed item is a paragraph of its own, but the
+  // Reply-To row joins its addresses into one.
+  bool appendixReadsTheSame(std::size_t mostListed) const;
   Footer footer(std::int64_t page, std::int64_t total) const;
 
   static constexpr std::string_view truncationNote = MessageRenderer::Options::appTruncationNote;
