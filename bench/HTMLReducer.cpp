@@ -51,6 +51,21 @@ void BM_ReduceUnclosedBold(benchmark::State& state) {
   run(state, repeated("<b>", 100000, "text"), HTMLReducer::standardMaxCharacters);
 }
 
+// A body of nothing but pictures named by content ID, most of them of parts the message lacks.
+void BM_ReducePictures5MB(benchmark::State& state) {
+  std::string html = "<html><body><p>Pictures:</p>";
+  for (int i = 0; html.size() < (5 << 20); ++i) html += "<img src=\"cid:i" + std::to_string(i) + "@x\">";
+  run(state, html + "</body></html>", HTMLReducer::standardMaxCharacters);
+}
+
+// Tens of thousands of short documents one after the other, as a web archive's frames are joined.
+void BM_ReduceFrames4MB(benchmark::State& state) {
+  std::string html;
+  for (int i = 0; html.size() < (4 << 20); ++i)
+    html += "<html><body><p>frame " + std::to_string(i) + "</p></body></html>\n\n";
+  run(state, html, HTMLReducer::standardMaxCharacters);
+}
+
 void BM_Tokenize1MB(benchmark::State& state) {
   const std::string html = newsletter(1 << 20);
   for (auto _ : state) {
@@ -73,5 +88,7 @@ BENCHMARK(BM_ReduceNewsletter1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReduceNewsletter10MBUnbounded)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ReduceNestedDivs10MB)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ReduceUnclosedBold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReducePictures5MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReduceFrames4MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tokenize1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainTextFromNewsletter1MB)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "LetterwiseKit/Analysis/Headers/VisibleText.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
@@ -179,9 +180,15 @@ static_assert(std::is_sorted(elements.begin(), elements.end(),
 // Any other element is plain inline text.
 const Element& elementOf(std::string_view name) {
   static constexpr Element plain{};
-  auto it = std::lower_bound(elements.begin(), elements.end(), name,
-                             [](const Element& element, std::string_view key) { return element.name < key; });
-  return it != elements.end() && it->name == name ? *it : plain;
+  // Asked twice for every tag (what is shown, then how): one hash beats the seven comparisons
+  // of a search through the table.
+  static const auto byName = [] {
+    std::unordered_map<std::string_view, const Element*> map;
+    for (const Element& element : elements) map.emplace(element.name, &element);
+    return map;
+  }();
+  auto it = byName.find(name);
+  return it == byName.end() ? plain : *it->second;
 }
 
 constexpr std::string_view cellSeparator = " | ";
@@ -326,8 +333,8 @@ class Builder {
     bool ordered = false;
     std::int64_t next = 1;
   };
-  void start(const std::string& name, const Attributes& attributes);
-  void end(const std::string& name);
+  void start(const std::string& tagName, const Attributes& attributes);
+  void end(const std::string& tagName);
   void appendText(std::string_view text);
   void appendWord(std::string_view word) { appendRun(std::string(word), Role::body); }
   void appendRun(std::string text, Role role, std::optional<std::string> href = std::nullopt,
@@ -404,7 +411,10 @@ void Builder::appendBlankAfterText() {
   if (!paragraphs_.empty() && !paragraphs_.back().isEmpty()) paragraphs_.push_back(blankParagraph(quoteDepth_));
 }
 
-void Builder::start(const std::string& name, const Attributes& attributes) {
+void Builder::start(const std::string& tagName, const Attributes& attributes) {
+  // Compared as a view, which weighs the lengths first: a body of a hundred thousand tags
+  // goes through the names below for each.
+  const std::string_view name = tagName;
   if (HTMLTokenizer::isRawText(name)) return;
   const Element& element = elementOf(name);
   if (element.block == Block::spaced) {
@@ -457,13 +467,13 @@ void Builder::start(const std::string& name, const Attributes& attributes) {
     }
   } else if (name == "td" || name == "th") {
     if (innermostScopeIs({"td", "th"})) closeScope({"td", "th"});
-    pushScope(name);
+    pushScope(tagName);
     if (!current_.isEmpty()) {
       pendingSpace_ = false;
       appendRun(std::string(cellSeparator), Role::placeholder);
     }
   } else if (name == "table" || name == "caption") {
-    pushScope(name);
+    pushScope(tagName);
   } else if (name == "a") {
     // A link left open still shows where it leads before the next one takes over.
     closeLink();
@@ -478,7 +488,8 @@ void Builder::start(const std::string& name, const Attributes& attributes) {
   }
 }
 
-void Builder::end(const std::string& name) {
+void Builder::end(const std::string& tagName) {
+  const std::string_view name = tagName;  // as in start
   const Element& element = elementOf(name);
   if (element.style == TextStyle::bold) {
     bool pop = scopes_.empty() ? !boldStack_.empty() : scopes_.back().boldDepth < boldStack_.size();

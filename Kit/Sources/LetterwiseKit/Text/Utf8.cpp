@@ -245,10 +245,17 @@ std::string utf16ToUtf8(std::u16string_view in) {
   return out;
 }
 
+// Runs of ASCII are copied whole, as utf8ToUtf16 copies them: most text a file holds is ASCII.
 std::string validUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  decodeUtf8(bytes, [&](char32_t cp) { appendCodePoint(out, cp); });
+  auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  for (auto at = bytes.begin(); at != bytes.end();) {
+    auto other = std::find_if_not(at, bytes.end(), isAscii);
+    out.append(at, other);
+    at = std::find_if(other, bytes.end(), isAscii);
+    decodeUtf8(std::string_view(other, at), [&](char32_t cp) { appendCodePoint(out, cp); });
+  }
   return out;
 }
 
