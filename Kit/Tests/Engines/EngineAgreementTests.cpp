@@ -111,6 +111,18 @@ TEST(EngineAgreementTests, BothEnginesReadOurMessagesAlike) {
   for (const auto& message : messages)
     EXPECT_THAT(differences(bytesOf(message), "m.eml", MailFormat::eml), ::testing::IsEmpty()) << message;
 
+  // Quoted-printable with escapes close together and far apart, across soft breaks, with
+  // signs that start no escape and one at the end; each sign after runs of every length
+  // around an eight-byte step.
+  for (std::size_t gap = 0; gap <= 17; ++gap) {
+    const std::string run(gap, 'y');
+    const std::string message =
+        "Subject: qp\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+        "r=C3=A9union na=C3=AFve =E2=82=AC=E2=80=9Cquoted=E2=80=9D =4=\r\n1 ==41 =G1 a=\nb x=3 =3D=3D=\r\n" +
+        run + "=41" + run + "=\r\n" + run + "=42" + run + "=G" + run + "=\n" + run + "=\r\n" + run + "=";
+    EXPECT_THAT(differences(bytesOf(message), "m.eml", MailFormat::eml), ::testing::IsEmpty()) << gap;
+  }
+
   ParsedMessage script = scriptEngine().parse(bytesOf(messages[2]), "m.eml", MailFormat::eml);
   ParsedMessage native = NativeMessageParser().parse(bytesOf(messages[2]), "m.eml", MailFormat::eml);
   EXPECT_EQ(script.warnings, native.warnings);

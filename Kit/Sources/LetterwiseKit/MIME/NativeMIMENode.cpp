@@ -31,6 +31,22 @@ bool isTokenUnit(char16_t u) {
   return ascii::isAlphanumeric(u) || u == u'-' || u == u'_';
 }
 
+// Copies the bytes from `from` up to the next "=" (or the end) to `out`, moving it on, and
+// returns where that "=" is. Quoted-printable text has one every few bytes where it is not
+// ASCII, too often for a call to find each: eight bytes are tested at once instead.
+std::size_t copyUpToEquals(ByteView text, std::size_t from, std::uint8_t*& out) {
+  constexpr std::uint64_t equalsSigns = 0x3D3D3D3D3D3D3D3DU, ones = 0x0101010101010101U, highs = 0x8080808080808080U;
+  for (std::uint64_t word; from + 8 <= text.size(); from += 8, out += 8) {
+    std::memcpy(&word, text.data() + from, 8);
+    // A byte of the word is "=" exactly where this one is zero.
+    const std::uint64_t zeroWhereEquals = word ^ equalsSigns;
+    if (((zeroWhereEquals - ones) & ~zeroWhereEquals & highs) != 0) break;
+    std::memcpy(out, &word, 8);
+  }
+  for (; from < text.size() && text[from] != '='; ++from) *out++ = text[from];
+  return from;
+}
+
 std::optional<JSStringView> viewOf(const std::optional<JSString>& value) {
   if (!value) return std::nullopt;
   return JSStringView(*value);
@@ -216,47 +232,34 @@ void NativeMIMENode::decodeQPChunk(ByteView chunk) {
   // length once.
   Bytes text(chunk.size());
   std::uint8_t* kept = text.data();
-  auto keep = [](std::uint8_t* at, ByteView bytes) {
-    if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
-    return at + bytes.size();
-  };
-  for (std::size_t i = 0; i < chunk.size();) {
-    const auto* equals = static_cast<const std::uint8_t*>(std::memchr(chunk.data() + i, '=', chunk.size() - i));
-    const std::size_t at = equals ? static_cast<std::size_t>(equals - chunk.data()) : chunk.size();
-    kept = keep(kept, chunk.subspan(i, at - i));
-    if (at == chunk.size()) break;
-    if (at + 1 < chunk.size() && chunk[at + 1] == '\n') {
-      i = at + 2;
-    } else if (at + 2 < chunk.size() && chunk[at + 1] == '\r' && chunk[at + 2] == '\n') {
-      i = at + 3;
+  for (std::size_t i = copyUpToEquals(chunk, 0, kept); i < chunk.size(); i = copyUpToEquals(chunk, i, kept)) {
+    if (i + 1 < chunk.size() && chunk[i + 1] == '\n') {
+      i += 2;
+    } else if (i + 2 < chunk.size() && chunk[i + 1] == '\r' && chunk[i + 2] == '\n') {
+      i += 3;
     } else {
       *kept++ = '=';
-      i = at + 1;
+      i += 1;
     }
   }
   const ByteView view = ByteView(text).first(static_cast<std::size_t>(kept - text.data()));
-  // The next escape at or after `from`, or the end.
-  auto nextEscape = [&](std::size_t from) {
-    while (from < view.size()) {
-      const auto* equals = static_cast<const std::uint8_t*>(std::memchr(view.data() + from, '=', view.size() - from));
-      if (!equals) return view.size();
-      from = static_cast<std::size_t>(equals - view.data());
-      if (isEscapeAt(view, from)) return from;
-      ++from;
-    }
-    return view.size();
-  };
+  // The first escape, or the end.
+  std::size_t first = 0;
+  while (first < view.size() && !isEscapeAt(view, first)) ++first;
   const std::size_t start = buffer.size();
   buffer.resize(start + view.size());
   std::uint8_t* out = buffer.data() + start;
   // The text before the first escape: a lone "=" or "=" and one more unit gives nothing.
-  const std::size_t first = nextEscape(0);
-  if (!(first > 0 && view[0] == '=' && utf16Length(view.first(first)) <= 2)) out = keep(out, view.first(first));
+  if (!(first > 0 && view[0] == '=' && utf16Length(view.first(first)) <= 2)) {
+    std::memcpy(out, view.data(), first);
+    out += first;
+  }
   for (std::size_t i = first; i < view.size();) {
     *out++ = static_cast<std::uint8_t>(ascii::hexValue(view[i + 1]) << 4 | ascii::hexValue(view[i + 2]));
-    const std::size_t next = nextEscape(i + 3);
-    out = keep(out, view.subspan(i + 3, next - (i + 3)));
-    i = next;
+    // The text up to the next escape: an "=" that starts none is text.
+    for (i = copyUpToEquals(view, i + 3, out); i < view.size() && !isEscapeAt(view, i);
+         i = copyUpToEquals(view, i + 1, out))
+      *out++ = '=';
   }
   buffer.resize(static_cast<std::size_t>(out - buffer.data()));
 }
