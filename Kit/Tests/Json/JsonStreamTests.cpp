@@ -42,6 +42,17 @@ TEST(JsonStreamTests, WritesWhatTheSerializerWritesAcrossItsBuffer) {
   }
 }
 
+// Every byte value, alone and after runs of every length around the eight bytes the writer
+// tests at once: each is written as the serializer writes it.
+TEST(JsonStreamTests, WritesEveryByteAsTheSerializerDoesWhereverItFalls) {
+  for (int c = 0; c < 256; ++c) {
+    for (std::size_t before = 0; before <= 17; before += 1) {
+      const std::string text = std::string(before, 'a') + static_cast<char>(c) + std::string(before % 9, 'b');
+      ASSERT_EQ(streamed(text), serializeJson(json::valueOf(text))) << c << " after " << before;
+    }
+  }
+}
+
 // A message whose strings and attachments fill the buffer many times over, with lists, nested
 // records, absent and present optionals and numbers in between.
 TEST(JsonStreamTests, AMessageWithLargePartsStreamsAsItsJsonTree) {

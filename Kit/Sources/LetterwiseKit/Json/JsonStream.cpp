@@ -1,7 +1,10 @@
 #include "LetterwiseKit/Json/JsonStream.hpp"
 
 #include <algorithm>
+#include <array>
 #include <boost/json/serializer.hpp>
+#include <cstring>
+#include <utility>
 
 #include "LetterwiseKit/Json/Base64.hpp"
 
@@ -14,6 +17,38 @@ constexpr std::size_t bufferSize = std::size_t{1} << 16;
 
 // Whole groups of three bytes, so that the pieces join into the text of the whole.
 constexpr std::size_t base64Piece = bufferSize / 4 * 3;
+
+// How the serializer writes each byte that a JSON string may not hold as it is: the quote,
+// the backslash and the control characters; empty for every other byte.
+struct Escape {
+  std::array<char, 6> text{};
+  std::uint8_t size = 0;
+};
+constexpr std::array<Escape, 256> escapes = [] {
+  std::array<Escape, 256> table{};
+  constexpr std::string_view hex = "0123456789abcdef";
+  for (std::size_t c = 0; c < 0x20; ++c)
+    table[c] = {{'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]}, 6};
+  for (auto [c, letter] : {std::pair{'\b', 'b'}, {'\t', 't'}, {'\n', 'n'}, {'\f', 'f'}, {'\r', 'r'}, {'"', '"'}, {'\\', '\\'}})
+    table[static_cast<unsigned char>(c)] = {{'\\', letter}, 2};
+  return table;
+}();
+
+// How many bytes from `from` on need no escape, eight tested at once.
+std::size_t plainRun(std::string_view text, std::size_t from) {
+  constexpr std::uint64_t ones = 0x0101010101010101U, highs = 0x8080808080808080U;
+  // Whether a byte of x is zero: one that equals the byte x was compared with.
+  auto hasZero = [](std::uint64_t x) { return ((x - ones) & ~x & highs) != 0; };
+  std::size_t at = from;
+  for (std::uint64_t word; at + 8 <= text.size(); at += 8) {
+    std::memcpy(&word, text.data() + at, 8);
+    // Bytes below 0x20, found as in hasZero with 0x20 in place of one.
+    const bool control = ((word - ones * 0x20) & ~word & highs) != 0;
+    if (control || hasZero(word ^ (ones * '"')) || hasZero(word ^ (ones * '\\'))) break;
+  }
+  while (at < text.size() && escapes[static_cast<unsigned char>(text[at])].size == 0) ++at;
+  return at - from;
+}
 
 }  // namespace
 
@@ -39,23 +74,25 @@ void TextWriter::serialize(auto& serializer) {
 }
 
 void TextWriter::string(std::string_view text) {
-  // Most texts (keys, names, types) need no escape: they go in as they are, where a serializer
-  // made for each would cost more than the copy.
-  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\';
-  });
-  if (plain && text.size() + 2 <= buffer_.size()) {
-    if (buffer_.size() - used_ < text.size() + 2) flush();
-    buffer_[used_++] = '"';
-    text.copy(buffer_.data() + used_, text.size());
-    used_ += text.size();
-    buffer_[used_++] = '"';
-    return;
+  punctuation('"');
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t run = plainRun(text, at);
+    // In pieces of what the buffer has room for.
+    for (std::size_t copied = 0; copied < run;) {
+      if (used_ == buffer_.size()) flush();
+      const std::size_t piece = std::min(run - copied, buffer_.size() - used_);
+      text.copy(buffer_.data() + used_, piece, at + copied);
+      used_ += piece;
+      copied += piece;
+    }
+    at += run;
+    if (at == text.size()) break;
+    const Escape& escape = escapes[static_cast<unsigned char>(text[at++])];
+    if (buffer_.size() - used_ < escape.size) flush();
+    std::copy_n(escape.text.begin(), escape.size, buffer_.data() + used_);
+    used_ += escape.size;
   }
-  boost::json::serializer serializer;
-  serializer.reset(boost::json::string_view(text.data(), text.size()));
-  serialize(serializer);
+  punctuation('"');
 }
 
 void TextWriter::value(const boost::json::value& json) {
