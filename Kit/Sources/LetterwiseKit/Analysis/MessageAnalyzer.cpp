@@ -1,10 +1,10 @@
 #include "LetterwiseKit/Analysis/MessageAnalyzer.hpp"
 
 #include <algorithm>
+#include <boost/unordered/unordered_flat_set.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -125,7 +125,9 @@ class LinkIdentities {
     bool operator()(std::size_t a, const Identity& b) const { return owner->identity(a) == b; }
   };
 
-  std::unordered_set<std::size_t, Hash, Equal> set_;
+  // Open addressing: a lookup that misses, as most do in a flood of distinct links, reads one
+  // group of slots instead of walking a chain whose every node reads a report elsewhere.
+  boost::unordered_flat_set<std::size_t, Hash, Equal> set_;
   const std::vector<LinkReport>& kept_;
   const std::vector<LinkExtractor::Raw>& found_;
 };

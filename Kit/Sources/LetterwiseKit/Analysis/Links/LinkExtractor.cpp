@@ -152,7 +152,11 @@ class AnchorText {
 };
 
 void appendAddresses(std::vector<Raw>& out, std::string_view text, Source source) {
-  for (std::string& url : urlsInText(text)) out.push_back({std::move(url), std::nullopt, source});
+  std::vector<std::string> urls = urlsInText(text);
+  // Room for a text's addresses at once (a body of bare addresses is one text), still growing
+  // by doubling, as the texts of an HTML body come one by one.
+  if (out.capacity() < out.size() + urls.size()) out.reserve(std::max(out.size() + urls.size(), 2 * out.capacity()));
+  for (std::string& url : urls) out.push_back({std::move(url), std::nullopt, source});
 }
 
 // The target an anchor or area names, trimmed; empty when it names none.
