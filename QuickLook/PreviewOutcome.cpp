@@ -1,11 +1,14 @@
 #include "PreviewOutcome.hpp"
 
 #include <boost/json/monotonic_resource.hpp>
+#include <initializer_list>
+#include <iterator>
 #include <sstream>
 
 #include "LetterwiseKit/Json/JsonFields.hpp"
 #include "LetterwiseKit/Json/JsonStream.hpp"
 #include "LetterwiseKit/Json/JsonText.hpp"
+#include "LetterwiseKit/Render/ListCaps.hpp"
 
 namespace letterwise {
 namespace {
@@ -13,6 +16,7 @@ namespace {
 constexpr std::string_view parseRecord = "PreviewParse";
 constexpr std::string_view mailboxRecord = "PreviewOutcome.Mailbox";
 constexpr std::string_view failureRecord = "PreviewFailure";
+constexpr std::string_view loadedRecord = "LoadedMessage";
 
 boost::json::object failureJson(const PreviewFailure& failure) {
   boost::json::object o;
@@ -27,6 +31,47 @@ PreviewFailure failureFrom(const boost::json::value& value) {
           json::requireString(o, "description", failureRecord)};
 }
 
+// The parsing process sends each list of attachments cut to what a view lists
+// (keepListedAttachments), the rest as counts. A process taken over by a file could claim
+// anything: a longer list is refused before a record is made of it, a count no file could
+// hold or that contradicts its list once it is made.
+constexpr std::int64_t mostLeftOut = std::int64_t{1} << 32;
+
+std::size_t listLength(const boost::json::value& record, std::initializer_list<std::string_view> keys) {
+  const boost::json::value* value = &record;
+  for (std::string_view key : keys) {
+    if (!value->is_object()) return 0;
+    value = json::optionalField(value->get_object(), key);
+    if (!value) return 0;
+  }
+  return value->is_array() ? value->get_array().size() : 0;
+}
+
+void requireListed(const boost::json::value& loaded) {
+  for (const auto& keys : {std::initializer_list<std::string_view>{"message", "attachmentNames"},
+                           {"message", "evidence", "attachments"},
+                           {"analysis", "attachments"}})
+    if (listLength(loaded, keys) > ListCaps::attachments)
+      json::fail(loadedRecord, *std::prev(keys.end()), "lists more attachments than a view shows");
+}
+
+bool isCut(std::size_t listed, std::int64_t leftOut) {
+  return listed == ListCaps::attachments && leftOut > 0 && leftOut <= mostLeftOut;
+}
+
+LoadedMessage loadedFrom(const boost::json::value& value) {
+  requireListed(value);
+  LoadedMessage loaded = fromJson<LoadedMessage>(value);
+  if (const auto names = loaded.message.attachmentNamesLeftOut;
+      names && !isCut(loaded.message.attachmentNames.size(), *names))
+    json::fail(loadedRecord, "attachmentNamesLeftOut", "does not count what a cut list leaves out");
+  if (const auto leftOut = loaded.analysis ? loaded.analysis->attachmentsLeftOut : std::nullopt;
+      leftOut && (!isCut(loaded.analysis->attachments.size(), leftOut->count) || leftOut->inlineCount < 0 ||
+                  leftOut->inlineCount > leftOut->count))
+    json::fail(loadedRecord, "attachmentsLeftOut", "does not count what a cut list leaves out");
+  return loaded;
+}
+
 // One of a loaded message and a failure, under its own key.
 boost::json::object eitherJson(const std::variant<LoadedMessage, PreviewFailure>& value) {
   boost::json::object o;
@@ -39,7 +84,7 @@ boost::json::object eitherJson(const std::variant<LoadedMessage, PreviewFailure>
 
 std::variant<LoadedMessage, PreviewFailure> eitherFrom(const boost::json::value& value, std::string_view record) {
   const auto& o = json::object(value, record);
-  if (const auto* loaded = json::optionalField(o, "loaded")) return fromJson<LoadedMessage>(*loaded);
+  if (const auto* loaded = json::optionalField(o, "loaded")) return loadedFrom(*loaded);
   return failureFrom(json::requiredField(o, "failure", record));
 }
 
@@ -142,7 +187,7 @@ PreviewParse decodePreviewParse(std::string_view text) {
   PreviewParse parse;
   const auto& outcome = json::object(json::requiredField(o, "outcome", parseRecord), parseRecord);
   if (const auto* message = json::optionalField(outcome, "message"))
-    parse.outcome.value = PreviewOutcome::Message{fromJson<LoadedMessage>(*message)};
+    parse.outcome.value = PreviewOutcome::Message{loadedFrom(*message)};
   else if (const auto* mailbox = json::optionalField(outcome, "mailbox"))
     parse.outcome.value = mailboxFrom(*mailbox);
   else

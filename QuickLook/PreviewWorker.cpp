@@ -26,12 +26,16 @@ Bytes requestOf(const std::filesystem::path& path, QuickLookItem item) {
   return request;
 }
 
+void keepForDisplay(LoadedMessage& loaded) {
+  ParseServiceCore::keepForDisplay(loaded.message);
+  keepListedAttachments(loaded);
+}
+
 void keepForDisplay(PreviewOutcome& outcome) {
-  if (auto* message = std::get_if<PreviewOutcome::Message>(&outcome.value))
-    ParseServiceCore::keepForDisplay(message->loaded.message);
+  if (auto* message = std::get_if<PreviewOutcome::Message>(&outcome.value)) keepForDisplay(message->loaded);
   if (auto* mailbox = std::get_if<PreviewOutcome::Mailbox>(&outcome.value)) {
     mailbox->preview.first.reset();
-    if (auto* first = std::get_if<LoadedMessage>(&mailbox->first)) ParseServiceCore::keepForDisplay(first->message);
+    if (auto* first = std::get_if<LoadedMessage>(&mailbox->first)) keepForDisplay(*first);
   }
 }
 

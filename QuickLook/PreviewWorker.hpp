@@ -5,7 +5,8 @@
 // it reads any of them: a reader taken over by a file can reach neither the network, nor the
 // user's other files, nor the display through which the window could be reached. The window's
 // process sends it a path and gets the parse back, pictures already decoded and encoded again
-// as PNG, attachments without their contents.
+// as PNG, attachments without their contents and only as many as the views list, the rest
+// counted.
 
 #include <sys/types.h>
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "LetterwiseKit/Analysis/MessageAnalyzer.hpp"
+#include "LetterwiseKit/Inspector/AnalysisRenderer.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
+#include "LetterwiseKit/Render/MessageRenderer.hpp"
 #include "PreviewOutcome.hpp"
 
 namespace letterwise {
@@ -69,6 +72,120 @@ TEST(PreviewOutcomeTests, AMessageIsWrittenAsItsTreeWouldBe) {
   json::putField(tree, "footprintAfter", std::int64_t{2});
   json::putField(tree, "footprintPeak", std::int64_t{3});
   EXPECT_EQ(encodePreviewParse(parse), serializeJson(tree));
+}
+
+// A message of `count` attachments analysed as the preview analyses it: text files, programs
+// (which raise flags) and inline pictures, mixed.
+LoadedMessage manyAttachments(int count) {
+  LoadedMessage loaded;
+  ParsedMessage& message = loaded.message;
+  message.subject = "Many";
+  message.from = MailAddress{std::nullopt, "a@example.com"};
+  message.evidence = MessageEvidence{};
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    MessageEvidence::Attachment part{"f" + n + ".txt", "text/plain", 2, false, std::nullopt, Bytes{'h', 'i'}};
+    if (i % 7 == 3) part = {"run" + n + ".exe", "application/octet-stream", 2, false, std::nullopt, Bytes{'M', 'Z'}};
+    if (i % 5 == 1) part = {"p" + n + ".png", "image/png", 4, true, "p" + n, Bytes{0x89, 'P', 'N', 'G'}};
+    if (!part.inline_) message.attachmentNames.push_back(part.filename);
+    message.evidence->attachments.push_back(std::move(part));
+  }
+  loaded.analysis = MessageAnalyzer::analyze(message, std::nullopt, MailFormat::eml, AnalysisLimits::preview);
+  dropAttachmentBytes(loaded.message);
+  return loaded;
+}
+
+const LoadedMessage& crossedMessage(const PreviewParse& parse) {
+  return std::get<PreviewOutcome::Message>(parse.outcome.value).loaded;
+}
+
+// The window is sent only the attachments it lists, and draws from them what it would have
+// drawn from all of them: the header block, the card with its counts, the sections with the
+// attachments described and the rest counted. The crossing shrinks with them.
+TEST(PreviewOutcomeTests, AMessageCrossesWithTheAttachmentsItsViewsList) {
+  const MessageRenderer messages{MessageRenderer::Options{}};
+  const AnalysisRenderer inspector(13, "en_US", TimeZone::utc());
+  InspectorSections all;
+  for (InspectorSection section : allCases<InspectorSection>()) all.insert(section);
+  for (int count : {250, 251, 2000}) {
+    SCOPED_TRACE(count);
+    const LoadedMessage whole = manyAttachments(count);
+    LoadedMessage cut = whole;
+    keepListedAttachments(cut);
+    const std::string text = encodePreviewParse({{PreviewOutcome::Message{cut}}, 1, 0, 0, 0, 0});
+    const PreviewParse parse = decodePreviewParse(text);
+    const LoadedMessage& crossed = crossedMessage(parse);
+    EXPECT_EQ(crossed, cut);
+    EXPECT_LE(crossed.analysis->attachments.size(), 250u);
+    EXPECT_EQ(crossed.analysis->flags, whole.analysis->flags);
+
+    const ParsedMessage& message = crossed.message;
+    EXPECT_EQ(messages.headerBlock(message), messages.headerBlock(whole.message));
+    for (InspectorCard card : {InspectorCard::fixed, InspectorCard::expanded})
+      EXPECT_EQ(inspector.card(*crossed.analysis, message, card), inspector.card(*whole.analysis, whole.message, card));
+    EXPECT_EQ(inspector.sections(*crossed.analysis, message, all, false),
+              inspector.sections(*whole.analysis, whole.message, all, false));
+    EXPECT_EQ(inspector.standalone(InspectorSection::attachments, *crossed.analysis, message),
+              inspector.standalone(InspectorSection::attachments, *whole.analysis, whole.message));
+    if (count == 2000) {
+      EXPECT_NE(messages.headerBlock(message).plainText().find("1350 more attachments are not listed"),
+                std::string::npos);
+      EXPECT_NE(inspector.card(*crossed.analysis, message, InspectorCard::fixed).plainText().find("(+400 inline"),
+                std::string::npos);
+      const std::string uncut = encodePreviewParse({{PreviewOutcome::Message{whole}}, 1, 0, 0, 0, 0});
+      EXPECT_LT(text.size() * 4, uncut.size());
+    }
+  }
+}
+
+// A process taken over by a file cannot make the window hold more than it lists: a longer
+// list, or a count that contradicts the list it goes with, fails the whole parse.
+TEST(PreviewOutcomeTests, TheWindowRefusesListsLongerThanItsViewsShow) {
+  LoadedMessage cut = manyAttachments(400);
+  keepListedAttachments(cut);
+  const boost::json::value sent = parseJson(encodePreviewParse({{PreviewOutcome::Message{cut}}, 1, 0, 0, 0, 0}));
+  EXPECT_NO_THROW(decodePreviewParse(serializeJson(sent)));
+  const auto at = [](boost::json::value& parse, std::string_view part) -> boost::json::object& {
+    return parse.at("outcome").at("message").at(part).as_object();
+  };
+  using Change = std::function<void(boost::json::value&)>;
+  const std::vector<std::pair<std::string, Change>> changes{
+      {"a name more", [&](auto& p) { at(p, "message").at("attachmentNames").as_array().push_back("x"); }},
+      {"an evidence more",
+       [&](auto& p) {
+         auto& list = at(p, "message").at("evidence").at("attachments").as_array();
+         list.push_back(list.back());
+       }},
+      {"a report more",
+       [&](auto& p) {
+         auto& list = at(p, "analysis").at("attachments").as_array();
+         list.push_back(list.back());
+       }},
+      {"no names left out", [&](auto& p) { at(p, "message")["attachmentNamesLeftOut"] = 0; }},
+      {"names left out below none", [&](auto& p) { at(p, "message")["attachmentNamesLeftOut"] = -5; }},
+      {"names left out past any file", [&](auto& p) { at(p, "message")["attachmentNamesLeftOut"] = 1ll << 40; }},
+      {"a count beside a short list", [&](auto& p) { at(p, "message").at("attachmentNames").as_array().pop_back(); }},
+      {"more inline than left out",
+       [&](auto& p) { at(p, "analysis").at("attachmentsLeftOut").as_object()["inlineCount"] = 1000; }},
+      {"inline below none",
+       [&](auto& p) { at(p, "analysis").at("attachmentsLeftOut").as_object()["inlineCount"] = -1; }},
+  };
+  for (const auto& [name, change] : changes) {
+    boost::json::value changed = sent;
+    change(changed);
+    EXPECT_THROW(decodePreviewParse(serializeJson(changed)), JsonError) << name;
+    // The same message as a mailbox's first.
+    boost::json::object mailbox;
+    mailbox["name"] = "Old.mbox";
+    mailbox["mailboxBytes"] = 1;
+    mailbox["rows"] = boost::json::array();
+    mailbox["total"] = 1;
+    mailbox["totalIsLowerBound"] = false;
+    mailbox["first"] = boost::json::object{{"loaded", changed.at("outcome").at("message")}};
+    mailbox["scanMilliseconds"] = 0;
+    changed.at("outcome").as_object() = boost::json::object{{"mailbox", mailbox}};
+    EXPECT_THROW(decodePreviewParse(serializeJson(changed)), JsonError) << name << " (first of a mailbox)";
+  }
 }
 
 }  // namespace

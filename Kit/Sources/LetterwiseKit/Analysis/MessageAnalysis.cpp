@@ -43,6 +43,24 @@ RouteReport fromJson<RouteReport>(const boost::json::value& v) {
   return json::readFields<RouteReport>(v);
 }
 
+std::int64_t MessageAnalysis::attachmentCount() const {
+  return static_cast<std::int64_t>(attachments.size()) + (attachmentsLeftOut ? attachmentsLeftOut->count : 0);
+}
+
+std::int64_t MessageAnalysis::inlineAttachmentCount() const {
+  std::int64_t count = attachmentsLeftOut ? attachmentsLeftOut->inlineCount : 0;
+  for (const auto& attachment : attachments)
+    if (attachment.inline_) ++count;
+  return count;
+}
+
+boost::json::value toJson(const AttachmentsLeftOut& leftOut) { return json::writeFields(leftOut); }
+
+template <>
+AttachmentsLeftOut fromJson<AttachmentsLeftOut>(const boost::json::value& v) {
+  return json::readFields<AttachmentsLeftOut>(v);
+}
+
 boost::json::value toJson(const MessageAnalysis& a) { return json::writeFields(a); }
 
 template <>

@@ -67,6 +67,15 @@ struct RouteReport {
   friend bool operator==(const RouteReport&, const RouteReport&) = default;
 };
 
+// The attachments a copy of an analysis cut to its listed ones stands for beyond its list: a
+// window is sent only the reports it can show, and counts the rest in its notes.
+struct AttachmentsLeftOut {
+  std::int64_t count = 0;
+  std::int64_t inlineCount = 0;  // of `count`
+
+  friend bool operator==(const AttachmentsLeftOut&, const AttachmentsLeftOut&) = default;
+};
+
 struct MessageAnalysis {
   MailFormat format = MailFormat::eml;
   AnalysisLimits limits;
@@ -75,6 +84,7 @@ struct MessageAnalysis {
   AuthenticationReport authentication;
   RouteReport route;
   std::vector<AttachmentReport> attachments;
+  std::optional<AttachmentsLeftOut> attachmentsLeftOut;  // only in a cut copy
   std::vector<LinkReport> links;
   std::int64_t linksOmitted = 0;
   bool linksScanTruncated = false;
@@ -87,6 +97,9 @@ struct MessageAnalysis {
   std::vector<Flag> flags;
 
   bool hasNoRoutingOrAuthentication() const;
+  // Every attachment found, and the inline ones among them, those a cut copy leaves out too.
+  std::int64_t attachmentCount() const;
+  std::int64_t inlineAttachmentCount() const;
 
   friend bool operator==(const MessageAnalysis&, const MessageAnalysis&) = default;
 };
@@ -137,6 +150,16 @@ struct JsonFieldList<RouteReport> {
 };
 
 template <>
+struct JsonFieldList<AttachmentsLeftOut> {
+  using R = AttachmentsLeftOut;
+  static constexpr std::string_view name = "AttachmentsLeftOut";
+  static constexpr auto fields = std::tuple{
+      jsonField("count", &R::count),
+      jsonField("inlineCount", &R::inlineCount),
+  };
+};
+
+template <>
 struct JsonFieldList<MessageAnalysis> {
   using R = MessageAnalysis;
   static constexpr std::string_view name = "MessageAnalysis";
@@ -148,6 +171,7 @@ struct JsonFieldList<MessageAnalysis> {
       jsonField("authentication", &R::authentication),
       jsonField("route", &R::route),
       jsonField("attachments", &R::attachments),
+      jsonField("attachmentsLeftOut", &R::attachmentsLeftOut),
       jsonField("links", &R::links),
       jsonField("linksOmitted", &R::linksOmitted),
       jsonField("linksScanTruncated", &R::linksScanTruncated),
@@ -165,12 +189,14 @@ boost::json::value toJson(const SenderIdentity& sender);
 boost::json::value toJson(const AuthenticationReport& report);
 boost::json::value toJson(const RouteReport::Origin& origin);
 boost::json::value toJson(const RouteReport& route);
+boost::json::value toJson(const AttachmentsLeftOut& leftOut);
 boost::json::value toJson(const MessageAnalysis& analysis);
 
 template <> SenderIdentity fromJson<SenderIdentity>(const boost::json::value&);
 template <> AuthenticationReport fromJson<AuthenticationReport>(const boost::json::value&);
 template <> RouteReport::Origin fromJson<RouteReport::Origin>(const boost::json::value&);
 template <> RouteReport fromJson<RouteReport>(const boost::json::value&);
+template <> AttachmentsLeftOut fromJson<AttachmentsLeftOut>(const boost::json::value&);
 template <> MessageAnalysis fromJson<MessageAnalysis>(const boost::json::value&);
 
 }  // namespace letterwise

@@ -49,7 +49,7 @@ std::string AnalysisRenderer::summary(InspectorSection section, const MessageAna
       if (analysis.route.hops.empty()) return {};
       return inParentheses(static_cast<std::int64_t>(analysis.route.hops.size()) + analysis.route.hopsOmitted, " hops");
     case InspectorSection::attachments:
-      return inParentheses(static_cast<std::int64_t>(analysis.attachments.size()));
+      return inParentheses(analysis.attachmentCount());
     case InspectorSection::links:
       return inParentheses(static_cast<std::int64_t>(analysis.links.size()) + analysis.linksOmitted);
     case InspectorSection::headers:

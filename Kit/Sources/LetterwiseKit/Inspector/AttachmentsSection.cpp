@@ -140,9 +140,9 @@ StyledText AnalysisRenderer::attachmentsBody(const MessageAnalysis& analysis) co
                           coloured(look(shown, Kind::archiveContainsExecutable))));
     for (const auto& flag : shown) body.append(warning(flag, left, std::nullopt));
   }
-  if (described < analysis.attachments.size())
-    body.append(
-        noteLine(ListCaps::moreNotListed(analysis.attachments.size() - described, "attachment") + ".\n", indent, 8));
+  const auto total = static_cast<std::size_t>(analysis.attachmentCount());
+  if (described < total)
+    body.append(noteLine(ListCaps::moreNotListed(total - described, "attachment") + ".\n", indent, 8));
   return body;
 }
 

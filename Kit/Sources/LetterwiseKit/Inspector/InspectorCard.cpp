@@ -57,10 +57,8 @@ std::string fromLine(const MessageAnalysis& analysis, const ParsedMessage& messa
 }
 
 std::string contentsLine(const MessageAnalysis& analysis) {
-  std::int64_t inlineCount = 0;
-  for (const auto& attachment : analysis.attachments)
-    if (attachment.inline_) ++inlineCount;
-  const auto attached = static_cast<std::int64_t>(analysis.attachments.size()) - inlineCount;
+  const std::int64_t inlineCount = analysis.inlineAttachmentCount();
+  const std::int64_t attached = analysis.attachmentCount() - inlineCount;
   std::string line = counted(attached, "attachment");
   if (inlineCount > 0) line += " (+" + counted(inlineCount, "inline image") + ")";
   line += " · " + counted(linkCount(analysis), "link");

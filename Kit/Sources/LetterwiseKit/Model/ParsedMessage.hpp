@@ -60,6 +60,9 @@ struct ParsedMessage {
   std::optional<std::string> html;
   std::optional<std::string> text;
   std::vector<std::string> attachmentNames;
+  // Only in a copy cut to the names it lists (whose evidence then lists as many attachments):
+  // how many more the message has.
+  std::optional<std::int64_t> attachmentNamesLeftOut;
   std::vector<std::string> warnings;
   std::optional<MessageEvidence> evidence;
   std::vector<MessageEvidence::Attachment> inlineParts;
@@ -120,6 +123,7 @@ struct JsonFieldList<ParsedMessage> {
       jsonField("html", &R::html),
       jsonField("text", &R::text),
       jsonField("attachmentNames", &R::attachmentNames),
+      jsonField("attachmentNamesLeftOut", &R::attachmentNamesLeftOut),
       jsonField("warnings", &R::warnings),
       jsonField("evidence", &R::evidence),
       jsonField("inlineParts", &R::inlineParts),

@@ -47,11 +47,12 @@ std::vector<MessageRenderer::HeaderRow> MessageRenderer::headerRows(const Parsed
   rows.push_back({"Date", message.date ? dateString(*message.date) : "\u2014"});
   if (const auto& all = message.attachmentNames; !all.empty()) {
     const std::size_t listed = std::min(all.size(), ListCaps::attachments);
+    const std::size_t total = all.size() + static_cast<std::size_t>(message.attachmentNamesLeftOut.value_or(0));
     std::vector<std::string> names;
     names.reserve(listed);
     for (std::size_t i = 0; i < listed; ++i) names.push_back(VisibleText::name(all[i], maxNameLength));
     std::string value = joined(names) + " (not shown in preview)";
-    if (listed < all.size()) value += "; " + ListCaps::moreNotListed(all.size() - listed, "attachment");
+    if (listed < total) value += "; " + ListCaps::moreNotListed(total - listed, "attachment");
     rows.push_back({"Attached", std::move(value)});
   }
   return rows;
