@@ -32,17 +32,10 @@ bool isTokenUnit(char16_t u) {
 }
 
 // Copies the bytes from `from` up to the next "=" (or the end) to `out`, moving it on, and
-// returns where that "=" is. Quoted-printable text has one every few bytes where it is not
-// ASCII, too often for a call to find each: eight bytes are tested at once instead.
+// returns where that "=" is. Quoted-printable text that is not ASCII has one every few bytes:
+// a plain loop beats both a call to find each and tests of eight bytes at once (measured on
+// a 660 KB body of accented words).
 std::size_t copyUpToEquals(ByteView text, std::size_t from, std::uint8_t*& out) {
-  constexpr std::uint64_t equalsSigns = 0x3D3D3D3D3D3D3D3DU, ones = 0x0101010101010101U, highs = 0x8080808080808080U;
-  for (std::uint64_t word; from + 8 <= text.size(); from += 8, out += 8) {
-    std::memcpy(&word, text.data() + from, 8);
-    // A byte of the word is "=" exactly where this one is zero.
-    const std::uint64_t zeroWhereEquals = word ^ equalsSigns;
-    if (((zeroWhereEquals - ones) & ~zeroWhereEquals & highs) != 0) break;
-    std::memcpy(out, &word, 8);
-  }
   for (; from < text.size() && text[from] != '='; ++from) *out++ = text[from];
   return from;
 }
