@@ -274,6 +274,34 @@ TEST(MessageAnalyzerTests, LinksAreCountedOnceEachAndCapped) {
   EXPECT_EQ(bare->links[0].text, std::nullopt);
 }
 
+// Enough distinct links to be judged in shares: the reports keep the order found, each with
+// its findings counted, as when a few links are judged one by one.
+TEST(MessageAnalyzerTests, AFloodOfLinksKeepsItsOrderAndCounts) {
+  const auto url = [](int i) { return "https://h" + std::to_string(i % 500) + ".example/p" + std::to_string(i); };
+  auto message = withHeaders({});
+  std::string text;
+  for (int i = 0; i < 30000; ++i) {
+    text += url(i) + " ";
+    if (i % 3 == 0) text += url(i / 2) + " ";  // found before
+  }
+  message.text = text;
+  AnalysisLimits limits;
+  for (const int cap : {30000, 20000}) {
+    SCOPED_TRACE(cap);
+    limits.maxLinks = cap;
+    const auto analysis = MessageAnalyzer::analyze(message, std::nullopt, MailFormat::eml, limits);
+    ASSERT_EQ(analysis->links.size(), static_cast<std::size_t>(cap));
+    EXPECT_EQ(analysis->linksOmitted, 30000 - cap);
+    for (int i = 0; i < cap; ++i) {
+      const LinkReport& link = analysis->links[static_cast<std::size_t>(i)];
+      ASSERT_EQ(link.url, url(i));
+      ASSERT_EQ(link.host, "h" + std::to_string(i % 500) + ".example");
+      const bool foundAgain = i < 15000 && ((2 * i) % 3 == 0 || (2 * i + 1) % 3 == 0);
+      ASSERT_EQ(link.occurrences, foundAgain ? 2 : 1) << link.url;
+    }
+  }
+}
+
 TEST(MessageAnalyzerTests, ScanTruncationMeasures) {
   auto message = withHeaders({});
   message.html = std::string(2'000'001, 'x');

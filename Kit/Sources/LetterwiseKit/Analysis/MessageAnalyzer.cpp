@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <boost/unordered/unordered_flat_set.hpp>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -73,27 +76,27 @@ bool bodyScanCut(const ParsedMessage& message, std::optional<std::int64_t> maxCh
   return message.text && message.text->size() > limit && unicode::graphemeCount(*message.text) > limit;
 }
 
-// A found link's identity (address and anchor text, an absent text as an empty one) read
-// where it is kept: in its report once judged, in the found list when left out at the cap.
+// A found link's identity (address and anchor text, an absent text as an empty one), read in
+// the found list: a kept link by its first finding, a link left out at the cap where found.
 // The set holds indices alone, so a flood of distinct links costs no copy of each address.
 class LinkIdentities {
  public:
   using Identity = std::pair<std::string_view, std::string_view>;
 
-  LinkIdentities(const std::vector<LinkReport>& kept, const std::vector<LinkExtractor::Raw>& found)
-      : set_(0, Hash{this}, Equal{this}), kept_(kept), found_(found) {}
+  LinkIdentities(const std::vector<std::size_t>& firsts, const std::vector<LinkExtractor::Raw>& found)
+      : set_(0, Hash{this}, Equal{this}), firsts_(firsts), found_(found) {}
   LinkIdentities(const LinkIdentities&) = delete;
   LinkIdentities& operator=(const LinkIdentities&) = delete;
 
   static Identity of(const LinkExtractor::Raw& raw) { return {raw.url, raw.text ? *raw.text : std::string_view()}; }
 
-  // The kept report's index, or leftOut, for a link met before.
+  // The kept link's index, or leftOut, for a link met before.
   std::optional<std::size_t> find(const Identity& identity) const {
     const auto it = set_.find(identity);
     if (it == set_.end()) return std::nullopt;
     return *it & leftOutBit ? leftOut : *it;
   }
-  void addKept(std::size_t report) { set_.insert(report); }
+  void addKept(std::size_t kept) { set_.insert(kept); }
   void addLeftOut(std::size_t found) { set_.insert(found | leftOutBit); }
   void reserve(std::size_t count) { set_.reserve(count); }
 
@@ -103,9 +106,7 @@ class LinkIdentities {
   static constexpr std::size_t leftOutBit = std::size_t(1) << (sizeof(std::size_t) * 8 - 1);
 
   Identity identity(std::size_t entry) const {
-    if (entry & leftOutBit) return of(found_[entry & ~leftOutBit]);
-    const LinkReport& report = kept_[entry];
-    return {report.url, report.text ? *report.text : std::string_view()};
+    return of(found_[entry & leftOutBit ? entry & ~leftOutBit : firsts_[entry]]);
   }
 
   struct Hash {
@@ -126,36 +127,66 @@ class LinkIdentities {
   };
 
   // Open addressing: a lookup that misses, as most do in a flood of distinct links, reads one
-  // group of slots instead of walking a chain whose every node reads a report elsewhere.
+  // group of slots instead of walking a chain whose every node reads a link elsewhere.
   boost::unordered_flat_set<std::size_t, Hash, Equal> set_;
-  const std::vector<LinkReport>& kept_;
+  const std::vector<std::size_t>& firsts_;
   const std::vector<LinkExtractor::Raw>& found_;
 };
+
+// The reports of the found links `firsts` names, in that order. Each link is judged on its
+// own, so a flood of them is judged on a few threads at once, each remembering its own hosts.
+std::vector<LinkReport> inspected(std::vector<LinkExtractor::Raw>& found, const std::vector<std::size_t>& firsts) {
+  std::vector<LinkReport> reports(firsts.size());
+  const auto judge = [&](std::size_t from, std::size_t to) {
+    LinkInspector::Inspector inspector;
+    for (std::size_t k = from; k < to; ++k) reports[k] = inspector.inspect(std::move(found[firsts[k]]));
+  };
+  constexpr std::size_t leastPerThread = 4096;
+  constexpr std::size_t mostThreads = 4;
+  const std::size_t threads = std::clamp<std::size_t>(
+      std::min<std::size_t>(std::thread::hardware_concurrency(), firsts.size() / leastPerThread), 1, mostThreads);
+  const std::size_t share = (firsts.size() + threads - 1) / threads;
+  std::vector<std::future<void>> others;
+  for (std::size_t t = 1; t < threads; ++t) {
+    const std::size_t from = std::min(firsts.size(), t * share);
+    const std::size_t to = std::min(firsts.size(), from + share);
+    try {
+      others.push_back(std::async(std::launch::async, judge, from, to));
+    } catch (const std::system_error&) {
+      judge(from, to);  // no thread to be had: here, then
+    }
+  }
+  judge(0, std::min(firsts.size(), share));
+  for (auto& other : others) other.get();
+  return reports;
+}
 
 // Repeats of a kept link count as occurrences; repeats of one left out at the cap are
 // ignored, so each distinct link is omitted once.
 void collectLinks(const ParsedMessage& message, const AnalysisLimits& limits, MessageAnalysis& analysis) {
   auto raw = LinkExtractor::extract(message.html, message.text, limits.maxBodyCharactersScanned);
-  // Reserved in full before the first report, so the reports the identities read never move.
-  analysis.links.reserve(
-      limits.maxLinks ? std::min(raw.size(), static_cast<std::size_t>(std::max<std::int64_t>(0, *limits.maxLinks)))
-                      : raw.size());
-  LinkIdentities seen(analysis.links, raw);
-  seen.reserve(raw.size());
-  LinkInspector::Inspector inspector;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (const auto before = seen.find(LinkIdentities::of(raw[i]))) {
-      if (*before != LinkIdentities::leftOut) ++analysis.links[*before].occurrences;
-      continue;
+  std::vector<std::size_t> firsts;  // the first finding of each link kept
+  std::vector<std::int64_t> repeats;
+  {
+    LinkIdentities seen(firsts, raw);
+    seen.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (const auto before = seen.find(LinkIdentities::of(raw[i]))) {
+        if (*before != LinkIdentities::leftOut) ++repeats[*before];
+        continue;
+      }
+      if (limits.maxLinks && static_cast<std::int64_t>(firsts.size()) >= *limits.maxLinks) {
+        ++analysis.linksOmitted;
+        seen.addLeftOut(i);
+        continue;
+      }
+      firsts.push_back(i);
+      repeats.push_back(0);
+      seen.addKept(firsts.size() - 1);
     }
-    if (limits.maxLinks && static_cast<std::int64_t>(analysis.links.size()) >= *limits.maxLinks) {
-      ++analysis.linksOmitted;
-      seen.addLeftOut(i);
-      continue;
-    }
-    analysis.links.push_back(inspector.inspect(std::move(raw[i])));
-    seen.addKept(analysis.links.size() - 1);
   }
+  analysis.links = inspected(raw, firsts);
+  for (std::size_t k = 0; k < firsts.size(); ++k) analysis.links[k].occurrences += repeats[k];
 }
 
 StructureOutline outline(ByteView source, MailFormat format, std::optional<std::int64_t> maxLines) {
