@@ -9,6 +9,7 @@
 #include "LetterwiseKit/Json/JsonStream.hpp"
 #include "LetterwiseKit/Json/JsonText.hpp"
 #include "LetterwiseKit/Render/ListCaps.hpp"
+#include "LetterwiseKit/Render/ShownBody.hpp"
 
 namespace letterwise {
 namespace {
@@ -173,6 +174,12 @@ std::string encodePreviewParse(const PreviewParse& parse) {
   json::write(out, message->loaded);
   out.punctuation('}');
   out.punctuation(',');
+  if (message->loaded.shownBody) {
+    out.string("shownBody");
+    out.punctuation(':');
+    writeJson(out, *message->loaded.shownBody);
+    out.punctuation(',');
+  }
   for (char c : std::string_view(rest).substr(1)) out.punctuation(c);
   out.flush();
   return std::move(text).str();
@@ -186,9 +193,14 @@ PreviewParse decodePreviewParse(std::string_view text) {
   const auto& o = json::object(json, parseRecord);
   PreviewParse parse;
   const auto& outcome = json::object(json::requiredField(o, "outcome", parseRecord), parseRecord);
-  if (const auto* message = json::optionalField(outcome, "message"))
-    parse.outcome.value = PreviewOutcome::Message{loadedFrom(*message)};
-  else if (const auto* mailbox = json::optionalField(outcome, "mailbox"))
+  if (const auto* message = json::optionalField(outcome, "message")) {
+    PreviewOutcome::Message shown{loadedFrom(*message)};
+    // Drawn by a renderer that reduces as the parsing process does, or not used.
+    if (const auto* body = json::optionalField(o, "shownBody"))
+      shown.loaded.shownBody =
+          std::make_shared<const ShownBody>(shownBodyFromJson(*body, HTMLReducer::standardMaxCharacters));
+    parse.outcome.value = std::move(shown);
+  } else if (const auto* mailbox = json::optionalField(outcome, "mailbox"))
     parse.outcome.value = mailboxFrom(*mailbox);
   else
     parse.outcome.value = failureFrom(json::requiredField(outcome, "failure", parseRecord));

@@ -32,7 +32,11 @@ void keepForDisplay(LoadedMessage& loaded) {
 }
 
 void keepForDisplay(PreviewOutcome& outcome) {
-  if (auto* message = std::get_if<PreviewOutcome::Message>(&outcome.value)) keepForDisplay(message->loaded);
+  if (auto* message = std::get_if<PreviewOutcome::Message>(&outcome.value)) {
+    // The one message is drawn: its HTML body goes as reduced here.
+    ParseServiceCore::keepForDrawing(message->loaded);
+    keepListedAttachments(message->loaded);
+  }
   if (auto* mailbox = std::get_if<PreviewOutcome::Mailbox>(&outcome.value)) {
     mailbox->preview.first.reset();
     if (auto* first = std::get_if<LoadedMessage>(&mailbox->first)) keepForDisplay(*first);

@@ -4,6 +4,7 @@
 #include "LetterwiseKit/Inspector/AnalysisRenderer.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
 #include "LetterwiseKit/Render/MessageRenderer.hpp"
+#include "LetterwiseKit/Render/ShownBody.hpp"
 #include "PreviewOutcome.hpp"
 
 namespace letterwise {
@@ -186,6 +187,28 @@ TEST(PreviewOutcomeTests, TheWindowRefusesListsLongerThanItsViewsShow) {
     changed.at("outcome").as_object() = boost::json::object{{"mailbox", mailbox}};
     EXPECT_THROW(decodePreviewParse(serializeJson(changed)), JsonError) << name << " (first of a mailbox)";
   }
+}
+
+// The HTML body as the parsing process reduced it crosses beside the message, and a body that
+// no reduction here could have made fails the whole parse.
+TEST(PreviewOutcomeTests, TheReducedBodyCrossesWithItsMessage) {
+  LoadedMessage loaded;
+  loaded.message.html = "<p>Hello <img src=\"cid:a@x\"> <b>there</b></p>";
+  HTMLReducer reducer;
+  loaded.shownBody = std::make_shared<const ShownBody>(
+      ShownBody::make(reducer.reduce(*loaded.message.html), reducer.maxCharacters, {}));
+  const std::string text = encodePreviewParse(PreviewParse{{PreviewOutcome::Message{loaded}}, 10, 0, 0, 0, 0});
+  const PreviewParse back = decodePreviewParse(text);
+  const auto& message = std::get<PreviewOutcome::Message>(back.outcome.value);
+  ASSERT_NE(message.loaded.shownBody, nullptr);
+  EXPECT_EQ(*message.loaded.shownBody, *loaded.shownBody);
+  EXPECT_EQ(message.loaded.message, loaded.message);
+
+  std::string otherBudget = text;
+  const std::string budget = "\"maxCharacters\":" + std::to_string(reducer.maxCharacters);
+  ASSERT_NE(otherBudget.find(budget), std::string::npos);
+  otherBudget.replace(otherBudget.find(budget), budget.size(), "\"maxCharacters\":5");
+  EXPECT_THROW(decodePreviewParse(otherBudget), JsonError);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "LetterwiseKit/Json/Base64.hpp"
 #include "LetterwiseKit/ParseService/ParseServiceCore.hpp"
 #include "LetterwiseKit/Platform/ImageCodec.hpp"
+#include "LetterwiseKit/Render/ShownBody.hpp"
 #include "OpenFiles.hpp"
 #include "Support/MsgBuilder.hpp"
 
@@ -244,6 +245,14 @@ TEST_F(ParseServiceCoreTests, ALoadKeepsOnlyThePicturesTheHtmlShowsAndNoAttachme
     EXPECT_EQ(sent[i].size, static_cast<std::int64_t>(found[i].content.size())) << sent[i].filename;
   }
   ASSERT_TRUE(loaded.analysis);
+
+  // For a window that draws it: the same, and the HTML as reduced once for the pictures' names.
+  LoadedMessage drawn{direct, std::nullopt};
+  ParseServiceCore::keepForDrawing(drawn);
+  EXPECT_EQ(drawn.message, loaded.message);
+  ASSERT_NE(drawn.shownBody, nullptr);
+  EXPECT_EQ(*drawn.shownBody, ShownBody::make(HTMLReducer().reduce(*direct.html), HTMLReducer::standardMaxCharacters,
+                                              loaded.message.inlineParts));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/json/value.hpp>
+#include <memory>
 #include <optional>
 
 #include "LetterwiseKit/Analysis/MessageAnalysis.hpp"
@@ -10,11 +11,16 @@
 
 namespace letterwise {
 
+struct ShownBody;
+
 // What every viewer shows: the parsed message and, when the engine gave evidence, its
 // analysis.
 struct LoadedMessage {
   ParsedMessage message;
   std::optional<MessageAnalysis> analysis;
+  // The HTML body as the preview's parsing process reduced it for drawing, when it came so;
+  // not part of the record's JSON.
+  std::shared_ptr<const ShownBody> shownBody = nullptr;
 
   friend bool operator==(const LoadedMessage&, const LoadedMessage&) = default;
 };

@@ -12,6 +12,7 @@
 #include "LetterwiseKit/Model/ReadableMessage.hpp"
 #include "LetterwiseKit/ParseService/SpanPreviewText.hpp"
 #include "LetterwiseKit/Problems/MessageProblem.hpp"
+#include "LetterwiseKit/Render/ShownBody.hpp"
 
 namespace letterwise::ParseServiceCore {
 namespace {
@@ -97,7 +98,8 @@ MessageSummary summarizeOrThrow(const SummaryItem& item, SpanReader::Files files
 }
 
 // Only the pictures the HTML shows survive, re-encoded as PNG; without HTML, none.
-void keepNamedPictures(ParsedMessage& message) {
+// `reduced`, the HTML's reduction when one was made already.
+void keepNamedPictures(ParsedMessage& message, const HTMLReducer::Result* reduced = nullptr) {
   // Without a part a picture could name, none survives whatever the HTML names, so the HTML is
   // not read for names: a message of many parts and much HTML spent a reading of it on none.
   const bool nameable = std::any_of(message.inlineParts.begin(), message.inlineParts.end(),
@@ -106,7 +108,7 @@ void keepNamedPictures(ParsedMessage& message) {
   if (message.html && nameable) {
     HTMLReducer reducer;
     reducer.maxCharacters = HTMLReducer::standardMaxCharacters;
-    named = reducer.reduce(*message.html).inlineImages();
+    named = reduced ? reduced->inlineImages() : reducer.reduce(*message.html).inlineImages();
   }
   message.inlineParts = InlineImages::reencoded(message.inlineParts, named, InlineImages::Limits::standard);
 }
@@ -154,6 +156,18 @@ void keepForDisplay(ParsedMessage& message) {
   // Attachment bytes never travel.
   dropAttachmentBytes(message);
   keepNamedPictures(message);
+}
+
+void keepForDrawing(LoadedMessage& loaded) {
+  ParsedMessage& message = loaded.message;
+  if (!message.html || message.html->empty()) return keepForDisplay(message);
+  dropAttachmentBytes(message);
+  HTMLReducer reducer;
+  reducer.maxCharacters = HTMLReducer::standardMaxCharacters;
+  HTMLReducer::Result reduced = reducer.reduce(*message.html);
+  keepNamedPictures(message, &reduced);
+  loaded.shownBody = std::make_shared<const ShownBody>(
+      ShownBody::make(std::move(reduced), reducer.maxCharacters, message.inlineParts));
 }
 
 ParseReply perform(const ParseEnvelope& envelope, SpanReader::Files files, const MailboxLimits& limits,

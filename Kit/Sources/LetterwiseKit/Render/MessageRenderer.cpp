@@ -169,29 +169,40 @@ StyledText MessageRenderer::attributed(const Paragraph& paragraph, double size, 
   return out;
 }
 
-StyledText MessageRenderer::bodyAttributedString(const ParsedMessage& message, BodyView view) const {
+StyledText MessageRenderer::bodyAttributedString(const ParsedMessage& message, BodyView view,
+                                                 const ShownBody* shown) const {
   const double size = options.bodyFontSize;
   StyledText out;
-  HTMLReducer::Result reduced = body(message);
-  if (view == BodyView::plainText && hasFormattedBody(message)) {
+  const bool plainView = view == BodyView::plainText && hasFormattedBody(message);
+  // Where body() would take the reduced HTML as it is.
+  const bool carried = shown && !plainView && hasFormattedBody(message) &&
+                       shown->maxCharacters == options.reducer.maxCharacters &&
+                       (shown->reduced.hasVisibleText() || !message.text || message.text->empty());
+  HTMLReducer::Result own;
+  if (plainView) {
     PlainTextBody plain = PlainTextBody::make(message, options.reducer);
     out.append(note(plain.note(), size));
-    reduced = options.reducer.reduceText(plain.text);
+    own = options.reducer.reduceText(plain.text);
+  } else if (!carried) {
+    own = body(message);
   }
+  const HTMLReducer::Result& reduced = carried ? shown->reduced : own;
+  // Each stands past the placeholders the resolver draws, so it is left out as they would be.
+  const std::int64_t absentLeftOut = carried ? shown->absentPicturesLeftOut : 0;
   if (!reduced.hasVisibleText() && reduced.omittedImages == 0)
     out.append(note("This message has no text content.", size));
   InlineImageResolver images(message.inlineParts, options.imageLimits, options.maxImageWidth, options.maxImageHeight,
                              options.maxDecodedPixels);
   for (const auto& paragraph : reduced.paragraphs) out.append(attributed(paragraph, size, images));
   if (reduced.truncated) out.append(note(options.truncationNote, size));
-  const std::int64_t notShown = reduced.omittedImages + images.unresolved();
+  const std::int64_t notShown = reduced.omittedImages + images.unresolved() + absentLeftOut;
   if (notShown >= 1) {
     out.append(note(counted(notShown, "image") +
                         " not shown. Only images carried in the message itself are shown; none is ever loaded from "
                         "the internet.",
                     size));
   }
-  if (const auto leftOut = images.placeholdersLeftOut(); leftOut > 0)
+  if (const auto leftOut = images.placeholdersLeftOut() + absentLeftOut; leftOut > 0)
     out.append(note(ListCaps::moreNotListed(static_cast<std::size_t>(leftOut), "image placeholder") + ".", size));
   if (!message.warnings.empty()) {
     out.append(
@@ -200,9 +211,10 @@ StyledText MessageRenderer::bodyAttributedString(const ParsedMessage& message, B
   return out;
 }
 
-StyledText MessageRenderer::attributedString(const ParsedMessage& message, BodyView view) const {
+StyledText MessageRenderer::attributedString(const ParsedMessage& message, BodyView view,
+                                             const ShownBody* shown) const {
   StyledText out = headerBlock(message);
-  out.append(bodyAttributedString(message, view));
+  out.append(bodyAttributedString(message, view, shown));
   return out;
 }
 

@@ -21,6 +21,7 @@
 #include "LetterwiseKit/Platform/StyledText.hpp"
 #include "LetterwiseKit/Platform/TimeZone.hpp"
 #include "LetterwiseKit/Render/BodyView.hpp"
+#include "LetterwiseKit/Render/ShownBody.hpp"
 
 namespace letterwise {
 
@@ -72,7 +73,9 @@ struct MessageRenderer {
   // shows nothing (its count of pictures left out carried over) or is missing.
   HTMLReducer::Result body(const ParsedMessage& message) const;
   // The body in the view, with its notes. The original and formatted views give the same text.
-  StyledText bodyAttributedString(const ParsedMessage& message, BodyView view) const;
+  // `shown`, the HTML as the parsing process reduced it, stands in for reducing it here when it
+  // was reduced as this renderer would; the text is the same.
+  StyledText bodyAttributedString(const ParsedMessage& message, BodyView view, const ShownBody* shown = nullptr) const;
 
   // The full date and long time of the options' locale and time zone.
   std::string dateString(Date date) const;
@@ -81,11 +84,12 @@ struct MessageRenderer {
   StyledText headerBlock(const ParsedMessage& message) const;
 
   // The header block followed by the body.
-  StyledText attributedString(const ParsedMessage& message, BodyView view) const;
+  StyledText attributedString(const ParsedMessage& message, BodyView view, const ShownBody* shown = nullptr) const;
   // The whole message with its inspector: the card in its state, the header block and the
   // body, then the sections, the expanded ones unfolded. Without an analysis, the message alone.
   StyledText attributedString(const ParsedMessage& message, const std::optional<MessageAnalysis>& analysis,
-                              const InspectorSections& expanded, InspectorCard card, BodyView view) const;
+                              const InspectorSections& expanded, InspectorCard card, BodyView view,
+                              const ShownBody* shown = nullptr) const;
 
   // A note paragraph: italic, a point smaller, in the secondary colour, set apart above.
   static StyledText note(std::string_view text, double size);

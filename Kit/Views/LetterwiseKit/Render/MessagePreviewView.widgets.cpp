@@ -46,7 +46,7 @@ StyledText MessagePreviewView::compose() const {
   // header block and body only, whatever the card and the sections hold.
   static const std::optional<MessageAnalysis> none;
   return renderer_.attributedString(shown_->message, showsAnalysis_ ? shown_->analysis : none, expanded_, card_,
-                                    bodyView_);
+                                    bodyView_, shown_->shownBody.get());
 }
 
 void MessagePreviewView::show(std::shared_ptr<const LoadedMessage> loaded, InspectorSections expanded,
