@@ -185,8 +185,14 @@ JSString decodeByLines(ByteView bytes) {
     while (end < n && s[end] != 0x0A) ++end;
     if (end < n) ++end;
     std::size_t length = end - pos;
-    if (knownDamaged || decodeWellFormed<Traits>(ix, s + pos, length, out.data(), o) != length)
+    // A damaged line is walked from its own start, not from where the fast pass stopped: a
+    // file changed while it is read may show a line feed to one pass and not the other, and
+    // output written twice would outgrow its room.
+    const std::size_t lineOut = o;
+    if (knownDamaged || decodeWellFormed<Traits>(ix, s + pos, length, out.data(), o) != length) {
+      o = lineOut;
       walk<Traits>(ix, s + pos, length, out.data(), o);
+    }
     knownDamaged = false;
     pos = end;
   }
