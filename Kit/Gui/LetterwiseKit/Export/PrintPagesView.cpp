@@ -64,20 +64,17 @@ class LineHeights {
   std::vector<std::pair<Font, double>> known_;
 };
 
-// The most paragraphs of `text` that could begin within `pages` pages of `height` points, by
-// what each one takes at least: its space before (kept except at the head of a page) and a
-// line a little shorter than its smallest font, or none when it is empty or holds a picture
-// (an object is as tall as Qt is told). Paragraphs past that many would be laid out only to
-// be dropped at the page cap; counting their fonts spares building most of them.
-std::size_t paragraphsWithin(const StyledText& text, int pages, double height) {
+// Hands `take` what each paragraph of `text` takes at least, in order, until it answers
+// false: its space before (kept except at the head of a page) and a line a little shorter
+// than its smallest font, or none when it is empty or holds a picture (an object is as tall
+// as Qt is told).
+template <typename Take>
+void eachLeastHeight(const StyledText& text, Take take) {
   const std::u16string& units = text.string();
   const auto runs = text.runs();
   LineHeights lineHeights;
-  double taken = 0;
-  double largestSpacing = 0;
   std::size_t run = 0;
-  std::size_t paragraphs = 0;
-  for (std::size_t start = 0; start < units.size(); ++paragraphs) {
+  for (std::size_t start = 0; start < units.size();) {
     const std::size_t newline = units.find(u'\n', start);
     const std::size_t end = newline == std::u16string::npos ? units.size() : newline;
     double line = end > start ? std::numeric_limits<double>::max() : 0;
@@ -88,13 +85,38 @@ std::size_t paragraphsWithin(const StyledText& text, int pages, double height) {
       line = attributes.get<Picture>(TextKey::picture) ? 0 : std::min(line, lineHeights.of(font ? *font : Font{}));
     }
     const auto* style = text.get<ParagraphStyle>(TextKey::paragraphStyle, start);
-    const double spacing = style ? std::max(0.0, style->spacingBefore) : 0;
-    largestSpacing = std::max(largestSpacing, spacing);
-    taken += spacing + 0.9 * line;
-    if (taken > pages * (height + largestSpacing)) return paragraphs;
+    if (!take(style ? std::max(0.0, style->spacingBefore) : 0, 0.9 * line)) return;
     start = newline == std::u16string::npos ? units.size() : newline + 1;
   }
+}
+
+// The most paragraphs of `text` that could begin within `pages` pages of `height` points.
+// Paragraphs past that many would be laid out only to be dropped at the page cap; counting
+// their fonts spares building most of them.
+std::size_t paragraphsWithin(const StyledText& text, int pages, double height) {
+  double taken = 0;
+  double largestSpacing = 0;
+  std::size_t paragraphs = 0;
+  eachLeastHeight(text, [&](double spacing, double line) {
+    largestSpacing = std::max(largestSpacing, spacing);
+    taken += spacing + line;
+    if (taken > pages * (height + largestSpacing)) return false;
+    ++paragraphs;
+    return true;
+  });
   return paragraphs;
+}
+
+// The fewest pages of `height` points that all of `text` could take, by the same measure.
+int leastPages(const StyledText& text, double height) {
+  double taken = 0;
+  double largestSpacing = 0;
+  eachLeastHeight(text, [&](double spacing, double line) {
+    largestSpacing = std::max(largestSpacing, spacing);
+    taken += spacing + line;
+    return true;
+  });
+  return static_cast<int>(std::min(1e9, std::floor(taken / (height + largestSpacing))));
 }
 
 // Cuts `text` after its first `paragraphs` paragraphs; answers whether anything was cut.
@@ -192,11 +214,12 @@ void PrintPagesView::relayout() {
   const double shortestLine = 0.9 * QFontMetricsF(qtFont(Font::system(smallest)), &layoutDevice()).height();
   const auto most = [&](int allowed) { return mostLines(allowed, body.height(), shortestLine); };
 
+  StyledText mainText = document_.mainText(body.width(), body.height() - 20);
   // The appendix goes into its document on a thread of its own while the main text is laid
-  // out, made for all the pages the main text could leave it: what it holds past the pages
+  // out, made for the most pages the main text could leave it: what it holds past the pages
   // actually left is cut at the cap, as it would have been cut before.
   std::future<std::optional<Filled>> appendix;
-  const int mostForAppendix = maxPages_ - 1;
+  const int mostForAppendix = maxPages_ - std::clamp(leastPages(mainText, body.height()), 1, maxPages_);
   if (includeAppendix_ && mostForAppendix > 0) {
     appendix = std::async(std::launch::async, [this, most, mostForAppendix, thread = QThread::currentThread()] {
       std::optional<StyledText> text = document_.appendixText(most(mostForAppendix));
@@ -210,18 +233,21 @@ void PrintPagesView::relayout() {
   parts_.clear();
   capped_ = false;
   bool ended = false;
-  std::optional<Filled> main = fill(document_.mainText(body.width(), body.height() - 20), most(maxPages_), maxPages_);
-  int next = layOut(std::move(*main), 1, maxPages_, ended);
+  int next = layOut(fill(std::move(mainText), most(maxPages_), maxPages_), 1, maxPages_, ended);
   if (includeAppendix_ && !ended) {
     const int allowed = maxPages_ - next + 1;
     if (allowed <= 0) {
       ended = true;
     } else {
-      std::optional<Filled> filled = appendix.get();
+      const bool made = appendix.valid();
+      std::optional<Filled> filled = made ? appendix.get() : std::nullopt;
       // Made for more pages, it reads the same as far as these pages reach, unless a list it
       // joins into one paragraph runs past what they could hold.
-      if (filled && most(allowed) < most(mostForAppendix) && !document_.appendixReadsTheSame(most(allowed)))
-        filled = fill(std::move(*document_.appendixText(most(allowed))), most(allowed), allowed);
+      if (!made || allowed > mostForAppendix ||
+          (most(allowed) < most(mostForAppendix) && !document_.appendixReadsTheSame(most(allowed)))) {
+        std::optional<StyledText> text = document_.appendixText(most(allowed));
+        filled = text ? std::optional(fill(std::move(*text), most(allowed), allowed)) : std::nullopt;
+      }
       if (filled) next = layOut(std::move(*filled), next, allowed, ended);
     }
   }
