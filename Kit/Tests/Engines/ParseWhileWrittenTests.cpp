@@ -1,4 +1,4 @@
-// A file another program writes while the native engine reads it through a private mapping:
+// A file another program writes while an engine reads it through a private mapping:
 // a page the parse has not written shows every write made to the file meanwhile, and a page
 // given back reads the file again, so a reader may meet different bytes each time it looks at
 // the same place. Whatever it meets, the parse ends with a message or a stated problem; the
@@ -12,12 +12,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Engines/NativeMessageParser.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
@@ -160,32 +164,55 @@ void keepWriting(int descriptor, const Bytes& original, const std::atomic<bool>&
   }
 }
 
+// Writes over a file on a thread of its own for as long as it lives.
+class Writer {
+ public:
+  Writer(const std::filesystem::path& path, const Bytes& original)
+      : file_(::open(path.c_str(), O_WRONLY | O_CLOEXEC)),
+        thread_([this, &original] { keepWriting(file_.get(), original, stop_, 7u); }) {}
+  ~Writer() {
+    stop_ = true;
+    thread_.join();
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+ private:
+  FileDescriptor file_;
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
+
+// How many of `runs` parses, each through a mapping of its own, end in a message or a stated
+// problem.
+int parsesThatEnd(MessageParsing& engine, const std::filesystem::path& path, const std::string& filename, int runs) {
+  int ended = 0;
+  for (int run = 0; run < runs; ++run) {
+    const FileDescriptor input = openRegularFile(path);
+    std::optional<MappedFile> mapped = MappedFile::map(input);
+    if (!mapped) continue;
+    try {
+      engine.parseReleasing(mapped->bytes(), filename, detectMailFormat(mapped->bytes(), filename));
+      ++ended;
+    } catch (const MailParseError&) {
+      ++ended;
+    }
+  }
+  return ended;
+}
+
 TEST(ParseWhileWrittenTests, AFileChangedWhileItIsReadEndsInAMessageOrAStatedProblem) {
   const test::TempDir folder;
+  // The script engine lends the mapping to the script, whose host functions read it in place.
+  const std::unique_ptr<MessageParsing> script = Engines::make("jsc");
+  NativeMessageParser native;
   for (const Fixture& fixture : fixtures()) {
     SCOPED_TRACE(fixture.filename);
     const auto path = folder.write(fixture.filename, std::string(asChars(fixture.bytes)));
-    const FileDescriptor writable = FileDescriptor(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-    ASSERT_GE(writable.get(), 0);
-    std::atomic<bool> stop = false;
-    std::thread writer(keepWriting, writable.get(), std::cref(fixture.bytes), std::cref(stop), 7u);
-    int messages = 0;
-    int problems = 0;
-    for (int run = 0; run < fixture.runs; ++run) {
-      const FileDescriptor input = openRegularFile(path);
-      std::optional<MappedFile> mapped = MappedFile::map(input);
-      ASSERT_TRUE(mapped);
-      try {
-        NativeMessageParser parser;
-        parser.parseReleasing(mapped->bytes(), fixture.filename, detectMailFormat(mapped->bytes(), fixture.filename));
-        ++messages;
-      } catch (const MailParseError&) {
-        ++problems;
-      }
-    }
-    stop = true;
-    writer.join();
-    EXPECT_EQ(messages + problems, fixture.runs);
+    const Writer writer(path, fixture.bytes);
+    EXPECT_EQ(parsesThatEnd(native, path, fixture.filename, fixture.runs), fixture.runs);
+    const int scriptRuns = std::max(1, fixture.runs / 8);
+    EXPECT_EQ(parsesThatEnd(*script, path, fixture.filename, scriptRuns), scriptRuns);
   }
 }
 

@@ -138,8 +138,11 @@ JSValueRef nativeDecodeBase64(JSContextRef ctx, JSObjectRef function, JSObjectRe
     return typeError(ctx, exception, "__lw_decodeBase64: the bytes changed");
   run = bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 
-  // Sized by the count above, so every whole group has its room.
-  BodyBase64::decode(run, decoding, std::span(out, size));
+  // Sized by the count above, so every whole group has its room. The bytes may be a file's
+  // mapping, which another program can change between the count and the decoding: fewer
+  // letters then leave room unwritten, which is cleared rather than shown as it was.
+  const std::size_t written = BodyBase64::decode(run, decoding, std::span(out, size));
+  if (written < size) std::memset(out + written, 0, size - written);
   state[0] = decoding.units;
   state[1] = static_cast<std::int32_t>(decoding.bits);
   std::memcpy(const_cast<std::uint8_t*>(stateBytes.data()), state, sizeof state);
