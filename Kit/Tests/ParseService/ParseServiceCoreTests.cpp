@@ -253,6 +253,11 @@ TEST_F(ParseServiceCoreTests, ALoadKeepsOnlyThePicturesTheHtmlShowsAndNoAttachme
   ASSERT_NE(drawn.shownBody, nullptr);
   EXPECT_EQ(*drawn.shownBody, ShownBody::make(HTMLReducer().reduce(*direct.html), HTMLReducer::standardMaxCharacters,
                                               loaded.message.inlineParts));
+  // Without a part a picture could name, the HTML is not read here: the window reduces it.
+  LoadedMessage unnamed{direct, std::nullopt};
+  unnamed.message.inlineParts.clear();
+  ParseServiceCore::keepForDrawing(unnamed);
+  EXPECT_EQ(unnamed.shownBody, nullptr);
 }
 
 }  // namespace

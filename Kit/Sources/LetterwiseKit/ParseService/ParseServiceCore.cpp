@@ -97,13 +97,17 @@ MessageSummary summarizeOrThrow(const SummaryItem& item, SpanReader::Files files
   return Summarizer::summarizeRFC822(message.bytes());
 }
 
-// Only the pictures the HTML shows survive, re-encoded as PNG; without HTML, none.
-// `reduced`, the HTML's reduction when one was made already.
+bool hasNameableParts(const ParsedMessage& message) {
+  return std::any_of(message.inlineParts.begin(), message.inlineParts.end(),
+                     [](const auto& part) { return part.contentId.has_value(); });
+}
+
+// Only the pictures the HTML shows survive, re-encoded as PNG; without HTML, none. `reduced`
+// is the HTML's reduction when one was made already.
 void keepNamedPictures(ParsedMessage& message, const HTMLReducer::Result* reduced = nullptr) {
   // Without a part a picture could name, none survives whatever the HTML names, so the HTML is
   // not read for names: a message of many parts and much HTML spent a reading of it on none.
-  const bool nameable = std::any_of(message.inlineParts.begin(), message.inlineParts.end(),
-                                    [](const auto& part) { return part.contentId.has_value(); });
+  const bool nameable = hasNameableParts(message);
   std::vector<HTMLReducer::Run::InlineImage> named;
   if (message.html && nameable) {
     HTMLReducer reducer;
@@ -160,7 +164,9 @@ void keepForDisplay(ParsedMessage& message) {
 
 void keepForDrawing(LoadedMessage& loaded) {
   ParsedMessage& message = loaded.message;
-  if (!message.html || message.html->empty()) return keepForDisplay(message);
+  // Reduced here only when the pictures' names are read from it: otherwise sending the
+  // reduction costs more than the window's reducing it, as for a web archive of many frames.
+  if (!message.html || message.html->empty() || !hasNameableParts(message)) return keepForDisplay(message);
   dropAttachmentBytes(message);
   HTMLReducer reducer;
   reducer.maxCharacters = HTMLReducer::standardMaxCharacters;

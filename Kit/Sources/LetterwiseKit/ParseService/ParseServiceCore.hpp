@@ -51,8 +51,8 @@ LoadedMessage load(const LoadItem& item, SpanReader::Files files, const ParserSo
 // the pictures its HTML shows, decoded here and encoded again as PNG, so that the process
 // that draws them never decodes a stranger's picture.
 void keepForDisplay(ParsedMessage& message);
-// As keepForDisplay, for a window that draws the message: its HTML body, reduced once here for
-// the pictures' names, goes with it to be drawn as it is.
+// As keepForDisplay, for a window that draws the message: its HTML body, when it is reduced
+// here for the pictures' names, goes with it to be drawn as it is.
 void keepForDrawing(LoadedMessage& loaded);
 
 // The answer to a whole request: rows for a batch, else the loaded message or the preview
