@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <initializer_list>
 #include <string>
+#include <thread>
 
 #include "LetterwiseKit/Encodings/NativeLegacyMultiByte.hpp"
 #include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
@@ -114,6 +120,46 @@ TEST(NativeLegacyMultiByteTests, DamageStaysInItsLine) {
 TEST(NativeLegacyMultiByteTests, DecoderIsReachedThroughTheTextDecoder) {
   Bytes bytes = {0x93, 0xFA, 0x96, 0x7B};
   EXPECT_EQ(NativeTextDecoder::decode(bytes, NativeTextDecoder::Encoding::multiByte(MultiByte::shiftJIS)), u"\u65E5\u672C");
+}
+
+// Text in a file's mapping that another program rewrites while it is decoded: in each line
+// of broken pairs, which decode to a unit a byte and leave no slack, a line feed comes and
+// goes. However often a line is looked at, the text takes no more units than it has bytes
+// (and the sanitizers catch any write past its room).
+TEST(NativeLegacyMultiByteTests, TextRewrittenWhileItIsDecodedStaysWithinItsRoom) {
+  constexpr std::size_t lineLength = 64, lines = 64, size = lineLength * lines;
+  Bytes text(size, 'a');
+  for (std::size_t line = 0; line < lines; ++line) {
+    text[line * lineLength + lineLength - 3] = 0x81;
+    text[line * lineLength + lineLength - 2] = 0x20;
+    text[line * lineLength + lineLength - 1] = '\n';
+  }
+  const int file = ::memfd_create("rewritten", MFD_CLOEXEC);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::write(file, text.data(), size), static_cast<ssize_t>(size));
+  void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file, 0);
+  ASSERT_NE(mapping, MAP_FAILED);
+  const ByteView mapped(static_cast<const std::uint8_t*>(mapping), size);
+  const MultiByte encodings[] = {MultiByte::gbk, MultiByte::gb18030, MultiByte::big5, MultiByte::shiftJIS,
+                                 MultiByte::eucKR};
+  for (MultiByte encoding : encodings) ASSERT_EQ(decodeBytes(text, encoding).size(), size);
+
+  std::atomic<bool> stop = false;
+  std::thread writer([&] {
+    const std::uint8_t marks[] = {'\n', 'a'};
+    for (std::size_t round = 0; !stop.load(std::memory_order_relaxed); ++round)
+      for (std::size_t line = 0; line < lines; ++line)
+        if (::pwrite(file, &marks[round % 2], 1, static_cast<off_t>(line * lineLength + 30)) != 1) return;
+  });
+  std::size_t longest = 0;
+  for (int round = 0; round < 2000 && longest <= size; ++round)
+    for (MultiByte encoding : encodings)
+      longest = std::max(longest, NativeLegacyMultiByte::decode(mapped, encoding).size());
+  stop = true;
+  writer.join();
+  ::munmap(mapping, size);
+  ::close(file);
+  EXPECT_LE(longest, size);
 }
 
 }  // namespace
