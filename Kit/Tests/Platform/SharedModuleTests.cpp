@@ -2,6 +2,7 @@
 
 #include "LetterwiseKit/Engines/ScriptEngine.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Platform/ICUModule.hpp"
 #include "LetterwiseKit/Platform/ImageCodecModule.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 #include "LetterwiseKit/Platform/SharedModule.hpp"
@@ -11,7 +12,8 @@ namespace {
 
 TEST(SharedModuleTests, TheModulesAreFoundAndGiveTheirEntries) {
   for (const auto& [file, entry] : {std::pair{SharedModule::scriptEngine, ScriptEngine::entryName},
-                                    std::pair{SharedModule::pictures, ImageCodecModule::entryName}}) {
+                                    std::pair{SharedModule::pictures, ImageCodecModule::entryName},
+                                    std::pair{SharedModule::icu, ICUModule::entryName}}) {
     EXPECT_NE(SharedModule::entry(file, entry), nullptr) << file;
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LetterwiseKit/Platform/Confusables.hpp"
+#include "LetterwiseKit/Platform/ICUModule.hpp"
 #include "LetterwiseKit/Platform/Regex.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 
@@ -121,6 +122,31 @@ TEST(UnicodeTests, CharactersTakenForAFullStop) {
   bool other = false;
   std::thread([&] { other = unicode::isConfusableWithFullStop(U'\u2024'); }).join();
   EXPECT_TRUE(other);
+}
+
+}  // namespace
+}  // namespace letterwise
+
+namespace letterwise {
+namespace {
+
+// ASCII is answered without ICU; the answers must be ICU's, for every ASCII character.
+TEST(UnicodeTests, AsciiCharactersHaveICUsProperties) {
+  const ICUModule& icu = ICUModule::get();
+  for (char32_t c = 0; c < 0x80; ++c) {
+    EXPECT_EQ(unicode::isWhiteSpace(c), icu.isWhiteSpace(c)) << static_cast<int>(c);
+    EXPECT_EQ(unicode::isWhiteSpaceOrNewline(c), icu.isWhiteSpace(c) || icu.isSpaceSeparator(c)) << static_cast<int>(c);
+    EXPECT_EQ(unicode::isSpaceOrTab(c), c == U'\t' || icu.isSpaceSeparator(c)) << static_cast<int>(c);
+    EXPECT_EQ(unicode::isDefaultIgnorable(c), icu.isDefaultIgnorable(c)) << static_cast<int>(c);
+    EXPECT_EQ(unicode::isFormat(c), icu.isFormat(c)) << static_cast<int>(c);
+    EXPECT_EQ(unicode::isAlphabetic(c), icu.isAlphabetic(c)) << static_cast<int>(c);
+    EXPECT_EQ(unicode::isDecimalDigit(c), icu.isDecimalDigit(c)) << static_cast<int>(c);
+    EXPECT_EQ(unicode::hasNumericType(c), icu.hasNumericType(c)) << static_cast<int>(c);
+  }
+  const std::string ascii = "Plain ASCII, as most of a message is";
+  EXPECT_FALSE(unicode::canonicallyEquivalent(ascii, "plain ASCII, as most of a message is"));
+  EXPECT_FALSE(icu.canonicallyEquivalent(ascii, "plain ASCII, as most of a message is"));
+  EXPECT_EQ(unicode::nfkc(ascii), icu.nfkc(ascii));
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ fs::path installProgram(const TempDir& folder, const fs::path& program, const st
   folder.write("Info.plist", text);
   if (scriptModule && !fs::exists(folder.path() / SharedModule::scriptEngine))
     fs::create_symlink(*scriptModule, folder.path() / SharedModule::scriptEngine);
-  for (const char* module :
-       {SharedModule::scriptEngine, SharedModule::pictures, SharedModule::exportCommand, SharedModule::emlAppCommand}) {
+  for (const char* module : {SharedModule::scriptEngine, SharedModule::pictures, SharedModule::icu,
+                             SharedModule::exportCommand, SharedModule::emlAppCommand}) {
     if (!fs::exists(folder.path() / module)) fs::create_symlink(build->moduleFolder() / module, folder.path() / module);
   }
   const auto bundle = folder.path() / ResourceBundle::folderName;

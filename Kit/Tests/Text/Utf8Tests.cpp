@@ -94,6 +94,35 @@ TEST(Utf8Tests, SteppingBackwardsOverWellFormedTextFindsEachCodePoint) {
   EXPECT_EQ(utf8CodePointBefore("\x80\x80", 2).start, 1u);
 }
 
+// Stepping back from the end of any text finds the steps stepping forward finds, ill-formed
+// bytes included: every string of up to four bytes drawn from ASCII, each kind of continuation
+// byte, every kind of lead byte (two-, three- and four-byte, the ones with narrowed second
+// bytes) and the bytes that never lead.
+TEST(Utf8Tests, SteppingBackwardTakesTheStepsSteppingForwardTakes) {
+  const std::string bytes{"\x41\x80\x8F\x90\x9F\xA0\xBF\xC0\xC2\xDF\xE0\xE1\xED\xEF\xF0\xF1\xF4\xF5\xFF", 19};
+  std::vector<std::string> texts{""};
+  for (std::size_t length = 1; length <= 4; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& text : texts)
+      for (char byte : bytes) longer.push_back(text + byte);
+    for (const std::string& text : longer) {
+      std::vector<Utf8Step> forward;
+      for (std::size_t i = 0; i < text.size(); i = forward.back().end) forward.push_back(utf8CodePointAt(text, i));
+      std::vector<Utf8Step> backward;
+      for (std::size_t end = text.size(); end > 0; end = backward.back().start)
+        backward.push_back(utf8CodePointBefore(text, end));
+      ASSERT_EQ(forward.size(), backward.size()) << testing::PrintToString(text);
+      for (std::size_t k = 0; k < forward.size(); ++k) {
+        const Utf8Step& a = forward[k];
+        const Utf8Step& b = backward[backward.size() - 1 - k];
+        ASSERT_TRUE(a.start == b.start && a.end == b.end && a.codePoint == b.codePoint)
+            << testing::PrintToString(text) << " step " << k;
+      }
+    }
+    texts = std::move(longer);
+  }
+}
+
 TEST(Utf8Tests, BoundariesSkipContinuationBytes) {
   const std::string& text = texts[0];  // a é € 😀 z at 0 1 3 6 10
   std::vector<std::size_t> forward{0};

@@ -1,6 +1,6 @@
 #include "LetterwiseKit/Export/ExportPaper.hpp"
 
-#include <unicode/locid.h>
+#include "LetterwiseKit/Platform/ICUModule.hpp"
 
 namespace letterwise {
 
@@ -15,7 +15,7 @@ const std::set<std::string, std::less<>>& ExportPaper::letterRegions() {
 }
 
 ExportPaper ExportPaper::for_(std::string_view locale) {
-  const std::string region = icu::Locale(std::string(locale).c_str()).getCountry();
+  const std::string region = ICUModule::get().localeRegion(locale);
   if (region.empty() || letterRegions().contains(region)) return letter();
   return a4();
 }

@@ -1,13 +1,10 @@
 #include "LetterwiseKit/Inspector/AnalysisRenderer.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
 #include <memory>
 
 #include "LetterwiseKit/Inspector/InspectorRuns.hpp"
 #include "LetterwiseKit/Platform/ByteCountFormatter.hpp"
+#include "LetterwiseKit/Platform/ICUModule.hpp"
 #include "LetterwiseKit/Platform/Locale.hpp"
 
 namespace letterwise {
@@ -95,15 +92,8 @@ std::string AnalysisRenderer::address(const MailAddress& address) {
 }
 
 std::string AnalysisRenderer::dateText(Date date) const {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::SimpleDateFormat format(icu::UnicodeString(u"yyyy-MM-dd HH:mm:ss zzz"), icu::Locale(locale.c_str()), status);
-  if (U_FAILURE(status)) return {};
-  format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone.identifier())));
-  icu::UnicodeString text;
-  format.format(static_cast<UDate>(date.milliseconds()), text);
-  std::string out;
-  text.toUTF8String(out);
-  return out;
+  return ICUModule::get().formatDatePattern(date.milliseconds(), "yyyy-MM-dd HH:mm:ss zzz", locale,
+                                            timeZone.identifier());
 }
 
 std::string AnalysisRenderer::bytes(std::int64_t count) const {

@@ -1,8 +1,8 @@
 #include "LetterwiseKit/Mailbox/MailboxSearch.hpp"
 
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "LetterwiseKit/Platform/ICUModule.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 
 namespace letterwise::MailboxSearch {
@@ -21,7 +21,7 @@ char32_t nextFolded(std::string_view text, std::size_t& index) {
   U8_NEXT(text.data(), at, static_cast<int32_t>(text.size()), codePoint);
   index = static_cast<std::size_t>(at);
   if (codePoint < 0) return U'\uFFFD';
-  return static_cast<char32_t>(u_foldCase(codePoint, U_FOLD_CASE_DEFAULT));
+  return ICUModule::get().foldCase(static_cast<char32_t>(codePoint));
 }
 
 // UTF-16 units of a code point read from this many bytes: only a well-formed four-byte

@@ -13,10 +13,10 @@
 #include "LetterwiseKit/ParseService/ParseServiceLauncher.hpp"
 #include "LetterwiseKit/ParseService/ParseServiceListener.hpp"
 #include "LetterwiseKit/Platform/FrameSocket.hpp"
+#include "LetterwiseKit/Platform/ICUModule.hpp"
 #include "LetterwiseKit/Platform/ImageCodec.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 #include "LetterwiseKit/Platform/Sandbox.hpp"
-#include "LetterwiseKit/Platform/TimeZone.hpp"
 
 namespace letterwise::ParseServiceProgram {
 
@@ -40,14 +40,16 @@ void run(ParseServiceHost::MakeParser makeParser) {
   std::set_new_handler([] { ::_exit(1); });
   // Picture codecs load their plug-ins from the file system, which is closed from here on.
   ImageCodec::loadCodecs();
-  // Dates are read in the user's time zone, which the system keeps in a file.
+  // Dates are read in the user's time zone, which the system keeps in a file. ICU reads it
+  // only when a date needs it, through a module loaded then: both stay readable.
   ::tzset();
-  (void)TimeZone::current();
 
   // JavaScriptCore stops the process when it finds no random source, and it opens one with
   // each new context.
   try {
-    Sandbox::confine({"/dev/urandom"});
+    std::vector<std::filesystem::path> readable = ICUModule::files();
+    readable.emplace_back("/dev/urandom");
+    Sandbox::confine(readable);
   } catch (const PlatformError& error) {
     std::fprintf(stderr, "letterwise-parser: %s\n", error.info.localizedDescription.c_str());
     ::_exit(71);

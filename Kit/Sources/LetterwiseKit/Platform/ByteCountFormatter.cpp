@@ -1,11 +1,10 @@
 #include "LetterwiseKit/Platform/ByteCountFormatter.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/numberformatter.h>
-
 #include <array>
 #include <cmath>
 #include <charconv>
+
+#include "LetterwiseKit/Platform/ICUModule.hpp"
 
 namespace letterwise {
 namespace {
@@ -42,14 +41,9 @@ std::string printNumber(double value, int decimals) {
 
 // The locale's digits, separators and grouping for a number already rounded to `decimals`,
 // trailing zeros dropped as above.
-std::string printNumber(double value, int decimals, const icu::Locale& locale) {
-  UErrorCode status = U_ZERO_ERROR;
-  auto formatted = icu::number::NumberFormatter::withLocale(locale)
-                       .precision(icu::number::Precision::minMaxFraction(0, decimals))
-                       .formatDouble(value, status);
-  std::string out;
-  if (U_SUCCESS(status)) formatted.toString(status).toUTF8String(out);
-  if (U_FAILURE(status) || out.empty()) return printNumber(value, decimals);
+std::string printNumber(double value, int decimals, std::string_view locale) {
+  std::string out = ICUModule::get().localNumber(value, decimals, locale);
+  if (out.empty()) return printNumber(value, decimals);
   return out;
 }
 
@@ -81,8 +75,7 @@ std::string formatFileSize(std::int64_t bytes) {
 }
 
 std::string formatFileSize(std::int64_t bytes, std::string_view locale) {
-  const icu::Locale named(std::string(locale).c_str());
-  return formatSigned(bytes, [&](double value, int decimals) { return printNumber(value, decimals, named); });
+  return formatSigned(bytes, [&](double value, int decimals) { return printNumber(value, decimals, locale); });
 }
 
 }  // namespace letterwise

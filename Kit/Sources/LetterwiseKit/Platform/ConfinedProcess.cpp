@@ -9,8 +9,8 @@
 #include <iostream>
 #include <thread>
 
+#include "LetterwiseKit/Platform/ICUModule.hpp"
 #include "LetterwiseKit/Platform/Sandbox.hpp"
-#include "LetterwiseKit/Platform/TimeZone.hpp"
 
 namespace letterwise::ConfinedProcess {
 namespace {
@@ -21,11 +21,13 @@ bool confined = false;
 
 int run(const std::function<int()>& work, const std::vector<std::filesystem::path>& readable,
         Sandbox::Sending sending) {
-  // Dates are shown in the user's time zone, which the system keeps in a file.
+  // Dates are shown in the user's time zone, which the system keeps in a file. ICU reads it
+  // only when a date needs it, through a module loaded then: both stay readable.
   ::tzset();
-  (void)TimeZone::current();
   std::vector<std::filesystem::path> paths{"/dev/urandom"};
   paths.insert(paths.end(), readable.begin(), readable.end());
+  const std::vector<std::filesystem::path> icu = ICUModule::files();
+  paths.insert(paths.end(), icu.begin(), icu.end());
   Sandbox::confine(paths, sending);
   confined = true;
   // The C library finds the bounds of the main thread's stack in a file that is closed now,

@@ -1,39 +1,25 @@
 #include "LetterwiseKit/Platform/DateFormatter.hpp"
 
-#include <unicode/datefmt.h>
-#include <unicode/dtptngen.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <memory>
 #include <optional>
+
+#include "LetterwiseKit/Platform/ICUModule.hpp"
 
 namespace letterwise {
 
 namespace {
 
-std::string formatted(icu::DateFormat* format, Date date, const TimeZone& zone) {
-  if (!format) return {};
-  const std::string id = zone.identifier();
-  format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
-  icu::UnicodeString text;
-  format->format(static_cast<UDate>(date.milliseconds()), text);
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
+// ICU's DateFormat::EStyle.
+constexpr int fullStyle = 0;
+constexpr int longStyle = 1;
+constexpr int noStyle = -1;
 
 }  // namespace
 
 std::string formatFullDateLongTime(Date date, std::string_view locale, const TimeZone& zone) {
-  icu::Locale icuLocale(std::string(locale).c_str());
-  std::unique_ptr<icu::DateFormat> format(
-      icu::DateFormat::createDateTimeInstance(icu::DateFormat::kFull, icu::DateFormat::kLong, icuLocale));
-  return formatted(format.get(), date, zone);
+  return ICUModule::get().formatDateStyle(date.milliseconds(), fullStyle, longStyle, locale, zone.identifier());
 }
 
 std::string formatLongDate(Date date, std::string_view locale, const TimeZone& zone) {
@@ -49,49 +35,25 @@ std::string formatLongDate(Date date, std::string_view locale, const TimeZone& z
   const std::string zoneName = zone.identifier();
   if (last && last->milliseconds == date.milliseconds() && last->locale == locale && last->zone == zoneName)
     return last->text;
-  icu::Locale icuLocale(std::string(locale).c_str());
-  std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(icu::DateFormat::kLong, icuLocale));
-  std::string text = formatted(format.get(), date, zone);
+  std::string text = ICUModule::get().formatDateStyle(date.milliseconds(), longStyle, noStyle, locale, zoneName);
   last = Answer{date.milliseconds(), std::string(locale), zoneName, text};
   return text;
 }
 
 std::string formatFixedPattern(Date date, std::string_view pattern, const TimeZone& zone) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(std::string(pattern)), icu::Locale("en_US_POSIX"),
-                               status);
-  if (U_FAILURE(status)) return {};
-  return formatted(&format, date, zone);
+  return ICUModule::get().formatDatePattern(date.milliseconds(), pattern, "en_US_POSIX", zone.identifier());
 }
 
-struct TemplateDateFormatter::Format {
-  std::unique_ptr<icu::SimpleDateFormat> icu;
-};
+void TemplateDateFormatter::Free::operator()(ICUDateFormat* format) const { ICUModule::get().freeDateFormat(format); }
 
 TemplateDateFormatter::TemplateDateFormatter(std::string_view skeleton, std::string_view locale, const TimeZone& zone)
-    : format_(std::make_unique<Format>()) {
-  icu::Locale icuLocale(std::string(locale).c_str());
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::DateTimePatternGenerator> generator(
-      icu::DateTimePatternGenerator::createInstance(icuLocale, status));
-  if (U_FAILURE(status) || !generator) return;
-  icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString::fromUTF8(std::string(skeleton)), status);
-  if (U_FAILURE(status)) return;
-  auto format = std::make_unique<icu::SimpleDateFormat>(pattern, icuLocale, status);
-  if (U_FAILURE(status)) return;
-  format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.identifier())));
-  format_->icu = std::move(format);
-}
+    : format_(ICUModule::get().makeSkeletonFormat(skeleton, locale, zone.identifier())) {}
 
 TemplateDateFormatter::~TemplateDateFormatter() = default;
 
 std::string TemplateDateFormatter::format(Date date) const {
-  if (!format_->icu) return {};
-  icu::UnicodeString text;
-  format_->icu->format(static_cast<UDate>(date.milliseconds()), text);
-  std::string out;
-  text.toUTF8String(out);
-  return out;
+  if (!format_) return {};
+  return ICUModule::get().formatWith(*format_, date.milliseconds());
 }
 
 int gregorianYear(Date date, const TimeZone& zone) {

@@ -11,6 +11,8 @@
 
 namespace letterwise {
 
+struct ICUDateFormat;
+
 // The locale's full date and long time style in the zone: "Tuesday, March 5, 2024 at 2:07:09 PM
 // Central European Standard Time" and the like. An unknown locale falls back to the root
 // locale's words.
@@ -36,8 +38,10 @@ class TemplateDateFormatter {
   std::string format(Date date) const;
 
  private:
-  struct Format;
-  std::unique_ptr<Format> format_;
+  struct Free {
+    void operator()(ICUDateFormat* format) const;
+  };
+  std::unique_ptr<ICUDateFormat, Free> format_;
 };
 
 // The year of the instant in the Gregorian calendar, in the zone.

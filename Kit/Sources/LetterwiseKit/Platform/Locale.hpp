@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+namespace letterwise {
+struct ICUCollator;
+}
+
 namespace letterwise::locale {
 
 // The user's locale ("en_US"), from the environment unless set.
@@ -35,8 +39,10 @@ class NameOrder {
   int compare(std::string_view a, std::string_view b) const;
 
  private:
-  struct Collator;
-  std::unique_ptr<Collator> collator_;
+  struct Free {
+    void operator()(ICUCollator* collator) const;
+  };
+  std::unique_ptr<ICUCollator, Free> collator_;
 };
 
 }  // namespace letterwise::locale

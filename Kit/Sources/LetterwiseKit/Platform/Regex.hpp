@@ -1,7 +1,8 @@
 #pragma once
 
-// Regular expressions over ICU: linear-enough, never recursive on the input, and with
-// Unicode semantics for \s and friends. std::regex is not used anywhere.
+// Regular expressions over ICU (through its module, Platform/ICUModule.hpp): linear-enough,
+// never recursive on the input, and with Unicode semantics for \s and friends. std::regex is
+// not used anywhere. A pattern is compiled, and ICU loaded, when it is first made.
 
 #include <cstddef>
 #include <memory>
@@ -10,13 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include <unicode/uversion.h>
-
-U_NAMESPACE_BEGIN
-class RegexPattern;
-U_NAMESPACE_END
-
 namespace letterwise {
+
+struct ICURegex;
 
 class Regex {
  public:
@@ -43,7 +40,10 @@ class Regex {
   std::u16string replaceAll(std::u16string_view text, std::u16string_view replacement) const;
 
  private:
-  std::unique_ptr<icu::RegexPattern> pattern_;
+  struct Free {
+    void operator()(ICURegex* regex) const;
+  };
+  std::unique_ptr<ICURegex, Free> pattern_;
 };
 
 }  // namespace letterwise

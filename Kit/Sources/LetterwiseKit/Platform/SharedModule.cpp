@@ -34,6 +34,13 @@ std::vector<std::filesystem::path> candidates(const std::string& file) {
   std::vector<std::filesystem::path> places;
   const auto program = runningExecutable();
   if (!program.empty()) places.push_back(program.parent_path() / file);
+  // Code in a module looks beside that module too, where the modules lie together: once
+  // confined, the module's own reckoning of the install may no longer read what it needs.
+  Dl_info object{};
+  if (::dladdr(reinterpret_cast<void*>(&candidates), &object) != 0 && object.dli_fname) {
+    const std::filesystem::path self = object.dli_fname;
+    if (self.is_absolute() && self != program) places.push_back(self.parent_path() / file);
+  }
   if (const auto& layout = InstallLayout::running()) places.push_back(layout->moduleFolder() / file);
   return places;
 }

@@ -1,47 +1,53 @@
 #include "LetterwiseKit/Platform/TimeZone.hpp"
 
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
+#include <mutex>
+
+#include "LetterwiseKit/Platform/ICUModule.hpp"
 
 namespace letterwise {
 
+// The ICU zone behind a TimeZone, made the first time a copy of it is asked anything: most
+// parses read only dates that carry their offset, and never load ICU for the zone.
 struct TimeZone::Zone {
-  std::unique_ptr<const icu::TimeZone> icuZone;
+  enum class Kind { host, utc, named };
+  Kind kind;
+  mutable std::once_flag made;
+  mutable ICUZone* icu = nullptr;
+
+  explicit Zone(Kind k, ICUZone* named = nullptr) : kind(k), icu(named) {}
+  ~Zone() {
+    if (icu) ICUModule::get().freeZone(icu);
+  }
+  Zone(const Zone&) = delete;
+  Zone& operator=(const Zone&) = delete;
+
+  const ICUZone& get() const {
+    if (kind == Kind::named) return *icu;
+    std::call_once(made, [this] {
+      const ICUModule& module = ICUModule::get();
+      icu = kind == Kind::host ? module.hostZone() : module.utcZone();
+    });
+    return *icu;
+  }
 };
 
-TimeZone TimeZone::current() {
-  return TimeZone(std::make_shared<const Zone>(Zone{std::unique_ptr<const icu::TimeZone>(icu::TimeZone::createDefault())}));
-}
+TimeZone TimeZone::current() { return TimeZone(std::make_shared<const Zone>(Zone::Kind::host)); }
 
 TimeZone TimeZone::utc() {
-  static const std::shared_ptr<const Zone> zone =
-      std::make_shared<const Zone>(Zone{std::unique_ptr<const icu::TimeZone>(icu::TimeZone::getGMT()->clone())});
+  static const std::shared_ptr<const Zone> zone = std::make_shared<const Zone>(Zone::Kind::utc);
   return TimeZone(zone);
 }
 
 std::optional<TimeZone> TimeZone::named(std::string_view identifier) {
-  icu::UnicodeString id = icu::UnicodeString::fromUTF8(icu::StringPiece(identifier.data(), static_cast<int32_t>(identifier.size())));
-  std::unique_ptr<const icu::TimeZone> zone(icu::TimeZone::createTimeZone(id));
-  // ICU answers an unknown identifier with a zone named "Etc/Unknown" that acts as UTC.
-  if (!zone || *zone == icu::TimeZone::getUnknown()) return std::nullopt;
-  return TimeZone(std::make_shared<const Zone>(Zone{std::move(zone)}));
+  ICUZone* zone = ICUModule::get().namedZone(identifier);
+  if (!zone) return std::nullopt;
+  return TimeZone(std::make_shared<const Zone>(Zone::Kind::named, zone));
 }
 
-std::string TimeZone::identifier() const {
-  icu::UnicodeString id;
-  zone_->icuZone->getID(id);
-  std::string out;
-  id.toUTF8String(out);
-  return out;
-}
+std::string TimeZone::identifier() const { return ICUModule::get().zoneIdentifier(zone_->get()); }
 
 double TimeZone::offsetAt(double utcMilliseconds) const {
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t raw = 0;
-  int32_t dst = 0;
-  zone_->icuZone->getOffset(utcMilliseconds, false, raw, dst, status);
-  if (U_FAILURE(status)) return 0;
-  return static_cast<double>(raw) + static_cast<double>(dst);
+  return ICUModule::get().zoneOffset(zone_->get(), utcMilliseconds);
 }
 
 }  // namespace letterwise

@@ -1,20 +1,17 @@
 #include "LetterwiseKit/Platform/Unicode.hpp"
 
-#include <unicode/brkiter.h>
-#include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/ustring.h>
-#include <unicode/utext.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <memory>
 #include <utility>
 #include <vector>
 
+#include "LetterwiseKit/Platform/ICUModule.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
+
+// ICU answers through its module (Platform/ICUModule.hpp); ASCII, which most of what an
+// analysis looks at is, is answered here where ICU's answer is fixed, so that reading such
+// text never loads it.
 
 namespace letterwise::unicode {
 namespace {
@@ -23,38 +20,11 @@ bool allAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-template <typename Mapper>
-std::u16string mapCase(std::u16string_view text, Mapper mapper) {
-  if (text.empty()) return {};
-  std::u16string out(text.size() + 16, u'\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = mapper(out.data(), static_cast<int32_t>(out.size()), text.data(),
-                            static_cast<int32_t>(text.size()), "", &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      out.assign(static_cast<std::size_t>(length), u'\0');
-      continue;
-    }
-    if (U_FAILURE(status)) return std::u16string(text);
-    out.resize(static_cast<std::size_t>(length));
-    return out;
-  }
-  return std::u16string(text);
-}
-
 }  // namespace
 
-std::u16string toLowerFull(std::u16string_view text) {
-  return mapCase(text, [](char16_t* d, int32_t dc, const char16_t* s, int32_t sc, const char* loc, UErrorCode* st) {
-    return u_strToLower(d, dc, s, sc, loc, st);
-  });
-}
+std::u16string toLowerFull(std::u16string_view text) { return ICUModule::get().toLowerFull(text); }
 
-std::u16string toUpperFull(std::u16string_view text) {
-  return mapCase(text, [](char16_t* d, int32_t dc, const char16_t* s, int32_t sc, const char* loc, UErrorCode* st) {
-    return u_strToUpper(d, dc, s, sc, loc, st);
-  });
-}
+std::u16string toUpperFull(std::u16string_view text) { return ICUModule::get().toUpperFull(text); }
 
 namespace {
 
@@ -80,18 +50,30 @@ std::string toUpperFull(std::string_view utf8) {
   return utf16ToUtf8(toUpperFull(utf8ToUtf16(utf8)));
 }
 
-bool isWhiteSpace(char32_t cp) { return u_isUWhiteSpace(static_cast<UChar32>(cp)); }
+namespace {
+
+// White_Space in ASCII: TAB to CR and the space, the one space separator (Zs) of ASCII.
+bool isAsciiWhiteSpace(char32_t cp) { return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20; }
+
+}  // namespace
+
+bool isWhiteSpace(char32_t cp) { return cp < 0x80 ? isAsciiWhiteSpace(cp) : ICUModule::get().isWhiteSpace(cp); }
 
 bool isWhiteSpaceOrNewline(char32_t cp) {
   // White space, the line and paragraph separators, and the controls that end lines.
   if (cp >= 0x0A && cp <= 0x0D) return true;
   if (cp == 0x85 || cp == 0x2028 || cp == 0x2029) return true;
-  return u_isUWhiteSpace(static_cast<UChar32>(cp)) || u_charType(static_cast<UChar32>(cp)) == U_SPACE_SEPARATOR;
+  if (cp < 0x80) return isAsciiWhiteSpace(cp);
+  const ICUModule& icu = ICUModule::get();
+  return icu.isWhiteSpace(cp) || icu.isSpaceSeparator(cp);
 }
 
 std::string trimWhiteSpaceAndNewlines(std::string_view utf8) { return trimScalars(utf8, isWhiteSpaceOrNewline); }
 
-bool isSpaceOrTab(char32_t cp) { return cp == 0x09 || u_charType(static_cast<UChar32>(cp)) == U_SPACE_SEPARATOR; }
+bool isSpaceOrTab(char32_t cp) {
+  if (cp < 0x80) return cp == 0x09 || cp == 0x20;
+  return ICUModule::get().isSpaceSeparator(cp);
+}
 
 std::string trimSpacesAndTabs(std::string_view utf8) { return trimScalars(utf8, isSpaceOrTab); }
 
@@ -130,17 +112,6 @@ bool isAscii(std::string_view text) {
   return true;
 }
 
-// ICU break iterators keep per-text state and are not thread-safe; each thread gets its own.
-icu::BreakIterator* characterIterator() {
-  thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) made.reset();
-    return made;
-  }();
-  return iterator.get();
-}
-
 // Calls visit(start, end) with the byte range of each user-perceived character in order
 // until it returns false. Pure ASCII needs no break iterator: every byte is a character of
 // its own except CR LF.
@@ -155,28 +126,13 @@ void forEachCharacter(std::string_view utf8, Visit visit) {
     }
     return;
   }
-  icu::BreakIterator* iterator = characterIterator();
-  UErrorCode status = U_ZERO_ERROR;
-  UText text = UTEXT_INITIALIZER;
-  utext_openUTF8(&text, utf8.data(), static_cast<int64_t>(utf8.size()), &status);
-  if (iterator) iterator->setText(&text, status);
-  if (!iterator || U_FAILURE(status)) {
-    // Without ICU every code point stands alone.
-    utext_close(&text);
-    for (std::size_t i = 0; i < utf8.size();) {
-      const std::size_t next = utf8CodePointAt(utf8, i).end;
-      if (!visit(i, next)) return;
-      i = next;
-    }
-    return;
+  if (ICUModule::get().forEachCharacter(utf8, visit)) return;
+  // Without ICU's break iterator every code point stands alone.
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t next = utf8CodePointAt(utf8, i).end;
+    if (!visit(i, next)) return;
+    i = next;
   }
-  int32_t previous = iterator->first();
-  for (int32_t p = iterator->next(); p != icu::BreakIterator::DONE; p = iterator->next()) {
-    if (!visit(static_cast<std::size_t>(previous), static_cast<std::size_t>(p))) break;
-    previous = p;
-  }
-  // The iterator keeps only a shallow clone of the text; it is reset before its next use.
-  utext_close(&text);
 }
 
 bool isSingleTrimmedCharacter(std::string_view character, bool (*isTrimmed)(char32_t)) {
@@ -233,46 +189,32 @@ std::string trimCharacters(std::string_view utf8, bool (*isTrimmed)(char32_t)) {
   return std::string(utf8.substr(characters[first].first, characters[last - 1].second - characters[first].first));
 }
 
-bool isDefaultIgnorable(char32_t cp) {
-  return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+// No ASCII character is default-ignorable or a format control; ASCII's letters are its only
+// alphabetic characters and its digits its only decimal and numeric ones.
+bool isDefaultIgnorable(char32_t cp) { return cp >= 0x80 && ICUModule::get().isDefaultIgnorable(cp); }
+
+bool isFormat(char32_t cp) { return cp >= 0x80 && ICUModule::get().isFormat(cp); }
+
+bool isAlphabetic(char32_t cp) {
+  if (cp < 0x80) return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');
+  return ICUModule::get().isAlphabetic(cp);
 }
 
-bool isFormat(char32_t cp) { return u_charType(static_cast<UChar32>(cp)) == U_FORMAT_CHAR; }
+bool isDecimalDigit(char32_t cp) { return cp < 0x80 ? cp >= '0' && cp <= '9' : ICUModule::get().isDecimalDigit(cp); }
 
-bool isAlphabetic(char32_t cp) { return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_ALPHABETIC); }
-
-bool isDecimalDigit(char32_t cp) { return u_charType(static_cast<UChar32>(cp)) == U_DECIMAL_DIGIT_NUMBER; }
-
-bool hasNumericType(char32_t cp) {
-  return u_getIntPropertyValue(static_cast<UChar32>(cp), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
-}
+bool hasNumericType(char32_t cp) { return cp < 0x80 ? cp >= '0' && cp <= '9' : ICUModule::get().hasNumericType(cp); }
 
 std::string nfkc(std::string_view utf8) {
   // Every ASCII character is its own normal form.
   if (allAscii(utf8)) return std::string(utf8);
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* normalizer = icu::Normalizer2::getNFKCInstance(status);
-  if (U_FAILURE(status)) return std::string(utf8);
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-  icu::UnicodeString normalised = normalizer->normalize(text, status);
-  if (U_FAILURE(status)) return std::string(utf8);
-  std::string out;
-  normalised.toUTF8String(out);
-  return out;
+  return ICUModule::get().nfkc(utf8);
 }
 
 bool canonicallyEquivalent(std::string_view a, std::string_view b) {
   if (a == b) return true;
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status)) return false;
-  auto composed = [&](std::string_view utf8) {
-    const auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-    return normalizer->normalize(text, status);
-  };
-  const icu::UnicodeString left = composed(a);
-  const icu::UnicodeString right = composed(b);
-  return U_SUCCESS(status) && left == right;
+  // ASCII text is its own composed form, so two different ASCII texts differ composed too.
+  if (allAscii(a) && allAscii(b)) return false;
+  return ICUModule::get().canonicallyEquivalent(a, b);
 }
 
 std::size_t graphemeCount(std::string_view utf8) {

@@ -274,13 +274,17 @@ Utf8Step utf8CodePointAt(std::string_view text, std::size_t offset) {
   return {static_cast<char32_t>(c), offset, offset + static_cast<std::size_t>(i)};
 }
 
+// The code point that ends at `offset`: the longest step the forward decoder takes from one of
+// the four bytes before it that ends exactly there. Forward and backward so agree on every
+// ill-formed sequence, each maximal subpart one U+FFFD; one byte always qualifies.
 Utf8Step utf8CodePointBefore(std::string_view text, std::size_t offset, std::size_t floor) {
-  const std::size_t windowStart = std::max(floor, offset >= maxSequence ? offset - maxSequence : 0);
-  const auto* window = reinterpret_cast<const std::uint8_t*>(text.data() + windowStart);
-  auto i = static_cast<std::int32_t>(offset - windowStart);
-  UChar32 c;
-  U8_PREV_OR_FFFD(window, 0, i, c);
-  return {static_cast<char32_t>(c), windowStart + static_cast<std::size_t>(i), offset};
+  const std::size_t earliest = std::max(floor, offset >= maxSequence ? offset - maxSequence : 0);
+  const std::string_view before = text.substr(0, offset);
+  for (std::size_t start = earliest; start + 1 < offset; ++start) {
+    const Utf8Step step = utf8CodePointAt(before, start);
+    if (step.end == offset) return step;
+  }
+  return utf8CodePointAt(before, offset - 1);
 }
 
 bool isUtf8Continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
