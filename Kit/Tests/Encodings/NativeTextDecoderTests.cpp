@@ -109,6 +109,9 @@ TEST(NativeTextDecoderTests, LabelLookup) {
   EXPECT_EQ(NativeTextDecoder::encodingForLabel(u"iso-2022-kr"), std::nullopt);
   // Only A-Z folds: the Kelvin sign does not turn into "k".
   EXPECT_EQ(NativeTextDecoder::encodingForLabel(u"\u212Aoi8-r"), std::nullopt);
+  // The labels looked up without the table mean in it what the lookup answers.
+  for (const char16_t* label : {u"utf-8", u"utf8"})
+    EXPECT_EQ(NativeTextDecoder::labelMap().at(JSString(label)), named(label));
   // Every label resolves to an encoding whose name the label map itself knows.
   for (const auto& [label, encoding] : NativeTextDecoder::labelMap()) {
     std::string_view name = NativeTextDecoder::encodingName(encoding);

@@ -226,6 +226,9 @@ std::optional<Encoding> encodingForLabel(JSStringView label) {
   if (label.empty()) return std::nullopt;
   JSString key(label);
   for (char16_t& unit : key) unit = ascii::toLower(unit);
+  // Nearly every message names UTF-8 one of these two ways; the table of every label is built
+  // only for the others, so a small parse does not pay for it at every start.
+  if (key == u"utf-8" || key == u"utf8") return Encoding::utf8();
   const std::unordered_map<JSString, Encoding>& map = labelMap();
   auto found = map.find(key);
   if (found == map.end()) return std::nullopt;
