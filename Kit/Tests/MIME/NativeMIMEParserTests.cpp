@@ -150,6 +150,19 @@ TEST(NativeMIMEParserTests, QuotedPrintableChunksCountUnits) {
             "caf\xC3\x83\xC2\xA9\xC3\xA9\n");
 }
 
+// The text between escapes, soft line breaks and lone "="s is copied in blocks: runs of
+// every length around a block's size, on both sides of each, come out whole.
+TEST(NativeMIMEParserTests, QuotedPrintableRunsOfEveryLength) {
+  const std::string header = "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\n";
+  for (std::size_t length = 0; length <= 40; ++length) {
+    std::string run;
+    for (std::size_t i = 0; i < length; ++i) run += static_cast<char>('a' + i % 26);
+    const std::string body = run + "=41" + run + "=\n" + run + "=zz" + run + "=C3=A9" + run + "\n";
+    EXPECT_EQ(textOf(parseMime(header + body)), run + "A" + run + run + "=zz" + run + "\xC3\xA9" + run + "\n")
+        << length;
+  }
+}
+
 // Base64 bodies are decoded as they arrive; whatever way the lines cut the
 // groups, the bytes are those of the whole body's alphabet decoded at once.
 TEST(NativeMIMEParserTests, Base64BodiesAcrossLines) {

@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Text/Ascii.hpp"
 
@@ -33,11 +37,38 @@ bool isTokenUnit(char16_t u) {
 
 // Copies the bytes from `from` up to the next "=" (or the end) to `out`, moving it on, and
 // returns where that "=" is. Quoted-printable text that is not ASCII has one every few bytes:
-// a plain loop beats both a call to find each and tests of eight bytes at once (measured on
-// a 660 KB body of accented words).
+// a call to find each loses to a plain loop (measured on a 660 KB body of accented words), and
+// one test of sixteen bytes, copied whole, beats both there and on HTML, ending most runs in a
+// single step without a branch per byte. Every caller writes into room of its input's size
+// and never ahead of its reading, so the bytes stored past the "=" stay inside that room and
+// are written over or cut.
 std::size_t copyUpToEquals(ByteView text, std::size_t from, std::uint8_t*& out) {
+#if defined(__SSE2__)
+  const __m128i equals = _mm_set1_epi8('=');
+  for (; from + 16 <= text.size(); from += 16, out += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+    const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, equals)));
+    if (found != 0) {
+      const auto run = static_cast<std::size_t>(__builtin_ctz(found));
+      out += run;
+      return from + run;
+    }
+  }
+#endif
   for (; from < text.size() && text[from] != '='; ++from) *out++ = text[from];
   return from;
+}
+
+// Where the first escape starts, or the end.
+std::size_t firstEscape(ByteView text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const void* equals = std::memchr(text.data() + at, '=', text.size() - at);
+    if (!equals) break;
+    at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(equals) - text.data());
+    if (isEscapeAt(text, at)) return at;
+  }
+  return text.size();
 }
 
 std::optional<JSStringView> viewOf(const std::optional<JSString>& value) {
@@ -236,9 +267,7 @@ void NativeMIMENode::decodeQPChunk(ByteView chunk) {
     }
   }
   const ByteView view = ByteView(text).first(static_cast<std::size_t>(kept - text.data()));
-  // The first escape, or the end.
-  std::size_t first = 0;
-  while (first < view.size() && !isEscapeAt(view, first)) ++first;
+  const std::size_t first = firstEscape(view);
   const std::size_t start = buffer.size();
   buffer.resize(start + view.size());
   std::uint8_t* out = buffer.data() + start;
