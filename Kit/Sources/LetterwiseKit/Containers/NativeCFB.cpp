@@ -246,6 +246,7 @@ NativeCFB::Entry NativeCFB::makeEntry(std::uint32_t e, int parent) const {
   const std::uint16_t nameBytes = u16(at + 64);
   if (nameBytes >= 3) {
     const std::size_t units = std::min<std::size_t>(31, (nameBytes - 1) / 2);
+    entry.name.reserve(units);
     for (std::size_t i = 0; i < units; ++i) {
       char16_t unit = u16(at + i * 2);
       if (unit == 0) break;
@@ -263,6 +264,9 @@ NativeCFB::Entry NativeCFB::makeEntry(std::uint32_t e, int parent) const {
 void NativeCFB::buildTree() {
   std::vector<bool> entered(entryCount_, false);
   entered[0] = true;
+  // As many as the directory has slots: bounded by the file's size, and a message of many
+  // attachments would otherwise move its entries a dozen times over.
+  entries_.reserve(entryCount_);
   entries_.push_back(makeEntry(0, -1));
   std::vector<Frame> stack;
   if (auto frame = frameFor(0, entered)) stack.push_back(std::move(*frame));
@@ -293,9 +297,15 @@ std::optional<NativeCFB::Frame> NativeCFB::frameFor(int entryIndex, std::vector<
 // In-order walk of one storage's sibling tree with an explicit stack, so that no nesting
 // can exhaust the call stack.
 std::vector<std::uint32_t> NativeCFB::collectSiblings(std::uint32_t start, std::vector<bool>& entered) {
+  // An entry's links are read once, when it is entered, and kept beside it until its right
+  // sibling is walked.
+  struct Entered {
+    std::uint32_t id;
+    Links links;
+  };
   std::vector<std::uint32_t> order;
-  std::vector<std::uint32_t> pending;
-  auto enter = [&](std::uint32_t n) -> std::optional<std::uint32_t> {
+  std::vector<Entered> pending;
+  auto enter = [&](std::uint32_t n) -> std::optional<Entered> {
     if (n == noStream || n >= entryCount_) return std::nullopt;
     if (entered[n]) {
       warn("directory entry " + num(n) + " appears twice; ignoring the repeat");
@@ -305,22 +315,22 @@ std::vector<std::uint32_t> NativeCFB::collectSiblings(std::uint32_t start, std::
     entered[n] = true;
     // Below the root only storages and streams belong; a free entry hides everything below
     // it, and so does an entry of any other type, whose links cannot be trusted either.
-    const std::uint8_t type = links(n).type;
-    if (type == 1 || type == 2) return n;
-    if (type != 0) warn("directory entry " + num(n) + " has the object type " + num(type) + "; left out");
+    const Links read = links(n);
+    if (read.type == 1 || read.type == 2) return Entered{n, read};
+    if (read.type != 0) warn("directory entry " + num(n) + " has the object type " + num(read.type) + "; left out");
     return std::nullopt;
   };
-  std::optional<std::uint32_t> current = enter(start);
+  std::optional<Entered> current = enter(start);
   while (true) {
     while (current) {
       pending.push_back(*current);
-      current = enter(links(*current).left);
+      current = enter(current->links.left);
     }
     if (pending.empty()) break;
-    const std::uint32_t n = pending.back();
+    const Entered n = pending.back();
     pending.pop_back();
-    order.push_back(n);
-    current = enter(links(n).right);
+    order.push_back(n.id);
+    current = enter(n.links.right);
   }
   return order;
 }

@@ -174,6 +174,23 @@ TEST(StructureOutlineTests, OutlinesOutlookFiles) {
   EXPECT_EQ(MSGOutline::lines(empty.bytes).lines[1].text, "No message body");
   EXPECT_EQ(MSGOutline::lines(empty.bytes).lines[3].text, "0 recipients");
 
+  // Names are matched in either case, and a non-ASCII letter that the full case mapping turns
+  // into ASCII ones (the long s, the "st" ligature) matches as its mapping does; a look-alike
+  // that maps to itself does not.
+  const auto folded = test::writeCompoundFile(test::CfbNode::folder(
+      u"Root Entry",
+      {stream(u"__SUBSTG1.0_1000001F"), stream(u"__\u017Fub\uFB05g1.0_1013001F"), stream(u"__sub\u0455tg1.0_1009001F"),
+       test::CfbNode::folder(u"__RECIP_version1.0_#00000000"),
+       test::CfbNode::folder(u"__Attach_Version1.0_#00000000", {test::CfbNode::folder(u"__\u017Fubstg1.0_3701000D")}),
+       test::CfbNode::folder(u"__attach_version1.0_#00000001", {stream(u"__substg1.0_3701000d")}),
+       test::CfbNode::folder(u"__att\u0430ch_version1.0_#00000002")}));
+  EXPECT_EQ(MSGOutline::lines(folded.bytes).lines, (Lines{{0, "Outlook message (MAPI compound file)"},
+                                                          {1, "Body: plain text, HTML"},
+                                                          {1, "No Internet transport headers"},
+                                                          {1, "1 recipient"},
+                                                          {1, "Attachment 1: embedded message"},
+                                                          {1, "Attachment 2: embedded message"}}));
+
   EXPECT_EQ(MSGOutline::lines(asBytes("not a compound file")),
             (StructureOutline{{{0, "Outlook message (compound file could not be read for its outline)"}}, false}));
 }

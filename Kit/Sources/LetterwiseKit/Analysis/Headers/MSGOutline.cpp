@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "LetterwiseKit/Containers/NativeCFB.hpp"
 #include "LetterwiseKit/Platform/ByteCountFormatter.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
+#include "LetterwiseKit/Text/Ascii.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise::MSGOutline {
@@ -15,22 +18,38 @@ namespace {
 
 using Entries = std::vector<NativeCFB::Entry>;
 
-std::string upperName(const NativeCFB::Entry& entry) { return unicode::toUpperFull(utf16ToUtf8(entry.name)); }
-std::string lowerName(const NativeCFB::Entry& entry) { return unicode::toLowerFull(utf16ToUtf8(entry.name)); }
+enum class Case { upper, lower };
 
-// The names of the stream children of a directory entry, upper-cased for the property tests.
-std::vector<std::string> streams(const Entries& entries, int index) {
-  std::vector<std::string> names;
-  for (int child : entries[static_cast<std::size_t>(index)].children) {
-    const auto& entry = entries[static_cast<std::size_t>(child)];
-    if (entry.type == NativeCFB::EntryType::stream) names.push_back(upperName(entry));
+// Whether the entry's name, in the case given, starts with `prefix`. A file of thousands of
+// attachments asks this for every entry, so an ASCII name, which nearly every name is, is
+// compared where it lies; any other takes the full case mapping, under which a few letters
+// (the long s, some ligatures) become ASCII ones.
+bool nameStartsWith(const NativeCFB::Entry& entry, std::string_view prefix, Case inCase) {
+  const JSString& name = entry.name;
+  if (std::any_of(name.begin(), name.end(), [](char16_t unit) { return unit >= 0x80; })) {
+    const std::string utf8 = utf16ToUtf8(name);
+    return (inCase == Case::upper ? unicode::toUpperFull(utf8) : unicode::toLowerFull(utf8)).starts_with(prefix);
   }
-  return names;
+  if (name.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char16_t unit = inCase == Case::upper ? ascii::toUpper(name[i]) : ascii::toLower(name[i]);
+    if (unit != static_cast<unsigned char>(prefix[i])) return false;
+  }
+  return true;
 }
 
-bool has(const std::vector<std::string>& upperNames, std::string_view propertyID) {
-  const std::string prefix = "__SUBSTG1.0_" + std::string(propertyID);
-  return std::any_of(upperNames.begin(), upperNames.end(), [&](const auto& name) { return name.starts_with(prefix); });
+// `stream` names a property's stream up to its type: "__SUBSTG1.0_" and the tag's first digits.
+bool isProperty(const NativeCFB::Entry& entry, std::string_view stream) {
+  return nameStartsWith(entry, stream, Case::upper);
+}
+
+// Whether a stream child of the entry at `index` holds the property.
+bool has(const Entries& entries, int index, std::string_view stream) {
+  const auto& children = entries[static_cast<std::size_t>(index)].children;
+  return std::any_of(children.begin(), children.end(), [&](int child) {
+    const auto& entry = entries[static_cast<std::size_t>(child)];
+    return entry.type == NativeCFB::EntryType::stream && isProperty(entry, stream);
+  });
 }
 
 // A version 4 file may declare a size beyond what a signed 64-bit count holds.
@@ -41,10 +60,11 @@ std::int64_t byteCount(double size) {
 }
 
 std::string bodyLine(const Entries& entries) {
-  const auto names = streams(entries, 0);
   std::string present;
-  for (const auto& [id, label] : {std::pair{"1000", "plain text"}, {"1013", "HTML"}, {"1009", "compressed RTF"}}) {
-    if (!has(names, id)) continue;
+  for (const auto& [stream, label] : {std::pair{"__SUBSTG1.0_1000", "plain text"},
+                                      {"__SUBSTG1.0_1013", "HTML"},
+                                      {"__SUBSTG1.0_1009", "compressed RTF"}}) {
+    if (!has(entries, 0, stream)) continue;
     if (!present.empty()) present += ", ";
     present += label;
   }
@@ -53,7 +73,7 @@ std::string bodyLine(const Entries& entries) {
 
 std::string transportLine(const Entries& entries) {
   for (const auto& entry : entries) {
-    if (entry.parent == 0 && upperName(entry).starts_with("__SUBSTG1.0_007D"))
+    if (entry.parent == 0 && isProperty(entry, "__SUBSTG1.0_007D"))
       return "Internet transport headers (" + formatFileSize(byteCount(entry.size)) + ")";
   }
   return "No Internet transport headers";
@@ -62,14 +82,14 @@ std::string transportLine(const Entries& entries) {
 std::string recipientLine(const Entries& entries) {
   const auto& children = entries[0].children;
   const auto count = std::count_if(children.begin(), children.end(), [&](int child) {
-    return lowerName(entries[static_cast<std::size_t>(child)]).starts_with("__recip_version1.0_");
+    return nameStartsWith(entries[static_cast<std::size_t>(child)], "__recip_version1.0_", Case::lower);
   });
   return std::to_string(count) + " recipient" + (count == 1 ? "" : "s");
 }
 
 bool isEmbeddedMessage(const Entries& entries, const NativeCFB::Entry& attachment) {
   return std::any_of(attachment.children.begin(), attachment.children.end(), [&](int child) {
-    return upperName(entries[static_cast<std::size_t>(child)]).starts_with("__SUBSTG1.0_3701000D");
+    return isProperty(entries[static_cast<std::size_t>(child)], "__SUBSTG1.0_3701000D");
   });
 }
 
@@ -77,13 +97,14 @@ bool isEmbeddedMessage(const Entries& entries, const NativeCFB::Entry& attachmen
 
 StructureOutline lines(ByteView file, std::optional<std::int64_t> maxLines) {
   StructureOutline outline;
-  std::vector<NativeCFB::Entry> entries;
+  std::optional<NativeCFB> cfb;
   try {
-    entries = NativeCFB(file, NativeCFB::Reading::directoryTree).entries();
+    cfb.emplace(file, NativeCFB::Reading::directoryTree);
   } catch (const std::exception&) {
     outline.lines.push_back({0, "Outlook message (compound file could not be read for its outline)"});
     return outline;
   }
+  const Entries& entries = cfb->entries();
   outline.lines.push_back({0, "Outlook message (MAPI compound file)"});
   outline.lines.push_back({1, bodyLine(entries)});
   outline.lines.push_back({1, transportLine(entries)});
@@ -93,7 +114,7 @@ StructureOutline lines(ByteView file, std::optional<std::int64_t> maxLines) {
   // Bounded by the directory, which the reader has already bounded.
   for (int child : entries[0].children) {
     const auto& entry = entries[static_cast<std::size_t>(child)];
-    if (!lowerName(entry).starts_with("__attach_version1.0_")) continue;
+    if (!nameStartsWith(entry, "__attach_version1.0_", Case::lower)) continue;
     if (maxLines && static_cast<std::int64_t>(outline.lines.size()) >= *maxLines) {
       outline.truncated = true;
       break;
