@@ -165,6 +165,28 @@ function walkAttachments(list, parentId, depth, state, warnings, take, codepage)
   }
 }
 
+// Small attachments' bytes are gathered into shared buffers of this size: the host takes the
+// bytes of each buffer it is handed one by one, and a file of thousands of small attachments
+// would otherwise hand it thousands. A larger attachment keeps its own.
+const sharedBufferSize = 1 << 20;
+const sharedUpTo = 1 << 16;
+
+function bytesGatherer() {
+  let shared = null;
+  let used = 0;
+  return (bytes) => {
+    const length = bytes.byteLength;
+    if (length === 0 || length > sharedUpTo) return bytes;
+    if (shared === null || used + length > shared.length) {
+      shared = new Uint8Array(sharedBufferSize);
+      used = 0;
+    }
+    shared.set(bytes, used);
+    used += length;
+    return shared.subarray(used - length, used);
+  };
+}
+
 export function parseOutlook(bytes) {
   // 8-bit strings are in the message's code page, which is only known after a first read;
   // failing that in the ANSI code page of the message's locale. The internet code page
@@ -201,6 +223,7 @@ export function parseOutlook(bytes) {
 
   const attachmentNames = [];
   const attachments = [];
+  const gathered = bytesGatherer();
   walkAttachments(info.attachments, 'msg-0', 0, { next: 0 }, warnings, (attachment, filename) => {
     const contentId = cleanContentId(nonEmpty(attachment.pidContentId));
     const flags = Number(rawProperty(attachment, '3714')) | 0;
@@ -222,7 +245,7 @@ export function parseOutlook(bytes) {
       size: content.byteLength,
       inline,
       contentId,
-      content,
+      content: gathered(content),
     });
   }, codepage);
 

@@ -338,6 +338,37 @@ TEST(EngineAgreementTests, BothEnginesReadOutlookStringsAlike) {
   }
 }
 
+// A message of thousands of attachments repeats the same stream names in each, which the
+// script engine's reader makes once; a stream beside them whose name differs from one of them
+// in a way a cheap hash of the name would not tell apart keeps its own name. The attachments
+// outnumber the names the reader keeps, so that names past that bound are read too.
+TEST(EngineAgreementTests, StreamNamesAlikeButForTwoLettersAreReadApart) {
+  // "1F" and "2'" weigh the same in a hash that multiplies by 31 letter by letter.
+  const std::u16string subjectLookalike = u"__substg1.0_0037002'";
+  const std::u16string filenameLookalike = u"__substg1.0_3707002'";
+  test::MsgPart message;
+  message.unicode(0x0037, "Quarterly").stream(subjectLookalike, bytesOf("not the subject"));
+  constexpr int attachments = 4200;
+  std::vector<std::string> names;
+  for (int i = 0; i < attachments; ++i) {
+    test::MsgPart attachment;
+    const std::string name = "file" + std::to_string(i) + ".txt";
+    attachment.unicode(0x3707, name).binary(0x3701, bytesOf("attachment " + std::to_string(i)));
+    if (i % 1000 == 999) attachment.stream(filenameLookalike, bytesOf("not a name"));
+    message.attachments.push_back(std::move(attachment));
+    names.push_back(name);
+  }
+  const Bytes file = test::buildMsg(message);
+  NativeMessageParser native;
+  for (MessageParsing* engine : std::initializer_list<MessageParsing*>{&scriptEngine(), &native}) {
+    SCOPED_TRACE(engine->engineName());
+    ParsedMessage parsed = engine->parse(file, "m.msg", MailFormat::msg);
+    EXPECT_EQ(parsed.subject, "Quarterly");
+    EXPECT_EQ(parsed.attachmentNames, names);
+    EXPECT_THAT(parsed.warnings, ::testing::IsEmpty());
+  }
+}
+
 TEST(EngineAgreementTests, BothEnginesReadTheOutlookCorpusAlike) {
   auto files = test::corpusFiles({".msg"});
   if (files.empty()) GTEST_SKIP() << "no shared corpus";
