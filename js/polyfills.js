@@ -49,8 +49,9 @@
       const view = input instanceof Uint8Array ? input : byteView(input);
       if (view === null) throw new TypeError('TextDecoder.decode: expected an ArrayBuffer or a view');
       if (view.byteLength === 0) return '';
-      if (this.#asciiIsItself && view.byteLength <= maxAsciiReadHere && isAscii(view)) {
-        return String.fromCharCode.apply(null, view);
+      if (this.#asciiIsItself && view.byteLength <= maxAsciiReadHere) {
+        const units = asciiUnits(view);
+        if (units !== null) return String.fromCharCode.apply(null, units);
       }
       return nativeDecode(this.#encoding, view);
     }
@@ -61,11 +62,17 @@
   // reader each attachment's name, and a call into the host cost more than that.
   const maxAsciiReadHere = 1024;
   const asciiItselfNames = /^(windows-125[0-8]|iso-8859-([1-9]|1[03-6]))$/;
-  function isAscii(bytes) {
+  // The bytes as a list of character codes when they are all ASCII, else null. The string is
+  // made from a plain list: made from the bytes themselves, each is read through the typed
+  // array's slower path.
+  function asciiUnits(bytes) {
+    const units = new Array(bytes.length);
     for (let i = 0; i < bytes.length; i++) {
-      if (bytes[i] >= 0x80) return false;
+      const byte = bytes[i];
+      if (byte >= 0x80) return null;
+      units[i] = byte;
     }
-    return true;
+    return units;
   }
 
   // The UTF-8 length of a string, a lone surrogate counting as U+FFFD.
