@@ -81,6 +81,19 @@ TEST(UnicodeTests, FullCaseMappingsOfAsciiAndOtherText) {
   }
 }
 
+// ASCII text is walked byte by byte, other text scalar by scalar; both drop what is asked.
+TEST(UnicodeTests, RemovingScalars) {
+  EXPECT_EQ(unicode::removeScalars("invoice.pdf", unicode::isFormat), "invoice.pdf");
+  EXPECT_EQ(unicode::removeScalars("in\xE2\x80\x8Bvoice\xC2\xAD.p\xE2\x80\xAE"
+                                   "df",
+                                   unicode::isFormat),
+            "invoice.pdf");
+  auto dotOrE = [](char32_t c) { return c == '.' || c == U'\u00E9'; };
+  EXPECT_EQ(unicode::removeScalars("a.b.c", dotOrE), "abc");
+  EXPECT_EQ(unicode::removeScalars("caf\xC3\xA9.txt", dotOrE), "caftxt");
+  EXPECT_EQ(unicode::removeScalars("", dotOrE), "");
+}
+
 TEST(UnicodeTests, GraphemeRanges) {
   std::vector<std::pair<std::size_t, std::size_t>> ranges;
   unicode::forEachGrapheme("e\xCC\x81\r\nx", [&](std::size_t s, std::size_t e) { ranges.emplace_back(s, e); });

@@ -46,5 +46,31 @@ TEST(ByteReaderTests, ZeroPaddedReadsTakeTheBytesPresentAndZerosForTheRest) {
   EXPECT_EQ(reader.readZeroPadded<std::uint16_t>(std::numeric_limits<std::uint64_t>::max(), ByteOrder::littleEndian), 0);
 }
 
+// A number wholly inside is read in one piece, one cut off byte by byte: at every offset both
+// must give what the bytes spell out, each missing one a zero.
+template <typename T>
+void expectZeroPaddedAtEveryOffset(const ByteReader& reader) {
+  for (std::uint64_t offset = 0; offset <= sample.size() + 1; ++offset) {
+    std::uint64_t little = 0, big = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+      const std::uint64_t byte = offset + i < sample.size() ? sample[offset + i] : 0;
+      little |= byte << (8 * i);
+      big = big << 8 | byte;
+    }
+    EXPECT_EQ(reader.readZeroPadded<T>(offset, ByteOrder::littleEndian), static_cast<T>(little))
+        << sizeof(T) << " bytes at " << offset;
+    EXPECT_EQ(reader.readZeroPadded<T>(offset, ByteOrder::bigEndian), static_cast<T>(big))
+        << sizeof(T) << " bytes at " << offset;
+  }
+}
+
+TEST(ByteReaderTests, ZeroPaddedReadsAgreeInsideAndAcrossTheEnd) {
+  const ByteReader reader(sample);
+  expectZeroPaddedAtEveryOffset<std::uint8_t>(reader);
+  expectZeroPaddedAtEveryOffset<std::uint16_t>(reader);
+  expectZeroPaddedAtEveryOffset<std::uint32_t>(reader);
+  expectZeroPaddedAtEveryOffset<std::uint64_t>(reader);
+}
+
 }  // namespace
 }  // namespace letterwise

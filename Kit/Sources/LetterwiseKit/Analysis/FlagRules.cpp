@@ -15,6 +15,7 @@
 #include "LetterwiseKit/HTML/HTMLReducer.hpp"
 #include "LetterwiseKit/HTML/PlainTextBody.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
+#include "LetterwiseKit/Text/Ascii.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise::MessageAnalyzer {
@@ -85,6 +86,7 @@ std::optional<Flag> replyToOtherDomain(const MessageAnalysis& analysis, const Pa
 // The distinct embedding, override and isolate controls of a text, labelled and sorted.
 std::vector<std::string> reorderingControls(std::string_view text) {
   std::vector<std::string> labels;
+  if (ascii::isAscii(text)) return labels;
   for (char32_t scalar : utf8ToCodePoints(text)) {
     if (!VisibleText::isReorderingControl(scalar)) continue;
     // A reordering control on its own is shown as nothing but its label, "⟨U+202E⟩".
@@ -96,6 +98,7 @@ std::vector<std::string> reorderingControls(std::string_view text) {
 }
 
 bool hasReorderingControl(std::string_view text) {
+  if (ascii::isAscii(text)) return false;
   for (char32_t scalar : utf8ToCodePoints(text))
     if (VisibleText::isReorderingControl(scalar)) return true;
   return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <unordered_map>
 #include <utility>
 
 #include "LetterwiseKit/Analysis/Headers/VisibleText.hpp"
@@ -209,7 +210,15 @@ std::vector<std::string> extensions(std::string_view filename) {
 }
 
 std::optional<Family> familyOfExtension(std::string_view extension) {
-  if (auto family = lookUp(extensionRows(), extension)) return family;
+  // Asked for every attachment of a message, which may have thousands: the rows as one hash,
+  // the first row that names an extension keeping it as the walk along the rows would.
+  static const auto byExtension = [] {
+    std::unordered_map<std::string_view, Family> table;
+    for (const auto& row : extensionRows())
+      for (std::string_view key : row.keys) table.try_emplace(key, row.family);
+    return table;
+  }();
+  if (const auto found = byExtension.find(extension); found != byExtension.end()) return found->second;
   if (executableExtensions().count(extension)) return Family::executable;
   if (diskImageExtensions().count(extension)) return Family::diskImage;
   return std::nullopt;

@@ -246,12 +246,20 @@ NativeCFB::Entry NativeCFB::makeEntry(std::uint32_t e, int parent) const {
   const std::uint16_t nameBytes = u16(at + 64);
   if (nameBytes >= 3) {
     const std::size_t units = std::min<std::size_t>(31, (nameBytes - 1) / 2);
-    entry.name.reserve(units);
-    for (std::size_t i = 0; i < units; ++i) {
-      char16_t unit = u16(at + i * 2);
+    // Gathered first and stored in one piece: a directory of many thousand entries would
+    // otherwise grow each name a few times over. A name inside the file is read straight from
+    // its bytes; one that the end of the file cuts off reads as zeros from there.
+    std::array<char16_t, 31> units16{};
+    const bool inside = file_.contains(at, units * 2);
+    const std::uint8_t* raw = file_.bytes().data() + (inside ? at : 0);
+    std::size_t length = 0;
+    for (; length < units; ++length) {
+      const char16_t unit =
+          inside ? static_cast<char16_t>(raw[length * 2] | raw[length * 2 + 1] << 8) : u16(at + length * 2);
       if (unit == 0) break;
-      entry.name.push_back(unit);
+      units16[length] = unit;
     }
+    entry.name.assign(units16.data(), length);
   }
   const std::uint8_t type = u8(at + 66);
   entry.type = type == 5 ? EntryType::root : type == 1 ? EntryType::storage : EntryType::stream;
@@ -291,7 +299,10 @@ void NativeCFB::buildTree() {
 std::optional<NativeCFB::Frame> NativeCFB::frameFor(int entryIndex, std::vector<bool>& entered) {
   const std::uint32_t child = links(static_cast<std::uint32_t>(entries_[entryIndex].id)).child;
   if (child == noStream || child >= entryCount_) return std::nullopt;
-  return Frame{entryIndex, collectSiblings(child, entered), 0};
+  Frame frame{entryIndex, collectSiblings(child, entered), 0};
+  // Every sibling collected becomes a child of the entry.
+  entries_[entryIndex].children.reserve(frame.ids.size());
+  return frame;
 }
 
 // In-order walk of one storage's sibling tree with an explicit stack, so that no nesting

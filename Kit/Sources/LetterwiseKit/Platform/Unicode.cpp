@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LetterwiseKit/Platform/ICUModule.hpp"
+#include "LetterwiseKit/Text/Ascii.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 // ICU answers through its module (Platform/ICUModule.hpp); ASCII, which most of what an
@@ -16,9 +17,7 @@
 namespace letterwise::unicode {
 namespace {
 
-bool allAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
+using ascii::isAscii;
 
 }  // namespace
 
@@ -42,11 +41,11 @@ std::string asciiCaseChanged(std::string_view text, char first, char last) {
 // without a trip through UTF-16 and the case tables: an analysis does so once per link and
 // once per stream of a compound file.
 std::string toLowerFull(std::string_view utf8) {
-  if (allAscii(utf8)) return asciiCaseChanged(utf8, 'A', 'Z');
+  if (isAscii(utf8)) return asciiCaseChanged(utf8, 'A', 'Z');
   return utf16ToUtf8(toLowerFull(utf8ToUtf16(utf8)));
 }
 std::string toUpperFull(std::string_view utf8) {
-  if (allAscii(utf8)) return asciiCaseChanged(utf8, 'a', 'z');
+  if (isAscii(utf8)) return asciiCaseChanged(utf8, 'a', 'z');
   return utf16ToUtf8(toUpperFull(utf8ToUtf16(utf8)));
 }
 
@@ -96,6 +95,12 @@ std::string trimScalars(std::string_view utf8, bool (*isTrimmed)(char32_t)) {
 std::string removeScalars(std::string_view utf8, bool (*isRemoved)(char32_t)) {
   std::string out;
   out.reserve(utf8.size());
+  // Every attachment's name passes here; in ASCII each byte is its own scalar.
+  if (isAscii(utf8)) {
+    for (char c : utf8)
+      if (!isRemoved(static_cast<unsigned char>(c))) out.push_back(c);
+    return out;
+  }
   for (std::size_t i = 0; i < utf8.size();) {
     const Utf8Step step = utf8CodePointAt(utf8, i);
     if (!isRemoved(step.codePoint)) out.append(utf8.substr(step.start, step.end - step.start));
@@ -105,12 +110,6 @@ std::string removeScalars(std::string_view utf8, bool (*isRemoved)(char32_t)) {
 }
 
 namespace {
-
-bool isAscii(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
 
 // Calls visit(start, end) with the byte range of each user-perceived character in order
 // until it returns false. Pure ASCII needs no break iterator: every byte is a character of
@@ -206,14 +205,14 @@ bool hasNumericType(char32_t cp) { return cp < 0x80 ? cp >= '0' && cp <= '9' : I
 
 std::string nfkc(std::string_view utf8) {
   // Every ASCII character is its own normal form.
-  if (allAscii(utf8)) return std::string(utf8);
+  if (isAscii(utf8)) return std::string(utf8);
   return ICUModule::get().nfkc(utf8);
 }
 
 bool canonicallyEquivalent(std::string_view a, std::string_view b) {
   if (a == b) return true;
   // ASCII text is its own composed form, so two different ASCII texts differ composed too.
-  if (allAscii(a) && allAscii(b)) return false;
+  if (isAscii(a) && isAscii(b)) return false;
   return ICUModule::get().canonicallyEquivalent(a, b);
 }
 

@@ -5,6 +5,9 @@
 // char, std::uint8_t, char16_t and char32_t all widen to char32_t without changing a value
 // in the ASCII range.
 
+#include <algorithm>
+#include <string_view>
+
 namespace letterwise::ascii {
 
 constexpr bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
@@ -30,6 +33,12 @@ constexpr Unit toLower(Unit c) {
 template <typename Unit>
 constexpr Unit toUpper(Unit c) {
   return isLower(static_cast<char32_t>(c)) ? static_cast<Unit>(c - ('a' - 'A')) : c;
+}
+
+// Whether UTF-8 text is all ASCII, each byte a character of its own: text that needs no
+// decoding and no tables beyond ASCII's.
+inline bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace letterwise::ascii

@@ -38,6 +38,16 @@ class ByteReader {
   template <std::unsigned_integral T>
   T readZeroPadded(std::uint64_t offset, ByteOrder order) const {
     T value = 0;
+    // A number wholly inside, which nearly every read is, needs no test per byte; compilers
+    // turn this loop into one load.
+    if (contains(offset, sizeof(T))) {
+      const std::uint8_t* at = bytes_.data() + offset;
+      for (std::size_t i = 0; i < sizeof(T); ++i) {
+        const std::size_t place = order == ByteOrder::littleEndian ? i : sizeof(T) - 1 - i;
+        value = static_cast<T>(value | static_cast<T>(static_cast<T>(at[i]) << (8 * place)));
+      }
+      return value;
+    }
     for (std::size_t i = 0; i < sizeof(T); ++i) {
       const std::uint8_t byte = offset < bytes_.size() && i < bytes_.size() - offset ? bytes_[offset + i] : 0;
       const std::size_t place = order == ByteOrder::littleEndian ? i : sizeof(T) - 1 - i;
