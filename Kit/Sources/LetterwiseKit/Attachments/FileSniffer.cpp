@@ -30,6 +30,8 @@ DetectedType signature(Family family, std::string label) { return {family, std::
 // Compares a signature with the bytes at an offset, failing when the bytes are too few.
 bool matchesAt(ByteView bytes, std::string_view expected, std::size_t offset) {
   if (bytes.size() < offset || bytes.size() - offset < expected.size()) return false;
+  // Most signatures are told apart by their first byte, without a call to compare the rest.
+  if (!expected.empty() && bytes[offset] != static_cast<std::uint8_t>(expected.front())) return false;
   return asChars(bytes.subspan(offset, expected.size())) == expected;
 }
 

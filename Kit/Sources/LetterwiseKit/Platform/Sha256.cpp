@@ -13,11 +13,11 @@ std::string sha256Hex(ByteView bytes) {
   std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
   sha256_digest(&context, digest.size(), digest.data());
   static constexpr char hex[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(digest.size() * 2);
-  for (std::uint8_t byte : digest) {
-    text.push_back(hex[byte >> 4]);
-    text.push_back(hex[byte & 0x0F]);
+  // Written in place: a message may have a hundred thousand attachments to hash.
+  std::string text(digest.size() * 2, '\0');
+  for (std::size_t i = 0; i < digest.size(); ++i) {
+    text[2 * i] = hex[digest[i] >> 4];
+    text[2 * i + 1] = hex[digest[i] & 0x0F];
   }
   return text;
 }
