@@ -369,6 +369,34 @@ TEST(EngineAgreementTests, StreamNamesAlikeButForTwoLettersAreReadApart) {
   }
 }
 
+// Small attachments travel from the script engine in shared buffers and large ones alone:
+// every attachment keeps its own bytes whatever its size and wherever a buffer fills.
+TEST(EngineAgreementTests, ScriptOutlookAttachmentsOfEverySizeKeepTheirBytes) {
+  const std::vector<std::size_t> sizes{1, 64, 65, 4095, 4096, 65535, 65536, 65537, 300000};
+  test::MsgPart message;
+  message.unicode(0x0037, "sizes");
+  std::vector<Bytes> contents;
+  // Forty of almost 64 KB fill more than two shared buffers.
+  for (int round = 0; round < 40; ++round) {
+    for (std::size_t size : round == 0 ? sizes : std::vector<std::size_t>{65000}) {
+      Bytes content(size);
+      for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<std::uint8_t>((i * 7 + contents.size() * 13) & 0xff);
+      test::MsgPart attachment;
+      attachment.unicode(0x3707, "part" + std::to_string(contents.size()) + ".bin").binary(0x3701, content);
+      message.attachments.push_back(std::move(attachment));
+      contents.push_back(std::move(content));
+    }
+  }
+  // The script engine is the one that hands attachments over with their bytes.
+  const ParsedMessage parsed = scriptEngine().parse(test::buildMsg(message), "m.msg", MailFormat::msg);
+  ASSERT_TRUE(parsed.evidence);
+  ASSERT_EQ(parsed.evidence->attachments.size(), contents.size());
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    const auto& content = parsed.evidence->attachments[i].content;
+    EXPECT_EQ(Bytes(content.begin(), content.end()), contents[i]) << "attachment " << i;
+  }
+}
+
 TEST(EngineAgreementTests, BothEnginesReadTheOutlookCorpusAlike) {
   auto files = test::corpusFiles({".msg"});
   if (files.empty()) GTEST_SKIP() << "no shared corpus";
