@@ -13,6 +13,7 @@ function wordsLeftOutWarning(count) {
 }
 
 function bytesOf(content) {
+  if (content instanceof Uint8Array) return content;
   if (content instanceof ArrayBuffer) return new Uint8Array(content);
   if (ArrayBuffer.isView(content)) return new Uint8Array(content.buffer, content.byteOffset, content.byteLength);
   if (typeof content === 'string') return new TextEncoder().encode(content);
