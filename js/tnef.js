@@ -146,7 +146,8 @@ function withoutTrailingNuls(text) {
 function withoutTrailingZeros(view) {
   let end = view.length;
   while (end > 0 && view[end - 1] === 0) end--;
-  return view.subarray(0, end);
+  // A view made for every attachment's name was much of what reading a name cost.
+  return end === view.length ? view : view.subarray(0, end);
 }
 
 // One MAPI property block: count, then each property's tag, name (for named ones) and values.
