@@ -114,8 +114,11 @@ function withoutTrailingNuls(text) {
 function html8Of(msgReader) {
   const cfb = msgReader.reader;
   const root = cfb.propertyData[0];
+  const wanted = '__substg1.0_1013001e';
   for (const id of root.children || []) {
-    if (cfb.propertyData[id].name.toLowerCase() === '__substg1.0_1013001e') return cfb.readProperty(cfb.propertyData[id]);
+    // Only a name of its length can be it: the message's storage may hold many thousands.
+    const name = cfb.propertyData[id].name;
+    if (name.length === wanted.length && name.toLowerCase() === wanted) return cfb.readProperty(cfb.propertyData[id]);
   }
   return undefined;
 }
