@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <boost/json/serializer.hpp>
+#include <charconv>
 #include <cstring>
 #include <utility>
 
@@ -73,7 +74,50 @@ void TextWriter::serialize(auto& serializer) {
   }
 }
 
+// Short texts, keys above all, are most of what a message writes: they are scanned and copied
+// once, straight into the buffer, without a test for room per piece.
+bool TextWriter::quotedInBuffer(std::string_view text, char after) {
+  // Each byte escaped takes at most six; the quotes and `after` three more.
+  const std::size_t worst = text.size() * 6 + 3;
+  if (worst > buffer_.size()) return false;
+  if (worst > buffer_.size() - used_) flush();
+  char* out = buffer_.data() + used_;
+  *out++ = '"';
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t run = plainRun(text, at);
+    if (run != 0) std::memcpy(out, text.data() + at, run);
+    out += run;
+    at += run;
+    if (at == text.size()) break;
+    const Escape& escape = escapes[static_cast<unsigned char>(text[at++])];
+    std::memcpy(out, escape.text.data(), escape.text.size());
+    out += escape.size;
+  }
+  *out++ = '"';
+  if (after != 0) *out++ = after;
+  used_ = static_cast<std::size_t>(out - buffer_.data());
+  return true;
+}
+
+void TextWriter::key(std::string_view text) {
+  if (quotedInBuffer(text, ':')) return;
+  string(text);
+  punctuation(':');
+}
+
+void TextWriter::raw(std::string_view text) {
+  if (text.size() > buffer_.size() - used_) flush();
+  // Longer than the buffer only if a caller writes more than a number.
+  if (text.size() > buffer_.size()) {
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return;
+  }
+  text.copy(buffer_.data() + used_, text.size());
+  used_ += text.size();
+}
+
 void TextWriter::string(std::string_view text) {
+  if (quotedInBuffer(text, 0)) return;
   punctuation('"');
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t run = plainRun(text, at);
@@ -93,6 +137,14 @@ void TextWriter::string(std::string_view text) {
     used_ += escape.size;
   }
   punctuation('"');
+}
+
+void write(TextWriter& out, bool flag) { out.raw(flag ? "true" : "false"); }
+
+void write(TextWriter& out, std::int64_t number) {
+  std::array<char, 24> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+  out.raw(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
 }
 
 void TextWriter::value(const boost::json::value& json) {

@@ -7,6 +7,7 @@
 // number, a date, an enum, a record written by hand) is small and goes through its own toJson.
 
 #include <boost/json/value.hpp>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -30,6 +31,10 @@ class TextWriter {
   void punctuation(char c);
   // Quoted and escaped as the serializer escapes.
   void string(std::string_view text);
+  // A record's key: the string, then the colon.
+  void key(std::string_view text);
+  // Text that is JSON as it stands: a number or a literal.
+  void raw(std::string_view text);
   // Padded standard Base64, quoted.
   void base64(ByteView bytes);
   void value(const boost::json::value& json);
@@ -38,6 +43,9 @@ class TextWriter {
 
  private:
   void serialize(auto& serializer);
+  // Writes the quoted text and then `after` (if not zero) when the text fits the buffer even
+  // with every byte escaped; false, having written nothing, when it may not fit.
+  bool quotedInBuffer(std::string_view text, char after);
 
   std::ostream& out_;
   std::string buffer_;
@@ -47,6 +55,15 @@ class TextWriter {
 inline void write(TextWriter& out, const std::string& text) { out.string(text); }
 inline void write(TextWriter& out, const Bytes& bytes) { out.base64(bytes); }
 inline void write(TextWriter& out, const SharedBytes& bytes) { out.base64(bytes); }
+// Numbers, flags and enum cases are written without a JSON value in between: a message's
+// attachments have several each, and hundreds of thousands of attachments make them add up.
+void write(TextWriter& out, bool flag);
+void write(TextWriter& out, std::int64_t number);
+inline void write(TextWriter& out, std::int32_t number) { write(out, static_cast<std::int64_t>(number)); }
+template <NamedEnum E>
+void write(TextWriter& out, const E& value) {
+  out.string(toString(value));
+}
 
 template <typename T>
 void write(TextWriter& out, const std::vector<T>& items);
@@ -77,8 +94,7 @@ template <typename T, typename Kind>
 void writeField(TextWriter& out, bool& first, std::string_view key, const T& value, Kind kind) {
   if (!first) out.punctuation(',');
   first = false;
-  out.string(key);
-  out.punctuation(':');
+  out.key(key);
   if constexpr (std::is_same_v<Kind, ByType>)
     write(out, value);
   else
