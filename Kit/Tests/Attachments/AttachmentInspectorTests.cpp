@@ -91,6 +91,10 @@ TEST(AttachmentInspectorTests, MacroEvidence) {
        std::nullopt},
       {"no extension", "noextension", Bytes{'h', 'i'}, std::nullopt},
       {"macro extension on text", "notes.xlsm", Bytes{'h', 'i'}, "is a macro-enabled Office file type (.xlsm)"},
+      {"padded last extension", "notes.txt. XLSM_\u00A0", Bytes{'h', 'i'},
+       "is a macro-enabled Office file type (.xlsm)"},
+      {"macro extension not last", "notes.docm.txt", Bytes{'h', 'i'}, std::nullopt},
+      {"dot alone at the end", "notes.docm.", Bytes{'h', 'i'}, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(inspect(attachment(c.filename, c.content)).macroEvidence, c.evidence) << c.what;
 }

@@ -59,9 +59,19 @@ TEST(JsonStreamTests, WritesEveryByteAsTheSerializerDoesWhereverItFalls) {
 // Short texts of every kind, escapes and bytes that are not UTF-8 among them, falling at every
 // offset near the end of the buffer, where a text stops fitting whole and is written in pieces.
 TEST(JsonStreamTests, ShortTextsAreWrittenAsTheSerializerWritesThemAtEveryEdgeOfTheBuffer) {
-  const std::vector<std::string> kinds = {
-      "", "a", "plain name.pdf", "\"", "\\", "\x01\x1f", "tab\there", "é “quoted”", "\xff\xfe bad \xc3",
-      "ends in quote\"", std::string(40, '"'), std::string(1, '\0') + "after nul", std::string(9000, '\n')};
+  const std::vector<std::string> kinds = {"",
+                                          "a",
+                                          "plain name.pdf",
+                                          "\"",
+                                          "\\",
+                                          "\x01\x1f",
+                                          "tab\there",
+                                          "é “quoted”",
+                                          "\xff\xfe bad \xc3",
+                                          "ends in quote\"",
+                                          std::string(40, '"'),
+                                          std::string(1, '\0') + "after nul",
+                                          std::string(9000, '\n')};
   for (std::size_t lead = 0; lead < 64; ++lead) {
     std::vector<std::string> texts = {std::string(65'536 - 60 + lead, 'x')};
     for (std::size_t round = 0; round < 3; ++round) texts.insert(texts.end(), kinds.begin(), kinds.end());
@@ -86,8 +96,8 @@ struct JsonFieldList<Numbers> {
   using R = Numbers;
   static constexpr std::string_view name = "Numbers";
   static constexpr auto fields = std::tuple{
-      jsonField("big", &R::big),       jsonField("small", &R::small), jsonField("flag", &R::flag),
-      jsonField("family", &R::family), jsonField("maybe", &R::maybe), jsonField("many", &R::many),
+      jsonField("big", &R::big),           jsonField("small", &R::small), jsonField("flag", &R::flag),
+      jsonField("family", &R::family),     jsonField("maybe", &R::maybe), jsonField("many", &R::many),
       jsonField("fraction", &R::fraction),
   };
 };
@@ -99,7 +109,13 @@ TEST(JsonStreamTests, NumbersFlagsAndCasesAreWrittenAsTheSerializerWritesThem) {
   constexpr auto lowest = std::numeric_limits<std::int64_t>::min(), highest = std::numeric_limits<std::int64_t>::max();
   const std::vector<Numbers> records = {
       {},
-      {lowest, std::numeric_limits<std::int32_t>::min(), true, DetectedType::Family::wordDocument, lowest, {lowest, -1, 0, 1, highest}, -0.5},
+      {lowest,
+       std::numeric_limits<std::int32_t>::min(),
+       true,
+       DetectedType::Family::wordDocument,
+       lowest,
+       {lowest, -1, 0, 1, highest},
+       -0.5},
       {highest, std::numeric_limits<std::int32_t>::max(), false, DetectedType::Family::pdf, 0, {}, 1e300},
       {-10, 10, true, DetectedType::Family::outlookMessage, std::nullopt, {1000000007}, 3}};
   boost::json::array tree;

@@ -44,6 +44,12 @@ std::string_view trimmed(std::string_view text, std::initializer_list<std::strin
   return text;
 }
 
+// A piece after a dot as the rules compare extensions: without the pads a name may put around
+// it, in lower case.
+std::string extensionOf(std::string_view piece) {
+  return unicode::toLowerFull(trimmed(piece, {" ", "_", "-", "\u00A0"}));
+}
+
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> pieces;
   for (std::size_t start = 0;;) {
@@ -180,8 +186,11 @@ AttachmentReport inspect(const MessageEvidence::Attachment& attachment, bool has
   else
     report.sha256 = sha256Hex(content);
 
-  auto exts = extensions(attachment.filename);
-  std::string ext = exts.empty() ? std::string() : exts.back();
+  // Only the last extension counts here; the name's others are not worth a string each.
+  const std::size_t lastDot = attachment.filename.rfind('.');
+  const std::string ext = lastDot == std::string::npos
+                              ? std::string()
+                              : extensionOf(std::string_view(attachment.filename).substr(lastDot + 1));
 
   const auto& detected = report.detected;
   bool container = isOneOf(detected.family, {Family::wordDocument, Family::spreadsheet, Family::presentation,
@@ -200,12 +209,16 @@ AttachmentReport inspect(const MessageEvidence::Attachment& attachment, bool has
 }
 
 std::vector<std::string> extensions(std::string_view filename) {
-  auto pieces = split(filename, '.');
-  if (pieces.size() < 2) return {};
+  std::size_t dot = filename.find('.');
+  if (dot == std::string_view::npos) return {};
   std::vector<std::string> result;
-  result.reserve(pieces.size() - 1);
-  for (std::size_t i = 1; i < pieces.size(); ++i)
-    result.push_back(unicode::toLowerFull(trimmed(pieces[i], {" ", "_", "-", "\u00A0"})));
+  result.reserve(
+      static_cast<std::size_t>(std::count(filename.begin() + static_cast<std::ptrdiff_t>(dot), filename.end(), '.')));
+  for (; dot != std::string_view::npos;) {
+    const std::size_t next = filename.find('.', dot + 1);
+    result.push_back(extensionOf(filename.substr(dot + 1, next == std::string_view::npos ? next : next - dot - 1)));
+    dot = next;
+  }
   return result;
 }
 

@@ -105,6 +105,18 @@ void TextWriter::key(std::string_view text) {
   punctuation(':');
 }
 
+void TextWriter::plainKey(std::string_view text) {
+  if (text.size() + 3 > buffer_.size()) return key(text);
+  if (text.size() + 3 > buffer_.size() - used_) flush();
+  char* out = buffer_.data() + used_;
+  *out++ = '"';
+  std::memcpy(out, text.data(), text.size());
+  out += text.size();
+  *out++ = '"';
+  *out++ = ':';
+  used_ = static_cast<std::size_t>(out - buffer_.data());
+}
+
 void TextWriter::raw(std::string_view text) {
   if (text.size() > buffer_.size() - used_) flush();
   // Longer than the buffer only if a caller writes more than a number.

@@ -33,6 +33,8 @@ class TextWriter {
   void string(std::string_view text);
   // A record's key: the string, then the colon.
   void key(std::string_view text);
+  // The same for a key that needsNoEscape has let through.
+  void plainKey(std::string_view text);
   // Text that is JSON as it stands: a number or a literal.
   void raw(std::string_view text);
   // Padded standard Base64, quoted.
@@ -65,6 +67,14 @@ void write(TextWriter& out, const E& value) {
   out.string(toString(value));
 }
 
+// Whether a key is written as it stands between its quotes: printable ASCII other than the
+// quote and the backslash.
+constexpr bool needsNoEscape(std::string_view key) {
+  for (char c : key)
+    if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
+  return true;
+}
+
 template <typename T>
 void write(TextWriter& out, const std::vector<T>& items);
 template <HasJsonFieldList Record>
@@ -94,7 +104,7 @@ template <typename T, typename Kind>
 void writeField(TextWriter& out, bool& first, std::string_view key, const T& value, Kind kind) {
   if (!first) out.punctuation(',');
   first = false;
-  out.key(key);
+  out.plainKey(key);
   if constexpr (std::is_same_v<Kind, ByType>)
     write(out, value);
   else
@@ -113,6 +123,9 @@ void writeField(TextWriter& out, bool& first, std::string_view key, const Option
 
 template <HasJsonFieldList Record>
 void write(TextWriter& out, const Record& record) {
+  static_assert(
+      std::apply([](const auto&... field) { return (needsNoEscape(field.key) && ...); }, JsonFieldList<Record>::fields),
+      "a key the writer would have to escape");
   out.punctuation('{');
   bool first = true;
   std::apply([&](const auto&... field) { (writeField(out, first, field.key, record.*field.member, field.kind), ...); },
