@@ -31,11 +31,12 @@ std::string_view trimmed(std::string_view text, std::initializer_list<std::strin
   for (bool changed = true; changed;) {
     changed = false;
     for (std::string_view pad : pads) {
-      if (text.starts_with(pad)) {
+      // The end bytes first: most names have no pad, and this asks once per attachment.
+      if (!text.empty() && text.front() == pad.front() && text.starts_with(pad)) {
         text.remove_prefix(pad.size());
         changed = true;
       }
-      if (text.ends_with(pad)) {
+      if (!text.empty() && text.back() == pad.back() && text.ends_with(pad)) {
         text.remove_suffix(pad.size());
         changed = true;
       }
