@@ -93,14 +93,18 @@ std::string trimScalars(std::string_view utf8, bool (*isTrimmed)(char32_t)) {
 }
 
 std::string removeScalars(std::string_view utf8, bool (*isRemoved)(char32_t)) {
-  std::string out;
-  out.reserve(utf8.size());
-  // Every attachment's name passes here; in ASCII each byte is its own scalar.
+  // Every attachment's name passes here; in ASCII each byte is its own scalar, and the kept
+  // ones are written in place.
   if (isAscii(utf8)) {
+    std::string out(utf8.size(), '\0');
+    char* at = out.data();
     for (char c : utf8)
-      if (!isRemoved(static_cast<unsigned char>(c))) out.push_back(c);
+      if (!isRemoved(static_cast<unsigned char>(c))) *at++ = c;
+    out.resize(static_cast<std::size_t>(at - out.data()));
     return out;
   }
+  std::string out;
+  out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
     const Utf8Step step = utf8CodePointAt(utf8, i);
     if (!isRemoved(step.codePoint)) out.append(utf8.substr(step.start, step.end - step.start));
