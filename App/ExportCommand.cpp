@@ -132,7 +132,9 @@ int printConfined(const ExportRequest& exporting, const MessageExport::PendingPD
   try {
     const int count = MessageExport::writePDF(pages, paper, pdf);
     if (::write(report, &count, sizeof count) != static_cast<ssize_t>(sizeof count)) return exitFailure;
-    return exitSuccess;
+    // The PDF is written and said: the process ends without taking its thousand laid-out
+    // pages and the message apart piece by piece, which the parent would wait for.
+    ConfinedProcess::end(exitSuccess);
   } catch (const MessageExport::Failure& failure) {
     printUserMessage(ExportWords::saveFailed(exporting.output + "\n" + failure.description));
     return exitFailure;

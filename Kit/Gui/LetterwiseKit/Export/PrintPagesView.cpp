@@ -132,13 +132,13 @@ bool keepParagraphs(StyledText& text, std::size_t paragraphs) {
   return false;
 }
 
-// Qt lets go of a paragraph's shaped text once the paragraph is laid out, and shapes all of it
-// again for every line it draws later: a paragraph that runs over many pages was shaped once
-// per page. A long one keeps its shaping; a short one costs little to shape again.
-void keepLongParagraphsShaped(QTextDocument& document) {
-  constexpr int longParagraph = 2048;
+// Qt lets go of a paragraph's shaped text once the paragraph is laid out, and shapes it all
+// again when it draws the paragraph: a paragraph that runs over many pages was shaped once per
+// page, and a page of short paragraphs twice over. Every paragraph keeps its shaping; the
+// document holds no more than the pages kept can show.
+void keepParagraphsShaped(QTextDocument& document) {
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-    if (block.length() > longParagraph) block.layout()->setCacheEnabled(true);
+    block.layout()->setCacheEnabled(true);
 }
 
 }  // namespace
@@ -202,7 +202,7 @@ PrintPagesView::Filled PrintPagesView::fill(StyledText text, std::size_t most, i
   filled.textCut = keepParagraphs(text, std::min(most, paragraphsWithin(text, allowed, geometry_.body().height())));
   filled.length = text.length();
   filled.adapter->setText(std::move(text));
-  keepLongParagraphsShaped(*filled.document);
+  keepParagraphsShaped(*filled.document);
   return filled;
 }
 
