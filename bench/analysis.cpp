@@ -1,7 +1,8 @@
 // Analysing one large message under the parse service's limits (none): 2,000 distinct
 // links in the HTML body and 200 in the plain text, 500 header lines of which 100 are
 // Received headers, and 50 attachments of 1 MB each, all hashed. The preview limits run
-// beside it for comparison.
+// beside it for comparison. Then a flood of links: a plain body of 10 MB of distinct bare
+// addresses, one a line, under both limits.
 
 #include <benchmark/benchmark.h>
 
@@ -56,5 +57,27 @@ BENCHMARK(analyseLargeMessageFull)->Unit(benchmark::kMillisecond);
 
 void analyseLargeMessagePreview(benchmark::State& state) { analyse(state, AnalysisLimits::preview); }
 BENCHMARK(analyseLargeMessagePreview)->Unit(benchmark::kMillisecond);
+
+ParsedMessage bareAddresses() {
+  ParsedMessage message;
+  message.evidence = MessageEvidence{};
+  std::string text;
+  for (std::size_t i = 0; text.size() < 10 * 1024 * 1024; ++i)
+    text += "https://example.com/item/" + std::to_string(i) + "\r\n";
+  message.text = std::move(text);
+  return message;
+}
+
+void analyseFlood(benchmark::State& state, const AnalysisLimits& limits) {
+  const ParsedMessage message = bareAddresses();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(MessageAnalyzer::analyze(message, std::nullopt, MailFormat::eml, limits));
+}
+
+void analyseBareAddressesFull(benchmark::State& state) { analyseFlood(state, AnalysisLimits::full); }
+BENCHMARK(analyseBareAddressesFull)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void analyseBareAddressesPreview(benchmark::State& state) { analyseFlood(state, AnalysisLimits::preview); }
+BENCHMARK(analyseBareAddressesPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -2,7 +2,8 @@
 // links found in bodies and the inspection of each. Nothing crashes or hangs; decoding never
 // lengthens its text; a gateway is named whenever one is found; every report is valid UTF-8
 // and reads back from its JSON as it was; one inspector judging the links in turn, with what
-// it remembers of each host, answers as inspecting each alone does.
+// it remembers of each host, answers as inspecting each alone does; ASCII text, scanned without
+// the regular expression, gives the addresses the regular expression finds.
 #include <cstddef>
 #include <cstdint>
 
@@ -50,6 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const LinkReport report = LinkInspector::inspect(given);
   checkReport(report);
   require(inspector.inspect(LinkExtractor::Raw(given)) == report);
+  // A line break then a character outside ASCII add no address, but send the text through the
+  // regular expression.
+  require(LinkExtractor::urlsInText(text) == LinkExtractor::urlsInText(text + "\n\u00E9"));
   // The bodies' links, each inspected; the scan reads no more than it is allowed.
   const auto found = LinkExtractor::extract(body, text, 4096);
   for (const auto& raw : found) {

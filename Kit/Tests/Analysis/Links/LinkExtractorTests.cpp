@@ -48,6 +48,37 @@ TEST(LinkExtractorTests, AddressesInText) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(LinkExtractor::urlsInText(text), expected) << text;
 }
 
+// ASCII text is scanned without the regular expression; beside a character outside ASCII
+// the same text goes through it, and both ways must find the same addresses.
+TEST(LinkExtractorTests, AsciiTextFindsWhatThePatternFinds) {
+  Strings texts{"HtTpS://a.example/x",
+                "hTTp://a",
+                "WwW.a",
+                "http:/a",
+                "https:/a",
+                "https:// a",
+                "http://",
+                "www.",
+                "wwww.a",
+                "www.www.a",
+                "https://https://a",
+                "http://www.a",
+                "a.www.b",
+                "x-www.a",
+                "_www.a",
+                "9http://a",
+                "(http://a.example/(b))).",
+                "'www.a.example/'s",
+                "http://a\r\nwww.b"};
+  for (int c = 0; c < 0x80; ++c) {
+    const std::string one(1, static_cast<char>(c));
+    texts.push_back(one + "www.a" + one + "b" + one);
+    texts.push_back("http://a" + one + "https://b" + one + "." + one);
+  }
+  for (const std::string& text : texts)
+    EXPECT_EQ(LinkExtractor::urlsInText(text), LinkExtractor::urlsInText(text + "\n\u00E9")) << text;
+}
+
 TEST(LinkExtractorTests, Anchors) {
   const std::vector<std::pair<std::string, std::vector<Raw>>> cases{
       {"<a href=\" https://example.com/x \">Click here</a>", {link("https://example.com/x", "Click here")}},

@@ -61,12 +61,13 @@ bool mayHoldAddress(std::string_view text) {
   return false;
 }
 
-// Removes trailing punctuation one character at a time; a closing parenthesis stays when
-// the match opens at least as many as it closes. The parentheses are counted once, so a
-// match ending in a long run of them is still trimmed in one pass.
-std::string trimTrailing(std::string match) {
+// How much of a match stays once trailing punctuation is removed one character at a time;
+// a closing parenthesis stays when the match opens at least as many as it closes. The
+// parentheses are counted once, so a match ending in a long run of them is still trimmed in
+// one pass.
+std::size_t trimmedLength(std::string_view match) {
   // Most addresses end in a letter, a digit or a slash: nothing to look at.
-  if (!endsWithTrailingPunctuation(match)) return match;
+  if (!endsWithTrailingPunctuation(match)) return match.size();
   std::size_t opening = 0;
   std::size_t closing = 0;
   // Where the run of trailing punctuation at the end begins. Each character of the run is
@@ -74,7 +75,7 @@ std::string trimTrailing(std::string match) {
   std::size_t runStart = match.size();
   bool inRun = false;
   const auto visit = [&](std::size_t start, std::size_t end) {
-    const std::string_view character = std::string_view(match).substr(start, end - start);
+    const std::string_view character = match.substr(start, end - start);
     if (character == "(") ++opening;
     if (character == ")") ++closing;
     const bool punctuation = isTrailingPunctuation(character);
@@ -87,18 +88,87 @@ std::string trimTrailing(std::string match) {
   } else {
     unicode::forEachGrapheme(match, visit);
   }
-  if (!inRun) return match;
+  if (!inRun) return match.size();
   std::size_t keep = match.size();
   while (keep > runStart) {
     std::size_t start = previousUtf8Boundary(match, keep, runStart);
-    if (std::string_view(match).substr(start, keep - start) == ")") {
+    if (match.substr(start, keep - start) == ")") {
       if (opening >= closing) break;
       --closing;
     }
     keep = start;
   }
-  match.resize(keep);
-  return match;
+  return keep;
+}
+
+// What the pattern makes of each ASCII character, asked of the pattern itself once, so that
+// the scan of ASCII text below cannot come to differ from it.
+struct AsciiVerdicts {
+  std::array<bool, 128> continuesAddress{};  // may stand inside an address
+  std::array<bool, 128> joinsWord{};         // no address begins right after it
+};
+
+const AsciiVerdicts& asciiVerdicts() {
+  static const AsciiVerdicts verdicts = [] {
+    AsciiVerdicts v;
+    for (char16_t c = 0; c < 128; ++c) {
+      const std::u16string inside = u"www.a" + std::u16string(1, c) + u"a";
+      const auto whole = urlPattern().allMatches(inside);
+      v.continuesAddress[c] = !whole.empty() && whole.front().start == 0 && whole.front().end == inside.size();
+      const std::u16string after = std::u16string(1, c) + u"www.a";
+      const auto found = urlPattern().allMatches(after);
+      v.joinsWord[c] = found.empty() || found.front().start != 1;
+    }
+    return v;
+  }();
+  return verdicts;
+}
+
+// The pattern's matches in ASCII text without a trip through UTF-16 and the regular
+// expression engine, which a body of a million addresses would spend most of its time in.
+// ASCII has no combining marks, no look-alike letter cases and no spaces beyond its own, so
+// a match is a scheme or "www." (in any letter case) after no word character, then the
+// longest run of characters the pattern admits, of at least one.
+template <typename Found>
+void forEachAsciiMatch(std::string_view text, Found found) {
+  const AsciiVerdicts& v = asciiVerdicts();
+  const auto continues = [&](std::size_t at) {
+    return at < text.size() && v.continuesAddress[static_cast<unsigned char>(text[at])];
+  };
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const char lower = static_cast<char>(text[at] | 0x20);
+    if ((lower != 'h' && lower != 'w') || (at > 0 && v.joinsWord[static_cast<unsigned char>(text[at - 1])])) {
+      ++at;
+      continue;
+    }
+    const std::string_view rest = text.substr(at);
+    std::size_t end = at;
+    if (startsWithIgnoringAsciiCase(rest, "https://"))
+      end += 8;
+    else if (startsWithIgnoringAsciiCase(rest, "http://"))
+      end += 7;
+    else if (startsWithIgnoringAsciiCase(rest, "www."))
+      end += 4;
+    if (end == at || !continues(end)) {
+      ++at;
+      continue;
+    }
+    while (continues(end)) ++end;
+    found(text.substr(at, end - at));
+    at = end;
+  }
+}
+
+// Each address of a text as urlsInText describes it, in text order.
+template <typename Found>
+void forEachAddress(std::string_view text, Found found) {
+  if (!mayHoldAddress(text)) return;
+  const auto trimmed = [&](std::string_view match) { found(match.substr(0, trimmedLength(match))); };
+  if (isAscii(text)) return forEachAsciiMatch(text, trimmed);
+  const std::u16string utf16 = utf8ToUtf16(text);
+  for (const Regex::Match& match : urlPattern().allMatches(utf16))
+    trimmed(utf16ToUtf8(std::u16string_view(utf16).substr(match.start, match.end - match.start)));
 }
 
 // The text collected for an open anchor, with its length in user-perceived characters
@@ -152,11 +222,7 @@ class AnchorText {
 };
 
 void appendAddresses(std::vector<Raw>& out, std::string_view text, Source source) {
-  std::vector<std::string> urls = urlsInText(text);
-  // Room for a text's addresses at once (a body of bare addresses is one text), still growing
-  // by doubling, as the texts of an HTML body come one by one.
-  if (out.capacity() < out.size() + urls.size()) out.reserve(std::max(out.size() + urls.size(), 2 * out.capacity()));
-  for (std::string& url : urls) out.push_back({std::move(url), std::nullopt, source});
+  forEachAddress(text, [&](std::string_view url) { out.push_back({std::string(url), std::nullopt, source}); });
 }
 
 // The target an anchor or area names, trimmed; empty when it names none.
@@ -229,10 +295,7 @@ void extractFromHTML(std::vector<Raw>& out, std::string_view html) {
 
 std::vector<std::string> urlsInText(std::string_view text) {
   std::vector<std::string> urls;
-  if (!mayHoldAddress(text)) return urls;
-  const std::u16string utf16 = utf8ToUtf16(text);
-  for (const Regex::Match& match : urlPattern().allMatches(utf16))
-    urls.push_back(trimTrailing(utf16ToUtf8(std::u16string_view(utf16).substr(match.start, match.end - match.start))));
+  forEachAddress(text, [&](std::string_view url) { urls.emplace_back(url); });
   return urls;
 }
 
