@@ -26,9 +26,11 @@ std::vector<std::string_view> split(std::string_view text, char separator, std::
   return pieces;
 }
 
-std::string firstPiece(std::string_view text, char separator) {
-  const auto pieces = split(text, separator);
-  return pieces.empty() ? std::string() : std::string(pieces.front());
+// The first piece split() would give, without the list of all of them.
+std::string_view firstPiece(std::string_view text, char separator) {
+  const std::size_t start = text.find_first_not_of(separator);
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find(separator, start) - start);
 }
 
 std::string decoded(std::string_view text) { return removingPercentEncoding(text).value_or(std::string(text)); }
@@ -51,6 +53,9 @@ bool isSchemeText(std::string_view text) {
 }
 
 std::string withoutTabsAndLineBreaks(std::string_view text) {
+  // Almost every address holds none: one copy, not one append per character.
+  if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }))
+    return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (char c : text)
@@ -58,11 +63,20 @@ std::string withoutTabsAndLineBreaks(std::string_view text) {
   return out;
 }
 
+// White space and line breaks trimmed from both ends. An address that begins and ends with a
+// printable ASCII character, as nearly every one does, is its own trimmed form.
+std::string trimmed(std::string_view address) {
+  const auto printableAscii = [](char c) { return c > 0x20 && static_cast<unsigned char>(c) < 0x80; };
+  if (!address.empty() && printableAscii(address.front()) && printableAscii(address.back()))
+    return withoutTabsAndLineBreaks(address);
+  return withoutTabsAndLineBreaks(unicode::trimWhiteSpaceAndNewlines(address));
+}
+
 std::map<std::string, std::string, std::less<>> parseQuery(std::string_view remainder) {
   std::map<std::string, std::string, std::less<>> query;
   const std::size_t mark = remainder.find('?');
   if (mark == std::string_view::npos) return query;
-  const std::string text = firstPiece(remainder.substr(mark + 1), '#');
+  const std::string_view text = firstPiece(remainder.substr(mark + 1), '#');
   for (std::string_view parameter : split(text, '&')) {
     const auto parts = split(parameter, '=', 1);
     if (parts.empty()) continue;
@@ -88,17 +102,18 @@ std::string_view hostOfAuthority(std::string_view authority) {
 }  // namespace
 
 ParsedURL parse(std::string_view address) {
-  std::string s = withoutTabsAndLineBreaks(unicode::trimWhiteSpaceAndNewlines(address));
+  std::string s = trimmed(address);
   if (startsWithIgnoringAsciiCase(s, "www.")) s.insert(0, "http://");
 
   const std::size_t colon = s.find(':');
   if (colon == std::string::npos || !isSchemeText(std::string_view(s).substr(0, colon)))
-    return {"", std::nullopt, {}, s};
+    return {"", std::nullopt, {}, std::move(s)};
 
   ParsedURL url;
   url.scheme = unicode::toLowerFull(std::string_view(s).substr(0, colon));
-  std::string rest = s.substr(colon + 1);
-  std::replace(rest.begin(), rest.end(), '\\', '/');
+  // What follows the scheme is read in place; the scheme no longer needs its text.
+  for (std::size_t at = s.find('\\', colon + 1); at != std::string::npos; at = s.find('\\', at + 1)) s[at] = '/';
+  const std::string_view rest = std::string_view(s).substr(colon + 1);
 
   if (url.scheme == "mailto") {
     url.path = firstPiece(rest, '?');
@@ -107,13 +122,15 @@ ParsedURL parse(std::string_view address) {
   }
   const bool hasAuthority = url.scheme == "http" || url.scheme == "https" || url.scheme == "ftp";
   if (!rest.starts_with("//") && !hasAuthority) {
-    url.path = std::move(rest);
+    url.path = rest;
     return url;
   }
 
   std::string_view r = rest;
   while (r.starts_with('/')) r.remove_prefix(1);
-  const std::size_t authorityEnd = std::min(r.find_first_of("/?#"), r.size());
+  // A search for any of a set looks the set up again for each character; three are few.
+  const auto endsAuthority = [](char c) { return c == '/' || c == '?' || c == '#'; };
+  const auto authorityEnd = static_cast<std::size_t>(std::find_if(r.begin(), r.end(), endsAuthority) - r.begin());
   const std::string_view remainder = r.substr(authorityEnd);
   const std::string_view host = hostOfAuthority(r.substr(0, authorityEnd));
   url.query = parseQuery(remainder);
