@@ -76,6 +76,10 @@ bool bodyScanCut(const ParsedMessage& message, std::optional<std::int64_t> maxCh
   return message.text && message.text->size() > limit && unicode::graphemeCount(*message.text) > limit;
 }
 
+// The pages of memory, and the fewest reports whose pages are worth touching on threads.
+constexpr std::size_t pageBytes = 4096;
+constexpr std::size_t pageTouchingLeast = 16384;
+
 // A found link's identity (address and anchor text, an absent text as an empty one), read in
 // the found list: a kept link by its first finding, a link left out at the cap where found.
 // The set holds indices alone, so a flood of distinct links costs no copy of each address.
@@ -133,31 +137,53 @@ class LinkIdentities {
   const std::vector<LinkExtractor::Raw>& found_;
 };
 
-// The reports of the found links `firsts` names, in that order. Each link is judged on its
-// own, so a flood of them is judged on a few threads at once, each remembering its own hosts.
-std::vector<LinkReport> inspected(std::vector<LinkExtractor::Raw>& found, const std::vector<std::size_t>& firsts) {
-  std::vector<LinkReport> reports(firsts.size());
-  const auto judge = [&](std::size_t from, std::size_t to) {
-    LinkInspector::Inspector inspector;
-    for (std::size_t k = from; k < to; ++k) reports[k] = inspector.inspect(std::move(found[firsts[k]]));
-  };
+// Runs work(from, to) over shares of [0, count) on up to four threads, this one included,
+// when there are thousands of items; each share in order.
+template <typename Work>
+void onThreads(std::size_t count, const Work& work) {
   constexpr std::size_t leastPerThread = 4096;
   constexpr std::size_t mostThreads = 4;
   const std::size_t threads = std::clamp<std::size_t>(
-      std::min<std::size_t>(std::thread::hardware_concurrency(), firsts.size() / leastPerThread), 1, mostThreads);
-  const std::size_t share = (firsts.size() + threads - 1) / threads;
+      std::min<std::size_t>(std::thread::hardware_concurrency(), count / leastPerThread), 1, mostThreads);
+  const std::size_t share = (count + threads - 1) / threads;
   std::vector<std::future<void>> others;
   for (std::size_t t = 1; t < threads; ++t) {
-    const std::size_t from = std::min(firsts.size(), t * share);
-    const std::size_t to = std::min(firsts.size(), from + share);
+    const std::size_t from = std::min(count, t * share);
+    const std::size_t to = std::min(count, from + share);
     try {
-      others.push_back(std::async(std::launch::async, judge, from, to));
+      others.push_back(std::async(std::launch::async, work, from, to));
     } catch (const std::system_error&) {
-      judge(from, to);  // no thread to be had: here, then
+      work(from, to);  // no thread to be had: here, then
     }
   }
-  judge(0, std::min(firsts.size(), share));
+  work(0, std::min(count, share));
   for (auto& other : others) other.get();
+}
+
+// The reports of the found links `firsts` names, in that order, each with its repeats. Each
+// link is judged on its own, so a flood of them is judged on a few threads at once, each
+// remembering its own hosts.
+std::vector<LinkReport> inspected(std::vector<LinkExtractor::Raw>& found, const std::vector<std::size_t>& firsts,
+                                  const std::vector<std::int64_t>& repeats) {
+  std::vector<LinkReport> reports;
+  reports.reserve(firsts.size());
+  // A million reports span tens of thousands of pages, and the kernel's mapping of each page
+  // on its first use is most of what making the list costs: the threads take the first
+  // touches of their shares at once, before the reports are made in the pages.
+  if (firsts.size() >= pageTouchingLeast) {
+    auto* storage = reinterpret_cast<volatile unsigned char*>(reports.data());
+    onThreads(firsts.size() * sizeof(LinkReport), [&](std::size_t from, std::size_t to) {
+      for (std::size_t at = from; at < to; at += pageBytes) storage[at] = 0;
+    });
+  }
+  reports.resize(firsts.size());
+  onThreads(firsts.size(), [&](std::size_t from, std::size_t to) {
+    LinkInspector::Inspector inspector;
+    for (std::size_t k = from; k < to; ++k) {
+      reports[k] = inspector.inspect(std::move(found[firsts[k]]));
+      reports[k].occurrences += repeats[k];
+    }
+  });
   return reports;
 }
 
@@ -185,8 +211,7 @@ void collectLinks(const ParsedMessage& message, const AnalysisLimits& limits, Me
       seen.addKept(firsts.size() - 1);
     }
   }
-  analysis.links = inspected(raw, firsts);
-  for (std::size_t k = 0; k < firsts.size(); ++k) analysis.links[k].occurrences += repeats[k];
+  analysis.links = inspected(raw, firsts, repeats);
 }
 
 StructureOutline outline(ByteView source, MailFormat format, std::optional<std::int64_t> maxLines) {
