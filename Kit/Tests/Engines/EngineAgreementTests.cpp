@@ -164,6 +164,41 @@ TEST(EngineAgreementTests, NestedMessagesReadAlikeWhateverTheirLineEnds) {
   }
 }
 
+// Header lines and small parts are read where they lie when they can be, and by the decoder
+// otherwise: both ways read alike, in both engines. White space to fold or not, bytes past
+// ASCII, lines past a kilobyte, lines that start like a boundary, a last line without its line
+// feed, parts in UTF-8 and in a code page, a report that keeps its messages as attachments.
+TEST(EngineAgreementTests, HeaderLinesAndSmallPartsReadAlikeHoweverTheyAreRead) {
+  const std::string longLine(1100, 's');
+  const std::string longText(1100, 't');
+  const std::vector<std::string> messages{
+      "Subject:  two  spaces\t and a tab \r\nX-Folded: a\r\n\tb\r\nFrom: Ann <a@example.com>\r\n\r\nbody\r\n",
+      "Subject: caf\xc3\xa9 ol\xc3\xa9 \xff\r\nFrom: Z\xc3\xbc <z@example.com>\r\n\r\nbody\r\n",
+      "Subject: " + longLine + "\r\n\r\nbody\r\n",
+      "Subject: parts\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n--not-a-boundary: x\r\n"
+      "Content-Type: text/plain; charset=UTF-8\r\n\r\nna\xc3\xafve\r\n--b\r\n"
+      "Content-Type: text/plain; charset=utf-8\r\n\r\n" +
+          longText +
+          "\r\n--b\r\n"
+          "Content-Type: text/plain; charset=windows-1252\r\nContent-Transfer-Encoding: Quoted-Printable ; x\r\n\r\n"
+          "caf=E9 x\r\r\n--b\r\nContent-Type: text/plain\r\n\r\nplain\r\n--b--\r\n",
+      "Subject: cut short\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain",
+      "Subject: only a header",
+      "Subject: report\r\nContent-Type: multipart/report; report-type=delivery-status; boundary=r\r\n\r\n"
+      "--r\r\nContent-Type: text/plain\r\n\r\nnot delivered\r\n--r\r\nContent-Type: message/delivery-status\r\n\r\n"
+      "Status: 5.0.0\r\n--r\r\nContent-Type: message/rfc822\r\n\r\nSubject: returned\r\n\r\nreturned body\r\n--r--\r\n",
+  };
+  for (const auto& message : messages)
+    EXPECT_THAT(differences(bytesOf(message), "m.eml", MailFormat::eml), ::testing::IsEmpty()) << message;
+
+  EXPECT_EQ(scriptEngine().parse(bytesOf(messages[0]), "m.eml", MailFormat::eml).subject, "two spaces and a tab");
+  EXPECT_EQ(scriptEngine().parse(bytesOf(messages[2]), "m.eml", MailFormat::eml).subject, longLine);
+  const ParsedMessage parts = scriptEngine().parse(bytesOf(messages[3]), "m.eml", MailFormat::eml);
+  EXPECT_EQ(parts.text.value_or(""), "na\u00efve\n\n" + longText + "\n\ncaf\u00e9 x\n\nplain\n");
+  const ParsedMessage report = scriptEngine().parse(bytesOf(messages[6]), "m.eml", MailFormat::eml);
+  EXPECT_THAT(report.text.value_or(""), ::testing::Not(::testing::HasSubstr("returned body")));
+}
+
 // Every Date header reads as one instant in both engines, in any zone, and a year outside 1 to
 // 9999 is no date: the forms of the date fuzz seeds, and texts that once read apart.
 TEST(EngineAgreementTests, BothEnginesGiveOneDatePerDateHeader) {
