@@ -108,6 +108,11 @@ TEST_F(PrintPagesViewTests, TheCutBeforeLayoutLeavesTheLastPageFull) {
   }
   std::string blankLines;
   for (int i = 1; i <= 2000; ++i) blankLines += "Line " + std::to_string(i) + (i % 4 == 0 ? "\n\n\n" : "\n");
+  // HTML paragraphs come apart by empty ones, each a line of the type before it: counting
+  // more would cut early.
+  ParsedMessage paragraphs = message("Paragraphs", "");
+  paragraphs.html = "<html><body>";
+  for (int i = 1; i <= 2000; ++i) *paragraphs.html += "<p>Paragraph " + std::to_string(i) + "</p>";
   struct Case {
     std::string name;
     ParsedMessage message;
@@ -117,6 +122,7 @@ TEST_F(PrintPagesViewTests, TheCutBeforeLayoutLeavesTheLastPageFull) {
   const Case cases[] = {
       {"short lines", longMessage(3000), false, 7},
       {"blank lines", message("Blank", blankLines), false, 5},
+      {"paragraphs", paragraphs, false, 5},
       {"appendix", message("Links", "One line."), true, 4},
       {"both", longMessage(150), true, 6},
   };

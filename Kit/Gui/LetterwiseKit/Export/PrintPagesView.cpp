@@ -66,23 +66,27 @@ class LineHeights {
 
 // Hands `take` what each paragraph of `text` takes at least, in order, until it answers
 // false: its space before (kept except at the head of a page) and a line a little shorter
-// than its smallest font, or none when it is empty or holds a picture (an object is as tall
-// as Qt is told).
+// than its smallest font, or none when it holds a picture (an object is as tall as Qt is
+// told). Qt sets an empty paragraph's line in the type of the last character written before
+// it, which is what it takes at least; none at the head of the text.
 template <typename Take>
 void eachLeastHeight(const StyledText& text, Take take) {
   const std::u16string& units = text.string();
   const auto runs = text.runs();
   LineHeights lineHeights;
+  double emptyLine = 0;
   std::size_t run = 0;
   for (std::size_t start = 0; start < units.size();) {
     const std::size_t newline = units.find(u'\n', start);
     const std::size_t end = newline == std::u16string::npos ? units.size() : newline;
-    double line = end > start ? std::numeric_limits<double>::max() : 0;
+    double line = end > start ? std::numeric_limits<double>::max() : emptyLine;
     while (run < runs.size() && runs[run].range.end() <= start) ++run;
     for (std::size_t r = run; r < runs.size() && runs[r].range.location < end; ++r) {
       const Attributes& attributes = *runs[r].attributes;
       const Font* font = attributes.get<Font>(TextKey::font);
-      line = attributes.get<Picture>(TextKey::picture) ? 0 : std::min(line, lineHeights.of(font ? *font : Font{}));
+      const double height = attributes.get<Picture>(TextKey::picture) ? 0 : lineHeights.of(font ? *font : Font{});
+      line = std::min(line, height);
+      if (end > start && runs[r].range.end() >= end) emptyLine = height;
     }
     const auto* style = text.get<ParagraphStyle>(TextKey::paragraphStyle, start);
     if (!take(style ? std::max(0.0, style->spacingBefore) : 0, 0.9 * line)) return;
