@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstdlib>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Export/ExportWords.hpp"
 #include "LetterwiseKit/Export/MessageExport.hpp"
+#include "LetterwiseKit/Export/PrintPagesView.hpp"
 #include "LetterwiseKit/Loading/MessageLoader.hpp"
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
 #include "LetterwiseKit/Mailbox/MailboxLimits.hpp"
@@ -105,17 +107,17 @@ int printConfined(const ExportRequest& exporting, const MessageExport::PendingPD
                                      {BodyView::original, BodyView::formatted, BodyView::plainText});
   const BodyView opening = bodyViews.opening();
 
-  std::optional<LoadedMessage> loaded;
+  std::optional<MessageLoader::Parsed> parsed;
   const int status = ConfinedProcess::run(
       [&] {
         try {
           ParseBudget::reportCrashesAsStopped(exporting.file);
-          loaded = MessageLoader::load(*input, exporting.file, Engines::ofThisProcess().engine(),
-                                       MessageLoader::Limit::none(), AnalysisLimits::full);
+          parsed = MessageLoader::parse(*input, exporting.file, Engines::ofThisProcess().engine(),
+                                        MessageLoader::Limit::none());
           return exitSuccess;
         } catch (...) {
           printUserMessage(
-        UserMessage::forCommandLine(MessageProblem::fromCurrentException(std::filesystem::path(exporting.file))));
+              UserMessage::forCommandLine(MessageProblem::fromCurrentException(std::filesystem::path(exporting.file))));
           return exitFailure;
         }
       },
@@ -126,8 +128,21 @@ int printConfined(const ExportRequest& exporting, const MessageExport::PendingPD
   MessagePrintDocument::Options options;
   options.locale = locale;
   const std::string fileName = std::filesystem::path(exporting.file).filename().string();
-  MessagePrintDocument document(std::move(*loaded), fileName, opening, options);
+  MessagePrintDocument document(LoadedMessage{std::move(parsed->message), std::nullopt}, fileName, opening, options);
   const ExportPaper paper = ExportPaper::for_(locale);
+  // The message is analysed while its body is made, which needs none of the analysis.
+  auto analysing = std::async(std::launch::async, [&] {
+    return MessageLoader::analyze(document.message(), *parsed, AnalysisLimits::full);
+  });
+  const QSizeF column = PrintPagesView::mainTextColumn(paper.size());
+  document.renderBody(column.width(), column.height());
+  try {
+    document.loaded.analysis = analysing.get();
+  } catch (...) {
+    printUserMessage(
+        UserMessage::forCommandLine(MessageProblem::fromCurrentException(std::filesystem::path(exporting.file))));
+    return exitFailure;
+  }
   const PrintPagesView pages(std::move(document), paper, exporting.appendix, MailboxLimits::standard().exportPages);
   try {
     const int count = MessageExport::writePDF(pages, paper, pdf);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "Export/ExportFixtures.hpp"
 #include "LetterwiseKit/Export/ExportPaper.hpp"
 #include "LetterwiseKit/Export/ExportWords.hpp"
@@ -150,6 +152,22 @@ TEST(MessagePrintDocumentTests, MainTextParagraphs) {
   EXPECT_EQ(style->spacingBefore, 6);
   EXPECT_EQ(style->spacingAfter, 12);
   EXPECT_EQ(text.get<Font>(TextKey::font, rule)->pointSize, 8);
+}
+
+// A printout makes the body while the message is analysed; the main text takes it only for
+// the column it was made for.
+TEST(MessagePrintDocumentTests, ABodyMadeAheadIsTakenOnlyForItsColumn) {
+  MessagePrintDocument doc = document(message("Subject line", "Body text."));
+  const StyledText fresh = doc.mainText(504, 642);
+  doc.renderBody(504, 642);
+  EXPECT_EQ(doc.mainText(504, 642), fresh);
+  for (const auto& [width, height, taken] : {std::tuple{504.0, 642.0, true}, {300.0, 642.0, false},
+                                             {504.0, 400.0, false}}) {
+    doc.renderedBody = MessagePrintDocument::RenderedBody{width, height, StyledText("Made ahead.\n", {})};
+    const std::string plain = doc.mainText(504, 642).plainText();
+    EXPECT_EQ(plain.find("Made ahead.") != std::string::npos, taken) << width << " " << height;
+    EXPECT_EQ(plain.find("Body text.") != std::string::npos, !taken) << width << " " << height;
+  }
 }
 
 TEST(MessagePrintDocumentTests, AppendixOnlyWithAnAnalysis) {

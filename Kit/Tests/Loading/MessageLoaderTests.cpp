@@ -218,6 +218,20 @@ TEST(MessageLoaderSampleTests, PhishingStyleMessageRaisesItsFlags) {
   }
 }
 
+// A printout analyses the message while it makes the body: the two steps give what one load
+// gives, the analysis included.
+TEST(MessageLoaderSampleTests, ALoadInTwoStepsGivesWhatOneGives) {
+  auto engine = Engines::make("jsc");
+  const fs::path path = test::sourceDir() / "samples" / "phishing.eml";
+  const LoadedMessage whole = MessageLoader::load(path, *engine, MessageLoader::Limit::none(), AnalysisLimits::full);
+  MessageLoader::Parsed parsed =
+      MessageLoader::parse(MessageLoader::open(path), path, *engine, MessageLoader::Limit::none());
+  LoadedMessage stepped{std::move(parsed.message), std::nullopt};
+  stepped.analysis = MessageLoader::analyze(stepped.message, parsed, AnalysisLimits::full);
+  ASSERT_TRUE(stepped.analysis);
+  EXPECT_EQ(stepped, whole);
+}
+
 // Every real message file loads or fails with one sentence; none brings the process down.
 TEST(MessageLoaderCorpusTests, EveryCorpusFileFinishes) {
   auto files = test::corpusFiles();

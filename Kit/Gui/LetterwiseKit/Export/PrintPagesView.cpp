@@ -162,6 +162,11 @@ QPaintDevice& PrintPagesView::layoutDevice() {
   return device;
 }
 
+QSizeF PrintPagesView::mainTextColumn(PaperSize paper) {
+  const QRectF body = Geometry(paper).body();
+  return {body.width(), body.height() - 20};
+}
+
 PrintPagesView::PrintPagesView(MessagePrintDocument document, ExportPaper paper, bool includeAppendix,
                                std::int64_t maxPages)
     : document_(std::move(document)),
@@ -218,7 +223,8 @@ void PrintPagesView::relayout() {
   const double shortestLine = 0.9 * QFontMetricsF(qtFont(Font::system(smallest)), &layoutDevice()).height();
   const auto most = [&](int allowed) { return mostLines(allowed, body.height(), shortestLine); };
 
-  StyledText mainText = document_.mainText(body.width(), body.height() - 20);
+  const QSizeF column = mainTextColumn(geometry_.paper);
+  StyledText mainText = document_.mainText(column.width(), column.height());
   // The appendix goes into its document on a thread of its own while the main text is laid
   // out, made for the most pages the main text could leave it: what it holds past the pages
   // actually left is cut at the cap, as it would have been cut before.

@@ -79,6 +79,9 @@ class PrintPagesView {
 
   // The device text is laid out on: 72 dots per inch.
   static QPaintDevice& layoutDevice();
+  // The width of the main text's column on `paper` and the tallest picture it takes: what a
+  // document's body made ahead is made for.
+  static QSizeF mainTextColumn(PaperSize paper);
 
  private:
   struct Part;

@@ -199,7 +199,10 @@ StyledText MessagePrintDocument::mainText(double width, double maxImageHeight) c
   }
   out.append(rule(size, 6, 12));
 
-  out.append(renderer(width, maxImageHeight).bodyAttributedString(message(), bodyView));
+  if (renderedBody && renderedBody->width == width && renderedBody->maxImageHeight == maxImageHeight)
+    out.append(renderedBody->text);
+  else
+    out.append(renderer(width, maxImageHeight).bodyAttributedString(message(), bodyView));
 
   const auto attachments = attachmentRows();
   if (!attachments.empty()) {
@@ -219,6 +222,10 @@ StyledText MessagePrintDocument::mainText(double width, double maxImageHeight) c
     out.append(note(ExportWords::attachmentsNote, size));
   }
   return out;
+}
+
+void MessagePrintDocument::renderBody(double width, double maxImageHeight) {
+  renderedBody = RenderedBody{width, maxImageHeight, renderer(width, maxImageHeight).bodyAttributedString(message(), bodyView)};
 }
 
 std::optional<StyledText> MessagePrintDocument::appendixText(std::size_t mostListed) const {

@@ -3,7 +3,7 @@
 // The printable form of one loaded message: the title, the header rows, a rule, the body in
 // the chosen view and the attachment list as one styled text, the inspector's six sections as
 // an optional appendix, and the footer and file name that go with them. A value that builds
-// new text on every call and keeps none.
+// new text on every call and keeps none, but for a body made ahead (renderBody()).
 
 #include <cstdint>
 #include <limits>
@@ -59,6 +59,13 @@ struct MessagePrintDocument {
   BodyView bodyView;
   Options options;
 
+  struct RenderedBody {
+    double width;
+    double maxImageHeight;
+    StyledText text;
+  };
+  std::optional<RenderedBody> renderedBody;  // made by renderBody()
+
   const ParsedMessage& message() const { return loaded.message; }
 
   // The one-line subject, else the file name: the PDF's title.
@@ -78,6 +85,10 @@ struct MessagePrintDocument {
   // Title, header block, body and attachment list for a column `width` points wide whose
   // pictures may be at most `maxImageHeight` points tall.
   StyledText mainText(double width, double maxImageHeight) const;
+  // Makes the body mainText() sets for that column now, which needs no analysis, for
+  // mainText() to take instead of making it again: a printout makes it while the message is
+  // analysed.
+  void renderBody(double width, double maxImageHeight);
   // The six inspector sections under their heading; none without an analysis. No list lays out
   // more than `mostListed` items: pages that hold fewer lines are cut before them anyway.
   std::optional<StyledText> appendixText(std::size_t mostListed = std::numeric_limits<std::size_t>::max()) const;

@@ -59,10 +59,15 @@ Read readChecked(const FileDescriptor* open, const std::filesystem::path& path, 
   return read;
 }
 
+std::optional<MessageAnalysis> analyzed(const ParsedMessage& message, const Bytes& bytes, MailFormat format,
+                                        const AnalysisLimits& analysis) {
+  const auto source = MessageAnalyzer::source(bytes, format);
+  return MessageAnalyzer::analyze(message, source.bytes(), format, analysis);
+}
+
 LoadedMessage analysed(Read read, MessageParsing& parser, const AnalysisLimits& analysis) {
   ParsedMessage message = parser.parse(read.bytes, read.filename, read.format);
-  const auto source = MessageAnalyzer::source(read.bytes, read.format);
-  auto report = MessageAnalyzer::analyze(message, source.bytes(), read.format, analysis);
+  auto report = analyzed(message, read.bytes, read.format, analysis);
   return {std::move(message), std::move(report)};
 }
 
@@ -93,6 +98,18 @@ LoadedMessage load(const std::filesystem::path& path, MessageParsing& parser, co
 LoadedMessage load(const FileDescriptor& file, const std::filesystem::path& path, MessageParsing& parser,
                    const Limit& limit, const AnalysisLimits& analysis) {
   return analysed(readChecked(&file, path, limit), parser, analysis);
+}
+
+Parsed parse(const FileDescriptor& file, const std::filesystem::path& path, MessageParsing& parser,
+             const Limit& limit) {
+  Read read = readChecked(&file, path, limit);
+  ParsedMessage message = parser.parse(read.bytes, read.filename, read.format);
+  return {std::move(message), std::move(read.bytes), read.format};
+}
+
+std::optional<MessageAnalysis> analyze(const ParsedMessage& message, const Parsed& parsed,
+                                       const AnalysisLimits& analysis) {
+  return analyzed(message, parsed.bytes, parsed.format, analysis);
 }
 
 }  // namespace letterwise::MessageLoader

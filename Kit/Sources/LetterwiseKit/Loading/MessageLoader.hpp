@@ -9,6 +9,7 @@
 
 #include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
 #include "LetterwiseKit/Loading/LoadedMessage.hpp"
+#include "LetterwiseKit/Model/Bytes.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MessageParsing.hpp"
 #include "LetterwiseKit/Platform/FileDescriptor.hpp"
@@ -52,5 +53,19 @@ LoadedMessage load(const FileDescriptor& file, const std::filesystem::path& path
 
 // The same without the analysis.
 ParsedMessage load(const std::filesystem::path& path, MessageParsing& parser, const Limit& limit);
+
+// A load in two steps, for a caller with other work to do with the message while it is
+// analysed: the file read and parsed, with what its analysis reads, then the analysis.
+struct Parsed {
+  ParsedMessage message;
+  Bytes bytes;
+  MailFormat format;
+};
+Parsed parse(const FileDescriptor& file, const std::filesystem::path& path, MessageParsing& parser,
+             const Limit& limit);
+// The analysis load() gives `message`, parsed from `parsed` (whose own message may have moved
+// on since).
+std::optional<MessageAnalysis> analyze(const ParsedMessage& message, const Parsed& parsed,
+                                       const AnalysisLimits& analysis);
 
 }  // namespace letterwise::MessageLoader
