@@ -64,21 +64,36 @@ class LineHeights {
   std::vector<std::pair<Font, double>> known_;
 };
 
+bool inTheSameBoxes(const ParagraphStyle* a, const ParagraphStyle* b) {
+  static const std::vector<TextBlock> none;
+  return (a ? a->textBlocks : none) == (b ? b->textBlocks : none);
+}
+
 // Hands `take` what each paragraph of `text` takes at least, in order, until it answers
-// false: its space before (kept except at the head of a page) and a line a little shorter
+// false: its space before (kept except at the head of a page), which takes in the space after
+// the paragraph before it in the same run of paragraphs, and a line a little shorter
 // than its smallest font, or none when it holds a picture (an object is as tall as Qt is
 // told). Qt sets an empty paragraph's line in the type of the last character written before
-// it, which is what it takes at least; none at the head of the text.
+// it in the same run of paragraphs, which is what it takes at least; none at the head of the
+// text or of a box, where the paragraph Qt keeps may be set in another type.
 template <typename Take>
 void eachLeastHeight(const StyledText& text, Take take) {
   const std::u16string& units = text.string();
   const auto runs = text.runs();
   LineHeights lineHeights;
   double emptyLine = 0;
+  const ParagraphStyle* previous = nullptr;
   std::size_t run = 0;
   for (std::size_t start = 0; start < units.size();) {
     const std::size_t newline = units.find(u'\n', start);
     const std::size_t end = newline == std::u16string::npos ? units.size() : newline;
+    const auto* style = text.get<ParagraphStyle>(TextKey::paragraphStyle, start);
+    double spacing = style ? std::max(0.0, style->spacingBefore) : 0;
+    if (!inTheSameBoxes(style, previous))
+      emptyLine = 0;
+    else if (previous)
+      spacing += std::max(0.0, previous->spacingAfter);
+    previous = style;
     double line = end > start ? std::numeric_limits<double>::max() : emptyLine;
     while (run < runs.size() && runs[run].range.end() <= start) ++run;
     for (std::size_t r = run; r < runs.size() && runs[r].range.location < end; ++r) {
@@ -88,8 +103,7 @@ void eachLeastHeight(const StyledText& text, Take take) {
       line = std::min(line, height);
       if (end > start && runs[r].range.end() >= end) emptyLine = height;
     }
-    const auto* style = text.get<ParagraphStyle>(TextKey::paragraphStyle, start);
-    if (!take(style ? std::max(0.0, style->spacingBefore) : 0, 0.9 * line)) return;
+    if (!take(spacing, 0.9 * line)) return;
     start = newline == std::u16string::npos ? units.size() : newline + 1;
   }
 }
