@@ -143,13 +143,16 @@ std::string more(std::size_t n) {
   return " (and " + std::to_string(n - 1) + " more link" + (n == 2 ? "" : "s") + " like it)";
 }
 
-template <typename Has>
-std::vector<const LinkReport*> linksWith(const std::vector<LinkReport>& links, Has has) {
-  std::vector<const LinkReport*> found;
-  for (const auto& link : links)
-    if (has(link)) found.push_back(&link);
-  return found;
-}
+// The first link with one finding, and how many links have it.
+struct LinksWith {
+  const LinkReport* first = nullptr;
+  std::size_t count = 0;
+
+  void add(const LinkReport& link) {
+    if (!first) first = &link;
+    ++count;
+  }
+};
 
 std::vector<std::string> linkDomains(const std::vector<LinkReport>& links, bool formatted) {
   std::vector<std::string> domains;
@@ -370,46 +373,51 @@ std::vector<Flag> attachmentFlags(const AttachmentReport& report) {
 std::vector<Flag> linkFlags(const std::vector<LinkReport>& links) {
   std::vector<Flag> flags;
 
-  const auto mismatched = linksWith(links, [](const LinkReport& l) { return l.mismatchedTextHost.has_value(); });
-  if (!mismatched.empty()) {
-    const auto& f = *mismatched.front();
+  // One walk over the links, which a message may hold a million of.
+  LinksWith mismatched, lookalikes, ipLinks, shortened;
+  std::vector<std::string> names;  // of the shorteners, each once
+  for (const auto& link : links) {
+    if (link.mismatchedTextHost.has_value()) mismatched.add(link);
+    if (link.lookalike.has_value()) lookalikes.add(link);
+    if (link.ipHost.has_value()) ipLinks.add(link);
+    if (!link.shortener.has_value()) continue;
+    shortened.add(link);
+    if (std::find(names.begin(), names.end(), *link.shortener) == names.end()) names.push_back(*link.shortener);
+  }
+
+  if (mismatched.first) {
+    const auto& f = *mismatched.first;
     flags.push_back({Kind::linkTextMismatch,
                      "A link shows " + quoted(*f.mismatchedTextHost) + " but goes to " + destination(f) +
-                         more(mismatched.size()) + "; " +
+                         more(mismatched.count) + "; " +
                          (f.textDisguised ? "its text holds invisible or look-alike characters, and " : "") +
                          "the text of a link does not have to match where it leads."});
   }
 
-  const auto lookalikes = linksWith(links, [](const LinkReport& l) { return l.lookalike.has_value(); });
-  if (!lookalikes.empty()) {
-    const auto& f = *lookalikes.front();
+  if (lookalikes.first) {
+    const auto& f = *lookalikes.first;
     const std::string wire = f.asciiHost ? " (on the wire: " + shown(*f.asciiHost, 120) + ")" : "";
-    flags.push_back({Kind::linkLookalikeDomain,
-                     "A link goes to " + quoted(f.host.value_or("")) + wire + ": " +
-                         VisibleText::make(*f.lookalike, VisibleText::Strictness::prose, 200) +
-                         ", which is how look-alike domains are made" + more(lookalikes.size()) + "."});
+    flags.push_back(
+        {Kind::linkLookalikeDomain, "A link goes to " + quoted(f.host.value_or("")) + wire + ": " +
+                                        VisibleText::make(*f.lookalike, VisibleText::Strictness::prose, 200) +
+                                        ", which is how look-alike domains are made" + more(lookalikes.count) + "."});
   }
 
-  const auto ipLinks = linksWith(links, [](const LinkReport& l) { return l.ipHost.has_value(); });
-  if (!ipLinks.empty()) {
-    const auto& f = *ipLinks.front();
+  if (ipLinks.first) {
+    const auto& f = *ipLinks.first;
     const auto kind = IPAddress::classify(*f.ipHost);
     const std::string note =
         kind && *kind != IPAddress::Kind::publicAddress ? " (" + std::string(toString(*kind)) + ")" : "";
     flags.push_back({Kind::linkIPAddress, "A link goes to the bare IP address " + shown(*f.ipHost) + note +
-                                              " instead of a domain name" + more(ipLinks.size()) +
+                                              " instead of a domain name" + more(ipLinks.count) +
                                               "; legitimate senders rarely link that way."});
   }
 
-  const auto shortened = linksWith(links, [](const LinkReport& l) { return l.shortener.has_value(); });
-  if (!shortened.empty()) {
-    std::vector<std::string> names;
-    for (const auto* link : shortened)
-      if (std::find(names.begin(), names.end(), *link->shortener) == names.end()) names.push_back(*link->shortener);
+  if (shortened.first) {
     std::sort(names.begin(), names.end());
     std::vector<std::string> shownNames;
     for (const auto& n : names) shownNames.push_back(shown(n));
-    const std::size_t n = shortened.size();
+    const std::size_t n = shortened.count;
     flags.push_back({Kind::linkShortener, (n == 1 ? std::string("A link goes") : std::to_string(n) + " links go") +
                                               " through the URL shortener" + (names.size() >= 2 ? "s" : "") + " " +
                                               joined(shownNames, ", ") + ", which hide" +
