@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -77,6 +78,28 @@ void BM_Recolor400kCharacters(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Recolor400kCharacters)->Unit(benchmark::kMillisecond);
+
+// A printout fills its document before it lays anything out: here a text of many short
+// paragraphs, each followed by an empty one, as a web archive of thousands of small frames
+// renders, handed to Qt without a page size.
+void BM_FillShortParagraphs(benchmark::State& state) {
+  ensureApplication();
+  ParsedMessage message;
+  message.html = "<html><body>";
+  for (int i = 0; i < 30000; ++i) *message.html += "<p>frame " + std::to_string(i) + "</p>";
+  MessageRenderer::Options options;
+  options.reducer.maxCharacters = 400000;
+  const StyledText text = MessageRenderer(options).attributedString(message, BodyView::formatted);
+  for (auto _ : state) {
+    QTextDocument document;
+    document.setPageSize(QSizeF(0, 0));
+    StyledTextDocument adapter(document);
+    adapter.setText(text);
+    benchmark::DoNotOptimize(document.blockCount());
+  }
+  state.counters["paragraphs"] = static_cast<double>(std::count(text.string().begin(), text.string().end(), u'\n'));
+}
+BENCHMARK(BM_FillShortParagraphs)->Unit(benchmark::kMillisecond);
 
 // Hostile bodies: a plain-text line of `megabytes` MB that gives the line breaker nothing to
 // work with. The renderer keeps the first 400,000 characters, so the sizes differ only before
