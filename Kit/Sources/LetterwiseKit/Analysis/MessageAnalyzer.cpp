@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <boost/unordered/unordered_flat_set.hpp>
-#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +17,7 @@
 #include "LetterwiseKit/Analysis/Links/IPAddress.hpp"
 #include "LetterwiseKit/Analysis/Links/LinkExtractor.hpp"
 #include "LetterwiseKit/Analysis/Links/LinkInspector.hpp"
+#include "LetterwiseKit/Analysis/Shares.hpp"
 #include "LetterwiseKit/Attachments/AttachmentInspector.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Model/ReadableMessage.hpp"
@@ -75,10 +73,6 @@ bool bodyScanCut(const ParsedMessage& message, std::optional<std::int64_t> maxCh
   // A text of no more bytes than the limit cannot have more characters than it.
   return message.text && message.text->size() > limit && unicode::graphemeCount(*message.text) > limit;
 }
-
-// The pages of memory, and the fewest reports whose pages are worth touching on threads.
-constexpr std::size_t pageBytes = 4096;
-constexpr std::size_t pageTouchingLeast = 16384;
 
 // A found link's identity (address and anchor text, an absent text as an empty one), read in
 // the found list: a kept link by its first finding, a link left out at the cap where found.
@@ -137,47 +131,15 @@ class LinkIdentities {
   const std::vector<LinkExtractor::Raw>& found_;
 };
 
-// Runs work(from, to) over shares of [0, count) on up to four threads, this one included,
-// when there are thousands of items; each share in order.
-template <typename Work>
-void onThreads(std::size_t count, const Work& work) {
-  constexpr std::size_t leastPerThread = 4096;
-  constexpr std::size_t mostThreads = 4;
-  const std::size_t threads = std::clamp<std::size_t>(
-      std::min<std::size_t>(std::thread::hardware_concurrency(), count / leastPerThread), 1, mostThreads);
-  const std::size_t share = (count + threads - 1) / threads;
-  std::vector<std::future<void>> others;
-  for (std::size_t t = 1; t < threads; ++t) {
-    const std::size_t from = std::min(count, t * share);
-    const std::size_t to = std::min(count, from + share);
-    try {
-      others.push_back(std::async(std::launch::async, work, from, to));
-    } catch (const std::system_error&) {
-      work(from, to);  // no thread to be had: here, then
-    }
-  }
-  work(0, std::min(count, share));
-  for (auto& other : others) other.get();
-}
-
 // The reports of the found links `firsts` names, in that order, each with its repeats. Each
 // link is judged on its own, so a flood of them is judged on a few threads at once, each
 // remembering its own hosts.
 std::vector<LinkReport> inspected(std::vector<LinkExtractor::Raw>& found, const std::vector<std::size_t>& firsts,
                                   const std::vector<std::int64_t>& repeats) {
+  constexpr std::size_t leastPerThread = 4096;
   std::vector<LinkReport> reports;
-  reports.reserve(firsts.size());
-  // A million reports span tens of thousands of pages, and the kernel's mapping of each page
-  // on its first use is most of what making the list costs: the threads take the first
-  // touches of their shares at once, before the reports are made in the pages.
-  if (firsts.size() >= pageTouchingLeast) {
-    auto* storage = reinterpret_cast<volatile unsigned char*>(reports.data());
-    onThreads(firsts.size() * sizeof(LinkReport), [&](std::size_t from, std::size_t to) {
-      for (std::size_t at = from; at < to; at += pageBytes) storage[at] = 0;
-    });
-  }
-  reports.resize(firsts.size());
-  onThreads(firsts.size(), [&](std::size_t from, std::size_t to) {
+  Shares::grow(reports, firsts.size());
+  Shares::run(firsts.size(), Shares::threadsFor(firsts.size(), leastPerThread), [&](std::size_t from, std::size_t to) {
     LinkInspector::Inspector inspector;
     for (std::size_t k = from; k < to; ++k) {
       reports[k] = inspector.inspect(std::move(found[firsts[k]]));

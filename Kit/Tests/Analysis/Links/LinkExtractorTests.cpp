@@ -77,6 +77,12 @@ TEST(LinkExtractorTests, AsciiTextFindsWhatThePatternFinds) {
   }
   for (const std::string& text : texts)
     EXPECT_EQ(LinkExtractor::urlsInText(text), LinkExtractor::urlsInText(text + "\n\u00E9")) << text;
+  // A large body is scanned in pieces cut between characters of every kind.
+  std::string body;
+  for (std::size_t i = 0; body.size() < 1024 * 1024; ++i) body += texts[i % texts.size()];
+  const auto found = LinkExtractor::extract(std::nullopt, body, std::nullopt);
+  EXPECT_GT(found.size(), 10'000u);
+  EXPECT_EQ(found, LinkExtractor::extract(std::nullopt, body + "\n\u00E9", std::nullopt));
 }
 
 TEST(LinkExtractorTests, Anchors) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "LetterwiseKit/Analysis/Shares.hpp"
 #include "LetterwiseKit/HTML/HTMLReducer.hpp"
 #include "LetterwiseKit/HTML/HTMLTokenizer.hpp"
 #include "LetterwiseKit/Platform/Regex.hpp"
@@ -221,7 +222,42 @@ class AnchorText {
   std::size_t characters_ = 0;
 };
 
+// Whether no address goes on past this character and one may begin right after it: a text
+// cut after it holds, on each side, the addresses the whole text holds there.
+bool partsAddresses(char c) {
+  const AsciiVerdicts& v = asciiVerdicts();
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x80 && !v.continuesAddress[byte] && !v.joinsWord[byte];
+}
+
+// An ASCII text of many addresses, such as a body of nothing else, is scanned in pieces on a
+// few threads.
+void appendAsciiAddressesInPieces(std::vector<Raw>& out, std::string_view text, Source source, std::size_t threads) {
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t t = 1; t < threads; ++t) {
+    std::size_t cut = std::max(cuts.back(), t * (text.size() / threads));
+    while (cut < text.size() && !(cut > 0 && partsAddresses(text[cut - 1]))) ++cut;
+    cuts.push_back(cut);
+  }
+  cuts.push_back(text.size());
+  std::vector<std::vector<std::string_view>> found(threads);
+  Shares::run(threads, threads, [&](std::size_t from, std::size_t to) {
+    for (std::size_t piece = from; piece < to; ++piece)
+      forEachAsciiMatch(text.substr(cuts[piece], cuts[piece + 1] - cuts[piece]),
+                        [&](std::string_view match) { found[piece].push_back(match.substr(0, trimmedLength(match))); });
+  });
+  std::size_t total = out.size();
+  for (const auto& piece : found) total += piece.size();
+  out.reserve(total);
+  for (const auto& piece : found)
+    for (std::string_view url : piece) out.push_back({std::string(url), std::nullopt, source});
+}
+
 void appendAddresses(std::vector<Raw>& out, std::string_view text, Source source) {
+  constexpr std::size_t leastBytesPerThread = 256 * 1024;
+  if (const std::size_t threads = Shares::threadsFor(text.size(), leastBytesPerThread);
+      threads > 1 && mayHoldAddress(text) && isAscii(text))
+    return appendAsciiAddressesInPieces(out, text, source, threads);
   forEachAddress(text, [&](std::string_view url) { out.push_back({std::string(url), std::nullopt, source}); });
 }
 
