@@ -167,7 +167,8 @@ TEST(EngineAgreementTests, NestedMessagesReadAlikeWhateverTheirLineEnds) {
 // Header lines and small parts are read where they lie when they can be, and by the decoder
 // otherwise: both ways read alike, in both engines. White space to fold or not, bytes past
 // ASCII, lines past a kilobyte, lines that start like a boundary, a last line without its line
-// feed, parts in UTF-8 and in a code page, a report that keeps its messages as attachments.
+// feed, parts in UTF-8 and in a code page, a report that keeps its messages as attachments,
+// lines that repeat or only hash alike.
 TEST(EngineAgreementTests, HeaderLinesAndSmallPartsReadAlikeHoweverTheyAreRead) {
   const std::string longLine(1100, 's');
   const std::string longText(1100, 't');
@@ -187,6 +188,11 @@ TEST(EngineAgreementTests, HeaderLinesAndSmallPartsReadAlikeHoweverTheyAreRead) 
       "Subject: report\r\nContent-Type: multipart/report; report-type=delivery-status; boundary=r\r\n\r\n"
       "--r\r\nContent-Type: text/plain\r\n\r\nnot delivered\r\n--r\r\nContent-Type: message/delivery-status\r\n\r\n"
       "Status: 5.0.0\r\n--r\r\nContent-Type: message/rfc822\r\n\r\nSubject: returned\r\n\r\nreturned body\r\n--r--\r\n",
+      // Lines repeated from part to part, and two of one length whose bytes hash alike.
+      "Subject: names\r\nContent-Type: multipart/mixed; boundary=n\r\n\r\n"
+      "--n\r\nContent-Disposition: attachment; filename=Aa.txt\r\n\r\none\r\n"
+      "--n\r\nContent-Disposition: attachment; filename=BB.txt\r\n\r\ntwo\r\n"
+      "--n\r\nContent-Disposition: attachment; filename=Aa.txt\r\n\r\nthree\r\n--n--\r\n",
   };
   for (const auto& message : messages)
     EXPECT_THAT(differences(bytesOf(message), "m.eml", MailFormat::eml), ::testing::IsEmpty()) << message;
@@ -197,6 +203,8 @@ TEST(EngineAgreementTests, HeaderLinesAndSmallPartsReadAlikeHoweverTheyAreRead) 
   EXPECT_EQ(parts.text.value_or(""), "na\u00efve\n\n" + longText + "\n\ncaf\u00e9 x\n\nplain\n");
   const ParsedMessage report = scriptEngine().parse(bytesOf(messages[6]), "m.eml", MailFormat::eml);
   EXPECT_THAT(report.text.value_or(""), ::testing::Not(::testing::HasSubstr("returned body")));
+  EXPECT_THAT(scriptEngine().parse(bytesOf(messages[7]), "m.eml", MailFormat::eml).attachmentNames,
+              ::testing::ElementsAre("Aa.txt", "BB.txt", "Aa.txt"));
 }
 
 // Every Date header reads as one instant in both engines, in any zone, and a year outside 1 to
