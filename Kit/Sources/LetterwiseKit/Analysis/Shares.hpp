@@ -16,8 +16,10 @@ constexpr std::size_t mostThreads = 4;
 
 // The threads `count` items are worth at `leastPerThread` or more each: one to four.
 inline std::size_t threadsFor(std::size_t count, std::size_t leastPerThread) {
-  return std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), count / leastPerThread), 1,
-                                 mostThreads);
+  if (count < 2 * leastPerThread) return 1;
+  // Asked once: the answer is read from a file, and an HTML body asks for each of its texts.
+  static const std::size_t cores = std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(std::min<std::size_t>(cores, count / leastPerThread), 1, mostThreads);
 }
 
 // Runs work(from, to) over `threads` shares of [0, count), this thread taking the first.
