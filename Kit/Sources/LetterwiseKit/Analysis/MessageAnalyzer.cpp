@@ -76,52 +76,63 @@ bool bodyScanCut(const ParsedMessage& message, std::optional<std::int64_t> maxCh
 
 // A found link's identity (address and anchor text, an absent text as an empty one), read in
 // the found list: a kept link by its first finding, a link left out at the cap where found.
-// The set holds indices alone, so a flood of distinct links costs no copy of each address.
+// The set holds indices alone, so a flood of distinct links costs no copy of each address,
+// and each found link's hash is worked out once, beforehand, on a few threads.
 class LinkIdentities {
  public:
   using Identity = std::pair<std::string_view, std::string_view>;
 
   LinkIdentities(const std::vector<std::size_t>& firsts, const std::vector<LinkExtractor::Raw>& found)
-      : set_(0, Hash{this}, Equal{this}), firsts_(firsts), found_(found) {}
+      : set_(0, Hash{this}, Equal{this}), firsts_(firsts), found_(found), hashes_(found.size()) {
+    constexpr std::size_t leastPerThread = 16384;
+    Shares::run(found.size(), Shares::threadsFor(found.size(), leastPerThread), [&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) hashes_[i] = hash(of(found[i]));
+    });
+    set_.reserve(found.size());
+  }
   LinkIdentities(const LinkIdentities&) = delete;
   LinkIdentities& operator=(const LinkIdentities&) = delete;
 
-  static Identity of(const LinkExtractor::Raw& raw) { return {raw.url, raw.text ? *raw.text : std::string_view()}; }
-
-  // The kept link's index, or leftOut, for a link met before.
-  std::optional<std::size_t> find(const Identity& identity) const {
-    const auto it = set_.find(identity);
+  // The kept link's index, or leftOut, for a found link met before.
+  std::optional<std::size_t> find(std::size_t found) const {
+    const auto it = set_.find(Found{found});
     if (it == set_.end()) return std::nullopt;
     return *it & leftOutBit ? leftOut : *it;
   }
   void addKept(std::size_t kept) { set_.insert(kept); }
   void addLeftOut(std::size_t found) { set_.insert(found | leftOutBit); }
-  void reserve(std::size_t count) { set_.reserve(count); }
 
   static constexpr std::size_t leftOut = static_cast<std::size_t>(-1);
 
  private:
   static constexpr std::size_t leftOutBit = std::size_t(1) << (sizeof(std::size_t) * 8 - 1);
 
-  Identity identity(std::size_t entry) const {
-    return of(found_[entry & leftOutBit ? entry & ~leftOutBit : firsts_[entry]]);
+  // A found link looked for, told apart from the set's entries by its type.
+  struct Found {
+    std::size_t index;
+  };
+
+  static Identity of(const LinkExtractor::Raw& raw) { return {raw.url, raw.text ? *raw.text : std::string_view()}; }
+  static std::size_t hash(const Identity& identity) {
+    const std::size_t url = std::hash<std::string_view>()(identity.first);
+    return url ^ (std::hash<std::string_view>()(identity.second) + 0x9e3779b97f4a7c15 + (url << 6) + (url >> 2));
   }
+
+  std::size_t foundIndex(std::size_t entry) const { return entry & leftOutBit ? entry & ~leftOutBit : firsts_[entry]; }
+  Identity identity(std::size_t entry) const { return of(found_[foundIndex(entry)]); }
 
   struct Hash {
     using is_transparent = void;
     const LinkIdentities* owner;
-    std::size_t operator()(const Identity& identity) const {
-      const std::size_t url = std::hash<std::string_view>()(identity.first);
-      return url ^ (std::hash<std::string_view>()(identity.second) + 0x9e3779b97f4a7c15 + (url << 6) + (url >> 2));
-    }
-    std::size_t operator()(std::size_t entry) const { return (*this)(owner->identity(entry)); }
+    std::size_t operator()(Found found) const { return owner->hashes_[found.index]; }
+    std::size_t operator()(std::size_t entry) const { return owner->hashes_[owner->foundIndex(entry)]; }
   };
   struct Equal {
     using is_transparent = void;
     const LinkIdentities* owner;
     bool operator()(std::size_t a, std::size_t b) const { return owner->identity(a) == owner->identity(b); }
-    bool operator()(const Identity& a, std::size_t b) const { return a == owner->identity(b); }
-    bool operator()(std::size_t a, const Identity& b) const { return owner->identity(a) == b; }
+    bool operator()(Found a, std::size_t b) const { return of(owner->found_[a.index]) == owner->identity(b); }
+    bool operator()(std::size_t a, Found b) const { return owner->identity(a) == of(owner->found_[b.index]); }
   };
 
   // Open addressing: a lookup that misses, as most do in a flood of distinct links, reads one
@@ -129,6 +140,7 @@ class LinkIdentities {
   boost::unordered_flat_set<std::size_t, Hash, Equal> set_;
   const std::vector<std::size_t>& firsts_;
   const std::vector<LinkExtractor::Raw>& found_;
+  std::vector<std::size_t> hashes_;  // of each found link's identity
 };
 
 // The reports of the found links `firsts` names, in that order, each with its repeats. Each
@@ -157,9 +169,8 @@ void collectLinks(const ParsedMessage& message, const AnalysisLimits& limits, Me
   std::vector<std::int64_t> repeats;
   {
     LinkIdentities seen(firsts, raw);
-    seen.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {
-      if (const auto before = seen.find(LinkIdentities::of(raw[i]))) {
+      if (const auto before = seen.find(i)) {
         if (*before != LinkIdentities::leftOut) ++repeats[*before];
         continue;
       }
