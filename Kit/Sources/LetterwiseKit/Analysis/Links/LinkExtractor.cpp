@@ -161,15 +161,20 @@ void forEachAsciiMatch(std::string_view text, Found found) {
   }
 }
 
-// Each address of a text as urlsInText describes it, in text order.
+// Each address of a text as urlsInText describes it, in text order, once the text is known
+// to be worth a look and whether it is ASCII.
 template <typename Found>
-void forEachAddress(std::string_view text, Found found) {
-  if (!mayHoldAddress(text)) return;
+void forEachMatch(std::string_view text, bool ascii, Found found) {
   const auto trimmed = [&](std::string_view match) { found(match.substr(0, trimmedLength(match))); };
-  if (isAscii(text)) return forEachAsciiMatch(text, trimmed);
+  if (ascii) return forEachAsciiMatch(text, trimmed);
   const std::u16string utf16 = utf8ToUtf16(text);
   for (const Regex::Match& match : urlPattern().allMatches(utf16))
     trimmed(utf16ToUtf8(std::u16string_view(utf16).substr(match.start, match.end - match.start)));
+}
+
+template <typename Found>
+void forEachAddress(std::string_view text, Found found) {
+  if (mayHoldAddress(text)) forEachMatch(text, isAscii(text), found);
 }
 
 // The text collected for an open anchor, with its length in user-perceived characters
@@ -255,10 +260,11 @@ void appendAsciiAddressesInPieces(std::vector<Raw>& out, std::string_view text, 
 
 void appendAddresses(std::vector<Raw>& out, std::string_view text, Source source) {
   constexpr std::size_t leastBytesPerThread = 256 * 1024;
-  if (const std::size_t threads = Shares::threadsFor(text.size(), leastBytesPerThread);
-      threads > 1 && mayHoldAddress(text) && isAscii(text))
+  if (!mayHoldAddress(text)) return;
+  const bool ascii = isAscii(text);
+  if (const std::size_t threads = Shares::threadsFor(text.size(), leastBytesPerThread); threads > 1 && ascii)
     return appendAsciiAddressesInPieces(out, text, source, threads);
-  forEachAddress(text, [&](std::string_view url) { out.push_back({std::string(url), std::nullopt, source}); });
+  forEachMatch(text, ascii, [&](std::string_view url) { out.push_back({std::string(url), std::nullopt, source}); });
 }
 
 // The target an anchor or area names, trimmed; empty when it names none.
