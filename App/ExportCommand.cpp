@@ -131,9 +131,8 @@ int printConfined(const ExportRequest& exporting, const MessageExport::PendingPD
   MessagePrintDocument document(LoadedMessage{std::move(parsed->message), std::nullopt}, fileName, opening, options);
   const ExportPaper paper = ExportPaper::for_(locale);
   // The message is analysed while its body is made, which needs none of the analysis.
-  auto analysing = std::async(std::launch::async, [&] {
-    return MessageLoader::analyze(document.message(), *parsed, AnalysisLimits::full);
-  });
+  auto analysing = std::async(
+      std::launch::async, [&] { return MessageLoader::analyze(document.message(), *parsed, AnalysisLimits::full); });
   const QSizeF column = PrintPagesView::mainTextColumn(paper.size());
   document.renderBody(column.width(), column.height());
   try {
@@ -190,7 +189,16 @@ int runExport(const Arguments& arguments) {
   int waited = 0;
   while (::waitpid(child, &waited, 0) < 0 && errno == EINTR) {
   }
-  // The child said why it failed, or its crash handler did.
+  // A child ended by a signal had no word of why: a reader taken over and made to crash where
+  // no handler catches it, or the kernel ending the process for the memory it took.
+  if (WIFSIGNALED(waited)) {
+    printUserMessage(UserMessage::forCommandLine(
+        MessageProblem(MessageProblem::Kind::stopped, std::filesystem::path(exporting.file).filename().string() +
+                                                          ": the process making its printout ended by signal " +
+                                                          std::to_string(WTERMSIG(waited)))));
+    return exitFailure;
+  }
+  // Otherwise the child said why it failed, or its crash handler did.
   if (!reported || !WIFEXITED(waited) || WEXITSTATUS(waited) != exitSuccess) return exitFailure;
   try {
     pdf.commit();

@@ -376,6 +376,27 @@ TEST_F(ConfinementTests, EveryEscapeFailsInTheExportsPrintout) {
   expectAllRefused(reportIn(info), "letterwise export\n" + info);
 }
 
+// A printout that dies of a signal (a reader made to crash where no handler catches it, or the
+// kernel ending it for its memory) leaves no PDF, and the command says so instead of failing
+// without a word.
+TEST_F(ConfinementTests, APrintoutEndedByASignalIsSaid) {
+  const test::TempDir programs;
+  const fs::path program = test::installProgram(programs, LW_LETTERWISE_PROGRAM, "letterwise", {}, LW_PROBE_MODULE);
+  const fs::path held = folder_.write("held.eml", "Probe-Pause: 30\r\nSubject: held\r\n\r\nbody\r\n");
+  const fs::path pdf = folder_.path() / "held.pdf";
+  const fs::path errors = folder_.path() / "errors.txt";
+  const pid_t pid = test::startProgram(program.c_str(), {"export", held.string(), pdf.string()}, errors);
+  ASSERT_GT(pid, 0);
+  const pid_t printer = awaitChild(pid, "letterwise");
+  ASSERT_GT(printer, 0);
+  ::kill(printer, SIGKILL);
+  EXPECT_EQ(test::waitForProgram(pid, patience), 1);
+  const std::string said = test::fileText(errors);
+  EXPECT_NE(said.find("Letterwise stopped reading this file"), std::string::npos) << said;
+  EXPECT_NE(said.find("held.eml: the process making its printout ended by signal 9"), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(pdf));
+}
+
 // list is confined to the folder it lists, yet still has the parse service started for it:
 // here a stand-in that never answers, so that the listing waits while it is looked at.
 TEST_F(ConfinementTests, TheListingIsConfinedAndStillStartsTheService) {
