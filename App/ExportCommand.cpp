@@ -83,6 +83,11 @@ void printUserMessage(const UserMessage& message) {
   if (!message.details.empty()) std::cerr << message.details << "\n";
 }
 
+// What is being thrown, inside a catch block, as the problem of `file`.
+void printCurrentProblem(const std::string& file) {
+  printUserMessage(UserMessage::forCommandLine(MessageProblem::fromCurrentException(std::filesystem::path(file))));
+}
+
 // The child that makes the printout: it opens the message and what the printout needs, then
 // confines itself before it reads a byte of the message; it parses, lays out and writes the
 // PDF into the pending file it was handed, and reports the number of pages on `report`.
@@ -92,8 +97,7 @@ int printConfined(const ExportRequest& exporting, const MessageExport::PendingPD
     Engines::ofThisProcess().prepare();
     input.emplace(MessageLoader::open(exporting.file));
   } catch (...) {
-    printUserMessage(
-        UserMessage::forCommandLine(MessageProblem::fromCurrentException(std::filesystem::path(exporting.file))));
+    printCurrentProblem(exporting.file);
     return exitFailure;
   }
   // The message's own pictures are drawn, and the codecs come from the file system.
@@ -116,8 +120,7 @@ int printConfined(const ExportRequest& exporting, const MessageExport::PendingPD
                                         MessageLoader::Limit::none());
           return exitSuccess;
         } catch (...) {
-          printUserMessage(
-              UserMessage::forCommandLine(MessageProblem::fromCurrentException(std::filesystem::path(exporting.file))));
+          printCurrentProblem(exporting.file);
           return exitFailure;
         }
       },
@@ -138,8 +141,7 @@ int printConfined(const ExportRequest& exporting, const MessageExport::PendingPD
   try {
     document.loaded.analysis = analysing.get();
   } catch (...) {
-    printUserMessage(
-        UserMessage::forCommandLine(MessageProblem::fromCurrentException(std::filesystem::path(exporting.file))));
+    printCurrentProblem(exporting.file);
     return exitFailure;
   }
   const PrintPagesView pages(std::move(document), paper, exporting.appendix, MailboxLimits::standard().exportPages);

@@ -59,23 +59,19 @@ Read readChecked(const FileDescriptor* open, const std::filesystem::path& path, 
   return read;
 }
 
-std::optional<MessageAnalysis> analyzed(const ParsedMessage& message, const Bytes& bytes, MailFormat format,
-                                        const AnalysisLimits& analysis) {
-  const auto source = MessageAnalyzer::source(bytes, format);
-  return MessageAnalyzer::analyze(message, source.bytes(), format, analysis);
+Parsed parsedFrom(Read read, MessageParsing& parser) {
+  ParsedMessage message = parser.parse(read.bytes, read.filename, read.format);
+  return {std::move(message), std::move(read.bytes), read.format};
 }
 
-LoadedMessage analysed(Read read, MessageParsing& parser, const AnalysisLimits& analysis) {
-  ParsedMessage message = parser.parse(read.bytes, read.filename, read.format);
-  auto report = analyzed(message, read.bytes, read.format, analysis);
-  return {std::move(message), std::move(report)};
+LoadedMessage analysed(Parsed parsed, const AnalysisLimits& analysis) {
+  auto report = analyze(parsed.message, parsed, analysis);
+  return {std::move(parsed.message), std::move(report)};
 }
 
 }  // namespace
 
-std::int64_t previewByteLimit(MailFormat format) {
-  return isCompoundFile(format) ? 2 * previewBytes : previewBytes;
-}
+std::int64_t previewByteLimit(MailFormat format) { return isCompoundFile(format) ? 2 * previewBytes : previewBytes; }
 
 FileDescriptor open(const std::filesystem::path& path) {
   try {
@@ -86,30 +82,28 @@ FileDescriptor open(const std::filesystem::path& path) {
 }
 
 ParsedMessage load(const std::filesystem::path& path, MessageParsing& parser, const Limit& limit) {
-  Read read = readChecked(nullptr, path, limit);
-  return parser.parse(read.bytes, read.filename, read.format);
+  return parsedFrom(readChecked(nullptr, path, limit), parser).message;
 }
 
 LoadedMessage load(const std::filesystem::path& path, MessageParsing& parser, const Limit& limit,
                    const AnalysisLimits& analysis) {
-  return analysed(readChecked(nullptr, path, limit), parser, analysis);
+  return analysed(parsedFrom(readChecked(nullptr, path, limit), parser), analysis);
 }
 
 LoadedMessage load(const FileDescriptor& file, const std::filesystem::path& path, MessageParsing& parser,
                    const Limit& limit, const AnalysisLimits& analysis) {
-  return analysed(readChecked(&file, path, limit), parser, analysis);
+  return analysed(parsedFrom(readChecked(&file, path, limit), parser), analysis);
 }
 
 Parsed parse(const FileDescriptor& file, const std::filesystem::path& path, MessageParsing& parser,
              const Limit& limit) {
-  Read read = readChecked(&file, path, limit);
-  ParsedMessage message = parser.parse(read.bytes, read.filename, read.format);
-  return {std::move(message), std::move(read.bytes), read.format};
+  return parsedFrom(readChecked(&file, path, limit), parser);
 }
 
 std::optional<MessageAnalysis> analyze(const ParsedMessage& message, const Parsed& parsed,
                                        const AnalysisLimits& analysis) {
-  return analyzed(message, parsed.bytes, parsed.format, analysis);
+  const auto source = MessageAnalyzer::source(parsed.bytes, parsed.format);
+  return MessageAnalyzer::analyze(message, source.bytes(), parsed.format, analysis);
 }
 
 }  // namespace letterwise::MessageLoader

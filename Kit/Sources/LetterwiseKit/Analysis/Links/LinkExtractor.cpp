@@ -248,8 +248,8 @@ void appendAsciiAddressesInPieces(std::vector<Raw>& out, std::string_view text, 
   std::vector<std::vector<std::string_view>> found(threads);
   Shares::run(threads, threads, [&](std::size_t from, std::size_t to) {
     for (std::size_t piece = from; piece < to; ++piece)
-      forEachAsciiMatch(text.substr(cuts[piece], cuts[piece + 1] - cuts[piece]),
-                        [&](std::string_view match) { found[piece].push_back(match.substr(0, trimmedLength(match))); });
+      forEachMatch(text.substr(cuts[piece], cuts[piece + 1] - cuts[piece]), true,
+                   [&](std::string_view url) { found[piece].push_back(url); });
   });
   std::size_t total = out.size();
   for (const auto& piece : found) total += piece.size();
@@ -281,7 +281,8 @@ void extractFromHTML(std::vector<Raw>& out, std::string_view html) {
   std::optional<std::string> openHref;
   AnchorText buffer;
   auto emit = [&] {
-    if (openHref) out.push_back({std::move(*openHref), unicode::trimWhiteSpaceAndNewlines(buffer.text()), Source::htmlLink});
+    if (openHref)
+      out.push_back({std::move(*openHref), unicode::trimWhiteSpaceAndNewlines(buffer.text()), Source::htmlLink});
     openHref.reset();
     buffer.clear();
   };
