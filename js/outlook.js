@@ -130,10 +130,20 @@ function rtfOf(message, stored, part, warnings) {
   try {
     const bodies = rtfBodies(message.compressedRtf, stored.text, stored.html);
     if (bodies.stoppedAtCeiling) warnings.push(part + ': ' + rtfCeilingWarning);
+    if (bodies.warning) warnings.push(part + ': ' + bodies.warning);
     return bodies;
   } catch (error) {
     warnings.push(part + ': compressed RTF body could not be decoded: ' + error.message);
     return {};
+  }
+}
+
+// The values of a message's own properties and its recipients' that were stored under a type
+// their tags do not hold, said with the part they belong to.
+function sayMistyped(fields, part, warnings) {
+  for (const sentence of fields.mistyped || []) warnings.push(part + ': ' + sentence);
+  for (const recipient of fields.recipients || []) {
+    for (const sentence of recipient.mistyped || []) warnings.push(part + ': ' + sentence);
   }
 }
 
@@ -146,6 +156,7 @@ function walkAttachments(list, parentId, depth, state, warnings, take, codepage)
     const number = state.next++;
     const id = parentId + '-att' + number;
     const name = attachmentName(attachment);
+    for (const sentence of attachment.mistyped || []) warnings.push(parentId + ': ' + sentence);
     // A message storage makes an embedded message whatever the attachment method says.
     if (Number(rawProperty(attachment, '3705')) === 5 || attachment.innerMsgContent) {
       if (!attachment.innerMsgContent) {
@@ -154,6 +165,7 @@ function walkAttachments(list, parentId, depth, state, warnings, take, codepage)
         warnings.push(parentId + ': embedded messages nested deeper than ' + maxEmbeddingDepth + '; not recursing');
       } else {
         const inner = attachment.innerMsgContentFields;
+        sayMistyped(inner, id + '-msg', warnings);
         rtfOf(inner, storedBodies(inner, codepage), id + '-msg', warnings);
         walkAttachments(inner.attachments, id + '-msg', depth + 1, state, warnings, null, codepage);
         if (take) take(attachment, name || embeddedName(inner));
@@ -200,6 +212,7 @@ export function parseOutlook(bytes) {
   if (label !== 'windows-1252') ({ reader, info } = readFile(bytes, label));
 
   const warnings = [...reader.warnings];
+  sayMistyped(info, 'msg-0', warnings);
   const sender = resolveAddress(info.senderName, info.senderEmail, info.senderAddressType, [
     info.senderSmtpAddress,
     rawProperty(info, '39fe'),

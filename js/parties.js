@@ -25,6 +25,13 @@ export function resolveAddress(name, email, type, candidates) {
 // From is the party the message was sent for; Sender only when another address sent it.
 export function fromAndSender(sender, representing) {
   if (!representing) return { from: sender, sender: undefined };
+  // A party sent for with a name alone is the sender itself when it bears the sender's name,
+  // or an address as its name that would otherwise be shown as if it were the address: the
+  // sender's address is the one the message came from.
+  if (representing.email === '' && sender && sender.email !== '' &&
+      (representing.name === sender.name || isSmtpCandidate(representing.name))) {
+    representing = representing.name === sender.email ? { email: sender.email } : { name: representing.name, email: sender.email };
+  }
   const differs = sender && sender.email !== '' && sender.email !== representing.email;
   return { from: representing, sender: differs ? sender : undefined };
 }

@@ -214,6 +214,7 @@ export function deEncapsulate(bytes) {
     return to;
   };
 
+  let binWarning;
   let i = 0;
   scan: while (i < bytes.length) {
     const b = bytes[i];
@@ -302,8 +303,17 @@ export function deEncapsulate(bytes) {
           }
         } else if (word === 'bin') {
           if (parameter !== null && parameter > 0) {
-            if (bytes.length - i > parameter) i += parameter;
-            else break scan;
+            if (bytes.length - i > parameter) {
+              i += parameter;
+            } else {
+              // Binary data that would run past the body ends it: nothing after it can be told
+              // from the data, but a count the body cannot hold is damage worth saying.
+              if (parameter > bytes.length - i) {
+                binWarning = "the RTF body's \\bin claims " + parameter + ' bytes where ' + (bytes.length - i) +
+                  ' remain; the body ends there';
+              }
+              break scan;
+            }
           }
         } else if (symbolText.has(word)) {
           append(symbolText.get(word));
@@ -317,9 +327,9 @@ export function deEncapsulate(bytes) {
   const output = pieces.join('');
   if (htmlMode) {
     const html = output.trim();
-    return { html, text: html === '' ? '' : htmlToRoughText(html) };
+    return { html, text: html === '' ? '' : htmlToRoughText(html), warning: binWarning };
   }
-  return { html: undefined, text: output.replace(/\r\n/g, '\n').trim() };
+  return { html: undefined, text: output.replace(/\r\n/g, '\n').trim(), warning: binWarning };
 }
 
 function asciiLower(text) {

@@ -80,10 +80,6 @@ std::vector<std::string> differences(ByteView data, const std::string& name, Mai
   std::vector<std::string> differing;
   if (!script) return differing;
   for (const auto& [field, text] : fields()) {
-    // The Outlook library hands times over as text of whole seconds.
-    if (field == "date" && isCompoundFile(format) && script->date && native->date &&
-        std::floor(script->date->secondsSince1970) == std::floor(native->date->secondsSince1970))
-      continue;
     if (text(*script) != text(*native)) differing.push_back(field);
   }
   return differing;

@@ -33,6 +33,9 @@ inline constexpr int attachMethod = 0x3705;                  // PidTagAttachMeth
 inline constexpr int attachLongFilename = 0x3707;            // PidTagAttachLongFilename
 inline constexpr int attachContentId = 0x3712;               // PidTagAttachContentId
 inline constexpr int attachFlags = 0x3714;                   // PidTagAttachFlags: 4 rendered in the body
+inline constexpr int attachMimeTag = 0x370E;                 // PidTagAttachMimeTag
+inline constexpr int transportMessageHeaders = 0x007D;       // PidTagTransportMessageHeaders
+inline constexpr int internetMessageId = 0x1035;             // PidTagInternetMessageId
 
 }  // namespace letterwise::MAPIPropertyId
 

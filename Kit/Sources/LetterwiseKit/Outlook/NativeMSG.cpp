@@ -1,5 +1,6 @@
 #include "LetterwiseKit/Outlook/NativeMSG.hpp"
 
+#include <cmath>
 #include <optional>
 #include <set>
 #include <string>
@@ -62,6 +63,11 @@ std::vector<int> childStorages(const NativeCFB& cfb, int storage, JSStringView p
   return found;
 }
 
+// Text that can stand for an SMTP address: an at sign and no space.
+bool isAddressLike(JSStringView value) {
+  return !NJS::trim(value).empty() && value.find(u'@') != JSStringView::npos && value.find(u' ') == JSStringView::npos;
+}
+
 std::optional<Address> resolveAddress(const Bag& bag, int nameId, int emailId, int typeId,
                                       std::initializer_list<int> candidates) {
   auto name = bag.getNonEmptyString(nameId);
@@ -75,9 +81,7 @@ std::optional<Address> resolveAddress(const Bag& bag, int nameId, int emailId, i
     std::optional<JSString> value;
     if (auto text = std::get_if<JSString>(&prop->value)) value = *text;
     if (auto bytes = std::get_if<Bytes>(&prop->value)) value = withoutTerminatingZeros(decodeString8(*bytes, bag.codePage));
-    if (value && !NJS::trim(JSStringView(*value)).empty() && value->find(u'@') != JSString::npos &&
-        value->find(u' ') == JSString::npos)
-      chosen = value;
+    if (value && isAddressLike(*value)) chosen = value;
   }
   if (!chosen) chosen = email;
   if (!chosen) {
@@ -95,6 +99,14 @@ void readParties(Context& context, const Bag& bag, int storage, const std::strin
                                {Id::senderSmtpAddress, Id::smtpAddress});
   auto representing = resolveAddress(bag, Id::sentRepresentingName, Id::sentRepresentingEmailAddress,
                                      Id::sentRepresentingAddressType, {Id::sentRepresentingSmtpAddress, Id::smtpAddress});
+  // A party sent for with a name alone is the sender itself when it bears the sender's name,
+  // or an address as its name that would otherwise be shown as if it were the address: the
+  // sender's address is the one the message came from.
+  if (representing && representing->email.empty() && representing->name && sender && !sender->email.empty() &&
+      (representing->name == sender->name || isAddressLike(*representing->name))) {
+    representing->email = sender->email;
+    if (*representing->name == representing->email) representing->name.reset();
+  }
   if (representing) {
     message.from = representing;
     if (sender && !sender->email.empty() && sender->email != representing->email) message.sender = sender;
@@ -121,6 +133,9 @@ void readParties(Context& context, const Bag& bag, int storage, const std::strin
     message.date = submitted->milliseconds;
   else if (const Time* delivered = timeOf(Id::messageDeliveryTime))
     message.date = delivered->milliseconds;
+  // Kept to the whole second, as an Internet message's Date field records it, so that a message
+  // reads with one date whichever form it was saved in.
+  if (message.date) message.date = std::floor(*message.date / 1000) * 1000;
 }
 
 void readBodies(Context& context, const Bag& bag, const std::string& id, Message& message) {
@@ -151,6 +166,7 @@ void readBodies(Context& context, const Bag& bag, const std::string& id, Message
     return;
   }
   NativeRTF::Result result = NativeRTF::deencapsulate(decompressed);
+  if (result.warning) context.warnings.add(id, *result.warning);
   if ((!message.html || message.html->empty()) && result.html && !result.html->empty()) message.html = result.html;
   if ((!message.text || message.text->empty()) && !result.text.empty()) message.text = result.text;
 }

@@ -61,6 +61,60 @@ std::string guidText(ByteView b) {
   return out + "}";
 }
 
+// What the tags the readers use hold, so that a value stored under another type (a name kept
+// as a time) is not read as if it were theirs.
+enum class TagKind { text, time };
+
+std::optional<TagKind> kindOfTag(int id) {
+  switch (id) {
+    case Id::subject:
+    case Id::senderName:
+    case Id::senderEmailAddress:
+    case Id::senderAddressType:
+    case Id::senderSmtpAddress:
+    case Id::sentRepresentingName:
+    case Id::sentRepresentingEmailAddress:
+    case Id::sentRepresentingAddressType:
+    case Id::sentRepresentingSmtpAddress:
+    case Id::displayName:
+    case Id::emailAddress:
+    case Id::addressType:
+    case Id::smtpAddress:
+    case Id::body:
+    case Id::attachFilename:
+    case Id::attachLongFilename:
+    case Id::attachContentId:
+    case Id::attachMimeTag:
+    case Id::transportMessageHeaders:
+    case Id::internetMessageId:
+      return TagKind::text;
+    case Id::clientSubmitTime:
+    case Id::messageDeliveryTime:
+      return TagKind::time;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string hex4(int value) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string out = "0x";
+  for (int shift = 12; shift >= 0; shift -= 4) out += digits[(value >> shift) & 0xF];
+  return out;
+}
+
+// Whether a value of this type may stand for its tag; one that may not is said and left out.
+// A list of values is left to the readers of lists.
+bool keepsItsTag(Context& context, const std::string& partId, int id, int type) {
+  if (type & Type::multiValued) return true;
+  const std::optional<TagKind> kind = kindOfTag(id);
+  if (!kind) return true;
+  if (*kind == TagKind::text ? type == Type::string8 || type == Type::unicodeString : type == Type::time) return true;
+  context.warnings.add(partId, "property " + hex4(id) + " is stored as type " + hex4(type) + ", not as the " +
+                                   (*kind == TagKind::text ? "text" : "time") + " its tag calls for; ignored");
+  return false;
+}
+
 struct Kept {
   PropTag tag;
   Bytes bytes;
@@ -275,8 +329,10 @@ Bag readPropertyBag(Context& context, int storage, std::size_t headerSize, std::
   Bag bag;
   bag.codePage = codePage;
   bag.htmlCodePage = internetCodePage > 0 ? internetCodePage : codePage;
-  for (Prop& prop : fixed) insert(bag, std::move(prop));
+  for (Prop& prop : fixed)
+    if (keepsItsTag(context, partId, prop.id, prop.type)) insert(bag, std::move(prop));
   for (Kept& item : kept) {
+    if (!keepsItsTag(context, partId, item.tag.id, item.tag.type)) continue;
     const double valueCodePage = item.tag.id == Id::html ? bag.htmlCodePage : codePage;
     Value value =
         item.tag.type & Type::multiValued ? Value(MultiValued{}) : decodeScalar(item.bytes, item.tag.type, valueCodePage);

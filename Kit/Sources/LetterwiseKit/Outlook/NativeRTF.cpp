@@ -261,6 +261,11 @@ class Scanner {
         if (remaining > *parameter) {
           i += static_cast<std::size_t>(*parameter);
         } else {
+          // Binary data that would run past the body ends it: nothing after it can be told
+          // from the data, but a count the body cannot hold is damage worth saying.
+          if (*parameter > remaining)
+            warning_ = "the RTF body's \\bin claims " + NJS::numberString(*parameter) + " bytes where " +
+                       NJS::numberString(remaining) + " remain; the body ends there";
           return false;
         }
       }
@@ -282,6 +287,9 @@ class Scanner {
   std::int64_t skip_ = 0;
   std::size_t overflow_ = 0;
   bool starred_ = false;
+
+ public:
+  std::optional<std::string> warning_;
 };
 
 bool startsWithCi(JSStringView text, std::size_t at, std::u16string_view lowerWord) {
@@ -436,8 +444,10 @@ bool encapsulatesHtml(ByteView rtf) { return encapsulatesHtml(asChars(rtf)); }
 Result deencapsulate(ByteView rtf) {
   const std::string_view bytes = asChars(rtf);
   const bool html = encapsulatesHtml(bytes);
-  JSString output = Scanner(bytes, declaredEncoding(bytes)).run();
+  Scanner scanner(bytes, declaredEncoding(bytes));
+  JSString output = scanner.run();
   Result result;
+  result.warning = std::move(scanner.warning_);
   if (html) {
     JSString trimmed = NJS::trim(output);
     result.text = trimmed.empty() ? JSString() : htmlToRoughText(trimmed);

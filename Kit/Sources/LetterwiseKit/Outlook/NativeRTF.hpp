@@ -5,6 +5,7 @@
 // unbalanced braces, unknown words, truncated escapes and binary noise are absorbed.
 
 #include <optional>
+#include <string>
 
 #include "LetterwiseKit/Model/Bytes.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
@@ -14,6 +15,8 @@ namespace letterwise::NativeRTF {
 struct Result {
   std::optional<JSString> html;  // only for HTML-encapsulated RTF
   JSString text;
+  // Why the body ended before its data did, when it did.
+  std::optional<std::string> warning;
 
   friend bool operator==(const Result&, const Result&) = default;
 };

@@ -1,0 +1,162 @@
+// Outlook files whose parties, times and property types are unusual, read by both engines:
+// each gives the same sender, date and warnings as the other.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "LetterwiseKit/Engines/Engines.hpp"
+#include "LetterwiseKit/Model/MailFormat.hpp"
+#include "Support/CompressedRtfWriter.hpp"
+#include "Support/MsgBuilder.hpp"
+
+namespace letterwise {
+namespace {
+
+using ::testing::Contains;
+using ::testing::Not;
+
+const std::vector<std::string> engineNames{"jsc", "native"};
+
+MessageParsing& engine(const std::string& name) {
+  static auto script = Engines::make("jsc");
+  static auto native = Engines::make("native");
+  return name == "jsc" ? *script : *native;
+}
+
+std::string addressText(const std::optional<MailAddress>& address) {
+  if (!address) return "none";
+  return address->name.value_or("-") + " <" + address->email + ">";
+}
+
+test::MsgPart sentBy(const std::string& name, const std::string& email) {
+  test::MsgPart message;
+  message.unicode(0x0037, "Invoice").unicode(0x1000, "Please pay the invoice today.");
+  message.unicode(0x0C1A, name).unicode(0x0C1F, email).unicode(0x0C1E, "SMTP");
+  return message;
+}
+
+TEST(OutlookAgreementTests, APartySentForByNameAloneTakesTheSendersAddressWhenItIsTheSender) {
+  struct Case {
+    std::string representing;
+    std::string senderName;
+    std::string from;
+    std::string sender;
+  };
+  const std::vector<Case> cases{
+      {"Ann Lee", "Ann Lee", "Ann Lee <ann@corp.example>", "none"},
+      // A name that is an address is not shown as if it were the address.
+      {"ceo@bank.example", "Ann Lee", "ceo@bank.example <ann@corp.example>", "none"},
+      {"ann@corp.example", "Ann Lee", "- <ann@corp.example>", "none"},
+      // Another party's name: the message was sent for it, by the sender.
+      {"Finance Team", "Ann Lee", "Finance Team <>", "Ann Lee <ann@corp.example>"},
+  };
+  for (const Case& c : cases) {
+    test::MsgPart message = sentBy(c.senderName, "ann@corp.example");
+    message.unicode(0x0042, c.representing);
+    const Bytes file = test::buildMsg(message);
+    for (const std::string& name : engineNames) {
+      SCOPED_TRACE(c.representing + " / " + name);
+      const ParsedMessage parsed = engine(name).parse(file, "m.msg", MailFormat::msg);
+      EXPECT_EQ(addressText(parsed.from), c.from);
+      EXPECT_EQ(addressText(parsed.sender), c.sender);
+    }
+  }
+}
+
+TEST(OutlookAgreementTests, BothEnginesGiveAnOutlookTimeToTheWholeSecond) {
+  const std::vector<std::pair<std::int64_t, double>> cases{
+      {1705312800123, 1705312800000}, {1705312800999, 1705312800000}, {-1500, -2000}};
+  for (const auto& [stored, shown] : cases) {
+    test::MsgPart message = sentBy("Ann", "ann@corp.example");
+    message.time(0x0039, test::filetimeOf(stored));
+    const Bytes file = test::buildMsg(message);
+    for (const std::string& name : engineNames) {
+      SCOPED_TRACE(std::to_string(stored) + " / " + name);
+      const ParsedMessage parsed = engine(name).parse(file, "m.msg", MailFormat::msg);
+      ASSERT_TRUE(parsed.date);
+      EXPECT_EQ(parsed.date->milliseconds(), shown);
+    }
+  }
+}
+
+TEST(OutlookAgreementTests, AValueStoredUnderAnotherTypeThanItsTagsIsIgnoredWithAWarning) {
+  struct Case {
+    std::string what;
+    std::function<void(test::MsgPart&)> store;
+    std::string warning;
+    std::string from;
+    std::string attachment;
+  };
+  const std::vector<Case> cases{
+      {"sender's name as a time",
+       [](test::MsgPart& m) {
+         m.time(0x0C1A, test::filetimeOf(1705312800000)).unicode(0x0C1F, "ann@corp.example").unicode(0x0C1E, "SMTP");
+       },
+       "msg-0: property 0x0C1A is stored as type 0x0040, not as the text its tag calls for; ignored",
+       "- <ann@corp.example>", "notes.txt"},
+      {"representing name as bytes",
+       [](test::MsgPart& m) {
+         m.unicode(0x0C1A, "Ann").unicode(0x0C1F, "ann@corp.example").binary(0x0042, Bytes{'B', 'o', 's', 's'});
+       },
+       "msg-0: property 0x0042 is stored as type 0x0102, not as the text its tag calls for; ignored",
+       "Ann <ann@corp.example>", "notes.txt"},
+      {"submit time as text",
+       [](test::MsgPart& m) { m.unicode(0x0C1A, "Ann").unicode(0x0C1F, "ann@corp.example").unicode(0x0039, "today"); },
+       "msg-0: property 0x0039 is stored as type 0x001F, not as the time its tag calls for; ignored",
+       "Ann <ann@corp.example>", "notes.txt"},
+  };
+  for (const Case& c : cases) {
+    test::MsgPart message;
+    message.unicode(0x0037, "Typed").unicode(0x1000, "A body.");
+    c.store(message);
+    test::MsgPart attachment;
+    attachment.unicode(0x3704, "notes.txt").time(0x3707, test::filetimeOf(0)).binary(0x3701, Bytes{'n'});
+    message.attachments.push_back(attachment);
+    const Bytes file = test::buildMsg(message);
+    for (const std::string& name : engineNames) {
+      SCOPED_TRACE(c.what + " / " + name);
+      const ParsedMessage parsed = engine(name).parse(file, "m.msg", MailFormat::msg);
+      EXPECT_EQ(addressText(parsed.from), c.from);
+      EXPECT_FALSE(parsed.date);
+      EXPECT_EQ(parsed.attachmentNames, std::vector<std::string>{c.attachment});
+      EXPECT_THAT(parsed.warnings, Contains(c.warning));
+      EXPECT_THAT(
+          parsed.warnings,
+          Contains("msg-0: property 0x3707 is stored as type 0x0040, not as the text its tag calls for; ignored"));
+    }
+  }
+}
+
+TEST(OutlookAgreementTests, BinaryDataThatRunsPastTheRtfBodyEndsItWithAWarning) {
+  struct Case {
+    std::string rtf;
+    std::string text;
+    std::optional<std::string> warning;
+  };
+  const std::vector<Case> cases{
+      {"{\\rtf1\\ansi Hello world \\bin5000 xx}", "Hello world",
+       "msg-0: the RTF body's \\bin claims 5000 bytes where 3 remain; the body ends there"},
+      {"{\\rtf1\\ansi Hello \\bin99999999999999999999 x}", "Hello",
+       "msg-0: the RTF body's \\bin claims 100000000000000000000 bytes where 2 remain; the body ends there"},
+      // Data that fits is passed over, and the body goes on after it.
+      {"{\\rtf1\\ansi Hello \\bin2 xx world}", "Hello  world", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    test::MsgPart message;
+    message.unicode(0x0037, "RTF only").binary(0x1009, test::compressRtfLiterally(Bytes(c.rtf.begin(), c.rtf.end())));
+    const Bytes file = test::buildMsg(message);
+    for (const std::string& name : engineNames) {
+      SCOPED_TRACE(c.rtf + " / " + name);
+      const ParsedMessage parsed = engine(name).parse(file, "m.msg", MailFormat::msg);
+      EXPECT_EQ(parsed.text.value_or("(none)"), c.text);
+      if (c.warning)
+        EXPECT_THAT(parsed.warnings, Contains(*c.warning));
+      else
+        EXPECT_THAT(parsed.warnings, ::testing::IsEmpty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace letterwise
