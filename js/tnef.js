@@ -420,6 +420,23 @@ function heldFiles(bytes, name, depth, warnings) {
   }
 }
 
+// An embedded message's file name from its subject, as an unnamed embedded Outlook message
+// is named; none when it has no subject. Only its own attributes are read, whatever its depth.
+function embeddedFilename(bytes) {
+  let subject;
+  try {
+    const inner = readStream(bytes, []);
+    const attribute = inner.message.attributes.get(att.subject);
+    subject =
+      text(inner.message.properties, pr.subject) ??
+      (attribute ? inner.decodeString8(withoutTrailingZeros(attribute)) : undefined);
+  } catch (error) {
+    return undefined;
+  }
+  const stem = typeof subject === 'string' ? subject.replace(/[\u0000-\u001f"*/:<>?\\|]/g, '_').trim().slice(0, 120) : '';
+  return stem ? stem + '.tnef' : undefined;
+}
+
 function attachmentsOf(stream, warnings, depth) {
   const list = [];
   stream.attachments.forEach((attachment, index) => {
@@ -435,11 +452,14 @@ function attachmentsOf(stream, warnings, depth) {
     let content = attachment.data || bytesOf(props, pr.attachData);
     let mimeType = text(props, pr.attachMimeTag);
     let filename = name || 'attachment-' + (index + 1);
-    if (method === 5 && content && content.length >= 16 && !attachment.data) {
-      // An embedded message: its data object is an interface id followed by its own TNEF.
-      content = content.subarray(16);
+    const object = method === 5 ? bytesOf(props, pr.attachData) : undefined;
+    if (object && object.length >= 16) {
+      // An embedded message: its data object is an interface id followed by its own TNEF. The
+      // attachment's data, when it has any, is only the text older mail programs show in its
+      // place, so the message is read instead, and named after its subject when unnamed.
+      content = object.subarray(16);
       mimeType = mimeType || 'application/ms-tnef';
-      if (!name) filename = 'message-' + (index + 1) + '.tnef';
+      if (!name) filename = embeddedFilename(content) || 'message-' + (index + 1) + '.tnef';
     }
     if (!content) {
       warnings.push('winmail.dat: attachment "' + filename + '" has no data; skipped');
@@ -520,6 +540,7 @@ export function parseTnef(bytes) {
     try {
       const body = rtfBodies(rtf, text_, html);
       if (body.stoppedAtCeiling) warnings.push('winmail.dat: ' + rtfCeilingWarning);
+      if (body.warning) warnings.push('winmail.dat: ' + body.warning);
       if (!html && body.html) html = body.html;
       if (!text_ && body.text) text_ = body.text;
     } catch (error) {

@@ -363,7 +363,8 @@ Bytes nestedWinmail(int depth) {
 }
 
 TEST(HostileShapeTests, NestedWinmailDatFilesAreListedToOneDepthAndTheCutIsSaid) {
-  const std::string cut = "message-2.tnef: winmail.dat attachments nested deeper than 16; not expanded.";
+  // Each embedded message is named after its subject, as an unnamed one of an Outlook file is.
+  const std::string cut = "level 17.tnef: winmail.dat attachments nested deeper than 16; not expanded.";
   for (int depth : {3, 16, 17, 200}) {
     SCOPED_TRACE(depth);
     Outcome outcome = outcomeOf("jsc", nestedWinmail(depth), MailFormat::tnef, "winmail.dat");
@@ -372,7 +373,7 @@ TEST(HostileShapeTests, NestedWinmailDatFilesAreListedToOneDepthAndTheCutIsSaid)
     std::vector<std::string> expected;
     for (int level = 0; level <= std::min(depth, 16); ++level) {
       expected.push_back("file-" + std::to_string(level) + ".txt");
-      if (level < depth) expected.push_back("message-2.tnef");
+      if (level < depth) expected.push_back("level " + std::to_string(level + 1) + ".tnef");
     }
     EXPECT_EQ(outcome.message->attachmentNames, expected);
     EXPECT_EQ(outcome.message->warnings, depth > 16 ? std::vector<std::string>{cut} : std::vector<std::string>{});
@@ -385,7 +386,8 @@ TEST(HostileShapeTests, NestedWinmailDatFilesAreListedToOneDepthAndTheCutIsSaid)
   Outcome outcome = outcomeOf("jsc", bytesOf(eml), MailFormat::eml, "m.eml");
   ASSERT_TRUE(outcome.message) << outcome.failure;
   EXPECT_EQ(outcome.message->attachmentNames.size(), 1u + 2 * 16);
-  EXPECT_EQ(outcome.message->warnings, std::vector<std::string>{cut});
+  EXPECT_EQ(outcome.message->warnings,
+            std::vector<std::string>{"level 16.tnef: winmail.dat attachments nested deeper than 16; not expanded."});
 }
 
 TEST(HostileShapeTests, AWinmailDatValueWhoseLengthLiesKeepsTheBytesTheFileHolds) {

@@ -40,6 +40,13 @@ void MapiProperties::binary(std::uint16_t id, const Bytes& bytes) {
   ++count_;
 }
 
+void MapiProperties::object(std::uint16_t id, const Bytes& bytes) {
+  putU16(body_, 0x000D);
+  putU16(body_, id);
+  putPadded(body_, bytes);
+  ++count_;
+}
+
 void MapiProperties::integer(std::uint16_t id, std::uint32_t value) {
   putU16(body_, 0x0003);
   putU16(body_, id);

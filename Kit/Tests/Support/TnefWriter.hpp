@@ -16,6 +16,8 @@ class MapiProperties {
  public:
   void unicode(std::uint16_t id, std::u16string_view text);
   void binary(std::uint16_t id, const Bytes& bytes);
+  // A PT_OBJECT value: an embedded message's is an interface id followed by its TNEF.
+  void object(std::uint16_t id, const Bytes& bytes);
   void integer(std::uint16_t id, std::uint32_t value);
   // A PT_SYSTIME value, given as milliseconds since 1970.
   void time(std::uint16_t id, double milliseconds);
