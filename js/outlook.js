@@ -117,8 +117,15 @@ function html8Of(msgReader) {
   const wanted = '__substg1.0_1013001e';
   for (const id of root.children || []) {
     // Only a name of its length can be it: the message's storage may hold many thousands.
-    const name = cfb.propertyData[id].name;
-    if (name.length === wanted.length && name.toLowerCase() === wanted) return cfb.readProperty(cfb.propertyData[id]);
+    const entry = cfb.propertyData[id];
+    if (entry.name.length !== wanted.length || entry.name.toLowerCase() !== wanted) continue;
+    // One that could not be read is said with the message's other properties.
+    if (entry.unreadReason !== undefined) return undefined;
+    try {
+      return cfb.readProperty(entry);
+    } catch (error) {
+      return undefined;
+    }
   }
   return undefined;
 }
@@ -138,13 +145,19 @@ function rtfOf(message, stored, part, warnings) {
   }
 }
 
-// The values of a message's own properties and its recipients' that were stored under a type
-// their tags do not hold, said with the part they belong to.
-function sayMistyped(fields, part, warnings) {
-  for (const sentence of fields.mistyped || []) warnings.push(part + ': ' + sentence);
-  for (const recipient of fields.recipients || []) {
-    for (const sentence of recipient.mistyped || []) warnings.push(part + ': ' + sentence);
+// What reading one storage's properties missed, said with the part it belongs to: the streams
+// that could not be read, then the property list, then values stored under a type their tags
+// do not hold.
+function sayUnread(fields, part, warnings) {
+  for (const kind of ['unreadStreams', 'unreadList', 'mistyped']) {
+    for (const sentence of fields[kind] || []) warnings.push(part + ': ' + sentence);
   }
+}
+
+// ... of a message's own properties, then of its recipients'.
+function sayMistyped(fields, part, warnings) {
+  sayUnread(fields, part, warnings);
+  for (const recipient of fields.recipients || []) sayUnread(recipient, part, warnings);
 }
 
 // The attachments in the order the native reader takes them: each takes the next number,
@@ -156,7 +169,7 @@ function walkAttachments(list, parentId, depth, state, warnings, take, codepage)
     const number = state.next++;
     const id = parentId + '-att' + number;
     const name = attachmentName(attachment);
-    for (const sentence of attachment.mistyped || []) warnings.push(parentId + ': ' + sentence);
+    sayUnread(attachment, parentId, warnings);
     // A message storage makes an embedded message whatever the attachment method says.
     if (Number(rawProperty(attachment, '3705')) === 5 || attachment.innerMsgContent) {
       if (!attachment.innerMsgContent) {

@@ -158,5 +158,71 @@ TEST(OutlookAgreementTests, BinaryDataThatRunsPastTheRtfBodyEndsItWithAWarning) 
   }
 }
 
+// Attachments whose data streams all start at one sector chain, each declaring `size` bytes,
+// in a file that holds the chain once.
+Bytes sharingOneChain(int count, std::size_t size) {
+  test::MsgPart message;
+  message.unicode(0x0037, "Shared").unicode(0x1000, "Body.");
+  for (int i = 0; i < count; ++i) {
+    test::MsgPart attachment;
+    attachment.unicode(0x3707, "part" + std::to_string(i) + ".bin")
+        .binary(0x3701, Bytes(i == 0 ? size : 4096, static_cast<std::uint8_t>('a' + i)));
+    message.attachments.push_back(attachment);
+  }
+  test::CompoundFile file = test::buildMsgFile(message);
+  const std::u16string data = u"/__substg1.0_37010102";
+  const std::uint32_t first = file.startSector(u"__attach_version1.0_#00000000" + data);
+  for (int i = 1; i < count; ++i) {
+    const std::u16string path = u"__attach_version1.0_#0000000" + std::u16string(1, u"0123456789ABCDEF"[i]) + data;
+    file.setEntryU32(path, 116, first);
+    file.setEntryU32(path, 120, static_cast<std::uint32_t>(size));
+  }
+  return file.bytes;
+}
+
+TEST(OutlookAgreementTests, AttachmentsThatShareOneSectorChainAreReadAlikeAsFarAsTheFileAllows) {
+  const std::string spent = "compound file is inconsistent: its streams claim more data than the file holds";
+  struct Case {
+    int count;
+    std::size_t size;
+    std::vector<std::string> names;
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Case> cases{
+      // Each reads the shared bytes.
+      {3, 8192, {"part0.bin", "part1.bin", "part2.bin"}, {}},
+      // Reading the chain over and over spends what a file of this size may copy: what is read
+      // until then is kept, and the rest is said.
+      {9,
+       1200000,
+       {"part0.bin", "part1.bin", "part2.bin", "part3.bin", "part4.bin", "part5.bin", "part6.bin"},
+       {"msg-0: could not read property stream \"__substg1.0_37010102\": " + spent,
+        "msg-0: could not read __properties_version1.0: " + spent,
+        "msg-0: attachment \"part7.bin\" has no data; skipped",
+        "msg-0: could not read property stream \"__substg1.0_3707001F\": " + spent,
+        "msg-0: could not read property stream \"__substg1.0_37010102\": " + spent,
+        "msg-0: could not read __properties_version1.0: " + spent,
+        "msg-0: attachment \"attachment-8\" has no data; skipped"}},
+  };
+  for (const Case& c : cases) {
+    const Bytes file = sharingOneChain(c.count, c.size);
+    for (const std::string& name : engineNames) {
+      SCOPED_TRACE(std::to_string(c.count) + " / " + name);
+      const ParsedMessage parsed = engine(name).parse(file, "m.msg", MailFormat::msg);
+      EXPECT_EQ(parsed.subject, "Shared");
+      EXPECT_EQ(parsed.text, "Body.");
+      EXPECT_EQ(parsed.attachmentNames, c.names);
+      EXPECT_EQ(parsed.warnings, c.warnings);
+      if (parsed.evidence) {
+        ASSERT_EQ(parsed.evidence->attachments.size(), c.names.size());
+        for (const auto& attachment : parsed.evidence->attachments) {
+          EXPECT_EQ(attachment.content.size(), c.size);
+          EXPECT_EQ(attachment.content[0], 'a');
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace letterwise
