@@ -101,6 +101,13 @@ TEST(OutlookAgreementTests, AValueStoredUnderAnotherTypeThanItsTagsIsIgnoredWith
        },
        "msg-0: property 0x0042 is stored as type 0x0102, not as the text its tag calls for; ignored",
        "Ann <ann@corp.example>", "notes.txt"},
+      // Beside the same property stored as text, which stays whichever the file lists first.
+      {"sender's name as text and as bytes",
+       [](test::MsgPart& m) {
+         m.binary(0x0C1A, Bytes{'B', 'o', 's', 's'}).unicode(0x0C1A, "Ann").unicode(0x0C1F, "ann@corp.example");
+       },
+       "msg-0: property 0x0C1A is stored as type 0x0102, not as the text its tag calls for; ignored",
+       "Ann <ann@corp.example>", "notes.txt"},
       {"submit time as text",
        [](test::MsgPart& m) { m.unicode(0x0C1A, "Ann").unicode(0x0C1F, "ann@corp.example").unicode(0x0039, "today"); },
        "msg-0: property 0x0039 is stored as type 0x001F, not as the time its tag calls for; ignored",

@@ -103,16 +103,18 @@ std::string hex4(int value) {
   return out;
 }
 
-// Whether a value of this type may stand for its tag; one that may not is said and left out.
-// A list of values is left to the readers of lists.
-bool keepsItsTag(Context& context, const std::string& partId, int id, int type) {
+// Whether a value of this type may stand for its tag; one that may not is said and left out,
+// and takes no other value's place. A list of values is left to the readers of lists.
+bool fitsItsTag(int id, int type) {
   if (type & Type::multiValued) return true;
   const std::optional<TagKind> kind = kindOfTag(id);
   if (!kind) return true;
-  if (*kind == TagKind::text ? type == Type::string8 || type == Type::unicodeString : type == Type::time) return true;
+  return *kind == TagKind::text ? type == Type::string8 || type == Type::unicodeString : type == Type::time;
+}
+
+void sayMistyped(Context& context, const std::string& partId, int id, int type) {
   context.warnings.add(partId, "property " + hex4(id) + " is stored as type " + hex4(type) + ", not as the " +
-                                   (*kind == TagKind::text ? "text" : "time") + " its tag calls for; ignored");
-  return false;
+                                   (kindOfTag(id) == TagKind::text ? "text" : "time") + " its tag calls for; ignored");
 }
 
 struct Kept {
@@ -248,6 +250,7 @@ Bag readPropertyBag(Context& context, int storage, std::size_t headerSize, std::
   std::vector<Kept> kept;
   std::map<int, std::size_t> keptAt;
   std::vector<PropTag> multi;
+  std::vector<PropTag> mistyped;
   std::set<int> multiIds;
   auto noteMulti = [&](const PropTag& tag) {
     if (multiIds.insert(tag.id).second) multi.push_back(tag);
@@ -269,6 +272,10 @@ Bag readPropertyBag(Context& context, int storage, std::size_t headerSize, std::
     const bool multiValued = tag->type & Type::multiValued;
     if (tag->index || (multiValued && (base == Type::string8 || base == Type::unicodeString || base == Type::binary))) {
       noteMulti(*tag);
+      continue;
+    }
+    if (!fitsItsTag(tag->id, tag->type)) {
+      mistyped.push_back(*tag);
       continue;
     }
     auto at = keptAt.find(tag->id);
@@ -329,10 +336,14 @@ Bag readPropertyBag(Context& context, int storage, std::size_t headerSize, std::
   Bag bag;
   bag.codePage = codePage;
   bag.htmlCodePage = internetCodePage > 0 ? internetCodePage : codePage;
-  for (Prop& prop : fixed)
-    if (keepsItsTag(context, partId, prop.id, prop.type)) insert(bag, std::move(prop));
+  for (Prop& prop : fixed) {
+    if (fitsItsTag(prop.id, prop.type))
+      insert(bag, std::move(prop));
+    else
+      sayMistyped(context, partId, prop.id, prop.type);
+  }
+  for (const PropTag& tag : mistyped) sayMistyped(context, partId, tag.id, tag.type);
   for (Kept& item : kept) {
-    if (!keepsItsTag(context, partId, item.tag.id, item.tag.type)) continue;
     const double valueCodePage = item.tag.id == Id::html ? bag.htmlCodePage : codePage;
     Value value =
         item.tag.type & Type::multiValued ? Value(MultiValued{}) : decodeScalar(item.bytes, item.tag.type, valueCodePage);
