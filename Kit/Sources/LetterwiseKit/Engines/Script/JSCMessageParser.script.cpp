@@ -256,7 +256,7 @@ ParsedMessage JSCMessageParser::parse(ByteView data, const std::string& filename
   if (settlement.rejection()) {
     // Running out of memory or stack says the file is large, not that it is damaged.
     if (settlement.rejection()->starts_with(outOfRoom))
-      throw MessageProblem(MessageProblem::Kind::stopped, *settlement.rejection());
+      throw MessageProblem(MessageProblem::Kind::tooLargeToRead, *settlement.rejection());
     throw MailParseError(*settlement.rejection());
   }
   if (settlement.fulfilled()) {
