@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "LetterwiseKit/Model/Bytes.hpp"
+#include "LetterwiseKit/Platform/ImageCodec.hpp"
 #include "Support/CompressedRtfWriter.hpp"
 #include "Support/MsgBuilder.hpp"
 #include "Support/ProgramRun.hpp"
@@ -155,6 +156,189 @@ Bytes nestedMessages(std::size_t size) {
   return bytesOf(message);
 }
 
+// An HTML body showing cid: pictures of 8192 × 8192 pixels, each a few hundred KB of PNG.
+Bytes pngBombs(std::size_t size) {
+  static const std::string png = [] {
+    const std::optional<Bytes> encoded = ImageCodec::encodePNG(Bitmap::filled(8192, 8192, 0xFF808080));
+    return encoded ? test::base64(*encoded) : std::string();
+  }();
+  std::string html = "<html><body>";
+  std::string parts;
+  for (std::size_t i = 0; html.size() + parts.size() + png.size() < size || i == 0; ++i) {
+    html += "<img src=\"cid:p" + number(i) + "@x\">";
+    parts += "--b\r\nContent-Type: image/png\r\nContent-ID: <p" + number(i) +
+             "@x>\r\nContent-Transfer-Encoding: base64\r\n\r\n" + png + "\r\n";
+  }
+  return bytesOf("From: a@example.com\r\nSubject: pictures\r\nMIME-Version: 1.0\r\n"
+                 "Content-Type: multipart/related; boundary=b\r\n\r\n--b\r\nContent-Type: text/html\r\n\r\n" +
+                 html + "</body></html>\r\n" + parts + "--b--\r\n");
+}
+
+// One inline message of a few KB holding the given picture as its only cid: picture.
+Bytes withPicture(const std::string& type, const Bytes& picture) {
+  return bytesOf("From: a@example.com\r\nSubject: picture\r\nMIME-Version: 1.0\r\n"
+                 "Content-Type: multipart/related; boundary=b\r\n\r\n--b\r\nContent-Type: text/html\r\n\r\n"
+                 "<p>Picture:</p><img src=\"cid:p@x\">\r\n--b\r\nContent-Type: image/" +
+                 type + "\r\nContent-ID: <p@x>\r\nContent-Transfer-Encoding: base64\r\n\r\n" + test::base64(picture) +
+                 "\r\n--b--\r\n");
+}
+
+void putU16le(Bytes& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void putU32le(Bytes& out, std::uint32_t v) {
+  putU16le(out, v & 0xFFFF);
+  putU16le(out, v >> 16);
+}
+
+// An 8192 × 8192 run-length BMP that ends at once: about a KB that decodes to 256 MiB.
+Bytes rleBitmap(std::size_t) {
+  Bytes bmp{'B', 'M'};
+  const std::uint32_t offset = 14 + 40 + 1024;
+  putU32le(bmp, offset + 2);
+  putU32le(bmp, 0);
+  putU32le(bmp, offset);
+  putU32le(bmp, 40);
+  putU32le(bmp, 8192);
+  putU32le(bmp, 8192);
+  putU16le(bmp, 1);
+  putU16le(bmp, 8);
+  putU32le(bmp, 1);  // run-length, eight bits a pixel
+  putU32le(bmp, 2);
+  putU32le(bmp, 2835);
+  putU32le(bmp, 2835);
+  putU32le(bmp, 256);
+  putU32le(bmp, 0);
+  for (int i = 0; i < 256; ++i) putU32le(bmp, static_cast<std::uint32_t>(i * 0x010101));
+  bmp.push_back(0);
+  bmp.push_back(1);  // end of the picture
+  return withPicture("bmp", bmp);
+}
+
+// Bits into a JPEG scan, a 0xFF byte followed by its stuffed zero.
+class ScanBits {
+ public:
+  void put(std::uint32_t bits, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+      byte_ = static_cast<std::uint8_t>((byte_ << 1) | ((bits >> i) & 1));
+      if (++filled_ == 8) flush();
+    }
+  }
+  Bytes finish() {
+    while (filled_ != 0) put(1, 1);
+    return std::move(out_);
+  }
+
+ private:
+  void flush() {
+    out_.push_back(byte_);
+    if (byte_ == 0xFF) out_.push_back(0);
+    byte_ = 0;
+    filled_ = 0;
+  }
+  Bytes out_;
+  std::uint8_t byte_ = 0;
+  int filled_ = 0;
+};
+
+// A grey progressive JPEG of 8000 × 8000 pixels: its DC scan, then empty AC scans (runs of
+// end-of-band) over every block, as many as the size holds, each a pass over every pixel.
+Bytes progressiveJPEG(std::size_t size) {
+  const std::uint32_t side = 8000;
+  const std::uint32_t blocks = (side / 8) * (side / 8);
+  Bytes jpeg{0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+  jpeg.insert(jpeg.end(), 64, 1);
+  const Bytes frame{0xFF, 0xC2, 0x00, 0x0B, 0x08, 0x1F, 0x40, 0x1F, 0x40, 0x01, 0x01, 0x11, 0x00};
+  jpeg.insert(jpeg.end(), frame.begin(), frame.end());
+  // One code each: "0" is a DC difference of nothing, and a run of end-of-band.
+  for (std::uint8_t table : {std::uint8_t{0x00}, std::uint8_t{0x10}}) {
+    const Bytes huffman{0xFF, 0xC4, 0x00, 0x14, table, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                        static_cast<std::uint8_t>(table ? 0xE0 : 0x00)};
+    jpeg.insert(jpeg.end(), huffman.begin(), huffman.end());
+  }
+  auto scan = [&](std::uint8_t first, std::uint8_t last, const Bytes& data) {
+    const Bytes header{0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, first, last, 0x00};
+    jpeg.insert(jpeg.end(), header.begin(), header.end());
+    jpeg.insert(jpeg.end(), data.begin(), data.end());
+  };
+  ScanBits dc;
+  for (std::uint32_t i = 0; i < blocks; ++i) dc.put(0, 1);
+  scan(0, 0, dc.finish());
+  ScanBits ac;
+  for (std::uint32_t left = blocks; left > 0;) {
+    const std::uint32_t run = std::min<std::uint32_t>(left, (1u << 15) - 1);
+    ac.put(0, 1);
+    ac.put(run - (1u << 14), 14);
+    left -= run;
+  }
+  const Bytes acData = ac.finish();
+  while (jpeg.size() + acData.size() + 12 < size) scan(1, 63, acData);
+  jpeg.push_back(0xFF);
+  jpeg.push_back(0xD9);
+  return withPicture("jpeg", jpeg);
+}
+
+// A To header of short named addresses, up to the header block's limit.
+Bytes manyAddresses(std::size_t size) {
+  std::string text = "From: a@example.com\r\nSubject: addresses\r\nTo: ";
+  size = std::min<std::size_t>(size, 1'900'000);
+  for (std::size_t i = 0; text.size() < size; ++i) text += (i ? ",\r\n P" : "P") + number(i) + " <" + number(i) + "@x.io>";
+  return bytesOf(text + "\r\nContent-Type: text/plain\r\n\r\nbody\r\n");
+}
+
+// A winmail.dat whose recipient table has a row for each 64 bytes or so.
+Bytes tnefRecipients(std::size_t size) {
+  test::TnefWriter tnef;
+  test::MapiProperties message;
+  message.unicode(0x0037, u"many recipients");
+  tnef.attribute(1, 0x00069003, message.bytes());
+  std::vector<test::MapiProperties> rows(size / 64);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i].unicode(0x3001, u"R");
+    rows[i].unicode(0x3003, std::u16string(u"r") + std::u16string(number(i).begin(), number(i).end()) + u"@x.io");
+  }
+  tnef.attribute(1, 0x00069004, test::MapiProperties::table(rows));
+  return tnef.bytes();
+}
+
+// An Outlook message whose transport headers are Received and Authentication-Results lines.
+Bytes transportHeaders(std::size_t size) {
+  std::string block;
+  for (std::size_t i = 0; block.size() < size / 2; ++i)
+    block += i % 10 < 7 ? "Received: from hop" + number(i) + ".example by mx.example; Mon, 1 Jan 2024 10:00:00 +0000\r\n"
+                        : "Authentication-Results: mx.example; spf=pass smtp.mailfrom=hop" + number(i) + ".example\r\n";
+  test::MsgPart message;
+  message.unicode(0x0037, "many hops").unicode(0x1000, "body").unicode(0x007D, block + "\r\n");
+  return test::buildMsg(message);
+}
+
+// A digest of short entries whose dates name no zone.
+Bytes digestEntries(std::size_t size) {
+  std::string text = "From: a@example.com\r\nSubject: digest\r\nContent-Type: multipart/digest; boundary=b\r\n\r\n";
+  // Past 50,000 parts a message is refused by both engines.
+  for (std::size_t i = 0; text.size() < size && i < 49'999; ++i)
+    text += "--b\r\n\r\nFrom: e" + number(i) + "@x.io\r\nDate: Mon, 1 Jan 2024 10:00:00\r\nSubject: entry " + number(i) +
+            "\r\n\r\nentry\r\n";
+  return bytesOf(text + "--b--\r\n");
+}
+
+// Forwarded messages side by side, each only an HTML body.
+Bytes htmlMessages(std::size_t size) {
+  std::string text = "From: a@example.com\r\nSubject: forwards\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n";
+  for (std::size_t i = 0; text.size() < size && i < 49'999; ++i)
+    text += "--b\r\nContent-Type: message/rfc822\r\n\r\nSubject: f" + number(i) +
+            "\r\nContent-Type: text/html\r\n\r\n<p>forwarded <b>" + number(i) + "</b></p>\r\n";
+  return bytesOf(text + "--b--\r\n");
+}
+
+// Quotes inside quotes, then a line of text.
+Bytes deepQuotes(std::size_t size) {
+  std::string html;
+  while (html.size() < size) html += "<blockquote>";
+  return bytesOf("From: a@example.com\r\nSubject: quotes\r\nContent-Type: text/html\r\n\r\n" + html + "deep\r\n");
+}
+
 struct Shape {
   const char* name;
   Bytes (*make)(std::size_t);
@@ -172,6 +356,15 @@ const Shape shapes[] = {
     {"frameParts", frameParts, "frames.mht", {1, 10}},
     {"anchors", anchorsSharingOneCloser, "anchors.eml"},
     {"nestedMessages", nestedMessages, "nested.eml"},
+    {"pngBombs", pngBombs, "bombs.eml"},
+    {"rleBitmap", rleBitmap, "bitmap.eml", {1}},
+    {"progressiveJPEG", progressiveJPEG, "scans.eml", {1}},
+    {"manyAddresses", manyAddresses, "addresses.eml", {1, 2}},
+    {"tnefRecipients", tnefRecipients, "recipients.dat"},
+    {"transportHeaders", transportHeaders, "hops.msg"},
+    {"digestEntries", digestEntries, "digest.eml", {1, 3}},
+    {"htmlMessages", htmlMessages, "forwards.eml", {1, 3}},
+    {"deepQuotes", deepQuotes, "quotes.eml"},
 };
 
 enum class Path { load, show, exportAppendix, preview };

@@ -2,8 +2,9 @@
 // mapping of parsed addresses into the engine's result.
 import { addressParser, decodeWords } from 'postal-mime';
 
-// A header block of this many lines is not a real one; what lies beyond is not read.
-const maxHeaderLines = 100000;
+// A header block of this many lines is not a real one (a message crosses a few dozen hops);
+// what lies beyond is not read.
+export const maxHeaderLines = 10000;
 
 // The fields in file order, names as written, values unfolded with runs of white space
 // made single spaces, as the MIME reader gives them for .eml files. A block cut at the line
@@ -32,7 +33,13 @@ export function headerFields(text, warnings = []) {
     fields.push(current);
   }
   if (cut && !ended) {
-    warnings.push('The header block has more than ' + maxHeaderLines + ' lines; the lines after them were not read.');
+    // Counted, not split: the lines left out are never made into strings.
+    const source = String(text);
+    let total = 0;
+    for (let at = source.indexOf('\n'); at >= 0; at = source.indexOf('\n', at + 1)) total++;
+    if (!source.endsWith('\n')) total++;
+    warnings.push('The header block has ' + total + ' lines; only the first ' + maxHeaderLines + ' were read, the last ' +
+      (total - maxHeaderLines) + ' were left out.');
   }
   return fields.map(({ raw }) => {
     const normalized = raw.replace(/\s+/g, ' ');

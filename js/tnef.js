@@ -298,12 +298,20 @@ function legacyDate(view) {
   return Number.isNaN(ms) ? undefined : ms;
 }
 
-function recipients(view, decodeString8) {
+// A recipient table of more rows than this is not a real one; the rest is not read, and said.
+export const maxRecipients = 10000;
+
+function recipients(view, decodeString8, warnings) {
   const cursor = new Cursor(view);
   const rows = cursor.u32();
   if (rows > cursor.remaining() / 4) throw new Damaged('the recipient table claims more rows than it holds');
+  const read = Math.min(rows, maxRecipients);
   const list = [];
-  for (let i = 0; i < rows; i++) list.push(readProperties(cursor, decodeString8));
+  for (let i = 0; i < read; i++) list.push(readProperties(cursor, decodeString8));
+  if (read < rows) {
+    warnings.push('winmail.dat: only the first ' + read + ' of ' + rows + ' recipients were read; the last ' +
+      (rows - read) + ' were left out.');
+  }
   return list;
 }
 
@@ -381,7 +389,7 @@ function readStream(bytes, warnings) {
         const properties = blockProperties(bytes.subarray(start, end), decodeString8, warnings);
         for (const [key, value] of properties) message.properties.set(key, value);
       } else if (id === att.recipientTable) {
-        message.recipients = recipients(bytes.subarray(start, end), decodeString8);
+        message.recipients = recipients(bytes.subarray(start, end), decodeString8, warnings);
       } else {
         message.attributes.set(id, bytes.subarray(start, end));
       }

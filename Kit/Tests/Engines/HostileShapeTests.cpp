@@ -102,6 +102,37 @@ TEST(HostileShapeTests, BothEnginesReadTheFloodsAlike) {
   EXPECT_EQ(script.message->subject.size(), std::string("folded").size() + 50000 * 3);
 }
 
+TEST(HostileShapeTests, BothEnginesReadAToOfNinetyThousandAddressesAlike) {
+  std::string text = "From: a@example.com\r\nSubject: many\r\nTo: ";
+  // About 1.9 MB, under the header block's limit.
+  for (int i = 0; i < 90000; ++i) text += (i ? ",\r\n P" : "P") + std::to_string(i) + " <" + std::to_string(i) + "@x.io>";
+  text += "\r\n\r\nbody\r\n";
+  Outcome script = outcomeOf("jsc", bytesOf(text), MailFormat::eml, "m.eml");
+  Outcome native = outcomeOf("native", bytesOf(text), MailFormat::eml, "m.eml");
+  ASSERT_TRUE(script.message) << script.failure;
+  ASSERT_TRUE(native.message) << native.failure;
+  ASSERT_EQ(script.message->to.size(), 90000u);
+  EXPECT_EQ(script.message->to, native.message->to);
+  EXPECT_EQ(script.message->to.back().name, "P89999");
+}
+
+TEST(HostileShapeTests, BothEnginesDropASourceRouteAndKeepQuotedSpaces) {
+  const std::string text =
+      "From: First\" M. \"Last <a@example.com>\r\nTo: <@relay1.example,@relay2.example:user@host.example>, "
+      "Name <@r.example:u@h.example>\r\nSubject: routes\r\n\r\nbody\r\n";
+  for (const std::string name : {"jsc", "native"}) {
+    SCOPED_TRACE(name);
+    Outcome outcome = outcomeOf(name, bytesOf(text), MailFormat::eml, "m.eml");
+    ASSERT_TRUE(outcome.message) << outcome.failure;
+    ASSERT_TRUE(outcome.message->from);
+    EXPECT_EQ(outcome.message->from->name, "First M. Last");
+    ASSERT_EQ(outcome.message->to.size(), 2u);
+    EXPECT_EQ(outcome.message->to[0].email, "user@host.example");
+    EXPECT_EQ(outcome.message->to[1].email, "u@h.example");
+    EXPECT_EQ(outcome.message->to[1].name, "Name");
+  }
+}
+
 // A subject of encoded words in a row, and a name of them in the From header.
 std::string encodedWords(int subjectWords, int nameWords) {
   std::string text = "From: ";
@@ -262,6 +293,49 @@ TEST(HostileShapeTests, AWinmailDatPastItsAttributeCapSaysWhatWasNotRead) {
   ASSERT_TRUE(outcome.message) << outcome.failure;
   EXPECT_THAT(outcome.message->warnings,
               Contains(HasSubstr("only the first 1000000 attributes were read; the last ")));
+}
+
+TEST(HostileShapeTests, AWinmailDatRecipientTablePastItsCapSaysHowManyWereLeftOut) {
+  struct Case {
+    int rows;
+    std::size_t read;
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Case> cases{
+      {10000, 10000, {}},
+      {10250, 10000, {"winmail.dat: only the first 10000 of 10250 recipients were read; the last 250 were left out."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    test::TnefWriter tnef;
+    test::MapiProperties message;
+    message.unicode(0x0037, u"many recipients");
+    tnef.attribute(1, 0x00069003, message.bytes());
+    std::vector<test::MapiProperties> rows(static_cast<std::size_t>(c.rows));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      rows[i].unicode(0x3001, u"R");
+      rows[i].unicode(0x3003, utf8ToUtf16("r" + std::to_string(i) + "@example.com"));
+      rows[i].unicode(0x3002, u"SMTP");
+    }
+    tnef.attribute(1, 0x00069004, test::MapiProperties::table(rows));
+    Outcome outcome = outcomeOf("jsc", tnef.bytes(), MailFormat::tnef, "winmail.dat");
+    ASSERT_TRUE(outcome.message) << outcome.failure;
+    EXPECT_EQ(outcome.message->to.size(), c.read);
+    EXPECT_EQ(outcome.message->warnings, c.warnings);
+  }
+}
+
+TEST(HostileShapeTests, OutlookTransportHeadersPastTheirCapSayHowManyLinesWereLeftOut) {
+  std::string block;
+  for (int i = 0; i < 10005; ++i) block += "Received: from hop" + std::to_string(i) + ".example\r\n";
+  test::MsgPart message;
+  message.unicode(0x0037, "many hops").unicode(0x1000, "body").unicode(0x007D, block);
+  Outcome outcome = outcomeOf("jsc", test::buildMsg(message), MailFormat::msg, "m.msg");
+  ASSERT_TRUE(outcome.message) << outcome.failure;
+  EXPECT_THAT(outcome.message->warnings,
+              Contains("The header block has 10005 lines; only the first 10000 were read, the last 5 were left out."));
+  ASSERT_TRUE(outcome.message->evidence);
+  EXPECT_EQ(outcome.message->evidence->headers.size(), 10000u);
 }
 
 // A chain of forwarded messages, each the whole body of the one around it.

@@ -421,6 +421,33 @@ TEST(HTMLReducerTests, DeepNestingNeedsNoStack) {
   EXPECT_TRUE(reduce(cells).paragraphs.empty());
 }
 
+TEST(HTMLReducerTests, NestingPastTheCapIsShownAtItAndCounted) {
+  const int cap = HTMLReducer::maxNestingDepth;
+  struct Case {
+    std::string open, close;
+    int depth;
+  };
+  for (const Case& c : {Case{"<blockquote>", "</blockquote>", 1000000}, Case{"<ul><li>", "</li></ul>", 100000},
+                        Case{"<blockquote>", "</blockquote>", cap}}) {
+    SCOPED_TRACE(c.open + std::to_string(c.depth));
+    std::string html;
+    for (int i = 0; i < c.depth; ++i) html += c.open;
+    html += "deep";
+    for (int i = 0; i < c.depth; ++i) html += c.close;
+    html += "<p>after</p>";
+    const HTMLReducer::Result result = reduce(html);
+    ASSERT_EQ(texts(result).back(), "after");
+    const auto& deep = result.paragraphs.front();
+    EXPECT_EQ(deep.text(), "deep");
+    EXPECT_EQ(std::max(deep.quoteDepth, deep.listDepth), cap);
+    EXPECT_EQ(result.flattenedParagraphs, c.depth > cap ? 1 : 0);
+    for (const auto& paragraph : result.paragraphs) {
+      EXPECT_LE(paragraph.quoteDepth, cap);
+      EXPECT_LE(paragraph.listDepth, cap);
+    }
+  }
+}
+
 // The promises every result keeps, whatever the input.
 void expectInvariants(const HTMLReducer::Result& result, const std::string& label) {
   SCOPED_TRACE(label);

@@ -166,5 +166,62 @@ TEST(InlineImagesTests, BudgetCountsPicturesAndBytes) {
   EXPECT_EQ(counted.images, 1);
 }
 
+// A JPEG whose one scan is repeated: a decoder passes over every pixel once per scan.
+Bytes jpegOfScans(int width, int height, int scans) {
+  Bytes jpeg = picture(width, height, "jpeg");
+  std::size_t sos = 2;
+  while (sos + 1 < jpeg.size() && !(jpeg[sos] == 0xFF && jpeg[sos + 1] == 0xDA)) ++sos;
+  const std::size_t eoi = jpeg.size() - 2;
+  EXPECT_TRUE(jpeg[eoi] == 0xFF && jpeg[eoi + 1] == 0xD9);
+  const Bytes scan(jpeg.begin() + static_cast<std::ptrdiff_t>(sos), jpeg.begin() + static_cast<std::ptrdiff_t>(eoi));
+  for (int i = 1; i < scans; ++i) jpeg.insert(jpeg.end() - 2, scan.begin(), scan.end());
+  return jpeg;
+}
+
+TEST(InlineImagesTests, CountsTheScansOfAJPEG) {
+  struct Case {
+    Bytes bytes;
+    std::int64_t scans;
+  };
+  // An APP segment holding the bytes of a start-of-scan marker is not a scan.
+  Bytes hidden = picture(8, 8, "jpeg");
+  const Bytes app{0xFF, 0xE2, 0x00, 0x06, 0xFF, 0xDA, 0x00, 0x02};
+  hidden.insert(hidden.begin() + 2, app.begin(), app.end());
+  const std::vector<Case> cases{
+      {picture(8, 8, "jpeg"), 1},
+      {jpegOfScans(8, 8, 40), 40},
+      {hidden, 1},
+      {picture(8, 8, "png"), 0},
+      {Bytes{0xFF, 0xD8, 0xFF, 0xDA}, 0},  // cut short in its header
+  };
+  for (const auto& c : cases) EXPECT_EQ(InlineImages::jpegScans(c.bytes), c.scans);
+}
+
+TEST(InlineImagesTests, BudgetChargesPixelsAndScansBeforeDecoding) {
+  InlineImages::Limits limits;
+  limits.maxPixels = 25'000;      // two and a half pictures of 100 × 100
+  limits.maxPixelWork = 100'000;  // ten passes over one of them
+  InlineImages::Budget budget{limits};
+  EXPECT_TRUE(budget.decode(makePart("a", picture(100, 100))));
+  // Over what is left of the work (though not of the pixels): not decoded, nothing but its
+  // bytes charged, and the next one still shown.
+  EXPECT_FALSE(budget.decode(makePart("b", jpegOfScans(100, 100, 20))));
+  EXPECT_EQ(budget.pixels, 10'000);
+  EXPECT_EQ(budget.work, 10'000);
+  EXPECT_TRUE(budget.decode(makePart("c", picture(100, 100, "jpeg"))));
+  EXPECT_EQ(budget.work, 20'000);
+  EXPECT_FALSE(budget.decode(makePart("d", picture(100, 100))));  // over the pixels left
+  EXPECT_TRUE(budget.decode(makePart("e", picture(50, 50))));
+  EXPECT_EQ(budget.pixels, 22'500);
+  EXPECT_EQ(budget.images, 5);
+
+  // Alone, a picture is held to the same shares.
+  EXPECT_FALSE(InlineImages::decode(picture(200, 200), limits));
+  EXPECT_FALSE(InlineImages::decode(jpegOfScans(100, 100, 11), limits));
+  EXPECT_TRUE(InlineImages::decode(picture(100, 100, "jpeg"), limits));
+  EXPECT_EQ(InlineImages::cost(jpegOfScans(100, 100, 11), {"jpeg", 1, 100, 100}),
+            (InlineImages::Cost{10'000, 110'000}));
+}
+
 }  // namespace
 }  // namespace letterwise

@@ -44,6 +44,12 @@ TEST(NativeAddressParserTests, ReadsEveryShapeMailersWrite) {
       {u"a\r\n b <c@d.e>", {mailbox(u"c@d.e", u"a  b")}},
       {u"", {}},
       {u",,;", {}},
+      // A source route names hops, not the mailbox.
+      {u"<@relay1.example,@relay2.example:user@host.example>", {mailbox(u"user@host.example", u"")}},
+      {u"Name <@r.example:u@h.example>, d@e.f", {mailbox(u"u@h.example", u"Name"), mailbox(u"d@e.f", u"")}},
+      // White space inside quotes belongs to the name.
+      {u"First\" M. \"Last <a@b.c>", {mailbox(u"a@b.c", u"First M. Last")}},
+      {u"\"  Doe  \" <a@b.c>", {mailbox(u"a@b.c", u"Doe")}},
   };
   for (const AddressCase& c : cases) {
     SCOPED_TRACE(utf16ToUtf8(c.input));

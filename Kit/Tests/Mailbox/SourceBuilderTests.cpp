@@ -110,6 +110,19 @@ TEST_F(SourceBuilderTests, MailboxOverTheLimitListsTheFirstMessagesWithANotice) 
   EXPECT_FALSE(big.failure);
 }
 
+TEST_F(SourceBuilderTests, MailboxPastTheScanCapListsWhatItsFirstBytesHoldWithANotice) {
+  limits_.maxMailboxBytes = 60;  // two and a half messages of 24 bytes
+  auto big = build(dir_.write("big.mbox", mbox(5)));
+  EXPECT_EQ(messages(big), (std::vector<std::string>{"big.mbox[0,24)@0", "big.mbox[24,48)@0", "big.mbox[48,60)@0"}));
+  EXPECT_EQ(big.notices, std::vector<std::string>{"Showing the 3 emails in the first 60 bytes of “big.mbox”. It is "
+                                                  "larger than Letterwise reads from one mailbox, so the last 60 bytes "
+                                                  "weren’t read."});
+  EXPECT_FALSE(big.failure);
+  limits_.maxMailboxBytes = 120;
+  EXPECT_TRUE(build(dir_.path() / "big.mbox").notices.empty());
+  EXPECT_EQ(MailboxLimits::standard().maxMailboxBytes, std::int64_t{4} << 30);
+}
+
 TEST_F(SourceBuilderTests, PackageListsItsInnerFileUnderThePackage) {
   limits_.maxMessagesPerSource = 1;
   auto package = dir_.folder("Inbox.mbox");

@@ -98,6 +98,7 @@ TEST(MessageProblemTests, UserMessageTable) {
       {Kind::tooLargeToPreview, "This email is too large to preview.", true, {}},
       {Kind::stopped, "Letterwise stopped reading this file to keep your computer safe.", false, {A::tryAgain}},
       {Kind::internalError, "Letterwise couldn’t read this email.", true, {A::tryAgain}},
+      {Kind::tooLargeToRead, "This email is too large for Letterwise to read.", false, {}},
   };
   for (const auto& c : cases) {
     UserMessage m(MessageProblem(c.kind, "detail"));

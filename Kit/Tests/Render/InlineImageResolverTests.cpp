@@ -126,5 +126,18 @@ TEST(InlineImageResolverTests, BudgetsRefuseFurtherPictures) {
   EXPECT_EQ(byPixels.budget().images, 3);
 }
 
+TEST(InlineImageResolverTests, APictureOverItsShareOfTheWorkIsRefusedAndTheOthersShow) {
+  std::vector<InlineImages::Part> parts{pngPart("small", 100, 100), pngPart("large", 300, 300),
+                                        pngPart("after", 100, 100)};
+  InlineImages::Limits limits;
+  limits.maxPixels = 50'000;  // the large one's 90,000 source pixels are more than the message's share
+  auto images = resolver(parts, limits);
+  EXPECT_NE(pictureOf(images.attributed({"small", std::nullopt, std::nullopt, ""}, 13)), nullptr);
+  EXPECT_EQ(images.attributed({"large", std::nullopt, std::nullopt, ""}, 13).plainText(),
+            "[image: pic.png \u2014 could not be shown]");
+  EXPECT_NE(pictureOf(images.attributed({"after", std::nullopt, std::nullopt, ""}, 13)), nullptr);
+  EXPECT_EQ(images.budget().pixels, 20'000);
+}
+
 }  // namespace
 }  // namespace letterwise

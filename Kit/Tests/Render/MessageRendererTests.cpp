@@ -246,6 +246,21 @@ TEST(MessageRendererBodyTests, ImagePlaceholdersStopAtTheCapWithANote) {
   }
 }
 
+TEST(MessageRendererBodyTests, QuotesPastTheNestingCapAreIndentedAtItWithANote) {
+  std::string html;
+  for (int i = 0; i < 1000; ++i) html += "<blockquote>";
+  html += "deep";
+  StyledText text = render(messageWith(html, std::nullopt));
+  std::string capped;
+  for (int i = 0; i < HTMLReducer::maxNestingDepth; ++i) capped += "<blockquote>";
+  StyledText reference = render(messageWith(capped + "deep", std::nullopt));
+  const ParagraphStyle* style = text.get<ParagraphStyle>(TextKey::paragraphStyle, find(text, "deep"));
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(*style, *reference.get<ParagraphStyle>(TextKey::paragraphStyle, find(reference, "deep")));
+  EXPECT_EQ(text.plainText(), "deep\n1 paragraph nested more than 32 quotes or lists deep is shown 32 deep.\n");
+  EXPECT_EQ(reference.plainText(), "deep\n");
+}
+
 TEST(MessageRendererBodyTests, ACutBodyEndsWithTheTruncationNote) {
   MessageRenderer renderer;
   renderer.options.reducer.maxCharacters = 5;

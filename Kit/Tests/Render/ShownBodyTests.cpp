@@ -120,7 +120,8 @@ TEST(ShownBodyTests, ItCrossesAsItWasAndNothingElseIsRead) {
     std::int64_t budget;
   };
   std::string manyParagraphs =
-      R"({"maxCharacters":4,"absentPicturesLeftOut":0,"omittedImages":0,"truncated":false,"paragraphs":[)";
+      R"({"maxCharacters":4,"absentPicturesLeftOut":0,"omittedImages":0,"truncated":false,"flattenedParagraphs":0,)"
+      R"("paragraphs":[)";
   for (int i = 0; i < 40; ++i) manyParagraphs += std::string(i ? "," : "") + R"([1,0,0,0,null,[]])";
   const Case refused[] = {
       {"another budget", good, budget - 1},
@@ -129,6 +130,10 @@ TEST(ShownBodyTests, ItCrossesAsItWasAndNothingElseIsRead) {
       {"a kind past the last", replaced(R"([[1,0,0,0,)", R"([[4,0,0,0,)"), budget},
       {"a heading level past six", replaced(R"([[1,0,0,0,)", R"([[1,7,0,0,)"), budget},
       {"a depth below zero", replaced(R"([[1,0,0,0,)", R"([[1,0,-1,0,)"), budget},
+      {"a quote deeper than a reduction nests", replaced(R"([[1,0,0,0,)", R"([[1,0,33,0,)"), budget},
+      {"a list deeper than a reduction nests", replaced(R"([[1,0,0,0,)", R"([[1,0,0,33,)"), budget},
+      {"a count of flattened paragraphs below zero",
+       replaced(R"("flattenedParagraphs":0)", R"("flattenedParagraphs":-1)"), budget},
       {"a run of the wrong length", replaced(R"(,0,3,null,[)", R"(,0,3,[)"), budget},
       {"a count below zero", replaced(R"("omittedImages":1)", R"("omittedImages":-1)"), budget},
       {"a size that is text", replaced(R"(",null,null,")", R"(","1",null,")"), budget},

@@ -120,6 +120,8 @@ std::string_view MessageRowView::failureWording(MessageProblem::Kind kind) {
     case K::tooLargeToList:
     case K::tooLargeToPreview:
       return "Too large to open from the list";
+    case K::tooLargeToRead:
+      return "Too large to read";
     case K::stopped:
       return onLinux("Stopped to keep your Mac safe");
     case K::cannotOpen:

@@ -298,7 +298,7 @@ Run plainRun(std::string text) {
 
 Paragraph blankParagraph(int quoteDepth) {
   Paragraph paragraph;
-  paragraph.quoteDepth = quoteDepth;
+  paragraph.quoteDepth = std::min(quoteDepth, HTMLReducer::maxNestingDepth);
   return paragraph;
 }
 
@@ -364,6 +364,7 @@ class Builder {
   std::int64_t maxCharacters_;
   bool truncated_ = false;
   std::int64_t omittedImages_ = 0;
+  std::int64_t flattened_ = 0;
   // Whether each open "b" or "strong" emboldens, innermost last.
   std::vector<bool> boldStack_;
   StyleDepths styleDepths_{};
@@ -404,6 +405,7 @@ HTMLReducer::Result Builder::finish() {
   result.paragraphs = trimmed(std::move(paragraphs_));
   result.omittedImages = omittedImages_;
   result.truncated = truncated_;
+  result.flattenedParagraphs = flattened_;
   return result;
 }
 
@@ -436,7 +438,7 @@ void Builder::start(const std::string& tagName, const Attributes& attributes) {
     ++characters_;
     Paragraph rule;
     rule.kind = Paragraph::Kind::rule;
-    rule.quoteDepth = quoteDepth_;
+    rule.quoteDepth = std::min(quoteDepth_, HTMLReducer::maxNestingDepth);
     paragraphs_.push_back(std::move(rule));
     endLine(false);
     paragraphs_.push_back(blankParagraph(quoteDepth_));
@@ -637,8 +639,12 @@ void Builder::appendRun(std::string text, Role role, std::optional<std::string> 
   }
   const bool first = current_.runs.empty();
   if (first) {
-    current_.quoteDepth = quoteDepth_;
-    current_.listDepth = static_cast<int>(std::min<std::size_t>(lists_.size(), std::numeric_limits<int>::max()));
+    current_.quoteDepth = std::min(quoteDepth_, HTMLReducer::maxNestingDepth);
+    current_.listDepth =
+        static_cast<int>(std::min<std::size_t>(lists_.size(), static_cast<std::size_t>(HTMLReducer::maxNestingDepth)));
+    if (quoteDepth_ > HTMLReducer::maxNestingDepth ||
+        lists_.size() > static_cast<std::size_t>(HTMLReducer::maxNestingDepth))
+      ++flattened_;
     current_.listMarker = std::move(pendingMarker_);
     pendingMarker_.reset();
     if (pre_ > 0) {

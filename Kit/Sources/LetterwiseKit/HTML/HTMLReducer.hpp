@@ -83,6 +83,7 @@ struct HTMLReducer {
     std::vector<Paragraph> paragraphs;
     std::int64_t omittedImages = 0;  // pictures not shown because the message does not carry them
     bool truncated = false;          // the budget ran out and the rest was not reduced
+    std::int64_t flattenedParagraphs = 0;  // paragraphs nested deeper than maxNestingDepth, shown at it
 
     bool hasVisibleText() const;
     // The picture of every inline-image run, in paragraph and run order.
@@ -106,6 +107,12 @@ struct HTMLReducer {
     };
     std::optional<Skip> skip_;
   };
+
+  // Quotes, and lists, nested deeper than this are shown at this depth: a reader follows a
+  // few levels, and each level is an indent, so a million of them would push the text a
+  // million indents across the page. What reads nesting out of a body (the reply decoders
+  // among them) holds to the same depth.
+  static constexpr int maxNestingDepth = 32;
 
   // The renderers and the parse service reduce with this budget.
   static constexpr std::int64_t standardMaxCharacters = 400000;

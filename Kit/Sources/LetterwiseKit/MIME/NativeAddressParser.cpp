@@ -19,6 +19,7 @@ struct Token {
   JSStringView value;
   char16_t op = 0;       // the operator unit; 0 for text
   bool noBreak = false;  // a closing operator glued to the text after it
+  bool quoted = false;   // text inside quotes, which keeps its white space: it is part of the name
 
   bool isOperator() const { return op != 0; }
 };
@@ -92,7 +93,7 @@ Tokens tokenize(JSStringView text) {
   JSString* ownedRun = nullptr;  // the open run's own copy, once it differs from the text
   auto openRun = [&](std::size_t i) {
     if (textOpen) return;
-    tokens.list.push_back(Token{text.substr(i, 0), 0, false});
+    tokens.list.push_back(Token{text.substr(i, 0), 0, false, expected == u'"'});
     textOpen = true;
     ownedRun = nullptr;
   };
@@ -147,7 +148,7 @@ Tokens tokenize(JSStringView text) {
   }
   std::erase_if(tokens.list, [](Token& token) {
     if (token.isOperator()) return false;
-    token.value = NJS::trim(token.value);
+    if (!token.quoted) token.value = NJS::trim(token.value);
     return token.value.empty();
   });
   return tokens;
@@ -207,6 +208,15 @@ bool containsAngleAddress(JSStringView text) {
   return false;
 }
 
+// An obsolete source route ("@relay1.example,@relay2.example:") names the hops a message
+// was to take, not the mailbox: the address is what follows it.
+JSStringView withoutRoute(JSStringView address) {
+  JSStringView trimmed = NJS::trim(address);
+  if (trimmed.empty() || trimmed.front() != u'@') return address;
+  const std::size_t colon = trimmed.find(u':');
+  return colon == JSStringView::npos ? address : NJS::trim(trimmed.substr(colon + 1));
+}
+
 struct TextItem {
   JSString value;
   bool quoted = false;
@@ -235,8 +245,18 @@ struct Piece {
   std::vector<JSStringView> groups;
   bool isGroup = false;
 
+  // The words joined by one space, none added where a quoted word brings its own white space
+  // ('First" M. "Last' reads "First M. Last"); trimmed.
   JSString joinedText() const {
-    return join(texts, u' ', [](const TextItem& item) -> JSStringView { return item.value; });
+    JSString out;
+    for (const TextItem& item : texts) {
+      const JSString& word = item.value;
+      if (!out.empty() && !word.empty() && !NJS::isWhitespace(out.back()) && !NJS::isWhitespace(word.front()))
+        out += u' ';
+      out += word;
+    }
+    JSStringView trimmed = NJS::trim(JSStringView(out));
+    return trimmed.size() == out.size() ? out : JSString(trimmed);
   }
 };
 
@@ -269,6 +289,7 @@ Piece sortTokens(const TokenRange& tokens) {
         while (start < value.size() && NJS::isWhitespace(value[start])) ++start;
         value.remove_prefix(start);
       }
+      value = withoutRoute(value);
     }
     bool glue = i > 0 && tokens[i - 1].noBreak;
     if (state == State::text) {

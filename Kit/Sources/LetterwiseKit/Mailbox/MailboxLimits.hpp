@@ -21,6 +21,9 @@ struct MailboxLimits {
   std::int64_t previewOverscanRows = 4;
   std::int64_t quickLookListedMessages = 200;
   std::int64_t exportPages = 1000;
+  // The most bytes of one mailbox file scanned for its messages: a file can claim any size
+  // (a sparse one costs nothing to make), and a scan reads every byte it covers.
+  std::int64_t maxMailboxBytes = std::int64_t{4} << 30;
 
   // The one set every caller uses; a copy each time.
   static MailboxLimits standard();

@@ -80,13 +80,14 @@ MailboxPreview MailboxPreview::make(const fs::path& given, const MailboxLimits& 
     // Only the listed ranges are kept (the first at least): the rest are only counted.
     const std::int64_t wanted = std::max<std::int64_t>(limits.quickLookListedMessages, 0);
     const MboxScanner::Head scanned = MboxScanner::scanFileHead(
-        file.fd.get(), file.size, path, limits.maxMessagesPerSource, static_cast<std::size_t>(std::max<std::int64_t>(wanted, 1)), scanChunk);
+        file.fd.get(), file.size, path, limits.maxMessagesPerSource, static_cast<std::size_t>(std::max<std::int64_t>(wanted, 1)), scanChunk,
+        limits.maxMailboxBytes);
     if (scanned.ranges.empty()) {
       throw MessageProblem(Kind::damaged, preview.name + ": " + std::to_string(file.size) +
                                               " bytes and no line starting \"From \", so no messages");
     }
     preview.total = scanned.found;
-    preview.totalIsLowerBound = scanned.truncated;
+    preview.totalIsLowerBound = scanned.truncated || scanned.bytesLeft > 0;
 
     const std::size_t listed = std::min(static_cast<std::size_t>(wanted), scanned.ranges.size());
     // No larger than the longest listed entry: a mailbox of small messages needs no more.

@@ -84,7 +84,7 @@ class RangeCollector {
     return std::move(head_);
   }
 
-  static Result whole(Head head) { return {std::move(head.ranges), head.truncated}; }
+  static Result whole(Head head) { return {std::move(head.ranges), head.truncated, head.bytesLeft}; }
 
  private:
   bool addOne(std::int64_t start) {
@@ -150,13 +150,14 @@ OpenFile openFile(const std::filesystem::path& path) {
   return file;
 }
 
-Result scanFile(const std::filesystem::path& path, std::int64_t limit) {
+Result scanFile(const std::filesystem::path& path, std::int64_t limit, std::int64_t maxBytes) {
   OpenFile file = openFile(path);
-  return RangeCollector::whole(scanFileHead(file.fd.get(), file.size, path, limit, SIZE_MAX));
+  return RangeCollector::whole(scanFileHead(file.fd.get(), file.size, path, limit, SIZE_MAX, largeChunk, maxBytes));
 }
 
-Head scanFileHead(int fd, std::int64_t size, const std::filesystem::path& path, std::int64_t limit,
-                  std::size_t keep, std::size_t chunk) {
+Head scanFileHead(int fd, std::int64_t fileSize, const std::filesystem::path& path, std::int64_t limit,
+                  std::size_t keep, std::size_t chunk, std::int64_t maxBytes) {
+  const std::int64_t size = maxBytes >= 0 ? std::min(fileSize, maxBytes) : fileSize;
   RangeCollector ranges(limit, keep);
   const std::size_t chunkSize = std::max(chunk, separatorLength);
   // The last bytes of each chunk are carried to the front of the next one, so that a line
@@ -197,7 +198,9 @@ Head scanFileHead(int fd, std::int64_t size, const std::filesystem::path& path, 
     std::memmove(buffer.data(), buffer.data() + length - carried, carried);
     bufferOffset = readOffset - static_cast<std::int64_t>(carried);
   }
-  return ranges.finish(size);
+  Head head = ranges.finish(size);
+  if (!head.truncated) head.bytesLeft = fileSize - size;
+  return head;
 }
 
 Bytes messageBytes(ByteView range) {

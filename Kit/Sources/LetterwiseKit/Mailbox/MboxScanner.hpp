@@ -25,6 +25,8 @@ struct Result {
   std::vector<Range> ranges;
   // The scan stopped at its limit while another message followed.
   bool truncated = false;
+  // Bytes past the most a scan reads, never looked at; the last range ends where it stopped.
+  std::int64_t bytesLeft = 0;
 
   friend bool operator==(const Result&, const Result&) = default;
 };
@@ -38,7 +40,8 @@ Result scan(ByteView data, std::int64_t limit);
 // fault. The file is scanned up to the size it had when opened; bytes appended since are
 // left for the next scan. Throws PlatformError when the file cannot be opened or read, or
 // when it ends before that size.
-Result scanFile(const std::filesystem::path& path, std::int64_t limit);
+// At most `maxBytes` of the file are scanned (a negative value never stops).
+Result scanFile(const std::filesystem::path& path, std::int64_t limit, std::int64_t maxBytes = -1);
 
 // An mbox file open for reading, with its size when it was opened.
 struct OpenFile {
@@ -55,6 +58,7 @@ struct Head {
   std::vector<Range> ranges;
   std::int64_t found = 0;
   bool truncated = false;
+  std::int64_t bytesLeft = 0;  // as in Result
 
   friend bool operator==(const Head&, const Head&) = default;
 };
@@ -67,7 +71,7 @@ struct Head {
 // enough to stay in cache between the copy and the scan.
 inline constexpr std::size_t largeChunk = std::size_t{1} << 20;
 Head scanFileHead(int fd, std::int64_t size, const std::filesystem::path& path, std::int64_t limit,
-                  std::size_t keep, std::size_t chunk = largeChunk);
+                  std::size_t keep, std::size_t chunk = largeChunk, std::int64_t maxBytes = -1);
 
 // Fills `count` bytes of the buffer from the file's offset by positioned reads, and says
 // how many it got: fewer only where the file ends. Throws PlatformError when a read fails.

@@ -13,6 +13,7 @@
 #include "LetterwiseKit/Mailbox/MboxScanner.hpp"
 #include "LetterwiseKit/Mailbox/SourceKind.hpp"
 #include "LetterwiseKit/Model/Error.hpp"
+#include "LetterwiseKit/Platform/ByteCountFormatter.hpp"
 #include "LetterwiseKit/Platform/LinuxWording.hpp"
 #include "LetterwiseKit/Platform/Locale.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
@@ -58,6 +59,12 @@ std::string unreadableMailbox(std::string_view name) {
 std::string mailboxCapped(std::int64_t shown, std::string_view name) {
   return "Showing the first " + locale::groupedInteger(shown) + " emails in " + quoted(name) +
          ". It holds more than Letterwise lists from one mailbox, so the rest aren’t shown.";
+}
+
+std::string mailboxScanCapped(std::int64_t shown, std::string_view name, std::int64_t scanned, std::int64_t left) {
+  return "Showing the " + locale::groupedInteger(shown) + " emails in the first " + formatFileSize(scanned) + " of " +
+         quoted(name) + ". It is larger than Letterwise reads from one mailbox, so the last " + formatFileSize(left) +
+         " weren’t read.";
 }
 
 std::string folderCapped(std::int64_t shown, std::string_view folder) {
@@ -229,7 +236,7 @@ class Builder {
   void scanMailbox(const std::string& name, const fs::path& file, std::int64_t node) {
     MboxScanner::Result scanned;
     try {
-      scanned = MboxScanner::scanFile(file, limits_.maxMessagesPerSource);
+      scanned = MboxScanner::scanFile(file, limits_.maxMessagesPerSource, limits_.maxMailboxBytes);
     } catch (const Error& error) {
       out_.notices.push_back(unreadableMailbox(name));
       std::error_code ignored;
@@ -242,6 +249,9 @@ class Builder {
       out_.messages.push_back({MessageLocation::mbox(file, range.start, range.end), node});
     if (scanned.truncated)
       out_.notices.push_back(mailboxCapped(static_cast<std::int64_t>(scanned.ranges.size()), name));
+    else if (scanned.bytesLeft > 0)
+      out_.notices.push_back(mailboxScanCapped(static_cast<std::int64_t>(scanned.ranges.size()), name,
+                                               limits_.maxMailboxBytes, scanned.bytesLeft));
   }
 
   std::int64_t appendNode(SourceNode node) {

@@ -134,6 +134,10 @@ UserMessage::UserMessage(const MessageProblem& p) : details(p.detail) {
       reason = sizeSentence(p, onLinux("; the Space bar preview shows emails up to "), ".");
       nextStep = "Open it in Letterwise to read it.";
       break;
+    case K::tooLargeToRead:
+      headline = "This email is too large for Letterwise to read.";
+      reason = "It holds more than Letterwise can read at once. The file is not known to be damaged.";
+      break;
     case K::stopped:
       headline = std::string(onLinux("Letterwise stopped reading this file to keep your Mac safe."));
       reason = "Reading it took too long or failed partway, which happens with damaged files and with files made to be hard to read. Nothing else was affected.";

@@ -21,7 +21,17 @@ struct UserMessage;
 // The one failure value that reaches users and crosses processes.
 class MessageProblem : public Error {
  public:
-  enum class Kind { fileGone, cannotOpen, damaged, tooLargeInFolder, tooLargeToList, tooLargeToPreview, stopped, internalError };
+  enum class Kind {
+    fileGone,
+    cannotOpen,
+    damaged,
+    tooLargeInFolder,
+    tooLargeToList,
+    tooLargeToPreview,
+    stopped,
+    internalError,
+    tooLargeToRead,  // sound, as far as is known, but more than the reader holds at once
+  };
 
   MessageProblem(Kind kind, std::string detail, std::optional<std::int64_t> size = std::nullopt,
                  std::optional<std::int64_t> limit = std::nullopt)
@@ -52,7 +62,7 @@ class MessageProblem : public Error {
 template <>
 struct EnumNames<MessageProblem::Kind> {
   using K = MessageProblem::Kind;
-  static constexpr std::array<std::pair<K, std::string_view>, 8> table{{
+  static constexpr std::array<std::pair<K, std::string_view>, 9> table{{
       {K::fileGone, "fileGone"},
       {K::cannotOpen, "cannotOpen"},
       {K::damaged, "damaged"},
@@ -61,6 +71,7 @@ struct EnumNames<MessageProblem::Kind> {
       {K::tooLargeToPreview, "tooLargeToPreview"},
       {K::stopped, "stopped"},
       {K::internalError, "internalError"},
+      {K::tooLargeToRead, "tooLargeToRead"},
   }};
 };
 

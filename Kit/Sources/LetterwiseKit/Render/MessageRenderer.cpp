@@ -195,6 +195,13 @@ StyledText MessageRenderer::bodyAttributedString(const ParsedMessage& message, B
                              options.maxDecodedPixels);
   for (const auto& paragraph : reduced.paragraphs) out.append(attributed(paragraph, size, images));
   if (reduced.truncated) out.append(note(options.truncationNote, size));
+  if (reduced.flattenedParagraphs > 0) {
+    out.append(note(counted(reduced.flattenedParagraphs, "paragraph") + " nested more than " +
+                        std::to_string(HTMLReducer::maxNestingDepth) + " quotes or lists deep " +
+                        (reduced.flattenedParagraphs == 1 ? "is" : "are") + " shown " +
+                        std::to_string(HTMLReducer::maxNestingDepth) + " deep.",
+                    size));
+  }
   const std::int64_t notShown = reduced.omittedImages + images.unresolved() + absentLeftOut;
   if (notShown >= 1) {
     out.append(note(counted(notShown, "image") +

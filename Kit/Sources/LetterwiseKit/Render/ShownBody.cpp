@@ -74,6 +74,7 @@ boost::json::object headJson(const ShownBody& body) {
   o["absentPicturesLeftOut"] = body.absentPicturesLeftOut;
   o["omittedImages"] = body.reduced.omittedImages;
   o["truncated"] = body.reduced.truncated;
+  o["flattenedParagraphs"] = body.reduced.flattenedParagraphs;
   return o;
 }
 
@@ -149,8 +150,8 @@ class Reader {
     Paragraph paragraph;
     paragraph.kind = static_cast<Paragraph::Kind>(integer(a[0], "kind", 0, 3));
     paragraph.headingLevel = static_cast<int>(integer(a[1], "headingLevel", 0, 6));
-    paragraph.quoteDepth = static_cast<int>(integer(a[2], "quoteDepth", 0, std::numeric_limits<int>::max()));
-    paragraph.listDepth = static_cast<int>(integer(a[3], "listDepth", 0, std::numeric_limits<int>::max()));
+    paragraph.quoteDepth = static_cast<int>(integer(a[2], "quoteDepth", 0, HTMLReducer::maxNestingDepth));
+    paragraph.listDepth = static_cast<int>(integer(a[3], "listDepth", 0, HTMLReducer::maxNestingDepth));
     paragraph.listMarker = optionalText(a[4], "listMarker", maxMarkerBytes);
     const auto& runs = list(a[5], "runs");
     if (static_cast<std::int64_t>(runs.size()) > bounds_.items)
@@ -235,6 +236,8 @@ ShownBody shownBodyFromJson(const boost::json::value& value, std::int64_t maxCha
   const auto& truncated = json::requiredField(o, {record, "truncated"});
   if (!truncated.is_bool()) json::fail(record, "truncated", "is not true or false");
   body.reduced.truncated = truncated.get_bool();
+  body.reduced.flattenedParagraphs = reader.integer(json::requiredField(o, {record, "flattenedParagraphs"}),
+                                                    "flattenedParagraphs", 0, mostLeftOut);
   const auto& paragraphs = reader.list(json::requiredField(o, {record, "paragraphs"}), "paragraphs");
   body.reduced.paragraphs.reserve(std::min<std::size_t>(paragraphs.size(), 1u << 20));
   for (const auto& paragraph : paragraphs) body.reduced.paragraphs.push_back(reader.paragraph(paragraph));

@@ -5,6 +5,7 @@
 
 #include "LetterwiseKit/Engines/Script/JSCMessageParser.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
+#include "LetterwiseKit/Problems/MessageProblem.hpp"
 #include "Support/TestPaths.hpp"
 
 namespace letterwise {
@@ -300,6 +301,22 @@ TEST(JSCMessageParserTests, RejectionsGiveTheirTextAndStack) {
   EXPECT_THAT(withStack, StartsWith("Error: boom\n"));
   EXPECT_GT(withStack.size(), std::string("Error: boom\n").size());
   EXPECT_EQ(failureOf([&] { parseWith(engine, "s"); }), "plain words");
+}
+
+TEST(JSCMessageParserTests, AFileThatRunsTheScriptOutOfRoomIsSaidInWordsNotAsDamage) {
+  const std::string sentence =
+      "The script engine ran out of room reading this file: it holds more than the script engine can read at once.";
+  JSCMessageParser engine("globalThis.__letterwiseParse = function () { return Promise.reject('" + sentence + "'); };");
+  try {
+    parseWith(engine, "x");
+    FAIL() << "the parse was not refused";
+  } catch (const MessageProblem& problem) {
+    EXPECT_EQ(problem.kind, MessageProblem::Kind::tooLargeToRead);
+    EXPECT_EQ(problem.detail, sentence);
+    EXPECT_EQ(UserMessage(problem).headline, "This email is too large for Letterwise to read.");
+  }
+  // The bundled script speaks that sentence for a RangeError.
+  EXPECT_THAT(JSCMessageParser::bundledScript(), HasSubstr(sentence));
 }
 
 TEST(JSCMessageParserTests, ASynchronousThrowIsAStageErrorReportedOnce) {

@@ -21,10 +21,14 @@
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Model/ReadableMessage.hpp"
+#include "LetterwiseKit/Problems/MessageProblem.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {
 namespace {
+
+// How parsers.js begins its sentence for a file that ran it out of memory or stack.
+constexpr std::string_view outOfRoom = "The script engine ran out of room reading this file";
 
 using Clock = std::chrono::steady_clock;
 
@@ -249,7 +253,12 @@ ParsedMessage JSCMessageParser::parse(ByteView data, const std::string& filename
   ScriptSettlement settlement(ctx);
   reactions_->react(promise, settlement);
   throwIfException("parse");
-  if (settlement.rejection()) throw MailParseError(*settlement.rejection());
+  if (settlement.rejection()) {
+    // Running out of memory or stack says the file is large, not that it is damaged.
+    if (settlement.rejection()->starts_with(outOfRoom))
+      throw MessageProblem(MessageProblem::Kind::tooLargeToRead, *settlement.rejection());
+    throw MailParseError(*settlement.rejection());
+  }
   if (settlement.fulfilled()) {
     JSValueRef packed = c.call(packResult_, {settlement.fulfilled()});
     throwIfException("result packing");
