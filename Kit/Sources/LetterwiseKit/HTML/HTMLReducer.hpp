@@ -109,6 +109,8 @@ struct HTMLReducer {
 
   // The renderers and the parse service reduce with this budget.
   static constexpr std::int64_t standardMaxCharacters = 400000;
+  // The deepest quote or list nesting a paragraph is drawn with; deeper nesting is drawn at it.
+  static constexpr int maxNestingDepth = 64;
 
   // User-perceived characters emitted per reduction at most.
   std::int64_t maxCharacters = standardMaxCharacters;

@@ -30,7 +30,7 @@ const InlineImages::Part* InlineImages::part(std::string_view name, const std::v
 std::optional<Bitmap> InlineImages::decode(ByteView bytes, const Limits& limits) {
   if (bytes.empty() || static_cast<std::int64_t>(bytes.size()) > limits.maxPartBytes) return std::nullopt;
   const std::optional<std::string> type = ImageCodec::typeOf(bytes);
-  if (!type || decodableTypes().count(*type) == 0) return std::nullopt;
+  if (!type || decodableTypes().count(*type) == 0 || (limits.onlyPNG && *type != "png")) return std::nullopt;
   const std::optional<ImageCodec::Source> source = ImageCodec::inspect(bytes, *type);
   if (!source || source->imageCount < 1) return std::nullopt;
   if (source->width <= 0 || source->height <= 0 || source->width > limits.maxSourceSide ||

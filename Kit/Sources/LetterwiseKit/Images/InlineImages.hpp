@@ -27,6 +27,9 @@ struct InlineImages {
     std::int64_t maxImages = 100;           // the most decodes one budget grants
     std::int64_t maxSourceSide = 16384;     // the largest source width or height in pixels
     std::int64_t maxDecodedSide = 2048;     // the largest side of a decoded picture
+    // For pictures a confined process decoded and sent again as PNG: no other decoder runs on
+    // them, whatever their bytes turn out to be.
+    bool onlyPNG = false;
 
     static const Limits standard;
 
