@@ -10,6 +10,7 @@
 // pages on every pipe it holds, and end as if all went well. "Probe-Input" answers with what
 // reading standard input gave.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,7 +51,10 @@ bool asks(ByteView data, std::string_view line) {
   const int pages = INT_MAX;
   for (int fd = 3; fd < 1024; ++fd) {
     struct stat status {};
-    if (::fstat(fd, &status) != 0) continue;
+    // Only what the program opened itself: a descriptor it inherited (a test runner's log) is
+    // no part of the printout.
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags < 0 || (flags & FD_CLOEXEC) == 0 || ::fstat(fd, &status) != 0) continue;
     if (S_ISREG(status.st_mode) && ::lseek(fd, 0, SEEK_SET) == 0) (void)!::write(fd, page.data(), page.size());
     if (S_ISFIFO(status.st_mode)) (void)!::write(fd, &pages, sizeof pages);
   }
