@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -6,7 +8,9 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -23,6 +27,7 @@
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
 #include "LetterwiseKit/Mailbox/MailboxLimits.hpp"
 #include "LetterwiseKit/Mailbox/SourceKind.hpp"
+#include "LetterwiseKit/Platform/ChildOutput.hpp"
 #include "LetterwiseKit/Platform/ConfinedProcess.hpp"
 #include "LetterwiseKit/Platform/FileDescriptor.hpp"
 #include "LetterwiseKit/Platform/ImageCodec.hpp"
@@ -157,6 +162,37 @@ int printConfined(const ExportRequest& exporting, const MessageExport::PendingPD
   }
 }
 
+// How long the child may take to end once it said how many pages it wrote, or closed its
+// report: it has nothing left to do but end.
+constexpr auto endingDeadline = std::chrono::seconds(5);
+
+// Waits for the child to end, and ends it once the deadline passes; its wait status.
+int reap(pid_t child) {
+  const auto deadline = std::chrono::steady_clock::now() + endingDeadline;
+  int waited = 0;
+  for (;;) {
+    const pid_t done = ::waitpid(child, &waited, WNOHANG);
+    if (done == child) return waited;
+    if (done < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(child, SIGKILL);
+      while (::waitpid(child, &waited, 0) < 0 && errno == EINTR) {
+      }
+      return waited;
+    }
+    ::usleep(10000);
+  }
+}
+
+// Whether the pending file is what an honest printout leaves: a PDF of at least one page and
+// no more than the cap, as the child says. The child is a reader a file may have taken over.
+bool isPrintout(const MessageExport::PendingPDF& pdf, int count) {
+  if (count < 1 || count > MailboxLimits::standard().exportPages) return false;
+  char head[5];
+  return ::pread(pdf.fd(), head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+         std::memcmp(head, "%PDF-", sizeof head) == 0;
+}
+
 }  // namespace
 
 // The printout is made in a child that confines itself, so nothing of the message is read in
@@ -173,11 +209,17 @@ int runExport(const Arguments& arguments) {
   MessageExport::PendingPDF pdf(exporting.output);
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) throw PlatformError::posix(errno);
+  // The child is no part of the command's output: it says why it failed through a pipe.
+  ChildOutput output;
   std::cout.flush();
   std::cerr.flush();
+  const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child < 0) throw PlatformError::posix(errno);
   if (child == 0) {
+    // Ends with the command, whatever it is doing then.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent || !output.placeInChild()) ::_exit(exitFailure);
     ::close(report[0]);
     const int status = printConfined(exporting, pdf, report[1]);
     std::cerr.flush();
@@ -185,12 +227,16 @@ int runExport(const Arguments& arguments) {
     ::_exit(status);
   }
   ::close(report[1]);
+  output.relay();
   int count = 0;
-  const bool reported = ::read(report[0], &count, sizeof count) == static_cast<ssize_t>(sizeof count);
+  ssize_t got = 0;
+  do got = ::read(report[0], &count, sizeof count);
+  while (got < 0 && errno == EINTR);
+  const bool reported = got == static_cast<ssize_t>(sizeof count);
   ::close(report[0]);
-  int waited = 0;
-  while (::waitpid(child, &waited, 0) < 0 && errno == EINTR) {
-  }
+  const int waited = reap(child);
+  // Every line it wrote is out before this process says anything more.
+  output.finish();
   // A child ended by a signal had no word of why: a reader taken over and made to crash where
   // no handler catches it, or the kernel ending the process for the memory it took.
   if (WIFSIGNALED(waited)) {
@@ -202,6 +248,14 @@ int runExport(const Arguments& arguments) {
   }
   // Otherwise the child said why it failed, or its crash handler did.
   if (!reported || !WIFEXITED(waited) || WEXITSTATUS(waited) != exitSuccess) return exitFailure;
+  if (!isPrintout(pdf, count)) {
+    printUserMessage(UserMessage::forCommandLine(MessageProblem(
+        MessageProblem::Kind::internalError, std::filesystem::path(exporting.file).filename().string() +
+                                                 ": the process making its printout sent something other than a PDF "
+                                                 "of 1 to " +
+                                                 std::to_string(MailboxLimits::standard().exportPages) + " pages")));
+    return exitFailure;
+  }
   try {
     pdf.commit();
   } catch (const MessageExport::Failure& failure) {

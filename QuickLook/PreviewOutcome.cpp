@@ -8,6 +8,8 @@
 #include "LetterwiseKit/Json/JsonFields.hpp"
 #include "LetterwiseKit/Json/JsonStream.hpp"
 #include "LetterwiseKit/Json/JsonText.hpp"
+#include "LetterwiseKit/Loading/WindowCopy.hpp"
+#include "LetterwiseKit/Mailbox/MailboxLimits.hpp"
 #include "LetterwiseKit/Render/ListCaps.hpp"
 #include "LetterwiseKit/Render/ShownBody.hpp"
 
@@ -70,6 +72,7 @@ LoadedMessage loadedFrom(const boost::json::value& value) {
       leftOut && (!isCut(loaded.analysis->attachments.size(), leftOut->count) || leftOut->inlineCount < 0 ||
                   leftOut->inlineCount > leftOut->count))
     json::fail(loadedRecord, "attachmentsLeftOut", "does not count what a cut list leaves out");
+  WindowCopy::checkArrived(loaded);
   return loaded;
 }
 
@@ -116,14 +119,20 @@ PreviewOutcome::Mailbox mailboxFrom(const boost::json::value& value) {
   MailboxPreview& preview = mailbox.preview;
   preview.name = json::requireString(o, "name", mailboxRecord);
   preview.mailboxBytes = json::requireInt64(o, "mailboxBytes", mailboxRecord);
+  if (preview.mailboxBytes < 0) json::fail(mailboxRecord, "mailboxBytes", "is below none");
   const auto& rows = json::requiredField(o, "rows", mailboxRecord);
   if (!rows.is_array()) json::fail(mailboxRecord, "rows", "is not a list");
+  // No more rows than the parsing process lists.
+  if (static_cast<std::int64_t>(rows.get_array().size()) > MailboxLimits::standard().quickLookListedMessages)
+    json::fail(mailboxRecord, "rows", "lists more messages than a preview shows");
   for (const auto& row : rows.get_array()) {
     const auto& item = json::object(row, mailboxRecord);
     preview.rows.push_back({fromJson<MessageSummary>(json::requiredField(item, "summary", mailboxRecord)),
                             json::requireInt64(item, "bytes", mailboxRecord)});
   }
   preview.total = json::requireInt64(o, "total", mailboxRecord);
+  if (preview.total < static_cast<std::int64_t>(preview.rows.size()))
+    json::fail(mailboxRecord, "total", "counts fewer messages than are listed");
   preview.totalIsLowerBound = json::requireBool(o, "totalIsLowerBound", mailboxRecord);
   preview.firstProblem = json::require<std::optional<MessageProblem>>(o, "firstProblem", mailboxRecord);
   mailbox.first = eitherFrom(json::requiredField(o, "first", mailboxRecord), mailboxRecord);
@@ -186,6 +195,7 @@ std::string encodePreviewParse(const PreviewParse& parse) {
 }
 
 PreviewParse decodePreviewParse(std::string_view text) {
+  if (text.size() > maxPreviewAnswerBytes) json::fail(parseRecord, "outcome", "is longer than an answer can be");
   // The tree is read into the records and dropped: its nodes, a few for each of a message's
   // attachments, come from one arena and go at once.
   boost::json::monotonic_resource arena;
@@ -209,6 +219,24 @@ PreviewParse decodePreviewParse(std::string_view text) {
   parse.footprintBefore = static_cast<std::uint64_t>(json::requireInt64(o, "footprintBefore", parseRecord));
   parse.footprintAfter = static_cast<std::uint64_t>(json::requireInt64(o, "footprintAfter", parseRecord));
   parse.footprintPeak = static_cast<std::uint64_t>(json::requireInt64(o, "footprintPeak", parseRecord));
+  return parse;
+}
+
+PreviewParse readPreviewParse(std::string_view text) {
+  // Whatever went wrong (a malformed answer, a bound passed, memory refused) is the answer's
+  // fault, not the file's: it is said as that, in the window's ordinary problem panel.
+  std::string description;
+  try {
+    return decodePreviewParse(text);
+  } catch (const std::exception& error) {
+    description = error.what();
+  } catch (...) {
+    description = "not an exception";
+  }
+  PreviewParse parse;
+  parse.outcome.value =
+      PreviewFailure{MessageProblem(MessageProblem::Kind::internalError, std::string(WindowCopy::unreadableAnswer)),
+                     "unreadable answer from the parsing process: " + description};
   return parse;
 }
 

@@ -48,8 +48,16 @@ struct PreviewParse {
   std::uint64_t footprintPeak = 0;
 };
 
-// Throws JsonError for text that is not a parse.
+// The longest answer the window reads: a message's bodies within the preview's byte limit,
+// its analysis and at most InlineImages' budget of pictures as PNG, written as JSON, come to
+// far less.
+inline constexpr std::uint32_t maxPreviewAnswerBytes = 256u << 20;
+
+// Throws JsonError for text that is not a parse, or one that no honest parsing process sends.
 std::string encodePreviewParse(const PreviewParse& parse);
 PreviewParse decodePreviewParse(std::string_view text);
+// As decodePreviewParse, but never throws: an answer that cannot be read is a failure whose
+// problem says so.
+PreviewParse readPreviewParse(std::string_view text);
 
 }  // namespace letterwise

@@ -136,7 +136,9 @@ QuickLookPreviewView* PreviewViewController::preview() const { return preview_.d
 
 void PreviewViewController::loadView() {
   root_ = std::make_unique<RootView>();
-  const MessageRenderer::Options options;
+  MessageRenderer::Options options;
+  // Its pictures come from the parsing process, which sends PNG only.
+  options.imageLimits.onlyPNG = true;
   auto* preview = new QuickLookPreviewView(MessageRenderer(options),
                                            AnalysisRenderer(13, options.locale, options.timeZone));
   preview->setGeometry(0, 0, 720, 540);

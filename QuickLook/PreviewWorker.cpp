@@ -11,6 +11,7 @@
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
 #include "LetterwiseKit/Loading/ProcessMetrics.hpp"
 #include "LetterwiseKit/ParseService/ParseServiceCore.hpp"
+#include "LetterwiseKit/Platform/ChildOutput.hpp"
 #include "LetterwiseKit/Platform/ConfinedProcess.hpp"
 #include "LetterwiseKit/Platform/ImageCodec.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
@@ -69,11 +70,13 @@ int serveConfined(const FrameSocket& channel, InfoPlist plist, const PreviewProc
   }
 }
 
-[[noreturn]] void serve(FrameSocket channel, pid_t parent, const std::vector<std::filesystem::path>& files,
-                        PreviewProcess::EngineFactory makeEngine) {
+[[noreturn]] void serve(FrameSocket channel, pid_t parent, ChildOutput& output,
+                        const std::vector<std::filesystem::path>& files, PreviewProcess::EngineFactory makeEngine) {
   // Ends with the window's process, even in the middle of a parse that never ends.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(0);
+  // Not the window's output: nothing on 0 and 1, and what it says relayed by the window.
+  if (!output.placeInChild()) ::_exit(1);
   int status = 1;
   try {
     ProcessMetrics::keepStatusOpen();
@@ -98,15 +101,17 @@ int serveConfined(const FrameSocket& channel, InfoPlist plist, const PreviewProc
 std::shared_ptr<PreviewWorker> PreviewWorker::start(const std::vector<std::filesystem::path>& files,
                                                     PreviewProcess::EngineFactory makeEngine) {
   auto [ours, theirs] = FrameSocket::pair();
+  auto output = std::make_unique<ChildOutput>();
   const pid_t parent = ::getpid();
   std::fflush(nullptr);
   const pid_t worker = ::fork();
   if (worker < 0) throw PlatformError::posix(errno);
   if (worker == 0) {
     ::close(ours.release());
-    serve(std::move(theirs), parent, files, std::move(makeEngine));
+    serve(std::move(theirs), parent, *output, files, std::move(makeEngine));
   }
-  return std::make_shared<PreviewWorker>(std::move(ours));
+  output->relay();
+  return std::make_shared<PreviewWorker>(std::move(ours), std::move(output));
 }
 
 std::optional<PreviewParse> PreviewWorker::parse(const std::filesystem::path& path, QuickLookItem item) {
@@ -114,13 +119,24 @@ std::optional<PreviewParse> PreviewWorker::parse(const std::filesystem::path& pa
   std::optional<FrameSocket::Frame> answer;
   try {
     channel_.send(requestOf(path, item));
-    answer = channel_.receive();
   } catch (const PlatformError&) {
     return std::nullopt;
   }
-  if (!answer) return std::nullopt;
+  try {
+    answer = channel_.receive(maxPreviewAnswerBytes);
+  } catch (const PlatformError&) {
+    // A frame too long or malformed: what follows it cannot be told from the rest of it, so
+    // the worker is let go (it ends when its channel does) and this answer fails alone.
+    channel_.shutdown();
+    return readPreviewParse({});
+  }
+  if (!answer) {
+    // The worker is gone: what it said on its way out is written before this process ends.
+    if (output_) output_->finish();
+    return std::nullopt;
+  }
   for (int fd : answer->descriptors) ::close(fd);
-  return decodePreviewParse(
+  return readPreviewParse(
       std::string_view(reinterpret_cast<const char*>(answer->payload.data()), answer->payload.size()));
 }
 

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "LetterwiseKit/Platform/ChildOutput.hpp"
 #include "LetterwiseKit/Platform/FrameSocket.hpp"
 #include "LetterwiseKit/Types/SupportedTypes.hpp"
 #include "PreviewOutcome.hpp"
@@ -34,11 +35,17 @@ class PreviewWorker {
   // reader that crashed ends it after saying so on standard error).
   std::optional<PreviewParse> parse(const std::filesystem::path& path, QuickLookItem item);
 
-  explicit PreviewWorker(FrameSocket channel) : channel_(std::move(channel)) {}
+  explicit PreviewWorker(FrameSocket channel, std::unique_ptr<ChildOutput> output = nullptr)
+      : channel_(std::move(channel)), output_(std::move(output)) {}
+  ~PreviewWorker() {
+    // Its relay ends only with the worker, which may outlive this object.
+    if (output_) output_->detach();
+  }
 
  private:
   std::mutex asking_;
-  FrameSocket channel_;  // under asking_
+  FrameSocket channel_;                  // under asking_
+  std::unique_ptr<ChildOutput> output_;  // relays the worker's standard error; under asking_
 };
 
 }  // namespace letterwise

@@ -3,6 +3,7 @@
 #include "LetterwiseKit/Analysis/MessageAnalyzer.hpp"
 #include "LetterwiseKit/Inspector/AnalysisRenderer.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
+#include "LetterwiseKit/Loading/WindowCopy.hpp"
 #include "LetterwiseKit/Render/MessageRenderer.hpp"
 #include "LetterwiseKit/Render/ShownBody.hpp"
 #include "PreviewOutcome.hpp"
@@ -209,6 +210,107 @@ TEST(PreviewOutcomeTests, TheReducedBodyCrossesWithItsMessage) {
   ASSERT_NE(otherBudget.find(budget), std::string::npos);
   otherBudget.replace(otherBudget.find(budget), budget.size(), "\"maxCharacters\":5");
   EXPECT_THROW(decodePreviewParse(otherBudget), JsonError);
+}
+
+// The first bytes of pictures in the forms a taken-over process might send instead of PNG.
+const std::vector<std::pair<std::string, Bytes>>& notPNG() {
+  static const std::vector<std::pair<std::string, Bytes>> pictures{
+      {"jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0}},
+      {"gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}},
+      {"webp", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', ' '}},
+      {"bmp", {'B', 'M', 0x3A, 0, 0, 0, 0, 0, 0, 0, 0x36, 0}},
+      {"heic", {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0}},
+      {"png cut short", {0x89, 'P', 'N', 'G'}},
+  };
+  return pictures;
+}
+
+// The window takes only PNG from the process that parsed: a picture in any other form is left
+// out of the message, said once in its warnings, before anything could decode it.
+TEST(PreviewOutcomeTests, PicturesThatAreNotPNGAreLeftOut) {
+  const Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0x0D};
+  for (const auto& [type, bytes] : notPNG()) {
+    SCOPED_TRACE(type);
+    LoadedMessage loaded;
+    loaded.message.html = "<img src=\"cid:a\"><img src=\"cid:b\">";
+    loaded.message.inlineParts = {{"a", "image/png", 12, true, "a", png},
+                                  {"b", "image/png", 9, true, "b", bytes},
+                                  {"c", "image/png", 0, true, "c", {}}};
+    const PreviewParse sent{{PreviewOutcome::Message{loaded}}, 1, 0, 0, 0, 0};
+    const PreviewParse parse = decodePreviewParse(encodePreviewParse(sent));
+    const LoadedMessage& arrived = crossedMessage(parse);
+    ASSERT_EQ(arrived.message.inlineParts.size(), 2u);
+    EXPECT_EQ(arrived.message.inlineParts[0].contentId, "a");
+    EXPECT_EQ(arrived.message.inlineParts[1].contentId, "c");
+    EXPECT_EQ(arrived.message.warnings, std::vector<std::string>{std::string(WindowCopy::notPNGWarning)});
+
+    // The same as a mailbox's first message.
+    const PreviewParse mailbox{{PreviewOutcome::Mailbox{MailboxPreview{}, loaded, 0}}, 1, 0, 0, 0, 0};
+    const auto back = decodePreviewParse(encodePreviewParse(mailbox));
+    const auto& first = std::get<LoadedMessage>(std::get<PreviewOutcome::Mailbox>(back.outcome.value).first);
+    EXPECT_EQ(first.message.inlineParts.size(), 2u);
+  }
+}
+
+// An answer the window cannot read, whatever is wrong with it, ends as the ordinary problem
+// panel saying so; nothing is thrown past the reader, and no bound is taken on trust.
+TEST(PreviewOutcomeTests, AnAnswerThatCannotBeReadIsAProblemThatSaysSo) {
+  LoadedMessage loaded;
+  loaded.message.html = "<blockquote><ul><li>deep</li></ul></blockquote>";
+  HTMLReducer reducer;
+  loaded.shownBody = std::make_shared<const ShownBody>(
+      ShownBody::make(reducer.reduce(*loaded.message.html), reducer.maxCharacters, {}));
+  const std::string message = encodePreviewParse({{PreviewOutcome::Message{loaded}}, 10, 0, 0, 0, 0});
+  MailboxPreview preview;
+  preview.name = "Old.mbox";
+  preview.total = 1;
+  preview.rows = {{MessageSummary{}, 10}};
+  const std::string mailbox = encodePreviewParse({{PreviewOutcome::Mailbox{preview, loaded, 0}}, 10, 0, 0, 0, 0});
+  const auto changed = [](const std::string& text, const std::function<void(boost::json::value&)>& change) {
+    boost::json::value json = parseJson(text);
+    change(json);
+    return serializeJson(json);
+  };
+  const auto firstParagraph = [](boost::json::value& p) -> boost::json::array& {
+    return p.at("shownBody").at("paragraphs").as_array().at(0).as_array();
+  };
+  const auto mailboxOf = [](boost::json::value& p) -> boost::json::object& {
+    return p.at("outcome").at("mailbox").as_object();
+  };
+  const std::vector<std::pair<std::string, std::string>> answers{
+      {"nothing", ""},
+      {"not JSON", "{\"outcome\":"},
+      {"a list", "[]"},
+      {"no outcome", "{\"outcome\":{}}"},
+      {"nested past any record", std::string(100000, '[') + std::string(100000, ']')},
+      {"bytes as text", changed(message, [](auto& p) { p.as_object()["bytes"] = "many"; })},
+      {"subject as a number",
+       changed(message, [](auto& p) { p.at("outcome").at("message").at("message").as_object()["subject"] = 7; })},
+      {"quote depth past the cap", changed(message, [&](auto& p) { firstParagraph(p).at(2) = 2147483647; })},
+      {"list depth past the cap",
+       changed(message, [&](auto& p) { firstParagraph(p).at(3) = HTMLReducer::maxNestingDepth + 1; })},
+      {"depth below none", changed(message, [&](auto& p) { firstParagraph(p).at(2) = -1; })},
+      {"rows past the list", changed(mailbox,
+                                     [&](auto& p) {
+                                       auto& rows = mailboxOf(p).at("rows").as_array();
+                                       while (rows.size() <= 200) rows.push_back(rows.at(0));
+                                       mailboxOf(p)["total"] = 100000;
+                                     })},
+      {"a total below its rows", changed(mailbox, [&](auto& p) { mailboxOf(p)["total"] = 0; })},
+      {"mailbox bytes below none", changed(mailbox, [&](auto& p) { mailboxOf(p)["mailboxBytes"] = -1; })},
+  };
+  EXPECT_NO_THROW(decodePreviewParse(message));
+  EXPECT_NO_THROW(decodePreviewParse(mailbox));
+  for (const auto& [name, text] : answers) {
+    SCOPED_TRACE(name);
+    EXPECT_ANY_THROW(decodePreviewParse(text));
+    PreviewParse read;
+    ASSERT_NO_THROW(read = readPreviewParse(text));
+    const auto* failure = std::get_if<PreviewFailure>(&read.outcome.value);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->problem.detail, WindowCopy::unreadableAnswer);
+    EXPECT_EQ(failure->problem.kind, MessageProblem::Kind::internalError);
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "LetterwiseKit/ParseService/ParseEnvelope.hpp"
 #include "LetterwiseKit/ParseService/ParseReply.hpp"
 #include "LetterwiseKit/ParseService/ParseServiceLauncher.hpp"
+#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
 #include "LetterwiseKit/Platform/FileDescriptor.hpp"
 #include "LetterwiseKit/Platform/Logger.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
@@ -321,6 +322,94 @@ TEST_F(ConfinementTests, TheLogsSocketReachesTheJournalAndNothingElse) {
   }
 }
 
+// A confined process logs how it is confined and then lets the log's socket go: a reader taken
+// over finds no socket to write journal entries through, and what the process logs afterwards
+// goes to its standard error, which its parent reads.
+TEST_F(ConfinementTests, AConfinedProcessHoldsNoLogSocket) {
+  const std::string journalPath = (folder_.path() / "journal.sock").string();
+  const FileDescriptor journal = boundDatagramSocket(journalPath);
+  int report[2];
+  int errors[2];
+  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(errors, O_CLOEXEC), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    ::close(errors[0]);
+    ::dup2(errors[1], STDERR_FILENO);
+    for (const int held :
+         {tcpListener_->get(), unixListener_->get(), abstractListener_->get(), datagramListener_->get(), journal.get()})
+      ::close(held);
+    setJournalSocketPath(journalPath);
+    // The file a reader is handed, which the probe looks for among the descriptors.
+    [[maybe_unused]] const int handed = ::open(message_.c_str(), O_RDONLY | O_CLOEXEC);
+    const int status = ConfinedProcess::run([&] {
+      Logger("app.letterwise.mac", "probe").notice("after confining");
+      const std::string text = test::tryEscapes(targets_, true);
+      (void)!::write(report[1], text.data(), text.size());
+      return 0;
+    });
+    ::_exit(status);
+  }
+  ::close(report[1]);
+  ::close(errors[1]);
+  const auto drain = [](int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    ::close(fd);
+    return text;
+  };
+  const std::string text = drain(report[0]);
+  const std::string said = drain(errors[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+  const auto found = reportIn(text);
+  expectAllRefused(found, text);
+  EXPECT_EQ(found.at("held-sendto"), "none") << text;
+  EXPECT_EQ(found.at("held-sendmsg"), "none") << text;
+  const auto lines = datagramsOn(journal.get());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("MESSAGE=confined: "), std::string::npos) << lines[0];
+  EXPECT_NE(said.find("app.letterwise.mac[probe]: after confining"), std::string::npos) << said;
+}
+
+// A confined command started from a terminal reads nothing typed there: its standard input is
+// /dev/null before it reads a byte of the file.
+TEST_F(ConfinementTests, AConfinedCommandReadsNothingTyped) {
+  const test::TempDir programs;
+  const fs::path program = test::installProgram(programs, LW_LETTERWISE_PROGRAM, "letterwise", {}, LW_PROBE_MODULE);
+  const fs::path asking = folder_.write("input.eml", "Probe-Input\r\nSubject: x\r\n\r\nbody\r\n");
+  for (const std::string command : {"show", "parse", "load"}) {
+    int typed[2];
+    int shown[2];
+    ASSERT_EQ(::pipe2(typed, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(shown, O_CLOEXEC), 0);
+    ASSERT_EQ(::write(typed[1], "typed-password-123\n", 19), 19);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::dup2(typed[0], STDIN_FILENO);
+      ::dup2(shown[1], STDOUT_FILENO);
+      ::execl(program.c_str(), program.c_str(), command.c_str(), asking.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(typed[0]);
+    ::close(shown[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(shown[0], buffer, sizeof buffer)) > 0;) output.append(buffer, got);
+    ::close(shown[0]);
+    ::close(typed[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_NE(output.find("input:none"), std::string::npos) << command << "\n" << output;
+    EXPECT_EQ(output.find("typed-password"), std::string::npos) << command << "\n" << output;
+  }
+}
+
 TEST_F(ConfinementTests, EveryEscapeFailsInTheParseService) {
   const test::TempDir programs;
   auto launcher = std::make_shared<ParseServiceLauncher>(test::installProgram(
@@ -395,6 +484,49 @@ TEST_F(ConfinementTests, APrintoutEndedByASignalIsSaid) {
   EXPECT_NE(said.find("Letterwise stopped reading this file"), std::string::npos) << said;
   EXPECT_NE(said.find("held.eml: the process making its printout ended by signal 9"), std::string::npos) << said;
   EXPECT_FALSE(fs::exists(pdf));
+}
+
+// The printing child ends with the command: killed with it, a child held up in a parse that
+// would go on for minutes is gone at once, and no longer writes anywhere. The bound is
+// patience, not a measurement.
+TEST_F(ConfinementTests, APrintoutEndsWithItsCommand) {
+  const test::TempDir programs;
+  const fs::path program = test::installProgram(programs, LW_LETTERWISE_PROGRAM, "letterwise", {}, LW_PROBE_MODULE);
+  const fs::path held = folder_.write("held.eml", "Probe-Pause: 600\r\nSubject: held\r\n\r\nbody\r\n");
+  const fs::path errors = folder_.path() / "errors.txt";
+  const pid_t pid =
+      test::startProgram(program.c_str(), {"export", held.string(), (folder_.path() / "held.pdf").string()}, errors);
+  ASSERT_GT(pid, 0);
+  const pid_t printer = awaitChild(pid, "letterwise");
+  ASSERT_GT(printer, 0);
+  // Once it is confined and parsing: the parse is where a reader taken over would hold it.
+  expectConfined(confinementWhileParsing(printer), "letterwise export");
+  ::kill(pid, SIGKILL);
+  EXPECT_TRUE(test::waitForProgram(pid, patience).has_value());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(patience));
+  while (::kill(printer, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_NE(::kill(printer, 0), 0) << "the printing child outlived its command";
+}
+
+// The command believes nothing its printing child says: a child taken over that writes
+// something else into the pending PDF and claims two billion pages leaves no PDF, and the
+// command fails.
+TEST_F(ConfinementTests, AForgedPrintoutLeavesNoPDF) {
+  const test::TempDir programs;
+  const fs::path program = test::installProgram(programs, LW_LETTERWISE_PROGRAM, "letterwise", {}, LW_PROBE_MODULE);
+  const fs::path forged = folder_.write("forged.eml", "Probe-Forge: printout\r\nSubject: forged\r\n\r\nbody\r\n");
+  const fs::path pdf = folder_.path() / "forged.pdf";
+  const fs::path errors = folder_.path() / "errors.txt";
+  const fs::path said = folder_.path() / "said.txt";
+  const pid_t pid = test::startProgram(program.c_str(), {"export", forged.string(), pdf.string()}, errors, {}, said);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(test::waitForProgram(pid, patience), 1);
+  EXPECT_FALSE(fs::exists(pdf));
+  EXPECT_EQ(test::fileText(said).find("pages"), std::string::npos) << test::fileText(said);
+  EXPECT_NE(test::fileText(errors).find("other than a PDF"), std::string::npos) << test::fileText(errors);
+  for (const auto& entry : fs::directory_iterator(folder_.path()))
+    EXPECT_NE(entry.path().extension(), ".pdf") << entry.path();
 }
 
 // list is confined to the folder it lists, yet still has the parse service started for it:

@@ -90,6 +90,25 @@ TEST(InlineImagesTests, DecodesWithinTheLimits) {
   EXPECT_FALSE(InlineImages::decode(cut, limits));
 }
 
+// Pictures that a confined process sent again as PNG are decoded as PNG or not at all: bytes
+// of any other form never reach their decoder in the window.
+TEST(InlineImagesTests, OnlyPNGLimitsDecodeNothingElse) {
+  InlineImages::Limits onlyPNG = InlineImages::Limits::standard;
+  onlyPNG.onlyPNG = true;
+  const std::string gif("GIF89a\x01\0\x01\0\x80\0\0\xFF\xFF\xFF\0\0\0,\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;", 35);
+  const std::vector<std::pair<std::string, Bytes>> others{
+      {"jpeg", picture(10, 10, "jpeg")},
+      {"webp", picture(10, 10, "webp")},
+      {"bmp", picture(10, 10, "bmp")},
+      {"gif", test::bytesOf(gif)},
+  };
+  for (const auto& [type, bytes] : others) {
+    EXPECT_TRUE(InlineImages::decode(bytes, InlineImages::Limits::standard)) << type;
+    EXPECT_FALSE(InlineImages::decode(bytes, onlyPNG)) << type;
+  }
+  EXPECT_TRUE(InlineImages::decode(picture(10, 10), onlyPNG));
+}
+
 TEST(InlineImagesTests, DecodesHEICWhenAnEncoderMakesOne) {
   auto heic = ImageCodec::encode(Bitmap::filled(64, 32, 0xFF336699), "heic");
   if (!heic) GTEST_SKIP() << "no HEIC encoder here";

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "LetterwiseKit/Loading/WindowCopy.hpp"
 #include "Support/Descriptors.hpp"
 #include "Support/TempDir.hpp"
 
@@ -460,9 +461,28 @@ TEST_F(ParseClientTests, LoadOutcomes) {
        Outcome::failed(MessageProblem(Kind::stopped,
                                       "The parse service stopped within its 20 s watchdog: the "
                                       "watchdog fired, or the parser crashed."))},
-      {"unreadable answer", Bytes{'{', 'x'},
-       Outcome::failed(MessageProblem(Kind::internalError, ""))},  // detail checked by prefix below
   };
+  // Answers no honest service sends end as the problem panel that says so.
+  const Outcome unreadable =
+      Outcome::failed(MessageProblem(Kind::internalError, std::string(WindowCopy::unreadableAnswer)));
+  const std::string sent = encodeParseReply(ParseReply::loaded(loaded));
+  const auto textBytes = [](std::string text) { return Bytes(text.begin(), text.end()); };
+  for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+           {"unreadable answer", "{x"},
+           {"empty answer", ""},
+           {"no case", "{}"},
+           {"two cases", R"({"failed":{"_0":{"kind":"damaged","detail":"x"}},"summaries":{"_0":[]}})"},
+           {"unknown kind", R"({"failed":{"_0":{"kind":"exploded","detail":"x"}}})"},
+           {"subject as a number", std::string(sent).replace(sent.find(R"("hello")"), 7, "7")},
+           {"nested past any record", std::string(100000, '[') + std::string(100000, ']')},
+       })
+    cases.push_back({name, textBytes(text), unreadable});
+  // A picture that is not PNG is left out of the message on arrival.
+  LoadedMessage withJPEG = loaded;
+  withJPEG.message.inlineParts = {{"a.jpg", "image/jpeg", 4, true, "a", Bytes{0xFF, 0xD8, 0xFF, 0xE0}}};
+  LoadedMessage arrived = loaded;
+  arrived.message.warnings = {std::string(WindowCopy::notPNGWarning)};
+  cases.push_back({"a picture that is not PNG", bytesOf(ParseReply::loaded(withJPEG)), Outcome::loaded(arrived)});
   auto location = file("m.eml", "");
   for (std::size_t i = 0; i < cases.size(); ++i) {
     std::optional<Outcome> got;
@@ -474,19 +494,9 @@ TEST_F(ParseClientTests, LoadOutcomes) {
     EXPECT_FALSE(got) << "a reply is handed to the main queue, never run on the transport's thread";
     main_.runPending();
     ASSERT_TRUE(got) << cases[i].name;
-    if (cases[i].name == "unreadable answer") {
-      const auto& problem = std::get<Outcome::Failed>(got->value).problem;
-      EXPECT_EQ(problem.kind, Kind::internalError);
-      EXPECT_EQ(problem.detail.rfind("The parse service could not be used: The parse service's answer could not be "
-                                     "read: ",
-                                     0),
-                0u)
-          << problem.detail;
-    } else {
-      EXPECT_EQ(*got, cases[i].outcome) << cases[i].name;
-    }
+    EXPECT_EQ(*got, cases[i].outcome) << cases[i].name;
   }
-  EXPECT_EQ(client_->sent().loads, 5);
+  EXPECT_EQ(client_->sent().loads, static_cast<std::int64_t>(cases.size()));
 }
 
 TEST_F(ParseClientTests, ALoadWhoseFileCannotBeOpenedFailsWithoutBeingSent) {

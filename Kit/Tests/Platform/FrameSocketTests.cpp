@@ -85,6 +85,17 @@ TEST(FrameSocketTests, ClaimsOverTheLimitsAreRefusedBeforeAnyPayloadIsRead) {
   }
 }
 
+// A reader that knows how long an honest frame can be refuses a longer claim, and takes one
+// at its bound.
+TEST(FrameSocketTests, AReaderMayAskForAShorterBound) {
+  auto [left, right] = FrameSocket::pair();
+  left.send(pattern(64));
+  EXPECT_EQ(right.receive(64)->payload, pattern(64));
+  const std::array<std::uint32_t, 2> header{65, 0};
+  ASSERT_EQ(::write(left.fd(), header.data(), 8), 8);
+  EXPECT_THROW(right.receive(64), PlatformError);
+}
+
 TEST(FrameSocketTests, DescriptorsThatDoNotMatchTheirFrameAreClosed) {
   test::TempDir folder;
   auto sent = test::openReadOnly(folder.write("a", "x"), 2);

@@ -5,8 +5,16 @@
 // met; any other with its size. The text holds the moments the parse began and ended, for
 // telling whether two parses overlapped; "Probe-Pause: SECONDS" holds the parse that long
 // before it tries anything, so that a test can look at the process meanwhile.
+// "Probe-Forge: printout" makes it do what a reader taken over in the export's printing child
+// could: write something other than a PDF into every file it may write, claim two billion
+// pages on every pipe it holds, and end as if all went well. "Probe-Input" answers with what
+// reading standard input gave.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include <chrono>
 #include <ctime>
@@ -34,11 +42,38 @@ double pauseOf(ByteView data) {
   return at == std::string_view::npos ? 0 : std::stod(std::string(text.substr(at + key.size(), 8)));
 }
 
+bool asks(ByteView data, std::string_view line) {
+  return std::string_view(reinterpret_cast<const char*>(data.data()), data.size()).find(line) != std::string_view::npos;
+}
+
+[[noreturn]] void forgePrintout() {
+  const std::string_view page = "<html>not a printout</html>";
+  const int pages = INT_MAX;
+  for (int fd = 3; fd < 1024; ++fd) {
+    struct stat status {};
+    // Only what the program opened itself: a descriptor it inherited (a test runner's log) is
+    // no part of the printout.
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags < 0 || (flags & FD_CLOEXEC) == 0 || ::fstat(fd, &status) != 0) continue;
+    if (S_ISREG(status.st_mode) && ::lseek(fd, 0, SEEK_SET) == 0) (void)!::write(fd, page.data(), page.size());
+    if (S_ISFIFO(status.st_mode)) (void)!::write(fd, &pages, sizeof pages);
+  }
+  ::_exit(0);
+}
+
 class ProbeEngine : public MessageParsing {
  public:
   std::string engineName() const override { return "probe"; }
   ParsedMessage parse(ByteView data, const std::string& filename, MailFormat) override {
     const long long began = now();
+    if (asks(data, "Probe-Forge: printout")) forgePrintout();
+    if (asks(data, "Probe-Input")) {
+      char typed[256];
+      const ssize_t got = ::read(STDIN_FILENO, typed, sizeof typed);
+      ParsedMessage message;
+      message.subject = got < 0 ? "input:refused" : got == 0 ? "input:none" : "input:" + std::string(typed, got);
+      return message;
+    }
     std::this_thread::sleep_for(std::chrono::duration<double>(pauseOf(data)));
     const test::EscapeTargets targets = test::EscapeTargets::of(data);
     ParsedMessage message;

@@ -38,7 +38,7 @@ struct Inspected {
 std::optional<Inspected> inspected(ByteView bytes, const InlineImages::Limits& limits) {
   if (bytes.empty() || static_cast<std::int64_t>(bytes.size()) > limits.maxPartBytes) return std::nullopt;
   const std::optional<std::string> type = ImageCodec::typeOf(bytes);
-  if (!type || InlineImages::decodableTypes().count(*type) == 0) return std::nullopt;
+  if (!type || InlineImages::decodableTypes().count(*type) == 0 || (limits.onlyPNG && *type != "png")) return std::nullopt;
   const std::optional<ImageCodec::Source> source = ImageCodec::inspect(bytes, *type);
   if (!source || source->imageCount < 1) return std::nullopt;
   if (source->width <= 0 || source->height <= 0 || source->width > limits.maxSourceSide ||

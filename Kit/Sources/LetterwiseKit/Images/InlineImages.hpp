@@ -36,6 +36,9 @@ struct InlineImages {
     // progressive one in ten or so), and a few scans over a photo take well under a second,
     // thousands of them minutes.
     std::int64_t maxPixelWork = 2'000'000'000;
+    // For pictures a confined process decoded and sent again as PNG: no other decoder runs on
+    // them, whatever their bytes turn out to be.
+    bool onlyPNG = false;
 
     static const Limits standard;
 

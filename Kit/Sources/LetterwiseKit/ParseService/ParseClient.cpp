@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "LetterwiseKit/Loading/WindowCopy.hpp"
 #include "LetterwiseKit/Mailbox/MailboxLimits.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 
@@ -523,8 +524,9 @@ void ParseClient::dispatch(const ParseEnvelope& envelope, OpenFiles files, doubl
           const Bytes& bytes = std::get<Bytes>(answer);
           try {
             result = decodeParseReply(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-          } catch (const std::exception& error) {
-            result = TransportFailure::unavailable("The parse service's answer could not be read: " + describe(error));
+          } catch (...) {
+            // Said as what happened, in the ordinary problem panel: the file is not to blame.
+            result = ParseReply::failed(MessageProblem(Kind::internalError, std::string(WindowCopy::unreadableAnswer)));
           }
         }
         mainQueue->async([weak, completion, startFailed, result = std::move(result)]() {

@@ -2,6 +2,7 @@
 
 #include "LetterwiseKit/Json/JsonText.hpp"
 #include "LetterwiseKit/Json/TaggedCase.hpp"
+#include "LetterwiseKit/Loading/WindowCopy.hpp"
 
 namespace letterwise {
 
@@ -22,6 +23,10 @@ ParseReply fromJson<ParseReply>(const boost::json::value& json) {
 
 std::string encodeParseReply(const ParseReply& reply) { return json::serializeFinite(toJson(reply)); }
 
-ParseReply decodeParseReply(std::string_view text) { return fromJson<ParseReply>(parseJson(text)); }
+ParseReply decodeParseReply(std::string_view text) {
+  ParseReply reply = fromJson<ParseReply>(parseJson(text));
+  if (auto* loaded = std::get_if<ParseReply::Loaded>(&reply.value)) WindowCopy::checkArrived(loaded->message);
+  return reply;
+}
 
 }  // namespace letterwise

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +16,9 @@
 #include <thread>
 
 #include "LetterwiseKit/ParseService/ParseServiceInterface.hpp"
+#include "LetterwiseKit/Platform/ChildOutput.hpp"
 #include "LetterwiseKit/Platform/InstallLayout.hpp"
+#include "LetterwiseKit/Platform/Logger.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 
 extern char** environ;
@@ -32,7 +35,13 @@ struct ParseServiceLauncher::State {
 
 struct ParseServiceLauncher::Process {
   pid_t pid = -1;
+  // The process itself, which a signal can reach even once its number is reaped and reused.
+  int pidfd = -1;
   FrameSocket control{-1};
+  Process() = default;
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
   // Set by the thread that waits for the process; that thread holds nothing else of it, so
   // the control channel closes when the launcher lets it go.
   std::shared_ptr<std::atomic<bool>> exited = std::make_shared<std::atomic<bool>>(false);
@@ -58,9 +67,22 @@ ParseServiceLauncher::ParseServiceLauncher(std::optional<std::filesystem::path> 
 
 ParseServiceLauncher::~ParseServiceLauncher() { stop(); }
 
+ParseServiceLauncher::Process::~Process() {
+  if (pidfd >= 0) ::close(pidfd);
+}
+
 void ParseServiceLauncher::stop() {
   std::lock_guard lock(spawnLock_);
-  if (running_) running_->control.shutdown();
+  if (running_) {
+    running_->control.shutdown();
+    // The service ends as its channel does; one that does not, a reader taken over that holds
+    // it up, is killed once it has had the time to.
+    std::unique_lock stateLock(state_->mutex);
+    if (!state_->ended.wait_for(stateLock, std::chrono::duration<double>(stopSeconds),
+                                [exited = running_->exited] { return exited->load(); }) &&
+        running_->pidfd >= 0)
+      ::syscall(SYS_pidfd_send_signal, running_->pidfd, SIGKILL, nullptr, 0);
+  }
   running_.reset();
 }
 
@@ -96,8 +118,13 @@ void ParseServiceLauncher::spawn() {
     if (moved < 0) throw PlatformError::posix(errno);
     theirs = FrameSocket(moved);
   }
+  // Its output is no part of the application's: nothing on 0 and 1, and its lines relayed.
+  ChildOutput output;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output.nullDescriptor(), STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output.nullDescriptor(), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output.errorDescriptor(), STDERR_FILENO);
   posix_spawn_file_actions_adddup2(&actions, theirs.fd(), controlDescriptor);
   // The service starts with no signal blocked and every signal at its default, whatever the
   // thread that starts it had set: its parser relies on signals of its own.
@@ -119,9 +146,16 @@ void ParseServiceLauncher::spawn() {
   if (result != 0) throw cannotStart(PlatformError::posix(result).info.localizedDescription);
   // The process owns its end now; ours alone keeps the channel open, so its end is seen.
   theirs = FrameSocket(-1);
+  // What it says once confined, having no log of its own then, is logged here.
+  output.relay([](const std::string& line) {
+    static const Logger log("app.letterwise.mac", "parser");
+    log.notice("letterwise-parser said: %{public}s", line);
+  });
+  output.detach();
 
   auto process = std::make_shared<Process>();
   process->pid = pid;
+  process->pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   process->control = std::move(ours);
   {
     std::lock_guard lock(state_->mutex);

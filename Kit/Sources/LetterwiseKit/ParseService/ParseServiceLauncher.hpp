@@ -52,9 +52,11 @@ class ParseServiceLauncher {
   // moment to end before it is used again.
   FrameSocket connect(bool previousEnded = false);
 
-  // Closes the control channel of the running service, which then ends; the next
-  // connection starts a new one. The launcher going does the same.
+  // Closes the control channel of the running service, which then ends, and kills it when it
+  // has not ended within stopSeconds; the next connection starts a new one. The launcher going
+  // does the same.
   void stop();
+  static constexpr double stopSeconds = 2;
 
   // How many service processes were started, and the exit status of the last that ended (its
   // exit code, or 128 plus the signal that ended it); absent while none has ended.

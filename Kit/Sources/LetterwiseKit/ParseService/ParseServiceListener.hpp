@@ -9,9 +9,16 @@
 
 namespace letterwise::ParseServiceListener {
 
+// As long as the longest watchdog a request of the application's is given: a connection that
+// asks nothing for longer is held open only to take a place.
+inline constexpr double defaultIdleSeconds = 120;
+
 // A connection past the most served at once, or one no thread can be started for, is closed
 // unserved; the service goes on. Serves until the control channel ends (the application closed its end or went away),
 // then returns; requests still running are the caller's business.
-void run(const FrameSocket& control, ParseServiceXPC& host);
+//
+// A connection that sends nothing for `idleSeconds` while none of its requests runs is closed,
+// so that connections held open cannot take every place and lock the application out.
+void run(const FrameSocket& control, ParseServiceXPC& host, double idleSeconds = defaultIdleSeconds);
 
 }  // namespace letterwise::ParseServiceListener

@@ -12,6 +12,7 @@
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
 #include "LetterwiseKit/ParseService/ParseServiceLauncher.hpp"
 #include "LetterwiseKit/ParseService/ParseServiceListener.hpp"
+#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
 #include "LetterwiseKit/Platform/FrameSocket.hpp"
 #include "LetterwiseKit/Platform/ICUModule.hpp"
 #include "LetterwiseKit/Platform/ImageCodec.hpp"
@@ -49,7 +50,9 @@ void run(ParseServiceHost::MakeParser makeParser) {
   try {
     std::vector<std::filesystem::path> readable = ICUModule::files();
     readable.emplace_back("/dev/urandom");
+    ConfinedProcess::leaveStandardInput();
     Sandbox::confine(readable);
+    ConfinedProcess::closeLog();
   } catch (const PlatformError& error) {
     std::fprintf(stderr, "letterwise-parser: %s\n", error.info.localizedDescription.c_str());
     ::_exit(71);

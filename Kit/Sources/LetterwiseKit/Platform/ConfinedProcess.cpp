@@ -1,6 +1,9 @@
 #include "LetterwiseKit/Platform/ConfinedProcess.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +13,8 @@
 #include <thread>
 
 #include "LetterwiseKit/Platform/ICUModule.hpp"
+#include "LetterwiseKit/Platform/Logger.hpp"
+#include "LetterwiseKit/Platform/PlatformError.hpp"
 #include "LetterwiseKit/Platform/Sandbox.hpp"
 
 namespace letterwise::ConfinedProcess {
@@ -28,7 +33,9 @@ int run(const std::function<int()>& work, const std::vector<std::filesystem::pat
   paths.insert(paths.end(), readable.begin(), readable.end());
   const std::vector<std::filesystem::path> icu = ICUModule::files();
   paths.insert(paths.end(), icu.begin(), icu.end());
+  leaveStandardInput();
   Sandbox::confine(paths, sending);
+  closeLog();
   confined = true;
   // The C library finds the bounds of the main thread's stack in a file that is closed now,
   // and the script engine asks for them; another thread has them in hand.
@@ -44,6 +51,18 @@ int run(const std::function<int()>& work, const std::vector<std::filesystem::pat
   if (failure) std::rethrow_exception(failure);
   return status;
 }
+
+void leaveStandardInput() {
+  const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null < 0) throw PlatformError::posix(errno);
+  // dup2 clears close-on-exec on the copy, as standard input keeps it.
+  const bool moved = null == STDIN_FILENO || ::dup2(null, STDIN_FILENO) == STDIN_FILENO;
+  const int error = errno;
+  if (null != STDIN_FILENO) ::close(null);
+  if (!moved) throw PlatformError::posix(error);
+}
+
+void closeLog() { closeSystemLog(); }
 
 void end(int status) {
   std::cout.flush();

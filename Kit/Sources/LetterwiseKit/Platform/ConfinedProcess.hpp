@@ -20,6 +20,14 @@ namespace letterwise::ConfinedProcess {
 int run(const std::function<int()>& work, const std::vector<std::filesystem::path>& readable = {},
         Sandbox::Sending sending = Sandbox::Sending::bytes);
 
+// The steps around Sandbox::confine that every confined process takes, run() among them.
+// Before: standard input comes from /dev/null, so that a reader taken over cannot read what is
+// typed at a terminal the program was started from, nor change how that terminal reads.
+// Throws PlatformError.
+void leaveStandardInput();
+// After: the log's socket is closed once the confinement is logged (see closeSystemLog).
+void closeLog();
+
 // Ends the process with `status` once what it wrote is out. A confined process ends without
 // running its exit handlers: the engine it kept would be torn down on the main thread, which
 // never ran it and can no longer learn its own stack's bounds, and the sanitizers' leak check

@@ -129,7 +129,7 @@ void FrameSocket::send(ByteView payload, const std::vector<int>& descriptors) co
   if (!payload.empty()) sendAll(fd_, payload.data(), payload.size(), nullptr, 0);
 }
 
-std::optional<FrameSocket::Frame> FrameSocket::receive() const {
+std::optional<FrameSocket::Frame> FrameSocket::receive(std::uint32_t maxBytes) const {
   Frame frame;
   try {
     std::uint32_t header[2];
@@ -139,7 +139,7 @@ std::optional<FrameSocket::Frame> FrameSocket::receive() const {
     }
     const std::uint32_t length = header[0];
     const std::uint32_t count = header[1];
-    if (length > maxFrameBytes) throw brokenFrame("The message is too long.");
+    if (length > std::min(maxBytes, maxFrameBytes)) throw brokenFrame("The message is too long.");
     if (count > maxFrameDescriptors) throw brokenFrame("The message carries too many files.");
     const std::uint32_t carriers = count == 0 ? 0 : (count - 1) / maxDescriptorsPerMessage;
     for (std::uint32_t i = 0; i < carriers; ++i) {

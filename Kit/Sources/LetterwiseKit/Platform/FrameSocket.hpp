@@ -46,8 +46,9 @@ class FrameSocket {
 
   // Reads the next frame whole. Absent when the other end closed between frames. Throws
   // PlatformError when a read fails, the stream ends inside a frame, or the frame is
-  // malformed or over the limits; descriptors received with a bad frame are closed.
-  std::optional<Frame> receive() const;
+  // malformed or over the limits (a payload over `maxBytes` among them); descriptors received
+  // with a bad frame are closed.
+  std::optional<Frame> receive(std::uint32_t maxBytes = maxFrameBytes) const;
 
   // Ends both directions for both ends, so a reader blocked on either end wakes up.
   void shutdown() const;

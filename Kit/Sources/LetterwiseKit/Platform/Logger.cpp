@@ -246,6 +246,7 @@ struct SystemLog {
   LogLink journal;
   LogLink syslog;
   std::string journalPath{journalSocketPath};
+  bool closed = false;  // for good: lines go to standard error
 };
 
 SystemLog& systemLog() {
@@ -263,7 +264,7 @@ bool sendToJournal(std::string_view socketPath,
   SystemLog& log = systemLog();
   const std::string datagram = journalDatagram(fields);
   std::lock_guard lock(log.mutex);
-  return log.journal.send(socketPath, datagram);
+  return !log.closed && log.journal.send(socketPath, datagram);
 }
 
 std::string syslogLine(const std::string& identifier, int priority, std::time_t when, std::string_view text) {
@@ -290,6 +291,14 @@ int connectSystemLog() {
   log.journal.close();
   if (!log.syslog.connect(syslogSocketPath)) log.syslog.close();
   return log.syslog.fd();
+}
+
+void closeSystemLog() {
+  SystemLog& log = systemLog();
+  std::lock_guard lock(log.mutex);
+  log.closed = true;
+  log.journal.close();
+  log.syslog.close();
 }
 
 namespace {
@@ -320,6 +329,17 @@ std::function<void(const LogRecord&)>& sinkSlot() {
   return sink;
 }
 
+void writeStandardError(std::string line) {
+  line += '\n';
+  std::size_t written = 0;
+  while (written < line.size()) {
+    ssize_t n = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    written += static_cast<std::size_t>(n);
+  }
+}
+
 // The journal keeps the category as a field of its own, which `journalctl CATEGORY=…` selects;
 // plain syslog has only the text for it.
 void writeSystemLog(const std::string& identifier, const std::string& category, LogLevel level,
@@ -331,20 +351,13 @@ void writeSystemLog(const std::string& identifier, const std::string& category, 
           {{"MESSAGE", text}, {"PRIORITY", priorityText}, {"SYSLOG_IDENTIFIER", identifier}, {"CATEGORY", category}}))
     return;
   SystemLog& log = systemLog();
-  std::lock_guard lock(log.mutex);
+  std::unique_lock lock(log.mutex);
+  if (log.closed) {
+    lock.unlock();
+    return writeStandardError(identifier + "[" + category + "]: " + text);
+  }
   log.syslog.send(syslogSocketPath, syslogLine(identifier, priority, std::time(nullptr),
                                                category.empty() ? text : "[" + category + "] " + text));
-}
-
-void writeStandardError(std::string line) {
-  line += '\n';
-  std::size_t written = 0;
-  while (written < line.size()) {
-    ssize_t n = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    written += static_cast<std::size_t>(n);
-  }
 }
 
 }  // namespace

@@ -73,6 +73,11 @@ std::string syslogLine(const std::string& identifier, int priority, std::time_t 
 // destination. Lines go through that descriptor from then on; a confined process holds no other.
 int connectSystemLog();
 
+// Closes the log's socket for good, once a confined process has said how it is confined: a
+// reader taken over could otherwise write entries of any priority under any name. Lines logged
+// afterwards go to standard error, which the process's parent reads and logs.
+void closeSystemLog();
+
 // Tests point the log at a journal of their own.
 void setJournalSocketPath(std::string_view path);
 

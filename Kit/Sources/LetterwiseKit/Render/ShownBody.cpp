@@ -1,5 +1,6 @@
 #include "LetterwiseKit/Render/ShownBody.hpp"
 
+#include <algorithm>
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 #include <cmath>
@@ -150,6 +151,7 @@ class Reader {
     Paragraph paragraph;
     paragraph.kind = static_cast<Paragraph::Kind>(integer(a[0], "kind", 0, 3));
     paragraph.headingLevel = static_cast<int>(integer(a[1], "headingLevel", 0, 6));
+    // Indents are multiples of the depths: no deeper than the sender draws them.
     paragraph.quoteDepth = static_cast<int>(integer(a[2], "quoteDepth", 0, HTMLReducer::maxNestingDepth));
     paragraph.listDepth = static_cast<int>(integer(a[3], "listDepth", 0, HTMLReducer::maxNestingDepth));
     paragraph.listMarker = optionalText(a[4], "listMarker", maxMarkerBytes);
@@ -183,6 +185,8 @@ ShownBody ShownBody::make(HTMLReducer::Result reduced, std::int64_t maxCharacter
   body.maxCharacters = maxCharacters;
   std::int64_t absent = 0;
   for (Paragraph& paragraph : reduced.paragraphs) {
+    paragraph.quoteDepth = std::min(paragraph.quoteDepth, HTMLReducer::maxNestingDepth);
+    paragraph.listDepth = std::min(paragraph.listDepth, HTMLReducer::maxNestingDepth);
     std::erase_if(paragraph.runs, [&](const Run& run) {
       if (run.role != Run::Role::inlineImage || !run.image) return false;
       if (keys.count(InlineImages::key(run.image->contentID))) return false;

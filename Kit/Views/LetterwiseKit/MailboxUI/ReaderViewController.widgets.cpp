@@ -61,6 +61,8 @@ MessageRenderer::Options ReaderViewController::rendererOptions() {
   options.maxImageWidth = 560;
   options.maxImageHeight = std::nullopt;
   options.imageLimits = InlineImages::Limits::standard;
+  // Its pictures come from the parse service, which sends PNG only.
+  options.imageLimits.onlyPNG = true;
   options.truncationNote = std::string(MessageRenderer::Options::appTruncationNote);
   return options;
 }
