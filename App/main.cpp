@@ -8,6 +8,7 @@
 #include "LetterwiseKit/Platform/ConfinedProcess.hpp"
 #include "LetterwiseKit/Platform/ProcessMemory.hpp"
 #include "LetterwiseKit/Platform/SharedModule.hpp"
+#include "LetterwiseKit/Problems/GivenPath.hpp"
 #include "LetterwiseKit/Problems/MessageProblem.hpp"
 
 namespace {
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
     std::optional<std::filesystem::path> path;
     if (!arguments.empty()) path = arguments.back();
     MessageProblem problem = MessageProblem::fromCurrentException(path);
-    UserMessage message = UserMessage::forCommandLine(problem);
+    UserMessage message = givenPathMessage(problem, path);
     std::cerr << message.summary() << "\n" << message.details << "\n";
     ConfinedProcess::end(app::exitFailure);
   }

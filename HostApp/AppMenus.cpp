@@ -105,7 +105,9 @@ AppMenus::AppMenus(Handlers handlers) : handlers_(std::move(handlers)) {
   });
 
   QMenu* help = addMenu(QStringLiteral("&Help"));
-  addHandler(*help, HelpLinks::userGuideTitle, handlers_.userGuide, "Ctrl+?");
+  // F1 is the desktop's help key; Ctrl+? stays for hands that learnt it.
+  addHandler(*help, HelpLinks::userGuideTitle, handlers_.userGuide, "F1")
+      ->setShortcuts({QKeySequence(QStringLiteral("F1")), QKeySequence(QStringLiteral("Ctrl+?"))});
   addHandler(*help, HelpLinks::adminGuideTitle, handlers_.adminGuide);
   addHandler(*help, HelpLinks::contactSupportTitle, handlers_.contactSupport);
   help->addSeparator();

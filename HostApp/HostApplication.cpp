@@ -174,13 +174,13 @@ std::optional<int> HostApplication::start() {
   return std::nullopt;
 }
 
-void HostApplication::showSettings(const std::string& pane, const QWidget* clearOf) {
+void HostApplication::showSettings(const std::string& pane, QWidget* clearOf) {
   if (!settings_)
     settings_ = standardSettingsWindow(eml_->choice(), managed_, SuppressibleWarnings(defaults_), defaults_, {});
   if (!pane.empty()) settings_->select(pane);
   eml_->choice()->refresh();
   QWidget* window = settings_->window();
-  if (clearOf && !window->isVisible()) settings_->stayClearOf(*clearOf);
+  if (clearOf && !window->isVisible()) settings_->stayClearOfUntilPlaced(*clearOf);
   window->show();
   window->raise();
   window->activateWindow();

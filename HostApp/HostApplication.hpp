@@ -59,7 +59,7 @@ class HostApplication : public QObject {
   void noteActivation(QWidget* window);
   void screenshotWhenSettled();
   // Shows the one settings window, at the pane of that title (empty: where it was left).
-  void showSettings(const std::string& pane, const QWidget* clearOf = nullptr);
+  void showSettings(const std::string& pane, QWidget* clearOf = nullptr);
 
   AppArguments arguments_;
   QtMainQueue main_;

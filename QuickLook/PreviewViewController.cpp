@@ -15,6 +15,8 @@
 #include "LetterwiseKit/Loading/ProcessMetrics.hpp"
 #include "LetterwiseKit/Mailbox/MailboxLimits.hpp"
 #include "LetterwiseKit/Mailbox/MailboxPreview.hpp"
+#include "LetterwiseKit/Platform/CloseKeys.hpp"
+#include "LetterwiseKit/Problems/GivenPath.hpp"
 #include "LetterwiseKit/Render/MailboxQuickLookView.hpp"
 #include "LetterwiseKit/Render/MessageRenderer.hpp"
 #include "LetterwiseKit/Render/QuickLookPreviewView.hpp"
@@ -136,6 +138,7 @@ QuickLookPreviewView* PreviewViewController::preview() const { return preview_.d
 
 void PreviewViewController::loadView() {
   root_ = std::make_unique<RootView>();
+  addCloseKeys(*root_, EscapeCloses::yes);
   MessageRenderer::Options options;
   // Its pictures come from the parsing process, which sends PNG only.
   options.imageLimits.onlyPNG = true;
@@ -266,7 +269,9 @@ void PreviewViewController::finish(const std::shared_ptr<Request>& request, Prev
   if (auto* failure = std::get_if<PreviewFailure>(&outcome.value)) {
     // A problem never stands under a stale mailbox list.
     placeMessageView();
-    if (preview_) preview_->showProblem(UserMessage(failure->problem));
+    // The path was given just now, on the command line: nothing there, or a folder without a
+    // mailbox, is said as such rather than as a file gone from a folder or a damaged one.
+    if (preview_) preview_->showProblem(givenPathMessage(failure->problem, request->path));
     process_.log.error("preview failed bytes=%{public}ld error=%{private}s", parse.bytes, failure->description);
     completion(std::nullopt);
     return;

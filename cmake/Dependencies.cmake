@@ -19,6 +19,8 @@ pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0 gio-unix-2.0)
 pkg_check_modules(SECCOMP REQUIRED IMPORTED_TARGET libseccomp)
 if(LW_TESTS)
   find_package(GTest REQUIRED)
+  # Key presses in the widget tests go through Qt's own shortcut map.
+  find_package(Qt6 REQUIRED COMPONENTS Test)
 endif()
 if(LW_BENCH)
   find_package(benchmark REQUIRED)

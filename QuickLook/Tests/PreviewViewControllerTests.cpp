@@ -2,8 +2,9 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <algorithm>
 #include <QLabel>
+#include <QTest>
+#include <algorithm>
 #include <clocale>
 #include <condition_variable>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "LetterwiseKit/Render/QuickLookPreviewView.hpp"
 #include "PreviewViewController.hpp"
 #include "Support/TempDir.hpp"
+#include "Support/TestOutput.hpp"
 #include "Support/TestPaths.hpp"
 #include "TextPattern.hpp"
 #include "Views/WidgetApplication.hpp"
@@ -158,6 +160,57 @@ TEST_F(PreviewViewControllerTests, AMessageIsShownAndLoggedWithTheEngineMadeOnce
   EXPECT_EQ(enginesMade_, 1);
   EXPECT_EQ(exits_, 0);
   EXPECT_EQ(detailsShown(controller), "");
+}
+
+// The preview window has no menu and, on some desktops, no title-bar buttons: Ctrl+W and
+// Escape close it, pressed on whatever inside it has the focus.
+TEST_F(PreviewViewControllerTests, CtrlWAndEscapeCloseThePreviewWindow) {
+  auto shared = process({});
+  for (QKeyCombination keys : {QKeyCombination(Qt::ControlModifier, Qt::Key_W), QKeyCombination(Qt::Key_Escape)}) {
+    SCOPED_TRACE(QKeySequence(keys).toString().toStdString());
+    PreviewViewController controller(main_, *shared);
+    controller.loadView();
+    preview(controller, sample("welcome.eml"));
+    QWidget* window = controller.view();
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+    QTest::keyClick(focus, keys.key(), keys.keyboardModifiers());
+    EXPECT_FALSE(window->isVisible());
+  }
+}
+
+// The path was typed just now: what is wrong with it is said of it, not of a folder opened
+// earlier nor of a damaged file.
+TEST_F(PreviewViewControllerTests, AMissingPathOrAFolderWithoutAMailboxIsSaidAsSuch) {
+  test::TempDir folder;
+  folder.write("notes.txt", "not mail");
+  struct Case {
+    fs::path path;
+    const char* headline;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {folder.path() / "gone.eml", "Letterwise can’t find this file.",
+       "Nothing is at that path: it may have been moved, renamed or deleted, or its name mistyped."},
+      {folder.path(), "Letterwise can’t show this folder.",
+       "It’s a folder with no mailbox in it, and only a message file or a mailbox can be shown here."},
+  };
+  auto shared = process({});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    PreviewViewController controller(main_, *shared);
+    controller.loadView();
+    preview(controller, c.path);
+    auto* problem = controller.preview()->message()->problemView();
+    ASSERT_TRUE(problem->isVisibleTo(controller.view()));
+    EXPECT_EQ(problem->headline()->text().toStdString(), c.headline);
+    EXPECT_EQ(problem->reason()->text().toStdString(), c.reason);
+    controller.view()->grab().save(QString::fromStdString(
+        (test::testOutputDir() / (c.path == folder.path() ? "preview-plain-folder.png" : "preview-missing-path.png"))
+            .string()));
+  }
 }
 
 TEST_F(PreviewViewControllerTests, AnEngineThatCannotStartFailsEveryPreviewWithoutANewAttempt) {

@@ -106,3 +106,34 @@ TEST(AcknowledgementsTests, TheNoticesAreReadWhenValidUtf8AndOtherwiseSaidMissin
 
 }  // namespace
 }  // namespace letterwise
+
+namespace letterwise {
+namespace {
+
+// The window wraps the notices at its own width, so the file's paragraph lines are joined;
+// what has lines of its own keeps them.
+TEST(AcknowledgementsTextTests, ParagraphsAreJoinedAndTablesListsHeadingsAndTitlesKeepTheirLines) {
+  struct Case {
+    const char* name;
+    std::string_view file;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"a paragraph", "Letterwise is built on\nthe work of others.\n\nNext one\nhere.\n",
+       "Letterwise is built on the work of others.\n\nNext one here.\n"},
+      {"a heading and a table", "## Libraries\n| a | b |\n| --- | --- |\n| c | d |\nAfter\nit.\n",
+       "## Libraries\n| a | b |\n| --- | --- |\n| c | d |\nAfter it.\n"},
+      {"a numbered list", "1. Redistributions of source\n   code must retain.\n2. Binary\n   forms too.\n",
+       "1. Redistributions of source code must retain.\n2. Binary forms too.\n"},
+      {"centred titles", "                    Apache License\n                 Version 2.0\n\n   1. Definitions.\n",
+       "                    Apache License\n                 Version 2.0\n\n   1. Definitions.\n"},
+      {"lettered items", "   (a) You must give\n       a copy; and\n   (b) You must cause\n",
+       "   (a) You must give a copy; and\n   (b) You must cause\n"},
+      {"no final line break", "one\ntwo", "one two"},
+      {"nothing", "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Acknowledgements::unwrapped(c.file), c.shown) << c.name;
+}
+
+}  // namespace
+}  // namespace letterwise

@@ -212,6 +212,11 @@ TEST(HTMLReducerTests, Links) {
        {link("Write", "mailto:Someone@Example.com"), target(" <Someone@Example.com>", "mailto:Someone@Example.com")}},
       {"<a href='mailto:someone@example.com'>someone@example.com</a>",
        {link("someone@example.com", "mailto:someone@example.com")}},
+      // A header block's address, written in its angle brackets, is drawn once.
+      {"<a href='mailto:bob@domain.dom'>&lt;bob@domain.dom&gt;</a>",
+       {link("<bob@domain.dom>", "mailto:bob@domain.dom")}},
+      {"<a href='mailto:bob@domain.dom'>&lt;eve@domain.dom&gt;</a>",
+       {link("<eve@domain.dom>", "mailto:bob@domain.dom"), target(" <bob@domain.dom>", "mailto:bob@domain.dom")}},
       {"<a href='" + url + "'></a>", {target("(www.example.com)", url)}},
       {"<a href='javascript:alert(1)'>x</a>", {body("x")}},
       {"<a href='data:text/html,x'>x</a>", {body("x")}},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "LetterwiseKit/Help/KeyboardShortcuts.hpp"
 
@@ -36,6 +37,25 @@ TEST(KeyboardShortcutsTests, TheTableHoldsTheLinuxShortcutsInTheirGroups) {
   }
   EXPECT_EQ(KS::standardMark(), "standard");
   EXPECT_EQ(KS::standardNote(), "“standard” marks a shortcut that does the same in most Linux apps.");
+}
+
+// "standard" is a promise that the keys do the same in most Linux applications; help is F1
+// there, and neither Ctrl+? nor Ctrl+M is the desktop's own.
+TEST(KeyboardShortcutsTests, OnlyTheDesktopsOwnKeysAreMarkedStandard) {
+  struct Case {
+    const char* keys;
+    std::optional<bool> standard;  // none: not in the table
+  };
+  const Case cases[] = {{"F1", true}, {"Ctrl+W", true}, {"Ctrl+Q", true}, {"Ctrl+M", false}, {"Ctrl+?", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const auto all = KS::all();
+    const auto found = std::find_if(all.begin(), all.end(), [&](const auto& s) { return s.keys == c.keys; });
+    ASSERT_EQ(found != all.end(), c.standard.has_value());
+    if (c.standard) {
+      EXPECT_EQ(found->standard, *c.standard);
+    }
+  }
 }
 
 TEST(KeyboardShortcutsTests, TheMarkdownSectionHasOneTablePerGroupBetweenTheMarkers) {

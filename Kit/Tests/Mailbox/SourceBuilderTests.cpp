@@ -79,8 +79,13 @@ TEST_F(SourceBuilderTests, SingleItems) {
   auto missing = build(dir_.path() / "nothing.eml");
   EXPECT_TRUE(missing.nodes.empty());
   EXPECT_TRUE(missing.messages.empty());
+  // Nothing at the path is said as such, not as a file of the wrong kind.
   EXPECT_EQ(missing.failure,
-            "Letterwise can’t open “nothing.eml”. It isn’t an email file, a mailbox or a folder. Letterwise reads "
+            "Letterwise can’t find “nothing.eml”. Nothing is at that path: it may have been moved, renamed or "
+            "deleted, or its name mistyped.");
+  ASSERT_EQ(::mkfifo((dir_.path() / "pipe").c_str(), 0600), 0);
+  EXPECT_EQ(build(dir_.path() / "pipe").failure,
+            "Letterwise can’t open “pipe”. It isn’t an email file, a mailbox or a folder. Letterwise reads "
             "Outlook (.msg, .oft), email (.eml, .emlx), .mht, winmail.dat, and mailboxes (.mbox or an Apple Mail "
             "folder), and folders of them.");
 

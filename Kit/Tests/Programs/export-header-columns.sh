@@ -1,7 +1,8 @@
 #!/bin/sh
 # letterwise export --appendix PROGRAM: in the PDF, every header row of the message inspector's
-# headers list wraps its long value under the value's first line, never left of it, as
-# pdftotext reads the words' places.
+# headers list wraps its long value under the value's first line, never left of it, and a name
+# wider than the name column puts its value on the next line at the value column, never in a
+# column of its own, as pdftotext reads the words' places.
 set -eu
 program=$1
 work=$(mktemp -d)
@@ -18,6 +19,10 @@ Subject: Long headers
 Date: Tue, 2 Jan 2024 10:00:00 +0000
 Message-ID: <long-headers@example.org>
 Content-Type: text/plain; charset=utf-8
+X-MS-Exchange-CrossTenant-FromEntityHeader: Hosted
+X-MS-Exchange-Transport-CrossTenantHeadersStamped: DM6PR11MB4657
+X-MS-Exchange-CrossTenant-OriginalArrivalTime: 02 Jan 2024 10:00:00.0000 (UTC)
+X-Microsoft-Antispam-Message-Info-Original: kJ3vQ9sT2xYz8aBcDeFgHiJkLmNoPqRsTuVwXyZ0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ
 
 Hello.
 MESSAGE
@@ -47,7 +52,7 @@ awk -F'"' '
     else { kind = "continuation"; continued++; if (!near(x, value)) bad = bad " continuation of " t " at " x }
   }
   END {
-    if (rows < 9 || continued < 10) { print "rows " rows ", continuations " continued; exit 1 }
+    if (rows < 13 || continued < 14) { print "rows " rows ", continuations " continued; exit 1 }
     if (bad != "") { print "value column " value ", name column " name ":" bad; exit 1 }
   }' "$work/words.html"
 echo ok

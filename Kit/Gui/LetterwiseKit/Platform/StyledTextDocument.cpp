@@ -1,6 +1,7 @@
 #include "LetterwiseKit/Platform/StyledTextDocument.hpp"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPaintDevice>
 #include <QPainter>
@@ -284,6 +285,9 @@ class StyledTextDocument::Builder {
     format.setTextIndent(paragraph.firstLineHeadIndent - paragraph.headIndent);
     paragraph_ = paragraph;
     setTabStop(format, paragraph.firstLineHeadIndent);
+    nameWidth_ = 0;
+    nameOpen_ = paragraph.tabStop && *paragraph.tabStop == paragraph.headIndent &&
+                *paragraph.tabStop > paragraph.firstLineHeadIndent;
     format.setNonBreakableLines(paragraph.lineBreakMode == LineBreakMode::clipping);
     double top = paragraph.spacingBefore;
     if (previousInFlow_) top += previousAfter_;
@@ -322,6 +326,7 @@ class StyledTextDocument::Builder {
     format.setTopMargin(0);
     format.setTextIndent(0);
     setTabStop(format, paragraph_.headIndent);
+    nameOpen_ = false;
     cursor_.insertBlock(format);
     lastBlock_ = cursor_.block();
     lastFormat_ = format;
@@ -375,8 +380,34 @@ class StyledTextDocument::Builder {
   }
 
   void insertText(const std::u16string& text, std::size_t from, std::size_t to, const Attributes& attributes) {
-    cursor_.insertText(qtString(text.data() + from, to - from), characterFormat(attributes));
+    const QTextCharFormat& format = characterFormat(attributes);
+    QString piece = qtString(text.data() + from, to - from);
+    if (nameOpen_) breakAfterWideName(piece, format.font());
+    cursor_.insertText(piece, format);
   }
+
+  // A row whose wrapped lines hang at its tab stop (a name, a tab, a value) is a column of
+  // values. A name that reaches the stop would send its value on to Qt's next default stop, a
+  // column of its own, or leave it touching the name; such a value starts the next line
+  // instead, which begins at the column. The tab becomes that line break, one position still.
+  void breakAfterWideName(QString& piece, const QFont& font) {
+    const qsizetype tab = piece.indexOf(u'\t');
+    const qsizetype lineBreak = piece.indexOf(QChar::LineSeparator);
+    if (lineBreak >= 0 && (tab < 0 || lineBreak < tab)) {
+      nameOpen_ = false;
+      return;
+    }
+    // Widths in the layout's own units: the paint device's, where the tab stop lands at its
+    // distance from the line's start (Qt undoes the scale given to tab positions).
+    const QFontMetricsF metrics(font, document().documentLayout()->paintDevice());
+    nameWidth_ += metrics.horizontalAdvance(tab < 0 ? piece : piece.first(tab));
+    if (tab < 0) return;
+    nameOpen_ = false;
+    const double column = *paragraph_.tabStop - paragraph_.firstLineHeadIndent;
+    if (nameWidth_ + metrics.horizontalAdvance(u' ') > column) piece[tab] = QChar::LineSeparator;
+  }
+
+  QTextDocument& document() const { return *owner_.document_; }
 
   // A long text has thousands of runs in a few styles; each style's format is made once.
   const QTextCharFormat& characterFormat(const Attributes& attributes) {
@@ -499,6 +530,8 @@ class StyledTextDocument::Builder {
   bool previousInFlow_ = false;
   double previousAfter_ = 0;
   ParagraphStyle paragraph_;  // of the paragraph being written
+  bool nameOpen_ = false;     // its row's name is being written, before the tab
+  double nameWidth_ = 0;      // the width of that name so far
   QTextBlock lastBlock_;
   QTextBlockFormat lastFormat_;
   QTextFrame* lastChildFrame_ = nullptr;

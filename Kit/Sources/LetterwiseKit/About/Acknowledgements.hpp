@@ -25,5 +25,10 @@ std::optional<std::filesystem::path> url(const ProgramBundle& bundle);
 // that says they are missing.
 std::string text(const ProgramBundle& bundle);
 std::string missingSentence();
+// The notices with each paragraph's lines joined into one, for a window that wraps them at
+// its own width: the file is wrapped for a terminal, and a narrower window would break every
+// line again. Headings, table rows, list items and lines set far in (centred titles) keep
+// their own lines.
+std::string unwrapped(std::string_view text);
 
 }  // namespace letterwise::Acknowledgements

@@ -728,6 +728,11 @@ void Builder::closeLink() {
   const std::string shown = mailto ? h.substr(unicode::graphemePrefixLength(h, 7)) : h;
   const std::string t = unicode::trimWhiteSpaceAndNewlines(linkText_);
   if (bare(t) == bare(shown)) return resetLink();
+  // An address written in its angle brackets (a header block's "<bob@example.com>") already
+  // shows where the link goes.
+  if (mailto && t.size() > 2 && t.front() == '<' && t.back() == '>' &&
+      bare(std::string_view(t).substr(1, t.size() - 2)) == bare(shown))
+    return resetLink();
 
   std::string display = shown;
   std::optional<std::string> linkHost = mailto ? std::nullopt : HTMLReducer::host(h);

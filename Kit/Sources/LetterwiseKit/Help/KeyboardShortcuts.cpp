@@ -9,7 +9,8 @@ std::string text(std::string_view original) { return std::string(onLinux(origina
 
 // Linux has no application-wide Hide command and no Space-bar preview in its file managers,
 // so those two rows are left out. The sidebar takes F9, as side panes do in the desktop's own
-// applications: Meta is the Super key here, which the desktop keeps for itself.
+// applications: Meta is the Super key here, which the desktop keeps for itself. Help is F1,
+// as there too; Ctrl+M minimizes in few of them, so it is not marked as standard.
 std::vector<KeyboardShortcutGroup> makeGroups() {
   using S = KeyboardShortcut;
   return {
@@ -47,9 +48,9 @@ std::vector<KeyboardShortcutGroup> makeGroups() {
        }},
       {"Letterwise",
        {
-           S("Ctrl+?", "Open this guide", true, true),
+           S("F1", "Open this guide", true, true),
            S("Ctrl+,", "Settings", true, true),
-           S("Ctrl+M", text("Minimize the window to the Dock"), true, true),
+           S("Ctrl+M", text("Minimize the window to the Dock"), false, true),
            S("Ctrl+Q", "Quit Letterwise", true, true),
        }},
       {text("In Finder"),

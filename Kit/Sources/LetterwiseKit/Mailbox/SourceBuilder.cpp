@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <optional>
 #include <string>
@@ -33,6 +35,11 @@ std::string cannotOpen(std::string_view name) {
          ". It isn’t an email file, a mailbox or a folder. Letterwise reads "
          "Outlook (.msg, .oft), email (.eml, .emlx), .mht, winmail.dat, and mailboxes (.mbox or an Apple Mail folder)"
          ", and folders of them.";
+}
+
+std::string notFound(std::string_view name) {
+  return "Letterwise can’t find " + quoted(name) +
+         ". Nothing is at that path: it may have been moved, renamed or deleted, or its name mistyped.";
 }
 
 std::string emptyMailbox(std::string_view name) {
@@ -193,7 +200,9 @@ class Builder {
     std::string name = nameOf(item);
     auto kind = SourceKind::of(item);
     if (!kind) {
-      out_.failure = cannotOpen(name);
+      struct stat info {};
+      const bool nothingThere = ::lstat(item.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+      out_.failure = nothingThere ? notFound(name) : cannotOpen(name);
       return std::move(out_);
     }
     SourceNode root{name, SourceNode::Kind::folder, item, std::nullopt, {}, 0};

@@ -83,7 +83,9 @@ inline constexpr auto linuxRewordings = std::to_array<Rewording>({
     {"Switching the Space bar preview…", "Switching the preview…"},
     {"Space bar preview changed.", "Preview changed."},
     {"The Space bar preview may not have changed.", "The preview may not have changed."},
-    {"Sets double-click and the Space bar preview. macOS asks to confirm.", "Sets double-click and the preview."},
+    // No preview can be switched here, so the choice sets double-click alone.
+    {"Sets double-click and the Space bar preview. macOS asks to confirm.",
+     "Sets the app that opens .eml files when you double-click them."},
     {"Quick Look’s “Open with” shows your double-click app.",
      "Open With in your file manager shows your double-click app."},
     {"macOS will ask you to confirm", "This changes the app for all .eml files"},

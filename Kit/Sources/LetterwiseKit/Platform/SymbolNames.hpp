@@ -20,7 +20,7 @@ inline constexpr std::string_view symbolResourceFolder = ":/letterwise/symbols/"
 
 inline constexpr std::array<SymbolName, 15> symbolNames{{
     {"checkmark.circle.fill", "emblem-ok-symbolic", "checkmark.circle.fill.svg"},
-    {"circle", "radio-symbolic", "circle.svg"},
+    {"circle.fill", "media-record-symbolic", "circle.fill.svg"},
     {"minus.circle.fill", "action-unavailable-symbolic", "minus.circle.fill.svg"},
     {"lock.fill", "changes-prevent-symbolic", "lock.fill.svg"},
     {"gearshape", "preferences-system", "gearshape.svg"},

@@ -81,6 +81,24 @@ bool isReachable(const SettingsRect& frame, const std::vector<SettingsRect>& scr
   return false;
 }
 
+SettingsRect pulledOnScreen(const SettingsRect& frame, const std::vector<SettingsRect>& screens) {
+  const SettingsRect* best = nullptr;
+  double most = 0;
+  for (const auto& screen : screens) {
+    const double width = std::min(frame.right(), screen.right()) - std::max(frame.x, screen.x);
+    const double height = std::min(frame.bottom(), screen.bottom()) - std::max(frame.y, screen.y);
+    if (width > 0 && height > 0 && width * height > most) {
+      most = width * height;
+      best = &screen;
+    }
+  }
+  if (!best) return frame;
+  SettingsRect pulled = frame;
+  pulled.x = std::max(best->x, std::min(frame.x, best->right() - frame.width));
+  pulled.y = std::max(best->y, std::min(frame.y, best->bottom() - frame.height));
+  return pulled;
+}
+
 std::optional<SettingsPoint> originBeside(double width, double height, const SettingsRect& other,
                                           const SettingsRect& screen) {
   constexpr double gap = 20;

@@ -58,6 +58,11 @@ SettingsRect fittedFrame(const SettingsRect& current, double width, double conte
 // high, lies on one of `screens`. A frame kept from a screen that is gone is not.
 bool isReachable(const SettingsRect& frame, const std::vector<SettingsRect>& screens);
 
+// `frame` moved onto whichever of `screens` holds most of it, so that no part of it lies off
+// that screen; a frame larger than the screen keeps its top-left corner on it. Unchanged when
+// no screen holds any of it.
+SettingsRect pulledOnScreen(const SettingsRect& frame, const std::vector<SettingsRect>& screens);
+
 // Where a window of `width` × `height` goes so as not to cover `other`: beside it on the right,
 // else on the left, 20 apart, its top level with other's but kept on `screen`; none when
 // neither side has room.

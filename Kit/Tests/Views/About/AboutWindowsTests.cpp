@@ -5,12 +5,15 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "LetterwiseKit/About/AboutPanel.hpp"
 #include "LetterwiseKit/About/Acknowledgements.hpp"
 #include "LetterwiseKit/About/AcknowledgementsWindowController.hpp"
 #include "LetterwiseKit/About/AppIcon.hpp"
 #include "Support/TempDir.hpp"
+#include "Support/TestPaths.hpp"
 #include "Support/TestOutput.hpp"
 #include "Views/WidgetApplication.hpp"
 
@@ -56,6 +59,18 @@ TEST(AcknowledgementsWindowTests, TheWindowShowsTheNoticesReadOnlyInTheFixedWidt
   EXPECT_TRUE(text->toPlainText().startsWith("# Third-party notices\n"));
   controller.show();
   window->grab().save(QString::fromStdString(picture("acknowledgements-window.png")));
+
+  // The notices we ship, in a window narrower than their lines: each paragraph is one block
+  // that the window wraps, not lines broken twice.
+  AcknowledgementsWindowController shipped(ProgramBundle::at(test::sourceDir()));
+  shipped.window()->resize(480, 560);
+  shipped.show();
+  const QTextBlock first = shipped.textView()->document()->findBlockByNumber(2);
+  EXPECT_TRUE(first.text().startsWith("Letterwise is built on the work of others.")) << first.text().toStdString();
+  EXPECT_TRUE(first.text().endsWith("/usr/share/common-licenses/.")) << first.text().toStdString();
+  // Drawn, so laid out: the window breaks the paragraph into lines of its own width.
+  shipped.window()->grab().save(QString::fromStdString(picture("acknowledgements-shipped.png")));
+  EXPECT_GT(first.layout()->lineCount(), 1);
 
   AcknowledgementsWindowController missing(ProgramBundle::at(dir.path() / "none"));
   EXPECT_EQ(missing.textView()->toPlainText().toStdString(), Acknowledgements::missingSentence());

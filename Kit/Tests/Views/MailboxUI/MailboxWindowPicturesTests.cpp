@@ -136,7 +136,7 @@ TEST_F(MailboxWindowPicturesTests, APathThatListsNothingSaysWhyInTheDropZone) {
     const char* picture;
   };
   const Case cases[] = {
-      {"a path that is not there", folder_.path() / "nowhere", "can’t open “nowhere”", "mailbox-window-bad-path.png"},
+      {"a path that is not there", folder_.path() / "nowhere", "can’t find “nowhere”. Nothing is at that path", "mailbox-window-bad-path.png"},
       {"an empty folder", folder_.folder("Empty"), "“Empty” has no emails", "mailbox-window-empty-folder.png"},
   };
   for (const auto& c_ : cases) {

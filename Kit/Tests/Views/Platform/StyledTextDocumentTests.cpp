@@ -212,6 +212,64 @@ TEST_F(StyledTextDocumentTests, ARowsValueAndItsWrappedLinesShareOneColumn) {
   }
 }
 
+// A name wider than its row's column sends the value to the next line, at the column, never
+// to a default tab stop further right nor against the name; a name that fits keeps its value
+// beside it. Measured where Qt put the text, on screen and on paper.
+TEST_F(StyledTextDocumentTests, AValueAfterANameWiderThanItsColumnStartsTheNextLineAtTheColumn) {
+  QImage paper(900, 800, QImage::Format_ARGB32);
+  paper.setDotsPerMeterX(2835);
+  paper.setDotsPerMeterY(2835);
+  constexpr double indent = 32;
+  constexpr double tab = 170;
+  struct Case {
+    const char* name;
+    bool ownLine;
+  };
+  const Case cases[] = {
+      {"To", false},
+      {"Content-Transfer-Encoding", false},
+      {"X-MS-Exchange-CrossTenant-FromEntityHeader", true},
+      {"X-MS-Exchange-Transport-CrossTenantHeadersStamped", true},
+      {"X-Microsoft-Antispam-Message-Info-Original", true},
+  };
+  for (const auto& c : cases) {
+    for (QPaintDevice* device : {static_cast<QPaintDevice*>(nullptr), static_cast<QPaintDevice*>(&paper)}) {
+      SCOPED_TRACE(std::string(device ? "72 dpi, " : "screen, ") + c.name);
+      ParagraphStyle row;
+      row.firstLineHeadIndent = indent;
+      row.headIndent = indent + tab;
+      row.tabStop = indent + tab;
+      StyledText text(std::string(c.name) + ":\t", {{TextKey::font, Font::system(12)}, {TextKey::paragraphStyle, row}});
+      text.append("Hosted " + longValue + "\n",
+                  {{TextKey::font, Font::monospaced(11)}, {TextKey::paragraphStyle, row}});
+      QTextDocument document;
+      document.documentLayout()->setPaintDevice(device);
+      StyledTextDocument adapter(document);
+      adapter.setText(text);
+      document.setTextWidth(800);
+      document.size();
+
+      const int value = adapter.position(text.plainText().find("Hosted"));
+      const int nameEnd = adapter.position(text.plainText().find('\t'));
+      const QTextBlock block = document.findBlock(value);
+      const QRectF bounds = document.documentLayout()->blockBoundingRect(block);
+      const QTextLine valueLine = block.layout()->lineForTextPosition(value - block.position());
+      const QTextLine nameLine = block.layout()->lineForTextPosition(nameEnd - block.position());
+      const double valueX = bounds.left() + valueLine.cursorToX(value - block.position());
+      const double nameRight = bounds.left() + nameLine.cursorToX(nameEnd - block.position());
+      EXPECT_NEAR(valueX, indent + tab, 0.5);
+      EXPECT_EQ(valueLine.lineNumber(), c.ownLine ? 1 : 0);
+      if (!c.ownLine) {
+        EXPECT_GE(valueX - nameRight, 3);
+      }
+      // The wrapped lines keep to the same column.
+      const QTextLine next = block.layout()->lineAt(valueLine.lineNumber() + 1);
+      ASSERT_TRUE(next.isValid());
+      EXPECT_NEAR(bounds.left() + next.x(), indent + tab, 0.5);
+    }
+  }
+}
+
 // Runs that give the line breaker nothing to break at are cut into blocks, which keeps their
 // layout fast; the code units keep their order and the map skips only the cuts.
 TEST_F(StyledTextDocumentTests, LongUnbrokenRunsAreCutIntoBlocksThatTheMapSkips) {

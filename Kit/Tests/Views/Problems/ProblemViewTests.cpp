@@ -143,3 +143,33 @@ TEST_F(ProblemViewTests, DrawsItsPictureInTheTestOutput) {
 
 }  // namespace
 }  // namespace letterwise
+
+namespace letterwise {
+namespace {
+
+// A long path has nothing to break at: it breaks anywhere rather than run past a narrow
+// panel's edge, and the panel grows to hold its lines. The text stays whole for copying.
+TEST(ProblemDetailsTests, ALongPathBreaksInsideItselfToFitANarrowPanel) {
+  test::ensureWidgetApplication();
+  const std::string path = "/home/someone/Mail/Archive/" + std::string(60, 'x') + "/Quarterly-report-final.msg";
+  ProblemView panel;
+  panel.show(UserMessage("This email can’t be opened.", "The file is damaged.", std::nullopt, {},
+                         path + "\nNo such file or directory (ENOENT 2)"));
+  panel.detailsButton()->click();
+  for (int width : {220, 480}) {
+    SCOPED_TRACE(width);
+    const int height = panel.fit(width);
+    ProblemDetails* details = panel.details();
+    EXPECT_EQ(details->width(), width);
+    EXPECT_LE(details->document()->idealWidth(), width);
+    EXPECT_EQ(details->height(), details->heightForWidth(width));
+    EXPECT_LE(details->geometry().bottom(), height);
+    EXPECT_EQ(details->text().toStdString(), path + "\nNo such file or directory (ENOENT 2)");
+    panel.grab().save(QString::fromStdString(
+        (test::testOutputDir() / ("problem-details-" + std::to_string(width) + ".png")).string()));
+  }
+  EXPECT_GT(panel.details()->heightForWidth(220), panel.details()->heightForWidth(480));
+}
+
+}  // namespace
+}  // namespace letterwise

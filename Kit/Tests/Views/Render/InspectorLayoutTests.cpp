@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -10,6 +12,7 @@
 #include "LetterwiseKit/Inspector/AnalysisRenderer.hpp"
 #include "LetterwiseKit/Platform/StyledTextDocument.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
+#include "Support/TestOutput.hpp"
 #include "Views/WidgetApplication.hpp"
 
 namespace letterwise {
@@ -59,6 +62,52 @@ TEST(InspectorLayoutTests, TheOutlinesCountSitsUnderItsLastLineInTheHeadingsColu
   EXPECT_GT(wrapped.top, count.top);
   EXPECT_NEAR(wrapped.lineStart, count.x, 0.5);
   EXPECT_EQ(text.string().find(u"Attachment 251:"), std::u16string::npos);
+}
+
+// The headers list of a message from Exchange: each name wider than the name column has its
+// value on the next line at the value column, as short names have it beside them.
+TEST(InspectorLayoutTests, ValuesOfLongHeaderNamesStartTheNextLineAtTheValueColumn) {
+  test::ensureWidgetApplication();
+  MessageAnalysis analysis;
+  analysis.headers = {{"To", "bob@example.org"},
+                      {"X-MS-Exchange-CrossTenant-FromEntityHeader", "Hosted"},
+                      {"Content-Type", "text/plain; charset=utf-8"},
+                      {"X-MS-Exchange-Transport-CrossTenantHeadersStamped", "DM6PR11MB4657"},
+                      {"X-MS-Exchange-CrossTenant-OriginalArrivalTime", "02 Jan 2024 10:00:00.0000 (UTC)"}};
+  analysis.headersTotal = static_cast<std::int64_t>(analysis.headers.size());
+  const StyledText text = AnalysisRenderer(13, "en_US", TimeZone::utc()).headersBody(analysis);
+
+  QTextDocument document;
+  StyledTextDocument adapter(document);
+  adapter.setText(text);
+  document.setTextWidth(560);
+  document.size();
+
+  const double column = drawnAt(document, adapter, text, "bob@example.org").x;
+  struct Row {
+    const char* name;
+    const char* value;
+    bool below;
+  };
+  const Row rows[] = {{"To:", "bob@example.org", false},
+                      {"X-MS-Exchange-CrossTenant-FromEntityHeader:", "Hosted", true},
+                      {"Content-Type:", "text/plain", false},
+                      {"X-MS-Exchange-Transport-CrossTenantHeadersStamped:", "DM6PR11MB4657", true},
+                      {"X-MS-Exchange-CrossTenant-OriginalArrivalTime:", "02 Jan", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Drawn name = drawnAt(document, adapter, text, row.name);
+    const Drawn value = drawnAt(document, adapter, text, row.value);
+    EXPECT_NEAR(value.x, column, 0.5);
+    EXPECT_EQ(value.top > name.top, row.below);
+  }
+
+  QImage picture(600, static_cast<int>(document.size().height()) + 8, QImage::Format_ARGB32);
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  document.drawContents(&painter);
+  painter.end();
+  picture.save(QString::fromStdString((test::testOutputDir() / "inspector-exchange-headers.png").string()));
 }
 
 }  // namespace

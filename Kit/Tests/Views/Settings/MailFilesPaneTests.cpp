@@ -83,7 +83,7 @@ TEST_F(MailFilesPaneTests, WithoutAHandlerTheDoubleClickPopupOffersNoAppFirst) {
   EXPECT_FALSE(pane->previewPopUp()->isEnabled());
   EXPECT_FALSE(pane->previewNoHelper()->isHidden());
   EXPECT_EQ(pane->previewNoHelper()->text(), "This version of Letterwise can’t change it.");
-  EXPECT_EQ(pane->choiceHelp()->text(), "Sets double-click and the preview.");
+  EXPECT_EQ(pane->choiceHelp()->text(), "Sets the app that opens .eml files when you double-click them.");
 }
 
 TEST_F(MailFilesPaneTests, AnUnknownStandingShowsADisabledNotKnownUntilKnown) {
@@ -188,7 +188,9 @@ TEST_F(MailFilesPaneTests, ThePreviewPaneSendsTheUserToTheDoubleClickPopup) {
   EXPECT_FALSE(preview.previewPopUp()->isEnabled());
   EXPECT_FALSE(preview.previewNoHelper()->isHidden());
   EXPECT_FALSE(preview.statusLine()->isShowing());
-  EXPECT_EQ(preview.msgStatus()->text(), "Letterwise");
+  // No file manager previews with Letterwise, and the row claims none does.
+  EXPECT_EQ(preview.msgNote()->text(),
+            "Shown by the letterwise-preview command. File managers don’t preview them with Letterwise.");
 
   preview.changeDoubleClick()->click();
   EXPECT_EQ(window.selectedPane().title(), "Mail Files");

@@ -157,7 +157,12 @@ TEST_F(SettingsFormTests, StatusToneAndLockReadAsOneText) {
   status.set("Not known", StatusView::Tone::off);
   EXPECT_EQ(status.text(), "Not known");
   EXPECT_EQ(status.accessibleName(), "Not known");
-  EXPECT_EQ(StatusView::symbol(StatusView::Tone::neutral), "circle");
+  // Every tone is a filled mark: a hollow ring reads as a radio button.
+  for (auto tone : {StatusView::Tone::good, StatusView::Tone::neutral, StatusView::Tone::off})
+    EXPECT_TRUE(StatusView::symbol(tone).ends_with(".fill")) << StatusView::symbol(tone);
+  status.set("Preview: not known", StatusView::Tone::neutral);
+  const QImage mark = status.icon()->pixmap().toImage();
+  EXPECT_GE(qAlpha(mark.pixel(mark.width() / 2, mark.height() / 2)), 96) << "filled at its centre";
 
   ManagedLockView lock;
   EXPECT_EQ(lock.accessibleName(), "Managed by your organization");

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <boost/json.hpp>
@@ -186,6 +188,33 @@ TEST_F(SettingsWindowTests, ItStepsAsideFromAWindowItWouldCover) {
   EXPECT_EQ(window->pos(), apart);
 }
 
+// A window manager places the empty window only after it is shown: the settings window moves
+// beside it where it lands, until the user first takes a window in hand.
+TEST_F(SettingsWindowTests, ItStaysClearOfAWindowPlacedAfterItUntilTheUserActs) {
+  auto controller = make();
+  QWidget* window = controller->window();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_GE(screen.width(), 20 + 120 + 20 + window->width());
+  window->move(screen.left() + 100, screen.top() + 100);
+  QWidget other;
+  other.setGeometry(window->geometry().right() + 40, screen.top() + 40, 120, 300);
+  other.show();
+  controller->stayClearOfUntilPlaced(other);
+  EXPECT_EQ(window->pos(), QPoint(screen.left() + 100, screen.top() + 100)) << "nothing covered yet";
+
+  other.move(screen.left() + 20, screen.top() + 40);  // where the window manager put it
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(QRect(window->pos(), window->size()).intersects(other.geometry()));
+  EXPECT_GT(window->x(), other.geometry().right()) << "beside it, on the side with room";
+
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+  QApplication::sendEvent(window, &press);
+  const QPoint kept = window->pos();
+  other.move(window->pos() + QPoint(10, 10));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->pos(), kept) << "the user's windows are theirs once they act";
+}
+
 TEST_F(SettingsWindowTests, RevealSelectsThePaneAndRingsNothingWithoutThatControl) {
   auto controller = make();
   controller->reveal(SettingsControl::doubleClick, "Nope");
@@ -246,6 +275,23 @@ TEST(SettingsFrameTests, AFrameIsReachableWhileAStripOfItsTopIsOnAScreen) {
   };
   for (const auto& c : cases) EXPECT_EQ(isReachable(c.frame, screens), c.reachable) << frameString(c.frame);
   EXPECT_FALSE(isReachable({0, 0, 600, 400}, {}));
+}
+
+TEST(SettingsFrameTests, AFramePartlyOffItsScreenIsPulledWhollyOntoIt) {
+  const std::vector<SettingsRect> screens{{0, 0, 1600, 1000}, {-1280, 0, 1280, 1024}};
+  struct Case {
+    SettingsRect frame;
+    SettingsRect pulled;
+  };
+  const Case cases[] = {
+      {{1400, 900, 600, 323}, {1000, 677, 600, 323}},  // mostly off the bottom right
+      {{200, 100, 600, 323}, {200, 100, 600, 323}},    // wholly on: kept
+      {{-100, -40, 600, 323}, {0, 0, 600, 323}},
+      {{-300, 900, 600, 323}, {-600, 701, 600, 323}},  // mostly on the second screen
+      {{100, 500, 600, 1400}, {100, 0, 600, 1400}},    // taller than the screen: its top stays on it
+      {{5000, 5000, 600, 323}, {5000, 5000, 600, 323}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pulledOnScreen(c.frame, screens), c.pulled) << frameString(c.frame);
 }
 
 TEST(SettingsFrameTests, BesideAWindowOnTheSideWithRoom) {

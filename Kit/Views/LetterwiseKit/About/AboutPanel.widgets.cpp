@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "LetterwiseKit/About/AboutPanel.hpp"
+#include "LetterwiseKit/Platform/CloseKeys.hpp"
 #include "LetterwiseKit/Platform/TextStyle.hpp"
 
 namespace letterwise::AboutPanel {
@@ -29,6 +30,7 @@ QLabel* centredLabel(const QString& text, const QFont& font, QWidget* parent) {
 
 QDialog* makeDialog(const Options& options, QWidget* parent) {
   auto* dialog = new QDialog(parent);
+  addCloseKeys(*dialog, EscapeCloses::yes);
   dialog->setWindowTitle(QStringLiteral("About ") + qt(options.name));
   dialog->setAccessibleName(dialog->windowTitle());
   auto* stack = new QVBoxLayout(dialog);

@@ -7,6 +7,7 @@
 
 #include "LetterwiseKit/About/Acknowledgements.hpp"
 #include "LetterwiseKit/About/AcknowledgementsWindowController.hpp"
+#include "LetterwiseKit/Platform/CloseKeys.hpp"
 #include "LetterwiseKit/Platform/TextStyle.hpp"
 
 namespace letterwise {
@@ -20,6 +21,7 @@ AcknowledgementsWindowController::AcknowledgementsWindowController(const std::st
                                           static_cast<qsizetype>(Acknowledgements::windowTitle.size()));
   window_->setWindowTitle(title);
   window_->setMinimumSize(minimumWidth, minimumHeight);
+  addCloseKeys(*window_, EscapeCloses::yes);
   auto* layout = new QVBoxLayout(window_.get());
   layout->setContentsMargins(0, 0, 0, 0);
   textView_ = new QPlainTextEdit(window_.get());
@@ -28,7 +30,11 @@ AcknowledgementsWindowController::AcknowledgementsWindowController(const std::st
   textView_->setFont(qtFont(TextStyle::small, FontWeight::regular, FontFamily::monospaced));
   textView_->document()->setDocumentMargin(margin);
   textView_->setFrameShape(QFrame::NoFrame);
-  textView_->setPlainText(QString::fromStdString(text));
+  // Wrapped at the window's width; a table row or a long name with nothing to break at breaks
+  // anywhere rather than running past the edge.
+  textView_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  textView_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  textView_->setPlainText(QString::fromStdString(Acknowledgements::unwrapped(text)));
   textView_->setAccessibleName(title);
   layout->addWidget(textView_);
   window_->resize(contentWidth, contentHeight);

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "LetterwiseKit/Help/KeyboardShortcutsSheet.hpp"
+#include "LetterwiseKit/Platform/CloseKeys.hpp"
 #include "LetterwiseKit/Platform/LinuxWording.hpp"
 #include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Platform/TextStyle.hpp"
@@ -56,6 +57,7 @@ void addShortcut(QGridLayout* grid, int row, QWidget* parent, const Shortcut& sh
 Window makeWindow(const std::vector<KeyboardShortcutGroup>& groups, QWidget* parent) {
   Window made;
   auto* dialog = new QDialog(parent);
+  addCloseKeys(*dialog, EscapeCloses::yes);
   made.window = dialog;
   dialog->setWindowTitle(qtText(title));
   dialog->setAccessibleName(qtText(title));

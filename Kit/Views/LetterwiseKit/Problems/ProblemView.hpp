@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LetterwiseKit/Problems/MessageProblem.hpp"
+#include "LetterwiseKit/Problems/ProblemDetails.hpp"
 
 class QLabel;
 class QPushButton;
@@ -33,7 +34,7 @@ class ProblemView : public QWidget {
   QLabel* headline() const { return headline_; }
   QLabel* reason() const { return reason_; }
   QLabel* nextStep() const { return nextStep_; }
-  QLabel* details() const { return details_; }
+  ProblemDetails* details() const { return details_; }
   QPushButton* detailsButton() const { return detailsButton_; }
   // Named by the actions' raw values.
   const std::vector<QPushButton*>& actionButtons() const { return actionButtons_; }
@@ -52,7 +53,7 @@ class ProblemView : public QWidget {
   QLabel* headline_;
   QLabel* reason_;
   QLabel* nextStep_;
-  QLabel* details_;
+  ProblemDetails* details_;
   QPushButton* detailsButton_;
   std::vector<QPushButton*> actionButtons_;
   QWidget* buttons_;

@@ -37,9 +37,8 @@ ProblemView::ProblemView(QWidget* parent) : QWidget(parent) {
   reason_ = wrappingLabel(this, qtFont(TextStyle::body));
   nextStep_ = wrappingLabel(this, qtFont(TextStyle::body));
   nextStep_->setForegroundRole(QPalette::PlaceholderText);
-  details_ = wrappingLabel(this, qtFont(TextStyle::small, FontWeight::regular, FontFamily::monospaced));
-  details_->setForegroundRole(QPalette::PlaceholderText);
-  details_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  details_ = new ProblemDetails(this);
+  details_->setFont(qtFont(TextStyle::small, FontWeight::regular, FontFamily::monospaced));
   details_->hide();
   headline_->setAccessibleDescription(QStringLiteral("heading"));
 

@@ -156,7 +156,7 @@ class QuickLookSettingsPane : public SettingsPane {
   ManagedLockView* previewLock() const { return preview_.lock; }
   QLabel* previewNoHelper() const { return preview_.noHelper; }
   StatusLine* statusLine() const { return statusLine_.get(); }
-  StatusView* msgStatus() const { return msgStatus_; }
+  QLabel* msgNote() const { return msgNote_; }
   StatusView* opensStatus() const { return opensStatus_; }
   QPushButton* changeDoubleClick() const { return changeDoubleClick_; }
 
@@ -168,7 +168,7 @@ class QuickLookSettingsPane : public SettingsPane {
   std::shared_ptr<EmlChoiceModel> choice_;
   SpaceBarPreviewPopUp::Row preview_;
   std::unique_ptr<StatusLine> statusLine_;
-  StatusView* msgStatus_ = nullptr;
+  QLabel* msgNote_ = nullptr;
   StatusView* opensStatus_ = nullptr;
   QPushButton* changeDoubleClick_ = nullptr;
 };

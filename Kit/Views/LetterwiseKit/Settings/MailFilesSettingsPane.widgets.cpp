@@ -431,6 +431,11 @@ bool MailFilesSettingsPane::eventFilter(QObject* watched, QEvent* event) {
 
 // --- QuickLookSettingsPane
 
+namespace {
+constexpr std::string_view msgPreviewNote =
+    "Shown by the letterwise-preview command. File managers don’t preview them with Letterwise.";
+}  // namespace
+
 QuickLookSettingsPane::QuickLookSettingsPane(std::shared_ptr<EmlChoiceModel> choice)
     : SettingsPane(std::string(onLinux("Quick Look")), "eye"), choice_(std::move(choice)) {}
 
@@ -448,8 +453,9 @@ void QuickLookSettingsPane::build() {
   changeDoubleClick_ = SettingsForm::link("Change in Mail Files…", [this] { showDoubleClick(); });
   opensStatus_ = new StatusView("", StatusView::Tone::neutral);
   form().addRow(std::nullopt, {settingsGroup({plainLabel("Double-click:"), opensStatus_, changeDoubleClick_})});
-  msgStatus_ = new StatusView("Letterwise", StatusView::Tone::good);
-  form().addRow(".msg files:", {settingsGroup({plainLabel(onLinux("Space bar preview:")), msgStatus_})});
+  // No file manager previews a file with Letterwise: the row says which preview there is.
+  msgNote_ = SettingsForm::help(msgPreviewNote);
+  form().addRow(".msg files:", {msgNote_});
   form().addRow(std::nullopt, {SettingsForm::help("Links and attachments open in the Letterwise app.")});
 }
 

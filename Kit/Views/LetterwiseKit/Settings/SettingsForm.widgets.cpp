@@ -170,7 +170,8 @@ std::string_view StatusView::symbol(Tone tone) {
     case Tone::good:
       return "checkmark.circle.fill";
     case Tone::neutral:
-      return "circle";
+      // Filled, as the others are: a hollow ring reads as a radio button to be clicked.
+      return "circle.fill";
     case Tone::off:
       return "minus.circle.fill";
   }

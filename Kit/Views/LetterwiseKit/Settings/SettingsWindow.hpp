@@ -78,6 +78,10 @@ class SettingsWindowController {
   // Moves the window beside `other` when it covers it and the screen has room (where windows
   // may be placed at all).
   void stayClearOf(const QWidget& other);
+  // stayClearOf(other) now and again each time `other` moves or changes size, until the user
+  // first presses a key or a button in either window: a window manager places a window only
+  // after it is shown, so where `other` stands is known late.
+  void stayClearOfUntilPlaced(QWidget& other);
 
   // How the window takes a new frame (content rectangle, top-left based): at once, or with a
   // short animation. Replaceable so that tests see what was asked.

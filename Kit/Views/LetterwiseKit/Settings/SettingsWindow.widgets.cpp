@@ -1,11 +1,14 @@
 #include "LetterwiseKit/Settings/SettingsWindow.hpp"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "LetterwiseKit/Platform/CloseKeys.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 #include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Platform/SettingsNotice.hpp"
@@ -140,6 +143,8 @@ SettingsWindowController::SettingsWindowController(std::vector<std::unique_ptr<S
   window->onFrameChange = [weak] {
     if (auto controller = weak.lock()) (*controller)->saveFrame();
   };
+  // Escape stays with the panes, whose popovers and lines it dismisses.
+  addCloseKeys(*window, EscapeCloses::no);
   window_ = std::move(window);
 
   tabs_->onSelect = [weak](SettingsPane& pane) {
@@ -170,6 +175,9 @@ SettingsWindowController::SettingsWindowController(std::vector<std::unique_ptr<S
   std::vector<SettingsRect> screens;
   for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(rectOf(screen->availableGeometry()));
   if (frame && !isReachable(*frame, screens)) frame.reset();
+  // A frame partly off its screen (a smaller screen now, or a window dragged to the edge)
+  // comes back whole, as the mailbox windows do.
+  if (frame) frame = pulledOnScreen(*frame, screens);
   if (frame && windowsPlaceThemselves()) {
     window_->move(whole(frame->x), whole(frame->y));
   } else if (!frame) {
@@ -192,6 +200,53 @@ void SettingsWindowController::stayClearOf(const QWidget& other) {
   if (!screen) return;
   if (auto origin = originBeside(mine.width(), mine.height(), rectOf(theirs), rectOf(screen->availableGeometry())))
     window_->move(whole(origin->x), whole(origin->y));
+}
+
+namespace {
+
+// Follows `other` for the settings window until the user first presses a key or a button.
+class ClearOfFollower final : public QObject {
+ public:
+  ClearOfFollower(std::weak_ptr<SettingsWindowController*> settings, QWidget& other)
+      : QObject(&other), settings_(std::move(settings)), other_(&other) {
+    other.installEventFilter(this);
+    qApp->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::KeyPress:
+        stop();
+        break;
+      case QEvent::Move:
+      case QEvent::Resize:
+        if (watched == other_) {
+          if (auto settings = settings_.lock()) (*settings)->stayClearOf(*other_);
+        }
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  void stop() {
+    other_->removeEventFilter(this);
+    qApp->removeEventFilter(this);
+    deleteLater();
+  }
+
+  std::weak_ptr<SettingsWindowController*> settings_;
+  QWidget* other_;
+};
+
+}  // namespace
+
+void SettingsWindowController::stayClearOfUntilPlaced(QWidget& other) {
+  stayClearOf(other);
+  new ClearOfFollower(self_, other);
 }
 
 SettingsWindowController::~SettingsWindowController() {
