@@ -195,6 +195,7 @@ StyledText MessageRenderer::bodyAttributedString(const ParsedMessage& message, B
                              options.maxDecodedPixels);
   for (const auto& paragraph : reduced.paragraphs) out.append(attributed(paragraph, size, images));
   if (reduced.truncated) out.append(note(options.truncationNote, size));
+  if (reduced.hiddenText) out.append(note(hiddenTextNote, size));
   const std::int64_t notShown = reduced.omittedImages + images.unresolved() + absentLeftOut;
   if (notShown >= 1) {
     out.append(note(counted(notShown, "image") +

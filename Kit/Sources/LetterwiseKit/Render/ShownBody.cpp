@@ -74,6 +74,7 @@ boost::json::object headJson(const ShownBody& body) {
   o["absentPicturesLeftOut"] = body.absentPicturesLeftOut;
   o["omittedImages"] = body.reduced.omittedImages;
   o["truncated"] = body.reduced.truncated;
+  o["hiddenText"] = body.reduced.hiddenText;
   return o;
 }
 
@@ -235,6 +236,10 @@ ShownBody shownBodyFromJson(const boost::json::value& value, std::int64_t maxCha
   const auto& truncated = json::requiredField(o, {record, "truncated"});
   if (!truncated.is_bool()) json::fail(record, "truncated", "is not true or false");
   body.reduced.truncated = truncated.get_bool();
+  if (const auto* hiddenText = json::optionalField(o, "hiddenText")) {
+    if (!hiddenText->is_bool()) json::fail(record, "hiddenText", "is not true or false");
+    body.reduced.hiddenText = hiddenText->get_bool();
+  }
   const auto& paragraphs = reader.list(json::requiredField(o, {record, "paragraphs"}), "paragraphs");
   body.reduced.paragraphs.reserve(std::min<std::size_t>(paragraphs.size(), 1u << 20));
   for (const auto& paragraph : paragraphs) body.reduced.paragraphs.push_back(reader.paragraph(paragraph));
