@@ -293,7 +293,7 @@ void forEachDeclaration(std::string_view style, Declare declare) {
   int brackets = 0;
   for (std::size_t i = 0; i <= style.size(); ++i) {
     const char c = i < style.size() ? style[i] : ';';
-    if (i < style.size() && c == '\\') {
+    if (i + 1 < style.size() && c == '\\') {
       ++i;
       continue;
     }
