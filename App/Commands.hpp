@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "LetterwiseKit/Analysis/Headers/VisibleText.hpp"
+
 namespace letterwise::app {
 
 // Exit statuses of the program.
@@ -41,10 +43,12 @@ inline SwitchAndPath switchAndPath(const Arguments& arguments, std::string_view 
 }
 
 // The notice lines that end a listing: each notice, then its details indented below them.
+// A notice quotes the names of folders and files, which a stranger may have chosen: no line
+// break, control or direction character of theirs reaches the terminal.
 inline std::string noticeLines(const std::vector<std::string>& notices, const std::vector<std::string>& details) {
   std::string out;
-  for (const auto& notice : notices) out += "notice: " + notice + "\n";
-  for (const auto& detail : details) out += "  " + detail + "\n";
+  for (const auto& notice : notices) out += "notice: " + VisibleText::sentence(notice) + "\n";
+  for (const auto& detail : details) out += "  " + VisibleText::sentence(detail) + "\n";
   return out;
 }
 

@@ -120,8 +120,8 @@ int listConfined(const ListRequest& list, const std::shared_ptr<ParseServiceBrok
   if (model->isEmpty()) {
     // Nothing could be listed: the notices say why.
     std::string why;
-    for (const auto& notice : notices) why += notice + "\n";
-    for (const auto& detail : model->noticeDetails()) why += "  " + detail + "\n";
+    for (const auto& notice : notices) why += VisibleText::sentence(notice) + "\n";
+    for (const auto& detail : model->noticeDetails()) why += "  " + VisibleText::sentence(detail) + "\n";
     std::cerr << why;
     return exitFailure;
   }

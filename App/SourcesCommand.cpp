@@ -23,14 +23,14 @@ int printSources(const std::string& path, bool subfolders) {
   for (std::size_t i = 0; i < built.nodes.size(); ++i) {
     const SourceNode& node = built.nodes[i];
     out.append(static_cast<std::size_t>(node.depth) * 2, ' ');
-    out += node.displayName() + "  (" + std::string(toString(node.kind)) + ", " +
+    out += VisibleText::name(node.displayName()) + "  (" + std::string(toString(node.kind)) + ", " +
            plural(listed[i], "message", "messages") + ")\n";
   }
   out += plural(built.messages.size(), "message location", "message locations") + "\n";
   out += noticeLines(built.notices, built.noticeDetails);
   std::cout << out;
   if (built.failure) {
-    std::cerr << *built.failure << "\n";
+    std::cerr << VisibleText::sentence(*built.failure) << "\n";
     return exitFailure;
   }
   return exitSuccess;

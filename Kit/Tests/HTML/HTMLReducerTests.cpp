@@ -526,3 +526,142 @@ TEST(HTMLReducerTests, PlainText) {
 
 }  // namespace
 }  // namespace letterwise
+
+namespace letterwise {
+namespace {
+
+// Text hidden by a style is left out, and said, only when one of the style's own declarations
+// hides it: a property counts under its own name, whatever its case, spaces and importance.
+TEST(HTMLReducerTests, HiddenIsReadFromTheStylesOwnDeclarations) {
+  struct Case {
+    std::string style;
+    bool hides;
+  };
+  const std::vector<Case> cases{
+      {"display:none", true},
+      {"DISPLAY : none !important", true},
+      {"Display:NONE!IMPORTANT", true},
+      {"x-display:none", false},
+      {"mso-display:none", false},
+      {"color:red; display :\tnone", true},
+      {"display:none; display:block", false},
+      {"display:none !important; display:block", true},
+      {"display:block; display:none", true},
+      {"visibility:hidden", true},
+      {"visibility:visible", false},
+      {"font-size:0", true},
+      {"font-size:0px", true},
+      {"FONT-SIZE: 0.0em", true},
+      {"font-size:0pt !important", true},
+      {"font-size:0%", true},
+      {"font-size:0.5px", false},
+      {"font-size:10px", false},
+      {"max-font-size:0", false},
+      {"line-height:0", false},
+      {"opacity:0", true},
+      {"opacity: 0.0", true},
+      {"opacity:0.5", false},
+      {"x-opacity:0", false},
+      {"mso-hide:all", true},
+      {"displ\\61y:none", true},
+      {"display:/* a comment */none", true},
+      {"background:url(a;display:none)", false},
+      {"font-family:'x;display:none'", false},
+      {"", false},
+      {";;display", false},
+  };
+  for (const auto& c : cases) {
+    const auto result = reduce("<p>a<span style=\"" + c.style + "\">hid</span>b</p>");
+    EXPECT_EQ(texts(result), std::vector<std::string>{c.hides ? "ab" : "ahidb"}) << c.style;
+    EXPECT_EQ(result.hiddenText, c.hides) << c.style;
+  }
+  EXPECT_TRUE(reduce("<div hidden>secret</div>x").hiddenText);
+  // What every body leaves out, and an element hidden with nothing in it, is not hidden text.
+  EXPECT_FALSE(reduce("<head><title>T</title></head><script>x</script><p>x</p>").hiddenText);
+  EXPECT_FALSE(reduce("<div style='display:none'> </div>x").hiddenText);
+}
+
+// A picture's description is written as a name: no override, embedding, isolate, mark,
+// invisible character or control in it reaches any view raw, and its white space is
+// collapsed as a reader collapses an attribute's.
+TEST(HTMLReducerTests, PictureDescriptionsAreLabelled) {
+  struct Case {
+    std::string alt;
+    std::string shown;
+  };
+  const std::vector<Case> cases{
+      {"invoice\u202Egpj.exe", "invoice\u27E8U+202E\u27E9gpj.exe"},
+      {"a\u202Ab\u202Bc\u202Cd", "a\u27E8U+202A\u27E9b\u27E8U+202B\u27E9c\u27E8U+202C\u27E9d"},
+      {"\u2066a\u2067b\u2068c\u2069", "\u27E8U+2066\u27E9a\u27E8U+2067\u27E9b\u27E8U+2068\u27E9c\u27E8U+2069\u27E9"},
+      {"x\u200Ey\u200Fz\u061C", "x\u27E8U+200E\u27E9y\u27E8U+200F\u27E9z\u27E8U+061C\u27E9"},
+      {"pay\u200Bpal\u2060\uFE0F", "pay\u27E8U+200B\u27E9pal\u27E8U+2060\u27E9\u27E8U+FE0F\u27E9"},
+      {"one\ntwo\r\n\tthree", "one two three"},
+      {"line\u2028break\u0085\x01", "line break"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(texts(reduce("<img src='https://t.test/a.png' alt='" + c.alt + "'>")),
+              std::vector<std::string>{"[image: " + c.shown + "]"})
+        << c.alt;
+    const auto inlined = reduce("<img src='cid:a' alt='" + c.alt + "'>").inlineImages();
+    ASSERT_EQ(inlined.size(), 1u);
+    EXPECT_EQ(inlined[0].alt, c.shown) << c.alt;
+  }
+}
+
+// A picture written into the HTML is named for what it is, and not counted with those
+// that would be loaded from elsewhere.
+TEST(HTMLReducerTests, PicturesWrittenIntoTheHTMLAreNamed) {
+  const auto named = reduce("<img src=' DATA:image/png;base64,AAAA' alt='Chart'><img src='data:image/gif,x'>");
+  EXPECT_EQ(named.omittedImages, 0);
+  EXPECT_EQ(texts(named), std::vector<std::string>{"[image: Chart \u2014 not shown: written into the HTML][image "
+                                                   "\u2014 not shown: written into the HTML]"});
+}
+
+// A joiner or variation selector in a link's text stays inside a composed emoji and is
+// labelled after a host's letters, where it hides something.
+TEST(HTMLReducerTests, LinkTextsLabelSelectorsAfterAHost) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const std::vector<Case> cases{
+      {"bank.example\uFE0F", "bank.example\u27E8U+FE0F\u27E9"},
+      {"bank\u200D.example", "bank\u27E8U+200D\u27E9.example"},
+      {"bank.example\U000E0100/", "bank.example\u27E8U+E0100\u27E9/"},
+      {"\u2709\uFE0F mail", "\u2709\uFE0F mail"},
+      {"\U0001F469\u200D\U0001F4BB\uFE0F x", "\U0001F469\u200D\U0001F4BB\uFE0F x"},
+  };
+  for (const auto& c : cases) {
+    const auto result = reduce("<a href='https://evil.test/'>" + c.text + "</a>");
+    ASSERT_FALSE(result.paragraphs.empty());
+    EXPECT_EQ(result.paragraphs[0].runs.at(0).text, c.shown) << c.text;
+  }
+}
+
+// Whatever embeddings and isolates a paragraph opens are closed before it ends, and before
+// anything Letterwise writes into it, so that none carries Letterwise's words in its direction.
+TEST(HTMLReducerTests, EmbeddingsAndIsolatesCloseBeforeLetterwisesWords) {
+  struct Case {
+    std::string input;
+    bool html;
+    std::vector<std::string> texts;
+  };
+  const std::vector<Case> cases{
+      {"<p>\u202Babc <a href='https://e.test/'>x</a></p>", true, {"\u202Babc x\u202C (e.test)"}},
+      {"<p>\u2067a\u202Ab</p><p>c</p>", true, {"\u2067a\u202Ab\u202C\u2069", "", "c"}},
+      {"<p>\u2067a\u2069b \u2066c\u2069</p>", true, {"\u2067a\u2069b \u2066c\u2069"}},
+      {"<p>\u202Ba\u2069b</p>", true, {"\u202Ba\u2069b\u202C"}},
+      {"<p>\u2067a\u202Cb</p>", true, {"\u2067a\u202Cb\u2069"}},
+      {"<p>\u2068a<img src='https://t.test/a.png' alt='L'></p>", true, {"\u2068a\u2069[image: L]"}},
+      {"<table><tr><td>\u202Ax</td><td>y</td></tr></table>", true, {"\u202Ax\u202C | y"}},
+      {"a\u202B<br>b", true, {"a\u202B\u202C", "b"}},
+      {"\u202Ba\n\u2066b\u2069\nc\u2067", false, {"\u202Ba\u202C", "\u2066b\u2069", "c\u2067\u2069"}},
+  };
+  for (const auto& c : cases) {
+    const HTMLReducer reducer;
+    EXPECT_EQ(texts(c.html ? reducer.reduce(c.input) : reducer.reduceText(c.input)), c.texts) << c.input;
+  }
+}
+
+}  // namespace
+}  // namespace letterwise

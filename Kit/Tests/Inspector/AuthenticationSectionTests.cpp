@@ -20,6 +20,16 @@ TEST(AuthenticationSectionTests, EmptyStates) {
   const StyledText body = r.authenticationBody(analysis);
   EXPECT_EQ(body.plainText(), "No authentication results are recorded in this file.\n");
   EXPECT_EQ(*body.get<Font>(TextKey::font, 0), Font::system(12).withItalic());
+  // A signed file without results is not said to hold nothing, with or without a route.
+  for (const bool routed : {false, true}) {
+    MessageAnalysis signedOnly;
+    if (routed) signedOnly.route.hops = {hop(1)};
+    signedOnly.authentication.dkimSignatures = 1;
+    EXPECT_EQ(r.authenticationBody(signedOnly).plainText(),
+              "This file is signed (a DKIM-Signature header) but records no authentication results. Letterwise "
+              "checks no signature: it is recorded, not verified.\n");
+    EXPECT_EQ(r.routeBody(signedOnly).plainText().find("No routing or authentication"), std::string::npos);
+  }
 }
 
 TEST(AuthenticationSectionTests, RecordsTopFirstWithTheTopmostMarked) {

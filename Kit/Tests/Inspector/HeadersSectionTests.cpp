@@ -148,5 +148,28 @@ TEST(HeadersSectionTests, ParseWarningsCloseTheSection) {
   EXPECT_EQ(paragraphAt(body, offsetOf(body, "message/rfc822")).firstLineHeadIndent, 32);
 }
 
+// A warning about a part of an Outlook file names the part by its place, never by the
+// reader's own id for it.
+TEST(HeadersSectionTests, WarningsNamePartsByTheirPlaces) {
+  std::string deep = "msg-0";
+  for (int i = 0; i < 16; ++i) deep += "-att" + std::to_string(i) + "-msg";
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"msg-0: the named-property map is damaged", "The message: the named-property map is damaged"},
+      {"msg-0-att1: attachment \"x\" has no data; skipped", "Attachment 2: attachment \"x\" has no data; skipped"},
+      {"msg-0-att0-msg: compressed RTF body could not be decoded",
+       "The message attached as attachment 1: compressed RTF body could not be decoded"},
+      {"msg-0-att0-msg-att1-msg-att3: attachment claims an embedded message",
+       "The message nested 2 deep (attachment 1 \u203A 2), its attachment 4: attachment claims an embedded message"},
+      {deep + ": embedded messages nested deeper than 16; not recursing",
+       "The message nested 16 deep (attachment 1 \u203A 2 \u203A 3 \u203A 4 \u203A 5 \u203A 6 \u203A 7 \u203A 8 "
+       "\u203A 9 \u203A 10 \u203A 11 \u203A 12 \u203A 13 \u203A 14 \u203A 15 \u203A 16): embedded messages "
+       "nested deeper than 16; not recursing"},
+      {"msg-0-attx: odd", "msg-0-attx: odd"},
+      {"msg-00: odd", "msg-00: odd"},
+      {"a.txt: winmail.dat attachments nested deeper than 16", "a.txt: winmail.dat attachments nested deeper than 16"},
+  };
+  for (const auto& [warning, shown] : cases) EXPECT_EQ(AnalysisRenderer::warningSentence(warning), shown) << warning;
+}
+
 }  // namespace
 }  // namespace letterwise

@@ -85,6 +85,12 @@ TEST(InspectorCardTests, VerdictsAndRecordedLines) {
   cases.push_back({"Received-SPF only", spfOnly, "no authentication results",
                    "No Authentication-Results header; a Received-SPF header is recorded (see Authentication)."});
 
+  MessageAnalysis signedOnly;
+  signedOnly.authentication.dkimSignatures = 2;
+  cases.push_back({"signed only", signedOnly, "signed (DKIM), not verified",
+                   "This file is signed (2 DKIM-Signature headers) but records no authentication results. Letterwise "
+                   "checks no signature: they are recorded, not verified."});
+
   MessageAnalysis routeOnly;
   routeOnly.route.hops = {hop(1)};
   cases.push_back(

@@ -168,6 +168,26 @@ TEST_F(SourceBuilderTests, EmptyAndUnlistableFoldersFailByTheSubfolderSetting) {
   EXPECT_EQ(nodes(build(empty)), std::vector<std::string>{"Empty folder -"});
 }
 
+// A folder's name is quoted as every name is written: its line break, escape and override
+// labelled, so no notice or failure carries them raw to a terminal or a window.
+TEST_F(SourceBuilderTests, NoticesLabelTheNamesTheyQuote) {
+  struct Case {
+    std::string name;
+    std::string quoted;
+  };
+  const std::vector<Case> cases{
+      {"a\nb", "“a⟨U+000A⟩b”"},
+      {"\x1B[31mred", "“⟨U+001B⟩[31mred”"},
+      {"\x1B]0;title\x07", "“⟨U+001B⟩]0;title⟨U+0007⟩”"},
+      {"x\u202Egpj\u2066", "“x⟨U+202E⟩gpj⟨U+2066⟩”"},
+  };
+  for (const auto& c : cases) {
+    const auto built = build(dir_.folder(c.name), true);
+    ASSERT_TRUE(built.failure) << c.name;
+    EXPECT_TRUE(built.failure->starts_with(c.quoted + " has no emails")) << *built.failure;
+  }
+}
+
 TEST_F(SourceBuilderTests, LooseMessagesOfSubfoldersOnlyWithTheSetting) {
   auto top = dir_.folder("Top");
   dir_.write("Top/Sub/a.eml", "x");

@@ -12,7 +12,7 @@ const AuthRecord* AuthenticationReport::topmost() const {
 
 bool MessageAnalysis::hasNoRoutingOrAuthentication() const {
   return route.hops.empty() && route.hopsOmitted == 0 && authentication.records.empty() &&
-         authentication.receivedSPF.empty();
+         authentication.receivedSPF.empty() && authentication.dkimSignatures == 0;
 }
 
 boost::json::value toJson(const SenderIdentity& s) { return json::writeFields(s); }

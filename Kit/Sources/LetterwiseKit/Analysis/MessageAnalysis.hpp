@@ -41,6 +41,7 @@ struct AuthenticationReport {
   std::vector<AuthRecord> records;
   std::vector<std::string> receivedSPF;  // unparsed, in header order
   std::optional<bool> topmostAppearsInRoute;
+  std::int64_t dkimSignatures = 0;  // DKIM-Signature fields, recorded and never verified here
 
   // The first plain Authentication-Results record: the ARC form and the preserved original
   // say what another server recorded, not the last one that received the message.
@@ -125,6 +126,7 @@ struct JsonFieldList<AuthenticationReport> {
       jsonField("records", &R::records),
       jsonField("receivedSPF", &R::receivedSPF),
       jsonField("topmostAppearsInRoute", &R::topmostAppearsInRoute),
+      jsonField("dkimSignatures", &R::dkimSignatures),
   };
 };
 

@@ -285,6 +285,7 @@ std::optional<MessageAnalysis> analyze(const ParsedMessage& message, std::option
   analysis.headers.assign(values.examined().begin(), values.examined().end());
   analysis.sender = sender(message, evidence, values);
   for (auto spf : values.values("received-spf")) analysis.authentication.receivedSPF.emplace_back(spf);
+  analysis.authentication.dkimSignatures = static_cast<std::int64_t>(values.values("dkim-signature").size());
   analysis.route = route(values, message.date, limits);
 
   if (evidence.messageId) {

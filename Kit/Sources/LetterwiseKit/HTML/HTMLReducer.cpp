@@ -1,6 +1,7 @@
 #include "LetterwiseKit/HTML/HTMLReducer.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/PercentDecoding.hpp"
 #include "LetterwiseKit/Text/Tokens.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {
 namespace {
@@ -229,6 +231,159 @@ std::optional<double> parseDouble(std::string_view text) {
   return negative ? -value : value;
 }
 
+// ---- Inline style declarations ----
+
+bool isCSSWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+std::string_view trimCSS(std::string_view text) {
+  while (!text.empty() && isCSSWhiteSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isCSSWhiteSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string asciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// A declaration's text with its comments taken out and its escapes undone ("displ\61y"),
+// as a style sheet reader sees it.
+std::string unescapedCSS(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.compare(i, 2, "/*") == 0) {
+      const std::size_t end = text.find("*/", i + 2);
+      i = end == std::string_view::npos ? text.size() : end + 2;
+      continue;
+    }
+    if (text[i] != '\\' || i + 1 >= text.size()) {
+      out += text[i++];
+      continue;
+    }
+    ++i;
+    std::size_t digits = 0;
+    std::uint32_t value = 0;
+    while (digits < 6 && i + digits < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + digits]))) {
+      const char d = text[i + digits];
+      value = value * 16 + static_cast<std::uint32_t>(d <= '9' ? d - '0' : (d | 0x20) - 'a' + 10);
+      ++digits;
+    }
+    if (digits == 0) {
+      out += text[i++];
+      continue;
+    }
+    i += digits;
+    if (i < text.size() && isCSSWhiteSpace(text[i])) ++i;
+    if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) value = 0xFFFD;
+    appendCodePoint(out, static_cast<char32_t>(value));
+  }
+  return out;
+}
+
+// Calls `declare(name, value, important)` for each declaration of a style attribute, in
+// order: the name lower-cased (ASCII only) and trimmed, the value lower-cased and trimmed with
+// "!important" taken off. A semicolon inside quotes or brackets ends nothing.
+template <typename Declare>
+void forEachDeclaration(std::string_view style, Declare declare) {
+  std::size_t start = 0;
+  char quote = 0;
+  int brackets = 0;
+  for (std::size_t i = 0; i <= style.size(); ++i) {
+    const char c = i < style.size() ? style[i] : ';';
+    if (i + 1 < style.size() && c == '\\') {
+      ++i;
+      continue;
+    }
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      if (i < style.size()) continue;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+      continue;
+    } else if (c == '(') {
+      ++brackets;
+      continue;
+    } else if (c == ')') {
+      if (brackets > 0) --brackets;
+      continue;
+    } else if (c == '/' && i + 1 < style.size() && style[i + 1] == '*') {
+      const std::size_t end = style.find("*/", i + 2);
+      i = end == std::string_view::npos ? style.size() - 1 : end + 1;
+      continue;
+    }
+    if (c != ';' || (brackets > 0 && i < style.size())) continue;
+    const std::string declaration = unescapedCSS(style.substr(start, i - start));
+    start = i + 1;
+    brackets = 0;
+    const std::size_t colon = declaration.find(':');
+    if (colon == std::string::npos) continue;
+    std::string value = asciiLower(trimCSS(std::string_view(declaration).substr(colon + 1)));
+    const std::size_t bang = value.rfind('!');
+    const bool important = bang != std::string::npos && trimCSS(std::string_view(value).substr(bang + 1)) == "important";
+    if (important) value = std::string(trimCSS(std::string_view(value).substr(0, bang)));
+    declare(asciiLower(trimCSS(std::string_view(declaration).substr(0, colon))), value, important);
+  }
+}
+
+// A CSS number with an optional unit or percent sign ("0", "-0.0px", ".0em", "0%").
+std::optional<double> cssNumber(std::string_view value) {
+  std::size_t end = 0;
+  if (end < value.size() && (value[end] == '+' || value[end] == '-')) ++end;
+  const std::size_t digitsStart = end;
+  bool digit = false;
+  while (end < value.size() && (std::isdigit(static_cast<unsigned char>(value[end])) || value[end] == '.')) {
+    digit = digit || value[end] != '.';
+    ++end;
+  }
+  if (!digit) return std::nullopt;
+  std::string_view unit = value.substr(end);
+  if (unit != "%" && !std::all_of(unit.begin(), unit.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+    return std::nullopt;
+  double number = 0;
+  const std::string_view digits = value.substr(digitsStart, end - digitsStart);
+  auto [at, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || at != digits.data() + digits.size()) return std::nullopt;
+  return value.front() == '-' ? -number : number;
+}
+
+// Whether a style hides its element's text from a reader: no layout, no visibility, no size
+// or no opacity. Only a property's own name counts ("x-display" is not "display"), and a later
+// declaration of a property replaces an earlier one unless only the earlier is important.
+bool styleHides(std::string_view style) {
+  enum Property { display, visibility, fontSize, opacity, msoHide, count };
+  struct Declared {
+    bool hides = false;
+    bool important = false;
+    bool set = false;
+  };
+  std::array<Declared, count> declared{};
+  forEachDeclaration(style, [&](const std::string& name, const std::string& value, bool important) {
+    Property property;
+    bool hides = false;
+    if (name == "display") {
+      property = display, hides = value == "none";
+    } else if (name == "visibility") {
+      property = visibility, hides = value == "hidden" || value == "collapse";
+    } else if (name == "font-size") {
+      const auto size = cssNumber(value);
+      property = fontSize, hides = size && *size == 0;
+    } else if (name == "opacity") {
+      const auto level = cssNumber(value);
+      property = opacity, hides = level && *level <= 0;
+    } else if (name == "mso-hide") {
+      property = msoHide, hides = value == "all";
+    } else {
+      return;
+    }
+    Declared& slot = declared[property];
+    if (!slot.set || important || !slot.important) slot = {hides, important, true};
+  });
+  return std::any_of(declared.begin(), declared.end(), [](const Declared& d) { return d.hides; });
+}
+
 // Saturates instead of overflowing on absurd list numbers such as start="9223372036854775807".
 std::int64_t plusOne(std::int64_t value) {
   return value == std::numeric_limits<std::int64_t>::max() ? value : value + 1;
@@ -248,21 +403,121 @@ bool isHiddenInLinkText(char32_t c) {
   return c != '\t' && c != '\n' && c != '\r' && VisibleText::isLabelled(c, VisibleText::Strictness::prose);
 }
 
+// The joiners and variation selectors a composed emoji needs: nothing else in a link's text.
+bool composesEmoji(char32_t c) { return c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF); }
+
+// A link's text with every character drawn as nothing or turning text around labelled. A
+// joiner or variation selector stays only inside a composed emoji, after a symbol or another
+// of them: after a host's letter or digit ("bank.example" and U+FE0F) it hides something.
+std::string linkTextForm(std::string_view text, std::size_t maxLabels) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t labels = 0;
+  bool afterSymbol = false;
+  // The walk is bounded by the text itself; each step consumes at least one byte.
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Step step = utf8CodePointAt(text, i);
+    const char32_t c = step.codePoint;
+    const bool composing = composesEmoji(c) && afterSymbol;
+    if (!composing && (isHiddenInLinkText(c) || composesEmoji(c))) {
+      if (labels++ == maxLabels) break;
+      out += VisibleText::label(c);
+      afterSymbol = false;
+    } else {
+      out.append(text.substr(i, step.end - i));
+      afterSymbol = composing || (c >= 0x80 && !unicode::isAlphabetic(c) && !unicode::isDecimalDigit(c) &&
+                                  !unicode::isWhiteSpaceOrNewline(c));
+    }
+    i = step.end;
+  }
+  return out;
+}
+
 // A link's text is where a trick hides (an address with a zero-width space or a reversed
 // extension in it), so there every character drawn as nothing or turning text around is
 // shown by its code point, as the list of links shows it. Elsewhere only the overrides are:
 // they alone draw letters backwards, and would turn the destination written after a link
 // around with them, while the marks, joiners and isolates that right-to-left and composed
-// text needs stay as written.
+// text needs stay as written (and are closed before anything Letterwise writes).
 std::string shownForm(std::string_view text, bool inLink, std::size_t maxLabels = std::string_view::npos) {
-  return VisibleText::labelling(text, inLink ? isHiddenInLinkText : isOverride, maxLabels);
+  if (inLink) return linkTextForm(text, maxLabels);
+  return VisibleText::labelling(text, isOverride, maxLabels);
 }
+
+// A picture's description is shown at most this long: it is a name, not a text.
+constexpr std::int64_t maxDescription = 1000;
 
 // A label ("⟨U+202E⟩") shows at least this many characters in place of one, so labels past
 // this many would only be cut again; the one more than fits keeps the text marked as cut.
 std::size_t labelsWithin(std::int64_t room) {
   constexpr std::int64_t labelLength = 8;
   return static_cast<std::size_t>(std::max<std::int64_t>(0, room) / labelLength + 1);
+}
+
+// The embeddings and isolates a run of body text leaves open, so that they can be closed
+// before the paragraph ends or anything Letterwise writes follows: an embedding or isolate a
+// sender leaves open would otherwise carry the words after it (a link's shown destination, a
+// picture's name, a note) in its direction. Overrides never get here: they are labelled.
+class OpenDirections {
+ public:
+  void feed(std::string_view text) {
+    // Every one of these is E2 80 AA..AC or E2 81 A6..A9; most text holds no E2 at all.
+    for (std::size_t at = text.find('\xE2'); at != std::string_view::npos && at + 2 < text.size();
+         at = text.find('\xE2', at + 1)) {
+      const auto second = static_cast<unsigned char>(text[at + 1]);
+      const auto third = static_cast<unsigned char>(text[at + 2]);
+      if (second == 0x80 && (third == 0xAA || third == 0xAB)) {
+        open_.push_back(false);
+      } else if (second == 0x80 && third == 0xAC) {
+        // Closes the innermost embedding, unless an isolate was opened after it.
+        if (!open_.empty() && !open_.back()) open_.pop_back();
+      } else if (second == 0x81 && third >= 0xA6 && third <= 0xA8) {
+        open_.push_back(true);
+      } else if (second == 0x81 && third == 0xA9) {
+        // Closes the innermost isolate with every embedding opened inside it.
+        const auto isolate = std::find(open_.rbegin(), open_.rend(), true);
+        if (isolate != open_.rend()) open_.erase(std::prev(isolate.base()), open_.end());
+      }
+    }
+  }
+  // The characters that close what is open, innermost first; afterwards nothing is open.
+  std::string closers() {
+    std::string out;
+    out.reserve(open_.size() * 3);
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it) out += *it ? "\u2069" : "\u202C";
+    open_.clear();
+    return out;
+  }
+  bool any() const { return !open_.empty(); }
+
+ private:
+  std::vector<bool> open_;  // innermost last; true for an isolate
+};
+
+// A line of text with whatever it leaves open closed at its end.
+std::string closedLine(std::string line) {
+  OpenDirections open;
+  open.feed(line);
+  return line + open.closers();
+}
+
+// A picture's description, as every view writes it: white space collapsed as a reader
+// collapses an attribute's, and then written as a name is, so that no override, isolate,
+// invisible character or control in it reaches the screen raw.
+std::string description(std::string_view alt, std::optional<std::int64_t> maxLength) {
+  std::string collapsed;
+  collapsed.reserve(alt.size());
+  bool space = false;
+  for (char c : alt) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+      space = true;
+      continue;
+    }
+    if (space && !collapsed.empty()) collapsed += ' ';
+    space = false;
+    collapsed += c;
+  }
+  return VisibleText::name(unicode::trimSpacesAndTabs(collapsed), maxLength);
 }
 
 std::string truncatedDisplay(std::string display) {
@@ -381,6 +636,8 @@ class Builder {
   std::optional<std::string> linkHref_;
   std::optional<std::string> linkURL_;
   std::string linkText_;
+  OpenDirections openDirections_;
+  void closeDirections();
 };
 
 void Builder::take(const HTMLToken& token) {
@@ -406,6 +663,7 @@ HTMLReducer::Result Builder::finish() {
   result.omittedImages = omittedImages_;
   result.truncated = truncated_;
   result.flattenedParagraphs = flattened_;
+  result.hiddenText = visibility_.hidText();
   return result;
 }
 
@@ -624,9 +882,19 @@ void Builder::appendText(std::string_view text) {
   }
 }
 
+void Builder::closeDirections() {
+  if (!openDirections_.any()) return;
+  Run run;
+  run.text = openDirections_.closers();
+  run.style = style();
+  run.href = linkURL_;
+  addToCurrent(std::move(run));
+}
+
 void Builder::appendRun(std::string text, Role role, std::optional<std::string> href,
                         std::optional<Run::InlineImage> image) {
   if (truncated_ || text.empty()) return;
+  if (role != Role::body) closeDirections();
   // A picture's run is its one object character, one character with or without a space
   // before it: a body of many thousands of pictures need not ask the break iterator so.
   const bool picture = role == Role::inlineImage && text == objectReplacement;
@@ -681,6 +949,7 @@ void Builder::appendRun(std::string text, Role role, std::optional<std::string> 
     return;
   }
   run.text = spaced ? " " + text : std::move(text);
+  if (role == Role::body) openDirections_.feed(run.text);
   addToCurrent(std::move(run));
 }
 
@@ -697,6 +966,7 @@ void Builder::addToCurrent(Run run) {
 }
 
 void Builder::endLine(bool keepEmpty) {
+  closeDirections();
   // No cell separator ends a line, also when several merged into one run.
   while (!current_.runs.empty() && current_.runs.back().role == Role::placeholder) {
     std::string& text = current_.runs.back().text;
@@ -767,13 +1037,20 @@ void Builder::image(const Attributes& attributes) {
   if (width && *width <= 2 && height && *height <= 2) return;
 
   const std::string* altAttribute = attribute("alt");
-  std::string alt = altAttribute ? unicode::trimSpacesAndTabs(HTMLReducer::displayable(*altAttribute)) : std::string();
+  std::string alt = altAttribute ? description(HTMLReducer::displayable(*altAttribute), maxDescription) : std::string();
   const std::string* src = attribute("src");
   std::optional<std::string> id = HTMLReducer::contentID(src ? std::optional<std::string>(*src) : std::nullopt);
   if (id) {
     auto finite = [](std::optional<double> v) { return v && std::isfinite(*v) ? v : std::nullopt; };
     appendRun(std::string(objectReplacement), Role::inlineImage, std::nullopt,
               Run::InlineImage{std::move(*id), finite(width), finite(height), std::move(alt)});
+    return;
+  }
+  // A picture written into the HTML itself is not loaded from anywhere, but neither is it
+  // one of the message's parts that are checked and shown: it is named for what it is.
+  if (src && startsWithIgnoringAsciiCase(unicode::trimWhiteSpaceAndNewlines(*src), "data:")) {
+    appendRun("[image" + (alt.empty() ? std::string() : ": " + alt) + " \u2014 not shown: written into the HTML]",
+              Role::placeholder);
     return;
   }
   ++omittedImages_;
@@ -844,7 +1121,8 @@ HTMLReducer::Result HTMLReducer::reduceText(std::string_view text) const {
       result.truncated = true;
       const std::int64_t room = maxCharacters - total;
       if (room >= 1) {
-        std::string cut = displayable(std::string_view(line).substr(0, shownPrefixLength(line, static_cast<std::size_t>(room))));
+        std::string cut =
+            closedLine(displayable(std::string_view(line).substr(0, shownPrefixLength(line, static_cast<std::size_t>(room)))));
         if (!cut.empty()) {
           paragraph.runs.push_back(plainRun(std::move(cut)));
           paragraphs.push_back(std::move(paragraph));
@@ -853,7 +1131,7 @@ HTMLReducer::Result HTMLReducer::reduceText(std::string_view text) const {
       break;
     }
     total += length + 1;
-    std::string shown = displayable(line);
+    std::string shown = closedLine(displayable(line));
     if (!shown.empty()) paragraph.runs.push_back(plainRun(std::move(shown)));
     paragraphs.push_back(std::move(paragraph));
     if (lf == std::string::npos) break;
@@ -909,10 +1187,18 @@ bool HTMLReducer::Visibility::shows(const Token& token) {
     if (HTMLTokenizer::isRawText(token.name)) return true;
     // A void element has no content to hide; a hidden picture is still a picture.
     const Element& element = elementOf(token.name);
-    if (element.isVoid || (!element.dropsSubtree && !isHidden(token.attributes))) return true;
-    skip_ = Skip{token.name, 1};
+    if (element.isVoid) return true;
+    if (element.dropsSubtree) {
+      skip_ = Skip{token.name, 1, false};
+      return false;
+    }
+    if (!isHidden(token.attributes)) return true;
+    skip_ = Skip{token.name, 1, true};
     return false;
   }
+  if (skip_->hiddenByMessage && token.kind == Token::Kind::text && !hidText_ &&
+      !unicode::trimWhiteSpaceAndNewlines(token.text).empty())
+    hidText_ = true;
   if (token.kind == Token::Kind::endTag && token.name == skip_->name) {
     if (skip_->depth < 2)
       skip_.reset();
@@ -933,10 +1219,7 @@ bool HTMLReducer::Visibility::shows(const Token& token) {
 bool HTMLReducer::isHidden(const Attributes& attributes) {
   if (attributes.count("hidden")) return true;
   auto style = attributes.find("style");
-  if (style == attributes.end()) return false;
-  const std::string compact = withoutWhiteSpace(style->second);
-  return compact.find("display:none") != std::string::npos || compact.find("visibility:hidden") != std::string::npos ||
-         compact.find("mso-hide:all") != std::string::npos;
+  return style != attributes.end() && styleHides(style->second);
 }
 
 bool HTMLReducer::emboldens(const Attributes& attributes) {

@@ -84,6 +84,7 @@ struct HTMLReducer {
     std::int64_t omittedImages = 0;  // pictures not shown because the message does not carry them
     bool truncated = false;          // the budget ran out and the rest was not reduced
     std::int64_t flattenedParagraphs = 0;  // paragraphs nested deeper than maxNestingDepth, shown at it
+    bool hiddenText = false;         // the body holds text its style hides, left out here
 
     bool hasVisibleText() const;
     // The picture of every inline-image run, in paragraph and run order.
@@ -99,13 +100,18 @@ struct HTMLReducer {
    public:
     // Called once per token, in document order.
     bool shows(const Token& token);
+    // Whether text the message hid by its style or attributes has been passed over (not what
+    // every body leaves out, such as its head or scripts).
+    bool hidText() const { return hidText_; }
 
    private:
     struct Skip {
       std::string name;
       std::int64_t depth = 1;
+      bool hiddenByMessage = false;  // by a style or the hidden attribute
     };
     std::optional<Skip> skip_;
+    bool hidText_ = false;
   };
 
   // Quotes, and lists, nested deeper than this are shown at this depth: a reader follows a
@@ -134,6 +140,9 @@ struct HTMLReducer {
   static std::optional<std::string> clickableHref(const std::optional<std::string>& href);
   // The lower-case host of a URL with "://", without user information and port.
   static std::optional<std::string> host(std::string_view url);
+  // Whether an element's attributes hide it and its content: the hidden attribute, or a style
+  // whose own declarations say display:none, visibility:hidden, a zero font size, no opacity
+  // or mso-hide:all.
   static bool isHidden(const Attributes& attributes);
   // Whether a "b" or "strong" element with these attributes makes its text bold.
   static bool emboldens(const Attributes& attributes);

@@ -31,7 +31,7 @@ std::string runText(const Run& run) {
       return " (" + VisibleText::name(*run.href) + ")";
     case Run::Role::inlineImage:
       if (!run.image || run.image->alt.empty()) return "[image]";
-      return "[image: " + run.image->alt + "]";
+      return "[image: " + VisibleText::sentence(run.image->alt) + "]";
   }
   return run.text;
 }

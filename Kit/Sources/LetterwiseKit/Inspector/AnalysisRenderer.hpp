@@ -73,6 +73,13 @@ struct AnalysisRenderer {
   StyledText card(const MessageAnalysis& analysis, const ParsedMessage& message, InspectorCard state) const;
   // The value of the card's Recorded row.
   static std::string authenticationLine(const MessageAnalysis& analysis);
+  // What a file that is signed but records no results says, in the card and the
+  // Authentication section: that it is signed, and that nothing here checks the signature.
+  static std::string signedNotVerified(std::int64_t signatures);
+  // A reader's warning as the reader reads it: the part of an Outlook file it concerns, which
+  // the reader names by an id of its own ("msg-0-att0-msg"), is named by its place instead
+  // ("The message attached as attachment 1").
+  static std::string warningSentence(std::string_view warning);
   struct SummaryLine {
     std::string flags;
     std::string rest;

@@ -33,6 +33,10 @@ StyledText AnalysisRenderer::authenticationBody(const MessageAnalysis& analysis)
   const auto& authentication = analysis.authentication;
   StyledText body;
   if (authentication.records.empty() && authentication.receivedSPF.empty()) {
+    if (authentication.dkimSignatures > 0) {
+      body.append(noteLine(signedNotVerified(authentication.dkimSignatures) + "\n"));
+      return body;
+    }
     const bool hasRoute = !analysis.route.hops.empty() || analysis.route.hopsOmitted > 0;
     body.append(noteLine(hasRoute ? "No authentication results are recorded in this file.\n"
                                   : "No routing or authentication information in this file.\n"));

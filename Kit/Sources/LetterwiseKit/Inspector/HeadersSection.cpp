@@ -3,7 +3,9 @@
 // reader said about the file, so that a part it cut or repaired is named, not only counted.
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "LetterwiseKit/Inspector/AnalysisRenderer.hpp"
 #include "LetterwiseKit/Inspector/InspectorRuns.hpp"
@@ -76,6 +78,43 @@ StyledText AnalysisRenderer::headersBody(const MessageAnalysis& analysis) const 
   return body;
 }
 
+std::string AnalysisRenderer::warningSentence(std::string_view warning) {
+  constexpr std::string_view root = "msg-0";
+  if (!warning.starts_with(root)) return std::string(warning);
+  std::string_view rest = warning.substr(root.size());
+  std::vector<std::string> chain;  // the attachments that hold each nested message, outermost first
+  std::optional<std::string> attachment;
+  // Each step takes "-att<number>" and an optional "-msg" off the id.
+  while (rest.starts_with("-att")) {
+    rest.remove_prefix(4);
+    std::size_t digits = 0;
+    while (digits < rest.size() && digits < 9 && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+    if (digits == 0) return std::string(warning);
+    const std::string number = std::to_string(std::stoll(std::string(rest.substr(0, digits))) + 1);
+    rest.remove_prefix(digits);
+    if (rest.starts_with("-msg")) {
+      rest.remove_prefix(4);
+      chain.push_back(number);
+    } else {
+      attachment = number;
+      break;
+    }
+  }
+  if (!rest.starts_with(": ")) return std::string(warning);
+  std::string place;
+  if (chain.empty()) {
+    place = attachment ? "Attachment " + *attachment : "The message";
+  } else if (chain.size() == 1) {
+    place = "The message attached as attachment " + chain.front();
+  } else {
+    place = "The message nested " + std::to_string(chain.size()) + " deep (attachment ";
+    for (std::size_t i = 0; i < chain.size(); ++i) place += (i > 0 ? " \u203A " : "") + chain[i];
+    place += ")";
+  }
+  if (attachment && !chain.empty()) place += ", its attachment " + *attachment;
+  return place + std::string(rest);
+}
+
 StyledText AnalysisRenderer::parseWarningsBody(const ParsedMessage& message) const {
   StyledText body;
   if (message.warnings.empty()) return body;
@@ -83,7 +122,8 @@ StyledText AnalysisRenderer::parseWarningsBody(const ParsedMessage& message) con
                                       paragraph(indent, indent, 6, 2)));
   const double left = 2 * indent;
   const Attributes line = run(Font::system(size - 1), colour(ColorToken::label), paragraph(left, left, 0, 2));
-  for (const auto& warning : listed(message.warnings)) body.append(prose(warning, 500) + "\n", line);
+  for (const auto& warning : listed(message.warnings))
+    body.append(prose(warningSentence(warning), 500) + "\n", line);
   return body;
 }
 

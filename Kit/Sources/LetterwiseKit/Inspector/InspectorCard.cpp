@@ -71,6 +71,9 @@ std::string contentsLine(const MessageAnalysis& analysis) {
 std::string AnalysisRenderer::authenticationSummary(const MessageAnalysis& analysis) {
   if (analysis.hasNoRoutingOrAuthentication()) return "no authentication recorded";
   const AuthRecord* topmost = analysis.authentication.topmost();
+  if (!topmost && analysis.authentication.records.empty() && analysis.authentication.receivedSPF.empty() &&
+      analysis.authentication.dkimSignatures > 0)
+    return "signed (DKIM), not verified";
   if (!topmost) return "no authentication results";
   struct Verdict {
     std::string method;
@@ -97,6 +100,14 @@ std::string AnalysisRenderer::authenticationSummary(const MessageAnalysis& analy
   return text;
 }
 
+std::string AnalysisRenderer::signedNotVerified(std::int64_t signatures) {
+  const bool one = signatures == 1;
+  return "This file is signed (" + (one ? std::string("a DKIM-Signature header") : std::to_string(signatures) +
+                                    " DKIM-Signature headers") +
+         ") but records no authentication results. Letterwise checks no signature: " +
+         (one ? "it is" : "they are") + " recorded, not verified.";
+}
+
 std::string AnalysisRenderer::authenticationLine(const MessageAnalysis& analysis) {
   const auto& authentication = analysis.authentication;
   if (analysis.hasNoRoutingOrAuthentication()) return "No routing or authentication information in this file.";
@@ -106,6 +117,7 @@ std::string AnalysisRenderer::authenticationLine(const MessageAnalysis& analysis
       return "No Authentication-Results header; only ARC or copied results are recorded (see Authentication).";
     if (!authentication.receivedSPF.empty())
       return "No Authentication-Results header; a Received-SPF header is recorded (see Authentication).";
+    if (authentication.dkimSignatures > 0) return signedNotVerified(authentication.dkimSignatures);
     return "No authentication results are recorded in this file.";
   }
 

@@ -20,7 +20,7 @@ using Source = LinkReport::Source;
 std::vector<std::string> details(const LinkReport& link) {
   std::vector<std::string> out;
   if (link.text && !unicode::canonicallyEquivalent(*link.text, link.url))
-    out.push_back("shown as “" + prose(*link.text, 160) + "”");
+    out.push_back("shown as “" + identifier(*link.text, 160) + "”");
   if (link.source == Source::htmlText) out.push_back("in the HTML text");
   if (link.source == Source::plainText) out.push_back("in the plain text");
   if (link.host && link.asciiHost)

@@ -106,7 +106,8 @@ StyledText AnalysisRenderer::routeBody(const MessageAnalysis& analysis) const {
                           "none recorded (every recorded address is private or reserved, or none is recorded)"));
   } else {
     const bool hasOtherRecords = route.hopsOmitted > 0 || !analysis.authentication.records.empty() ||
-                                 !analysis.authentication.receivedSPF.empty();
+                                 !analysis.authentication.receivedSPF.empty() ||
+                                 analysis.authentication.dkimSignatures > 0;
     body.append(noteLine(hasOtherRecords ? "No Received headers in this file.\n"
                                          : "No routing or authentication information in this file.\n"));
   }

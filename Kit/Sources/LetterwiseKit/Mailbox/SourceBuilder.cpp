@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "LetterwiseKit/Analysis/Headers/VisibleText.hpp"
 #include "LetterwiseKit/Mailbox/MboxScanner.hpp"
 #include "LetterwiseKit/Mailbox/SourceKind.hpp"
 #include "LetterwiseKit/Model/Error.hpp"
@@ -28,7 +29,9 @@ namespace fs = std::filesystem;
 
 // ---- The texts of failures and notices ----
 
-std::string quoted(std::string_view name) { return "“" + std::string(name) + "”"; }
+// A folder's or mailbox's name is a stranger's text: written as every name is, so that no
+// line break, control or direction character in it reorders or breaks the sentence around it.
+std::string quoted(std::string_view name) { return "“" + VisibleText::name(name) + "”"; }
 
 std::string cannotOpen(std::string_view name) {
   return "Letterwise can’t open " + quoted(name) +
@@ -250,7 +253,7 @@ class Builder {
       out_.notices.push_back(unreadableMailbox(name));
       std::error_code ignored;
       fs::path full = fs::absolute(file, ignored);
-      out_.noticeDetails.push_back((full.empty() ? file : full).string() + ": " + error.sentence());
+      out_.noticeDetails.push_back(VisibleText::name((full.empty() ? file : full).string()) + ": " + error.sentence());
       return;
     }
     out_.messages.reserve(out_.messages.size() + scanned.ranges.size());

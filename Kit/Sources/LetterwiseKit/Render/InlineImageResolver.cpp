@@ -94,7 +94,8 @@ StyledText InlineImageResolver::attributed(const HTMLReducer::Run::InlineImage& 
   }
   ++unresolved_;
   if (unresolved_ > static_cast<std::int64_t>(ListCaps::imagePlaceholders)) return {};
-  std::string label = image.alt;
+  // Labelled again here: a reduction may come from another process.
+  std::string label = VisibleText::sentence(image.alt);
   if (label.empty()) {
     label = VisibleText::name(found ? found->filename : "", 80);
   }

@@ -202,6 +202,7 @@ StyledText MessageRenderer::bodyAttributedString(const ParsedMessage& message, B
                         std::to_string(HTMLReducer::maxNestingDepth) + " deep.",
                     size));
   }
+  if (reduced.hiddenText) out.append(note(hiddenTextNote, size));
   const std::int64_t notShown = reduced.omittedImages + images.unresolved() + absentLeftOut;
   if (notShown >= 1) {
     out.append(note(counted(notShown, "image") +

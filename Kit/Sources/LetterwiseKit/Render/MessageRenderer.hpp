@@ -31,6 +31,11 @@ class InlineImageResolver;
 bool hasFormattedBody(const ParsedMessage& message);
 
 struct MessageRenderer {
+  // Said below a body whose formatting hides some of its text, which is left out as other
+  // mail programs leave it out.
+  static constexpr std::string_view hiddenTextNote =
+      "This email holds text its formatting hides. It isn’t shown here, as other email apps don’t show it; "
+      "links whose text it would change are checked without it.";
   struct Options {
     static constexpr std::string_view previewTruncationNote =
         "This preview shows the first part of the email. Open it in Letterwise to see all of it.";

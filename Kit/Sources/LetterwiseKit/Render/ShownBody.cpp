@@ -76,6 +76,7 @@ boost::json::object headJson(const ShownBody& body) {
   o["omittedImages"] = body.reduced.omittedImages;
   o["truncated"] = body.reduced.truncated;
   o["flattenedParagraphs"] = body.reduced.flattenedParagraphs;
+  o["hiddenText"] = body.reduced.hiddenText;
   return o;
 }
 
@@ -242,6 +243,10 @@ ShownBody shownBodyFromJson(const boost::json::value& value, std::int64_t maxCha
   body.reduced.truncated = truncated.get_bool();
   body.reduced.flattenedParagraphs = reader.integer(json::requiredField(o, {record, "flattenedParagraphs"}),
                                                     "flattenedParagraphs", 0, mostLeftOut);
+  if (const auto* hiddenText = json::optionalField(o, "hiddenText")) {
+    if (!hiddenText->is_bool()) json::fail(record, "hiddenText", "is not true or false");
+    body.reduced.hiddenText = hiddenText->get_bool();
+  }
   const auto& paragraphs = reader.list(json::requiredField(o, {record, "paragraphs"}), "paragraphs");
   body.reduced.paragraphs.reserve(std::min<std::size_t>(paragraphs.size(), 1u << 20));
   for (const auto& paragraph : paragraphs) body.reduced.paragraphs.push_back(reader.paragraph(paragraph));

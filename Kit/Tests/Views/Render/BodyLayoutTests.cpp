@@ -177,5 +177,40 @@ TEST_F(BodyLayoutTests, APictureIsDrawnWholeOnItsLine) {
   EXPECT_NEAR(top, beforeBlock.top() + before.y() + before.height(), 0.5);
 }
 
+// Picture descriptions laid out by Qt: whatever a description holds, the window's lines hold
+// no raw direction, invisible or control character.
+TEST_F(BodyLayoutTests, DescriptionsReachTheLayoutLabelled) {
+  const std::vector<std::string> alts{
+      "invoice\u202Egpj.exe",         "a\u202Ab\u202Bc\u202Cd",       "\u2066e\u2067f\u2068g\u2069h",
+      "i\u200Ej\u200Fk\u061C",        "pay\u200Bpal\u2060\uFE0F",      "one\ntwo\u2028three\u2029four",
+      "esc\x1B[31mred\x07\xC2\x85x",
+  };
+  std::string html;
+  for (std::size_t i = 0; i < alts.size(); ++i) {
+    html += "<p><img src='cid:absent" + std::to_string(i) + "' alt='" + alts[i] + "'></p>";
+    html += "<p><img src='https://t.test/" + std::to_string(i) + ".png' alt='" + alts[i] + "'></p>";
+    html += "<p><img src='data:image/png;base64,AAAA' alt='" + alts[i] + "'></p>";
+  }
+  const StyledText text = MessageRenderer().bodyAttributedString(htmlMessage(html), BodyView::formatted);
+  const Laid laid(text, 1200);
+  const auto raw = [](char16_t c) {
+    return (c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C || c == 0x200B ||
+           c == 0x2060 || c == 0xFE0F || c == 0x2028 || c == 0x2029;
+  };
+  int descriptions = 0;
+  for (QTextBlock block = laid.document.begin(); block.isValid(); block = block.next()) {
+    // What each laid-out line draws.
+    const QTextLayout* layout = block.layout();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      const QTextLine line = layout->lineAt(i);
+      const QString shown = block.text().mid(line.textStart(), line.textLength());
+      for (QChar c : shown) EXPECT_FALSE(raw(c.unicode())) << shown.toStdString();
+      descriptions += static_cast<int>(shown.count("[image"));
+    }
+  }
+  EXPECT_EQ(descriptions, static_cast<int>(3 * alts.size()));
+}
+
 }  // namespace
 }  // namespace letterwise

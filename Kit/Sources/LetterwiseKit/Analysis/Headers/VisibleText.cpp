@@ -136,6 +136,8 @@ std::string name(std::string_view text, std::optional<std::int64_t> maxLength) {
   return out;
 }
 
+std::string sentence(std::string_view text) { return labelling(text, isLabelledInName); }
+
 std::vector<std::string> invisibleCharacters(std::string_view name) {
   const auto isInvisible = [](char32_t c) {
     return isLabelledInName(c) && !isReorderingControl(c) && !isVariationSelector(c);

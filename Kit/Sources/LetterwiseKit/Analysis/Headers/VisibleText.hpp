@@ -33,6 +33,11 @@ std::string make(std::string_view text, Strictness strictness, std::optional<std
 // label or a run of spaces.
 std::string name(std::string_view text, std::optional<std::int64_t> maxLength = std::nullopt);
 
+// A sentence that quotes names or descriptions, as it reaches a terminal, a window or a page:
+// every character name() labels (controls and line ends included) is written as its label and
+// the rest stays as it is, so a sentence labelled twice reads as it did after once.
+std::string sentence(std::string_view text);
+
 // The distinct characters of a name that name() labels, other than the reordering controls,
 // which have a warning of their own, and the variation selectors, which only choose how the
 // character before them looks: labelled ("⟨U+200B⟩") and sorted.
