@@ -171,7 +171,8 @@ TEST(MessageAnalyzerTests, EveryFromFieldIsListedAndDifferentOnesFlagged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.headers.front().value);
-    const auto analysis = MessageAnalyzer::analyze(withHeaders(c.headers), std::nullopt, MailFormat::eml, AnalysisLimits::full);
+    const auto analysis =
+        MessageAnalyzer::analyze(withHeaders(c.headers), std::nullopt, MailFormat::eml, AnalysisLimits::full);
     ASSERT_TRUE(analysis);
     if (c.note) {
       ASSERT_FALSE(analysis->sender.notes.empty());

@@ -14,10 +14,10 @@
 #include "LetterwiseKit/Engines/NativeMessageParser.hpp"
 #include "LetterwiseKit/Engines/Script/JSCMessageParser.hpp"
 #include "LetterwiseKit/MIME/NativeEML.hpp"
-#include "LetterwiseKit/Text/Utf8.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Platform/Sha256.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
 #include "Support/ProgramRun.hpp"
 #include "Support/TempDir.hpp"
 #include "Support/TestPaths.hpp"
@@ -120,8 +120,8 @@ TEST(AttachmentReferenceSweepTests, EveryAttachmentHoldsTheBytesPythonDecodes) {
       return false;
     };
     bool afterTnef = false;
-    std::vector<MessageEvidence::Attachment> attachments = parsed->evidence ? parsed->evidence->attachments
-                                                                            : std::vector<MessageEvidence::Attachment>{};
+    std::vector<MessageEvidence::Attachment> attachments =
+        parsed->evidence ? parsed->evidence->attachments : std::vector<MessageEvidence::Attachment>{};
     for (const auto& attachment : attachments) {
       ++total;
       const ByteView bytes(attachment.content.data(), attachment.content.size());
@@ -138,7 +138,8 @@ TEST(AttachmentReferenceSweepTests, EveryAttachmentHoldsTheBytesPythonDecodes) {
         return !part.used && part.type == attachment.declaredType;
       });
       if (attachment.declaredType.starts_with("message/")) {
-        reason = "a " + attachment.declaredType + " part, which Python holds as a message or header blocks, not as bytes";
+        reason =
+            "a " + attachment.declaredType + " part, which Python holds as a message or header blocks, not as bytes";
       } else if (afterTnef) {
         reason = "read out of a TNEF attachment, which Python does not open";
       } else if (auto known = knownDifferences().find(where); known != knownDifferences().end()) {
@@ -162,7 +163,8 @@ TEST(AttachmentReferenceSweepTests, EveryAttachmentHoldsTheBytesPythonDecodes) {
   }
   std::cout << matching << " of " << total << " attachments hold the bytes Python decodes\n";
   for (const Difference& difference : differences) {
-    std::cout << "  " << difference.where << ": " << (difference.reason.empty() ? "UNEXPLAINED" : difference.reason) << "\n";
+    std::cout << "  " << difference.where << ": " << (difference.reason.empty() ? "UNEXPLAINED" : difference.reason)
+              << "\n";
     EXPECT_FALSE(difference.reason.empty()) << difference.where << " holds bytes Python does not decode";
   }
 }

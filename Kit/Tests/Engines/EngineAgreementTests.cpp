@@ -181,8 +181,8 @@ TEST(EngineAgreementTests, AnAttachmentHoldsTheBytesTheFileHoldsForIt) {
       {"7bit", "Content-Type: application/pgp-signature; name=s.asc", "line one\r\nline two", "line one\r\nline two"},
       {"line feeds", "Content-Type: application/pgp-signature; name=s.asc", "line one\nline two", "line one\nline two",
        "\n", "--b--\n"},
-      {"8bit, last line empty", "Content-Type: text/x-a; name=a.txt\r\nContent-Transfer-Encoding: 8bit",
-       "caf\xe9\r\n", "caf\xe9\r\n"},
+      {"8bit, last line empty", "Content-Type: text/x-a; name=a.txt\r\nContent-Transfer-Encoding: 8bit", "caf\xe9\r\n",
+       "caf\xe9\r\n"},
       {"binary, lone CRs", "Content-Type: application/octet-stream; name=a.bin\r\nContent-Transfer-Encoding: binary",
        "a\rb\r\r", "a\rb\r\r"},
       {"quoted-printable", "Content-Type: text/x-diff; name=f.patch\r\nContent-Transfer-Encoding: quoted-printable",
@@ -190,21 +190,25 @@ TEST(EngineAgreementTests, AnAttachmentHoldsTheBytesTheFileHoldsForIt) {
       {"quoted-printable, 8-bit text",
        "Content-Type: text/x-a; charset=iso-8859-1; name=l.txt\r\nContent-Transfer-Encoding: quoted-printable",
        "caf\xe9=20x\r\n=E9t=E9", "caf\xe9 x\r\n\xe9t\xe9"},
-      {"quoted-printable, last soft break", "Content-Type: text/x-a; name=e.txt\r\nContent-Transfer-Encoding: quoted-printable",
-       "abc=", "abc"},
-      {"base64 calendar", "Content-Type: text/calendar; method=REQUEST; name=i.ics\r\nContent-Transfer-Encoding: base64",
+      {"quoted-printable, last soft break",
+       "Content-Type: text/x-a; name=e.txt\r\nContent-Transfer-Encoding: quoted-printable", "abc=", "abc"},
+      {"base64 calendar",
+       "Content-Type: text/calendar; method=REQUEST; name=i.ics\r\nContent-Transfer-Encoding: base64",
        "QkVHSU46VkNBTEVOREFSDQpFTkQ6VkNBTEVOREFSDQo=", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"},
       {"no closing boundary", "Content-Type: application/octet-stream; name=t.bin", "tail", "tail", "\r\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto lines = [&](std::string text) {
-      for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.replace(at, 2, c.lineEnd), at += c.lineEnd.size();
+      for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;)
+        text.replace(at, 2, c.lineEnd), at += c.lineEnd.size();
       return text;
     };
     const std::string message =
-        lines("From: a@example.com\r\nSubject: s\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
-              "--b\r\nContent-Type: text/plain\r\n\r\nhello\r\n--b\r\n" + c.headers + "\r\nContent-ID: <p@x>\r\n\r\n") +
+        lines(
+            "From: a@example.com\r\nSubject: s\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+            "--b\r\nContent-Type: text/plain\r\n\r\nhello\r\n--b\r\n" +
+            c.headers + "\r\nContent-ID: <p@x>\r\n\r\n") +
         c.body + c.lineEnd + c.end;
     EXPECT_THAT(differences(bytesOf(message), "m.eml", MailFormat::eml), ::testing::IsEmpty());
     const ParsedMessage script = scriptEngine().parse(bytesOf(message), "m.eml", MailFormat::eml);
@@ -237,15 +241,18 @@ TEST(EngineAgreementTests, UuencodedPartsAreDecoded) {
       {"x-uuencode", "begin 644 prog.exe\r\n#0V%T", "Cat",
        "prog.exe: the uuencoded content is damaged (it has no end line); what could be read is kept."},
       {"x-uuencode", "begin 644 prog.exe\r\n#0V%T\r\n\r\n#0V%T\r\nend", "Cat",
-       "prog.exe: the uuencoded content is damaged (a line is missing before its end line); what could be read is kept."},
-      {"x-uuencode", "#0V%T", "#0V%T", "prog.exe: the uuencoded content has no begin line; it is kept as the file holds it."},
+       "prog.exe: the uuencoded content is damaged (a line is missing before its end line); what could be read is "
+       "kept."},
+      {"x-uuencode", "#0V%T", "#0V%T",
+       "prog.exe: the uuencoded content has no begin line; it is kept as the file holds it."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.encoding + " " + c.body);
     const std::string message =
         "From: a@example.com\r\nSubject: s\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
         "Content-Type: text/plain\r\n\r\nhello\r\n--b\r\nContent-Type: application/octet-stream; name=prog.exe\r\n"
-        "Content-Transfer-Encoding: " + c.encoding + "\r\nContent-ID: <p@x>\r\n\r\n" + c.body + "\r\n--b--\r\n";
+        "Content-Transfer-Encoding: " +
+        c.encoding + "\r\nContent-ID: <p@x>\r\n\r\n" + c.body + "\r\n--b--\r\n";
     const ParsedMessage script = scriptEngine().parse(bytesOf(message), "m.eml", MailFormat::eml);
     const ParsedMessage native = NativeMessageParser().parse(bytesOf(message), "m.eml", MailFormat::eml);
     ASSERT_TRUE(script.evidence);
@@ -267,12 +274,13 @@ TEST(EngineAgreementTests, RepeatedSingleFieldsAreSaid) {
       "To: b@example.com\r\nSubject: one\r\nSubject: two\r\nDate: Tue, 03 Mar 2026 10:00:00 +0100\r\n\r\nbody\r\n";
   const ParsedMessage script = scriptEngine().parse(bytesOf(message), "m.eml", MailFormat::eml);
   const ParsedMessage native = NativeMessageParser().parse(bytesOf(message), "m.eml", MailFormat::eml);
-  EXPECT_THAT(script.warnings,
-              ::testing::ElementsAre(
-                  "The message has 2 From fields, where one is allowed; the last is shown. The others: <any@attack.example>.",
-                  "The message has 2 To fields, where one is allowed; their addresses are shown together. They are: "
-                  "a@example.com | b@example.com.",
-                  "The message has 2 Subject fields, where one is allowed; the last is shown. The others: one."));
+  EXPECT_THAT(
+      script.warnings,
+      ::testing::ElementsAre(
+          "The message has 2 From fields, where one is allowed; the last is shown. The others: <any@attack.example>.",
+          "The message has 2 To fields, where one is allowed; their addresses are shown together. They are: "
+          "a@example.com | b@example.com.",
+          "The message has 2 Subject fields, where one is allowed; the last is shown. The others: one."));
   EXPECT_EQ(native.warnings, script.warnings);
   ASSERT_TRUE(script.from);
   EXPECT_EQ(script.from->email, "admin@legitimate.example");

@@ -98,8 +98,9 @@ std::optional<Flag> fromFieldsDiffer(const HeaderLookup& values) {
   for (std::size_t i = 0; i < distinct.size() && i < 5; ++i) listed += (i ? ", " : "") + quoted(distinct[i]);
   return Flag{Kind::fromFieldsDiffer,
               "The message names " + std::to_string(distinct.size()) + " different senders in its From fields (" +
-                  listed + "); mail programs differ on which one they show, so the sender seen here may not be the "
-                           "one another program shows."};
+                  listed +
+                  "); mail programs differ on which one they show, so the sender seen here may not be the "
+                  "one another program shows."};
 }
 
 // The distinct embedding, override and isolate controls of a text, labelled and sorted.

@@ -55,7 +55,8 @@ ParsedMessage parseWith(const TimeZone& zone, const Read& read) {
     std::string nameText = utf16ToUtf8(name);
     if (attachment.uuDamaged) {
       tnefWarnings.push_back(*attachment.uuDamaged == "it has no begin line"
-                                 ? nameText + ": the uuencoded content has no begin line; it is kept as the file holds it."
+                                 ? nameText +
+                                       ": the uuencoded content has no begin line; it is kept as the file holds it."
                                  : nameText + ": the uuencoded content is damaged (" + *attachment.uuDamaged +
                                        "); what could be read is kept.");
     }

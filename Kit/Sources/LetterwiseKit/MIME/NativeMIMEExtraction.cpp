@@ -227,7 +227,7 @@ void NativeMIMEParser::readHeaderFields(NativeMIMEMessage& message) const {
 std::vector<std::string> NativeMIMEParser::repeatedFieldWarnings() const {
   static constexpr std::size_t maxValueShown = 200;
   static constexpr std::pair<std::u16string_view, std::string_view> fields[] = {
-      {u"from", "From"}, {u"sender", "Sender"}, {u"reply-to", "Reply-To"},
+      {u"from", "From"}, {u"sender", "Sender"},   {u"reply-to", "Reply-To"},
       {u"to", "To"},     {u"subject", "Subject"}, {u"date", "Date"},
   };
   std::vector<std::string> warnings;
@@ -238,9 +238,10 @@ std::vector<std::string> NativeMIMEParser::repeatedFieldWarnings() const {
       if (field->first == key) values.push_back(&field->second);
     if (values.size() < 2) continue;
     const bool joined = key == u"to" || key == u"reply-to";
-    std::string sentence = "The message has " + std::to_string(values.size()) + " " + std::string(name) +
-                           " fields, where one is allowed; " +
-                           (joined ? "their addresses are shown together. They are: " : "the last is shown. The others: ");
+    std::string sentence =
+        "The message has " + std::to_string(values.size()) + " " + std::string(name) +
+        " fields, where one is allowed; " +
+        (joined ? "their addresses are shown together. They are: " : "the last is shown. The others: ");
     const std::size_t listed = joined ? values.size() : values.size() - 1;
     for (std::size_t i = 0; i < listed; ++i) {
       if (i > 0) sentence += " | ";

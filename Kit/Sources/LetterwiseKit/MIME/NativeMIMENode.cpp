@@ -331,7 +331,8 @@ void NativeMIMENode::finalizeContent(bool atBoundary) {
     if (!atBoundary && decoder != Decoder::base64) out.insert(out.end(), pendingEnd_.begin(), pendingEnd_.end());
     pendingEnd_ = Bytes();
     // A last "=" is a soft line break with no line after it.
-    if (decoder == Decoder::quotedPrintable && !qpRemainder.empty() && qpRemainder.back() == '=') qpRemainder.pop_back();
+    if (decoder == Decoder::quotedPrintable && !qpRemainder.empty() && qpRemainder.back() == '=')
+      qpRemainder.pop_back();
   }
   if (decoder == Decoder::quotedPrintable && !qpRemainder.empty()) {
     decodeQPChunk(qpRemainder);
@@ -388,7 +389,8 @@ bool isEndLine(ByteView line) {
 Bytes NativeMIMENode::decodeUU(ByteView text, std::optional<std::string>& damaged) {
   std::vector<ByteView> lines;
   for (std::size_t start = 0; start < text.size();) {
-    const auto* lineFeed = static_cast<const std::uint8_t*>(std::memchr(text.data() + start, '\n', text.size() - start));
+    const auto* lineFeed =
+        static_cast<const std::uint8_t*>(std::memchr(text.data() + start, '\n', text.size() - start));
     std::size_t end = lineFeed ? static_cast<std::size_t>(lineFeed - text.data()) : text.size();
     const std::size_t next = lineFeed ? end + 1 : text.size();
     while (end > start && (text[end - 1] == '\r' || text[end - 1] == '\n')) --end;
