@@ -26,11 +26,42 @@ const maxMessageDepth = 32;
 const nestedTooDeepWarning =
   'message/rfc822 parts nested deeper than ' + maxMessageDepth + '; the innermost is listed as an attachment.';
 
+// Fields a message has once at most; a second one is said, as readers differ on which they show.
+const singleFields = [['from', 'From'], ['sender', 'Sender'], ['reply-to', 'Reply-To'], ['to', 'To'],
+  ['subject', 'Subject'], ['date', 'Date']];
+const maxValueShown = 200;
+
+function shownValue(value) {
+  return value.length > maxValueShown ? value.slice(0, maxValueShown) + '\u2026' : value;
+}
+
+// The warnings for fields given more than once, in the order of singleFields.
+export function repeatedFieldWarnings(headers) {
+  const warnings = [];
+  for (const [key, name] of singleFields) {
+    const values = headers.filter((h) => h.key === key).map((h) => h.value);
+    if (values.length < 2) continue;
+    const joined = key === 'to' || key === 'reply-to';
+    const others = joined ? values : values.slice(0, -1);
+    warnings.push('The message has ' + values.length + ' ' + name + ' fields, where one is allowed; ' +
+        (joined ? 'their addresses are shown together' : 'the last is shown') + '. ' +
+        (joined ? 'They are: ' : 'The others: ') + others.map(shownValue).join(' | ') + '.');
+  }
+  return warnings;
+}
+
+// What a damaged uuencoded part gave, said with its reason.
+function uuDamagedWarning(filename, reason) {
+  return reason === 'it has no begin line'
+    ? filename + ': the uuencoded content has no begin line; it is kept as the file holds it.'
+    : filename + ': the uuencoded content is damaged (' + reason + '); what could be read is kept.';
+}
+
 export async function parseMime(bytes) {
   unreadableDates.count = 0;
   wordsLeftOut.counts.clear();
   const email = await PostalMime.parse(bytes, { attachmentEncoding: 'arraybuffer', maxRfc822NestingDepth: maxMessageDepth });
-  const warnings = [];
+  const warnings = repeatedFieldWarnings(email.headers || []);
   // In the order the native engine finds them: the cuts while it walks the parts, the dates
   // as it writes the nested header blocks, then the encoded words, the largest count first.
   for (const part of email.attachments || []) {
@@ -46,6 +77,7 @@ export async function parseMime(bytes) {
     const mimeType = part.mimeType || 'application/octet-stream';
     const inline = part.related === true || part.disposition === 'inline';
     const content = bytesOf(part.content);
+    if (part.uuDamaged) warnings.push(uuDamagedWarning(filename, part.uuDamaged));
     if (!inline) attachmentNames.push(filename);
     attachments.push({ filename, mimeType, size: content.byteLength, inline, contentId: cleanContentId(part.contentId), content });
     if (isTnefPart(mimeType, filename)) {

@@ -36,9 +36,9 @@ TEST(MessageAnalysisTests, LimitSetsHaveTheirJsonForms) {
 
 TEST(MessageAnalysisTests, FlagKindsAreClosed) {
   const auto kinds = allCases<Flag::Kind>();
-  ASSERT_EQ(kinds.size(), 15u);
+  ASSERT_EQ(kinds.size(), 16u);
   EXPECT_EQ(kinds.front(), Flag::Kind::displayNameImpersonation);
-  EXPECT_EQ(kinds.back(), Flag::Kind::bodyVersionsDiffer);
+  EXPECT_EQ(kinds.back(), Flag::Kind::fromFieldsDiffer);
 
   EXPECT_EQ(decode<Flag>(R"({"kind": "linkShortener", "sentence": "s"})"), (Flag{Flag::Kind::linkShortener, "s"}));
   EXPECT_THROW(decode<Flag>(R"({"kind": "linkshortener", "sentence": "s"})"), JsonError);

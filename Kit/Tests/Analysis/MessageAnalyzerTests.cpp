@@ -149,6 +149,43 @@ TEST(MessageAnalyzerTests, HeadersBeyondTheLimitTakeNoPart) {
   EXPECT_EQ(full->authentication.records[0].headerIndex, 550);
 }
 
+// Two From fields: the Sender section lists every From address, and the flags say when they
+// name different senders (letter case aside).
+TEST(MessageAnalyzerTests, EveryFromFieldIsListedAndDifferentOnesFlagged) {
+  struct Case {
+    std::vector<Header> headers;
+    std::optional<std::string> note;  // the last note, when there is more than one From field
+    bool flagged;
+  };
+  const std::vector<Case> cases{
+      {{{"From", "<any@attack.example>"}, {"From", "Admin <admin@legitimate.example>"}},
+       "The message has 2 From fields; the one shown above is the last. Every From address: <any@attack.example>, "
+       "Admin <admin@legitimate.example>.",
+       true},
+      {{{"From", "a@example.com"}, {"From", "A <A@Example.com>"}},
+       "The message has 2 From fields; the one shown above is the last. Every From address: <a@example.com>, "
+       "A <A@Example.com>.",
+       false},
+      {{{"From", "a@example.com, b@example.com"}}, std::nullopt, true},
+      {{{"From", "a@example.com"}}, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.headers.front().value);
+    const auto analysis =
+        MessageAnalyzer::analyze(withHeaders(c.headers), std::nullopt, MailFormat::eml, AnalysisLimits::full);
+    ASSERT_TRUE(analysis);
+    if (c.note) {
+      ASSERT_FALSE(analysis->sender.notes.empty());
+      EXPECT_EQ(analysis->sender.notes.back(), *c.note);
+    } else {
+      EXPECT_TRUE(analysis->sender.notes.empty());
+    }
+    const bool flagged = std::any_of(analysis->flags.begin(), analysis->flags.end(),
+                                     [](const Flag& flag) { return flag.kind == Flag::Kind::fromFieldsDiffer; });
+    EXPECT_EQ(flagged, c.flagged);
+  }
+}
+
 TEST(MessageAnalyzerTests, KeepsTheTopmostReceivedHeaders) {
   std::vector<Header> headers;
   for (int i = 1; i <= 60; ++i) headers.push_back({"received", "from h" + std::to_string(i) + " by s" + std::to_string(i)});

@@ -125,7 +125,7 @@ TEST(EngineAgreementTests, BothEnginesReadOurMessagesAlike) {
   EXPECT_THAT(script.text.value_or(""), ::testing::HasSubstr("the day after tomorrow"));
 }
 
-// Nested messages whose parts keep their bytes as given where they can: bare line feeds,
+// Nested messages whose parts keep their bytes as given: bare line feeds,
 // carriage returns, a last line without its line feed, lines that only look like boundaries.
 // Both engines read them alike, and each attachment holds what it held.
 TEST(EngineAgreementTests, NestedMessagesReadAlikeWhateverTheirLineEnds) {
@@ -138,16 +138,16 @@ TEST(EngineAgreementTests, NestedMessagesReadAlikeWhateverTheirLineEnds) {
       "--not a boundary\n--z\nContent-Type: application/octet-stream; name=\"x.bin\"\n\n";
   const std::vector<Case> cases{
       {"Subject: a\nContent-Type: message/rfc822\n\n" + multipart + "line one\nline two\n--z--\n",
-       "line one\nline two\n"},
+       "line one\nline two"},
       {"Subject: a\nContent-Type: message/rfc822\n\n" + multipart + "line one\r\nline two\n--z--\n",
-       "line one\nline two\n"},
-      {"Subject: a\nContent-Type: message/rfc822\n\n" + multipart + "--x\nline two\n--z--\n", "--x\nline two\n"},
+       "line one\r\nline two"},
+      {"Subject: a\nContent-Type: message/rfc822\n\n" + multipart + "--x\nline two\n--z--\n", "--x\nline two"},
       {"Subject: a\r\nContent-Type: message/rfc822\r\n\r\nSubject: b\r\nContent-Type: message/rfc822\r\n\r\n"
        "Subject: c\r\nContent-Type: application/octet-stream; name=\"x.bin\"\r\n\r\none\r\ntwo\r\n",
-       "one\ntwo\n"},
+       "one\r\ntwo\r\n"},
       {"Subject: a\nContent-Type: message/rfc822\n\nSubject: b\nContent-Type: message/rfc822\n\n"
        "Subject: c\nContent-Type: application/octet-stream; name=\"x.bin\"\n\none\ntwo",
-       "one\ntwo\n"},
+       "one\ntwo"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -158,6 +158,130 @@ TEST(EngineAgreementTests, NestedMessagesReadAlikeWhateverTheirLineEnds) {
     EXPECT_EQ(script.evidence->attachments[0].content, bytesOf(c.attachment));
     EXPECT_THAT(script.text.value_or(""), ::testing::HasSubstr("Subject: b"));
   }
+}
+
+// A part's bytes are the bytes the file holds between its header and the line end that
+// starts the next boundary line, decoded, line ends as the file has them: what every other
+// mail program saves, and so the digest it gives. Each part carries a Content-ID so that the
+// native engine keeps its bytes too.
+TEST(EngineAgreementTests, AnAttachmentHoldsTheBytesTheFileHoldsForIt) {
+  struct Case {
+    std::string name;
+    std::string headers;  // the part's, CR LF between them
+    std::string body;     // as written, before the boundary's line end
+    std::string expected;
+    std::string lineEnd = "\r\n";
+    std::string end = "--b--\r\n";  // what follows the part
+  };
+  const std::vector<Case> cases{
+      {"7bit", "Content-Type: application/pgp-signature; name=s.asc", "line one\r\nline two", "line one\r\nline two"},
+      {"line feeds", "Content-Type: application/pgp-signature; name=s.asc", "line one\nline two", "line one\nline two",
+       "\n", "--b--\n"},
+      {"8bit, last line empty", "Content-Type: text/x-a; name=a.txt\r\nContent-Transfer-Encoding: 8bit", "caf\xe9\r\n",
+       "caf\xe9\r\n"},
+      {"binary, lone CRs", "Content-Type: application/octet-stream; name=a.bin\r\nContent-Transfer-Encoding: binary",
+       "a\rb\r\r", "a\rb\r\r"},
+      {"quoted-printable", "Content-Type: text/x-diff; name=f.patch\r\nContent-Transfer-Encoding: quoted-printable",
+       "-a=3D1\r\n+a=3D2 soft=\r\nbreak", "-a=1\r\n+a=2 softbreak"},
+      {"quoted-printable, 8-bit text",
+       "Content-Type: text/x-a; charset=iso-8859-1; name=l.txt\r\nContent-Transfer-Encoding: quoted-printable",
+       "caf\xe9=20x\r\n=E9t=E9", "caf\xe9 x\r\n\xe9t\xe9"},
+      {"quoted-printable, last soft break",
+       "Content-Type: text/x-a; name=e.txt\r\nContent-Transfer-Encoding: quoted-printable", "abc=", "abc"},
+      {"base64 calendar",
+       "Content-Type: text/calendar; method=REQUEST; name=i.ics\r\nContent-Transfer-Encoding: base64",
+       "QkVHSU46VkNBTEVOREFSDQpFTkQ6VkNBTEVOREFSDQo=", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"},
+      {"no closing boundary", "Content-Type: application/octet-stream; name=t.bin", "tail", "tail", "\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto lines = [&](std::string text) {
+      for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;)
+        text.replace(at, 2, c.lineEnd), at += c.lineEnd.size();
+      return text;
+    };
+    const std::string message =
+        lines(
+            "From: a@example.com\r\nSubject: s\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+            "--b\r\nContent-Type: text/plain\r\n\r\nhello\r\n--b\r\n" +
+            c.headers + "\r\nContent-ID: <p@x>\r\n\r\n") +
+        c.body + c.lineEnd + c.end;
+    EXPECT_THAT(differences(bytesOf(message), "m.eml", MailFormat::eml), ::testing::IsEmpty());
+    const ParsedMessage script = scriptEngine().parse(bytesOf(message), "m.eml", MailFormat::eml);
+    ASSERT_TRUE(script.evidence);
+    ASSERT_EQ(script.evidence->attachments.size(), 1u);
+    EXPECT_EQ(script.evidence->attachments[0].content, bytesOf(c.expected));
+    EXPECT_EQ(script.evidence->attachments[0].size, static_cast<std::int64_t>(c.expected.size()));
+    const ParsedMessage native = NativeMessageParser().parse(bytesOf(message), "m.eml", MailFormat::eml);
+    ASSERT_EQ(native.inlineParts.size(), 1u);
+    EXPECT_EQ(native.inlineParts[0].content, bytesOf(c.expected));
+    // The body shown keeps its reading for display.
+    EXPECT_EQ(script.text, std::optional<std::string>("hello\n"));
+    EXPECT_EQ(native.text, script.text);
+  }
+}
+
+// Uuencoded parts are read between their begin and end lines, under each name the encoding
+// goes by; damage is said, and what could be read kept.
+TEST(EngineAgreementTests, UuencodedPartsAreDecoded) {
+  struct Case {
+    std::string encoding;
+    std::string body;
+    std::string expected;
+    std::string warning;  // empty: none
+  };
+  const std::vector<Case> cases{
+      {"x-uuencode", "begin 755 prog.exe\r\n#0V%T\r\n`\r\nend", "Cat", ""},
+      {"uuencode", "begin 644 prog.exe\r\n#0V%T\r\n`\r\nend", "Cat", ""},
+      {"X-UUE", "begin 644 prog.exe\r\n#0V%T\r\n`\r\nend", "Cat", ""},
+      {"x-uuencode", "begin 644 prog.exe\r\n#0V%T", "Cat",
+       "prog.exe: the uuencoded content is damaged (it has no end line); what could be read is kept."},
+      {"x-uuencode", "begin 644 prog.exe\r\n#0V%T\r\n\r\n#0V%T\r\nend", "Cat",
+       "prog.exe: the uuencoded content is damaged (a line is missing before its end line); what could be read is "
+       "kept."},
+      {"x-uuencode", "#0V%T", "#0V%T",
+       "prog.exe: the uuencoded content has no begin line; it is kept as the file holds it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding + " " + c.body);
+    const std::string message =
+        "From: a@example.com\r\nSubject: s\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+        "Content-Type: text/plain\r\n\r\nhello\r\n--b\r\nContent-Type: application/octet-stream; name=prog.exe\r\n"
+        "Content-Transfer-Encoding: " +
+        c.encoding + "\r\nContent-ID: <p@x>\r\n\r\n" + c.body + "\r\n--b--\r\n";
+    const ParsedMessage script = scriptEngine().parse(bytesOf(message), "m.eml", MailFormat::eml);
+    const ParsedMessage native = NativeMessageParser().parse(bytesOf(message), "m.eml", MailFormat::eml);
+    ASSERT_TRUE(script.evidence);
+    ASSERT_EQ(script.evidence->attachments.size(), 1u);
+    EXPECT_EQ(script.evidence->attachments[0].content, bytesOf(c.expected));
+    ASSERT_EQ(native.inlineParts.size(), 1u);
+    EXPECT_EQ(native.inlineParts[0].content, bytesOf(c.expected));
+    const auto expectedWarnings = c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning};
+    EXPECT_EQ(script.warnings, expectedWarnings);
+    EXPECT_EQ(native.warnings, expectedWarnings);
+  }
+}
+
+// A field that a message may give once, given more than once, is said by both engines with
+// the values not shown; the one shown stays the last.
+TEST(EngineAgreementTests, RepeatedSingleFieldsAreSaid) {
+  const std::string message =
+      "From: <any@attack.example>\r\nFrom: Admin <admin@legitimate.example>\r\nTo: a@example.com\r\n"
+      "To: b@example.com\r\nSubject: one\r\nSubject: two\r\nDate: Tue, 03 Mar 2026 10:00:00 +0100\r\n\r\nbody\r\n";
+  const ParsedMessage script = scriptEngine().parse(bytesOf(message), "m.eml", MailFormat::eml);
+  const ParsedMessage native = NativeMessageParser().parse(bytesOf(message), "m.eml", MailFormat::eml);
+  EXPECT_THAT(
+      script.warnings,
+      ::testing::ElementsAre(
+          "The message has 2 From fields, where one is allowed; the last is shown. The others: <any@attack.example>.",
+          "The message has 2 To fields, where one is allowed; their addresses are shown together. They are: "
+          "a@example.com | b@example.com.",
+          "The message has 2 Subject fields, where one is allowed; the last is shown. The others: one."));
+  EXPECT_EQ(native.warnings, script.warnings);
+  ASSERT_TRUE(script.from);
+  EXPECT_EQ(script.from->email, "admin@legitimate.example");
+  EXPECT_EQ(script.subject, "two");
+  EXPECT_THAT(differences(bytesOf(message), "m.eml", MailFormat::eml), ::testing::IsEmpty());
 }
 
 // Header lines and small parts are read where they lie when they can be, and by the decoder

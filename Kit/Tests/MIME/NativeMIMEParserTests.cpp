@@ -201,7 +201,8 @@ TEST(NativeMIMEParserTests, Base64BodiesAcrossLines) {
 }
 
 // A part's body lines go to it in one piece up to the next line that may be a boundary; lines
-// that only look like one stay in the body, and a body the file ends in is whole.
+// that only look like one stay in the body, and a body the file ends in is whole, without the
+// line end of the boundary that follows it.
 TEST(NativeMIMEParserTests, BodiesBesideLinesThatLookLikeBoundaries) {
   struct Case {
     std::string encoding;
@@ -214,8 +215,8 @@ TEST(NativeMIMEParserTests, BodiesBesideLinesThatLookLikeBoundaries) {
       {"base64", "aGVs\n--bx\nbG8=\n", "--b--\n", ""},
       {"base64", "aGVs\n-- b\nbG8=\n", "--b \t\n", ""},
       {"base64", "aGVs\n--\nbG8=", "", ""},
-      {"7bit", "one\n--\n--bx\r\r\ntwo\n", "--b--\n", "one\n--\n--bx\ntwo\n"},
-      {"7bit", "one\n--b-\ntwo", "", "one\n--b-\ntwo\n"},
+      {"7bit", "one\n--\n--bx\r\r\ntwo\n", "--b--\n", "one\n--\n--bx\r\r\ntwo"},
+      {"7bit", "one\n--b-\ntwo", "", "one\n--b-\ntwo"},
   };
   for (const auto& c : cases) {
     std::string message =
@@ -230,11 +231,14 @@ TEST(NativeMIMEParserTests, BodiesBesideLinesThatLookLikeBoundaries) {
           alphabet.push_back(static_cast<std::uint8_t>(u));
       expected = NativeMIMEHeaders::decodeBase64(alphabet);
     }
-    for (const std::string& form : {message, withCRLF(message)}) {
-      NativeMIMEMessage parsed = parseMime(form);
+    for (const bool crlf : {false, true}) {
+      NativeMIMEMessage parsed = parseMime(crlf ? withCRLF(message) : message);
       ASSERT_EQ(parsed.attachments.size(), 1u) << c.body;
       ASSERT_TRUE(parsed.attachments[0].content);
-      EXPECT_EQ(*parsed.attachments[0].content, expected) << c.body;
+      // A part that is not Base64 holds its lines as the file has them.
+      EXPECT_EQ(*parsed.attachments[0].content,
+                crlf && c.encoding != "base64" ? test::bytesOf(withCRLF(c.bytes)) : expected)
+          << c.body;
     }
   }
 }

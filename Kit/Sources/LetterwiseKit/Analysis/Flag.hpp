@@ -32,6 +32,7 @@ struct Flag {
     linkIPAddress,
     linkShortener,
     bodyVersionsDiffer,
+    fromFieldsDiffer,
   };
 
   Kind kind = Kind::displayNameImpersonation;
@@ -43,7 +44,7 @@ struct Flag {
 template <>
 struct EnumNames<Flag::Kind> {
   using K = Flag::Kind;
-  static constexpr std::array<std::pair<K, std::string_view>, 15> table{{
+  static constexpr std::array<std::pair<K, std::string_view>, 16> table{{
       {K::displayNameImpersonation, "displayNameImpersonation"},
       {K::replyToOtherDomain, "replyToOtherDomain"},
       {K::attachmentTypeMismatch, "attachmentTypeMismatch"},
@@ -59,6 +60,7 @@ struct EnumNames<Flag::Kind> {
       {K::linkIPAddress, "linkIPAddress"},
       {K::linkShortener, "linkShortener"},
       {K::bodyVersionsDiffer, "bodyVersionsDiffer"},
+      {K::fromFieldsDiffer, "fromFieldsDiffer"},
   }};
 };
 

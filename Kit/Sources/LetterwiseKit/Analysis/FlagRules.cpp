@@ -14,6 +14,7 @@
 #include "LetterwiseKit/Attachments/AttachmentInspector.hpp"
 #include "LetterwiseKit/HTML/HTMLReducer.hpp"
 #include "LetterwiseKit/HTML/PlainTextBody.hpp"
+#include "LetterwiseKit/MIME/NativeAddressParser.hpp"
 #include "LetterwiseKit/Platform/Unicode.hpp"
 #include "LetterwiseKit/Text/Ascii.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
@@ -81,6 +82,25 @@ std::optional<Flag> replyToOtherDomain(const MessageAnalysis& analysis, const Pa
                     ", so answering would reach someone other than the apparent sender."};
   }
   return std::nullopt;
+}
+
+// Mail programs differ on which of two From fields they show: one shows the sender it trusts,
+// another the one an attacker added.
+std::optional<Flag> fromFieldsDiffer(const HeaderLookup& values) {
+  const std::vector<MailAddress> addresses = everyFromAddress(values);
+  std::vector<std::string> distinct;
+  for (const MailAddress& address : addresses) {
+    std::string lower = unicode::toLowerFull(std::string_view(address.email));
+    if (std::find(distinct.begin(), distinct.end(), lower) == distinct.end()) distinct.push_back(std::move(lower));
+  }
+  if (distinct.size() < 2) return std::nullopt;
+  std::string listed;
+  for (std::size_t i = 0; i < distinct.size() && i < 5; ++i) listed += (i ? ", " : "") + quoted(distinct[i]);
+  return Flag{Kind::fromFieldsDiffer,
+              "The message names " + std::to_string(distinct.size()) + " different senders in its From fields (" +
+                  listed +
+                  "); mail programs differ on which one they show, so the sender seen here may not be the "
+                  "one another program shows."};
 }
 
 // The distinct embedding, override and isolate controls of a text, labelled and sorted.
@@ -473,6 +493,20 @@ std::optional<Flag> bodyVersionFlags(const ParsedMessage& message, const std::ve
                   (cut ? " (Only the start of each version was compared.)" : "")};
 }
 
+std::vector<MailAddress> everyFromAddress(const HeaderLookup& values) {
+  std::vector<MailAddress> addresses;
+  for (std::string_view value : values.values("from")) {
+    for (const NativeAddressEntry& entry : NativeAddressParser::parse(utf8ToUtf16(value))) {
+      if (!entry.address || entry.address->empty()) continue;
+      MailAddress address;
+      address.email = utf16ToUtf8(*entry.address);
+      if (!entry.name.empty()) address.name = utf16ToUtf8(entry.name);
+      addresses.push_back(std::move(address));
+    }
+  }
+  return addresses;
+}
+
 const std::set<Flag::Kind>& disabledForTesting() {
   static const std::set<Flag::Kind> kinds;
   return kinds;
@@ -482,6 +516,7 @@ std::vector<Flag> flags(const MessageAnalysis& analysis, const ParsedMessage& me
   std::vector<Flag> out;
   if (auto flag = displayNameImpersonation(message)) out.push_back(std::move(*flag));
   if (auto flag = replyToOtherDomain(analysis, message, values)) out.push_back(std::move(*flag));
+  if (auto flag = fromFieldsDiffer(values)) out.push_back(std::move(*flag));
   for (const auto& report : analysis.attachments)
     for (auto& flag : attachmentFlags(report)) out.push_back(std::move(flag));
   for (auto& flag : linkFlags(analysis.links)) out.push_back(std::move(flag));

@@ -31,6 +31,10 @@ std::vector<Flag> linkFlags(const std::vector<LinkReport>& links);
 std::optional<Flag> bodyVersionFlags(const ParsedMessage& message, const std::vector<LinkReport>& links,
                                     const AnalysisLimits& limits);
 
+// The addresses of every From field, in the order the fields come, each with its display name
+// when it has one; a field without an address adds nothing.
+std::vector<MailAddress> everyFromAddress(const HeaderLookup& values);
+
 // "a" or "an" before a type label.
 std::string_view article(std::string_view label);
 

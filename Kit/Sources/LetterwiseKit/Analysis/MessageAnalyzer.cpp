@@ -224,6 +224,18 @@ SenderIdentity sender(const ParsedMessage& message, const MessageEvidence& evide
     identity.returnPath = address.empty() ? "<>" : address;
   }
   identity.notes = senderNotes(identity);
+  if (values.values("from").size() > 1) {
+    // Only one From is shown above; the others are said here, every address of every field.
+    std::string note = "The message has " + std::to_string(values.values("from").size()) +
+                       " From fields; the one shown above is the last. Every From address: ";
+    const std::vector<MailAddress> every = everyFromAddress(values);
+    for (std::size_t i = 0; i < every.size(); ++i) {
+      if (i > 0) note += ", ";
+      if (every[i].name) note += VisibleText::name(*every[i].name, 80) + " ";
+      note += "<" + VisibleText::make(every[i].email, VisibleText::Strictness::identifier, 80) + ">";
+    }
+    identity.notes.push_back(note + ".");
+  }
   return identity;
 }
 

@@ -53,6 +53,13 @@ ParsedMessage parseWith(const TimeZone& zone, const Read& read) {
     bool isInline = attachment.related || attachment.disposition == JSString(u"inline");
     JSString type = attachment.mimeType.empty() ? JSString(u"application/octet-stream") : attachment.mimeType;
     std::string nameText = utf16ToUtf8(name);
+    if (attachment.uuDamaged) {
+      tnefWarnings.push_back(*attachment.uuDamaged == "it has no begin line"
+                                 ? nameText +
+                                       ": the uuencoded content has no begin line; it is kept as the file holds it."
+                                 : nameText + ": the uuencoded content is damaged (" + *attachment.uuDamaged +
+                                       "); what could be read is kept.");
+    }
     if (isTnef(type, name)) {
       tnefWarnings.push_back(nameText +
                              ": TNEF attachment was not expanded (the native parser has no TNEF reader); it is still available as a download.");
@@ -78,7 +85,8 @@ ParsedMessage parseWith(const TimeZone& zone, const Read& read) {
   if (message.dateMs) parsed.date = Date::fromMilliseconds(*message.dateMs);
   if (message.html) parsed.html = utf16ToUtf8(*message.html);
   if (message.text) parsed.text = utf16ToUtf8(*message.text);
-  parsed.warnings = parser.warnings();
+  parsed.warnings = parser.repeatedFieldWarnings();
+  parsed.warnings.insert(parsed.warnings.end(), parser.warnings().begin(), parser.warnings().end());
   // The largest first, as the script engine lists them.
   for (auto count = wordsLeftOut.rbegin(); count != wordsLeftOut.rend(); ++count)
     parsed.warnings.push_back(NativeMIMEHeaders::wordsLeftOutWarning(*count));

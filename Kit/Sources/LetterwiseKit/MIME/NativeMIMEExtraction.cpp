@@ -7,6 +7,7 @@
 #include "LetterwiseKit/ScriptSemantics/NativeHTMLToText.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeJSDate.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeTextFormat.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {
 namespace {
@@ -153,6 +154,10 @@ void NativeMIMEParser::addAttachment(NativeMIMENode& node, Context context) {
   attachment.mimeType = node.contentType.value;
   if (!node.disposition.value.empty()) attachment.disposition = node.disposition.value;
   attachment.contentId = nonEmpty(node.contentId);
+  if (node.decoder == NativeMIMENode::Decoder::uuencode) {
+    node.content();
+    attachment.uuDamaged = node.uuDamaged;
+  }
   if (attachment.contentId) {
     node.content();
     attachment.content = std::move(*node.decodedContent);
@@ -160,6 +165,7 @@ void NativeMIMEParser::addAttachment(NativeMIMENode& node, Context context) {
   } else {
     // Listed by its description alone: its bytes are never asked for.
     node.buffer = Bytes();
+    node.decodedContent.reset();
   }
   attachment.related = context.related != nullptr && attachment.contentId.has_value();
   attachments_.push_back(std::move(attachment));
@@ -216,6 +222,35 @@ void NativeMIMEParser::readHeaderFields(NativeMIMEMessage& message) const {
       message.date = std::move(*date);
     }
   }
+}
+
+std::vector<std::string> NativeMIMEParser::repeatedFieldWarnings() const {
+  static constexpr std::size_t maxValueShown = 200;
+  static constexpr std::pair<std::u16string_view, std::string_view> fields[] = {
+      {u"from", "From"}, {u"sender", "Sender"},   {u"reply-to", "Reply-To"},
+      {u"to", "To"},     {u"subject", "Subject"}, {u"date", "Date"},
+  };
+  std::vector<std::string> warnings;
+  for (const auto& [key, name] : fields) {
+    // The header list runs from the last field to the first.
+    std::vector<const JSString*> values;
+    for (auto field = root_->headers.rbegin(); field != root_->headers.rend(); ++field)
+      if (field->first == key) values.push_back(&field->second);
+    if (values.size() < 2) continue;
+    const bool joined = key == u"to" || key == u"reply-to";
+    std::string sentence =
+        "The message has " + std::to_string(values.size()) + " " + std::string(name) +
+        " fields, where one is allowed; " +
+        (joined ? "their addresses are shown together. They are: " : "the last is shown. The others: ");
+    const std::size_t listed = joined ? values.size() : values.size() - 1;
+    for (std::size_t i = 0; i < listed; ++i) {
+      if (i > 0) sentence += " | ";
+      const JSString& value = *values[i];
+      sentence += utf16ToUtf8(value.size() > maxValueShown ? value.substr(0, maxValueShown) + u"\u2026" : value);
+    }
+    warnings.push_back(sentence + ".");
+  }
+  return warnings;
 }
 
 const JSString& NativeMIMEParser::converted(TextEntry& entry, bool html) {

@@ -4,6 +4,7 @@
 // still in UTF-16 code units; it becomes a ParsedMessage only when it is assembled.
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "LetterwiseKit/MIME/NativeAddressParser.hpp"
@@ -19,6 +20,7 @@ struct NativeMIMEAttachment {
   bool related = false;  // inside a multipart/related and referenced by a Content-ID
   std::optional<JSString> contentId;
   std::optional<Bytes> content;  // kept only for parts with a Content-ID
+  std::optional<std::string> uuDamaged;  // why uuencoded text could not be read whole
 
   friend bool operator==(const NativeMIMEAttachment&, const NativeMIMEAttachment&) = default;
 };

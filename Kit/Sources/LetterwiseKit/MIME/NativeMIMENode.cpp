@@ -71,6 +71,12 @@ std::size_t firstEscape(ByteView text) {
   return text.size();
 }
 
+// How many of the last bytes of `bytes` are one line end: CR LF, LF, or none.
+std::size_t lineEndLength(ByteView bytes) {
+  if (bytes.empty() || bytes.back() != '\n') return 0;
+  return bytes.size() > 1 && bytes[bytes.size() - 2] == '\r' ? 2 : 1;
+}
+
 std::optional<JSStringView> viewOf(const std::optional<JSString>& value) {
   if (!value) return std::nullopt;
   return JSStringView(*value);
@@ -154,13 +160,17 @@ void NativeMIMENode::processHeaders() {
   JSStringView token = JSStringView(encoding).substr(0, tokenEnd);
   if (token.find(u"base64") != JSStringView::npos) {
     decoder = Decoder::base64;
+  } else if (token == u"x-uuencode" || token == u"uuencode" || token == u"x-uue") {
+    decoder = Decoder::uuencode;
   } else if (token.find(u"quoted-printable") != JSStringView::npos) {
     decoder = Decoder::quotedPrintable;
     qpCharset = NativeTextDecoder::postalMimeDecoder(viewOf(contentType.params.get(u"charset")));
   } else {
     decoder = Decoder::passThrough;
   }
-  keepsBody_ = bodyIsRead();
+  // Uuencoded text is read whatever reads it, so that its damage is said alike by both engines.
+  keepsBody_ = bodyIsRead() || decoder == Decoder::uuencode;
+  exact_ = keepsExactBytes() || decoder == Decoder::uuencode;
 }
 
 bool NativeMIMENode::bodyIsRead() const {
@@ -168,8 +178,25 @@ bool NativeMIMENode::bodyIsRead() const {
   return isRfc822() || isInlineText() || (contentId && !contentId->empty());
 }
 
-void NativeMIMENode::update(ByteView line) {
+void NativeMIMENode::update(ByteView line, ByteView ending) {
   if (!keepsBody_) return;
+  if (exact_ && decoder != Decoder::base64) {
+    Bytes& out = decoder == Decoder::quotedPrintable ? qpRemainder : buffer;
+    // Quoted-printable text is cut only before a line, so a soft line break never falls
+    // between two pieces.
+    if (decoder == Decoder::quotedPrintable && qpRemainder.size() >= qpChunkUnits) {
+      qpRemainder.insert(qpRemainder.end(), pendingEnd_.begin(), pendingEnd_.end());
+      pendingEnd_.clear();
+      decodeQPChunk(qpRemainder);
+      qpRemainder.clear();
+    }
+    const std::size_t eol = lineEndLength(ending);
+    out.insert(out.end(), pendingEnd_.begin(), pendingEnd_.end());
+    out.insert(out.end(), line.begin(), line.end());
+    out.insert(out.end(), ending.begin(), ending.end() - static_cast<std::ptrdiff_t>(eol));
+    pendingEnd_.assign(ending.end() - static_cast<std::ptrdiff_t>(eol), ending.end());
+    return;
+  }
   switch (decoder.value_or(Decoder::passThrough)) {
     case Decoder::base64:
       decodeBase64(line);
@@ -178,6 +205,7 @@ void NativeMIMENode::update(ByteView line) {
       decodeQPLine(line);
       break;
     case Decoder::passThrough:
+    case Decoder::uuencode:
       buffer.insert(buffer.end(), line.begin(), line.end());
       buffer.push_back('\n');
       break;
@@ -187,6 +215,14 @@ void NativeMIMENode::update(ByteView line) {
 void NativeMIMENode::updateLines(ByteView lines) {
   if (!keepsBody_) return;
   if (decoder == Decoder::base64) return decodeBase64(lines);
+  if (exact_ && decoder != Decoder::quotedPrintable) {
+    // Whole lines of bytes taken as they are; only the last line's end waits.
+    const std::size_t eol = lineEndLength(lines);
+    buffer.insert(buffer.end(), pendingEnd_.begin(), pendingEnd_.end());
+    buffer.insert(buffer.end(), lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(eol));
+    pendingEnd_.assign(lines.end() - static_cast<std::ptrdiff_t>(eol), lines.end());
+    return;
+  }
   // Every pass consumes at least one byte.
   for (std::size_t start = 0; start < lines.size();) {
     const auto* lineFeed =
@@ -194,7 +230,8 @@ void NativeMIMENode::updateLines(ByteView lines) {
     const std::size_t end = lineFeed ? static_cast<std::size_t>(lineFeed - lines.data()) : lines.size();
     ByteView line = lines.subspan(start, end - start);
     while (!line.empty() && line.back() == '\r') line = line.first(line.size() - 1);
-    update(line);
+    const std::size_t next = lineFeed ? end + 1 : end;
+    update(line, lines.subspan(start + line.size(), next - start - line.size()));
     start = end + 1;
   }
 }
@@ -271,8 +308,9 @@ void NativeMIMENode::decodeQPChunk(ByteView chunk) {
   const std::size_t start = buffer.size();
   buffer.resize(start + view.size());
   std::uint8_t* out = buffer.data() + start;
-  // The text before the first escape: a lone "=" or "=" and one more unit gives nothing.
-  if (!(first > 0 && view[0] == '=' && utf16Length(view.first(first)) <= 2)) {
+  // The text before the first escape: a lone "=" or "=" and one more unit gives nothing,
+  // a quirk of reading text that a part's exact bytes do not share.
+  if (exact_ || !(first > 0 && view[0] == '=' && utf16Length(view.first(first)) <= 2)) {
     std::memcpy(out, view.data(), first);
     out += first;
   }
@@ -286,8 +324,16 @@ void NativeMIMENode::decodeQPChunk(ByteView chunk) {
   buffer.resize(static_cast<std::size_t>(out - buffer.data()));
 }
 
-void NativeMIMENode::finalizeContent() {
+void NativeMIMENode::finalizeContent(bool atBoundary) {
   hasContent = true;
+  if (exact_) {
+    Bytes& out = decoder == Decoder::quotedPrintable ? qpRemainder : buffer;
+    if (!atBoundary && decoder != Decoder::base64) out.insert(out.end(), pendingEnd_.begin(), pendingEnd_.end());
+    pendingEnd_ = Bytes();
+    // A last "=" is a soft line break with no line after it.
+    if (decoder == Decoder::quotedPrintable && !qpRemainder.empty() && qpRemainder.back() == '=')
+      qpRemainder.pop_back();
+  }
   if (decoder == Decoder::quotedPrintable && !qpRemainder.empty()) {
     decodeQPChunk(qpRemainder);
     qpRemainder = Bytes();
@@ -298,6 +344,7 @@ void NativeMIMENode::finalizeContent() {
 const Bytes& NativeMIMENode::content() {
   if (!decodedContent) {
     if (decoder == Decoder::base64) decodeBase64Tail();
+    if (decoder == Decoder::uuencode) buffer = decodeUU(buffer, uuDamaged);
     decodedContent = std::move(buffer);
     buffer = Bytes();
   }
@@ -317,6 +364,74 @@ bool NativeMIMENode::isWord(const std::optional<JSString>& value, std::u16string
     if (ascii::toLower((*value)[i]) != word[i]) return false;
   }
   return true;
+}
+
+namespace {
+
+bool isBeginLine(ByteView line) {
+  static constexpr std::string_view begin = "begin ";
+  if (line.size() < begin.size() || !std::equal(begin.begin(), begin.end(), line.begin())) return false;
+  std::size_t i = begin.size();
+  while (i < line.size() && line[i] >= '0' && line[i] <= '7') ++i;
+  return i > begin.size() && (i == line.size() || line[i] == ' ');
+}
+
+bool isEndLine(ByteView line) {
+  auto space = [](std::uint8_t c) { return c == ' ' || c == '\t' || c == '\f'; };
+  std::size_t start = 0, end = line.size();
+  while (start < end && space(line[start])) ++start;
+  while (end > start && space(line[end - 1])) --end;
+  return end - start == 3 && line[start] == 'e' && line[start + 1] == 'n' && line[start + 2] == 'd';
+}
+
+}  // namespace
+
+Bytes NativeMIMENode::decodeUU(ByteView text, std::optional<std::string>& damaged) {
+  std::vector<ByteView> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const auto* lineFeed =
+        static_cast<const std::uint8_t*>(std::memchr(text.data() + start, '\n', text.size() - start));
+    std::size_t end = lineFeed ? static_cast<std::size_t>(lineFeed - text.data()) : text.size();
+    const std::size_t next = lineFeed ? end + 1 : text.size();
+    while (end > start && (text[end - 1] == '\r' || text[end - 1] == '\n')) --end;
+    lines.push_back(text.subspan(start, end - start));
+    start = next;
+  }
+  std::size_t i = 0;
+  while (i < lines.size() && !isBeginLine(lines[i])) ++i;
+  if (i == lines.size()) {
+    damaged = "it has no begin line";
+    return Bytes(text.begin(), text.end());
+  }
+  Bytes out;
+  out.reserve(text.size() / 4 * 3 + 3);
+  bool ended = false;
+  for (++i; i < lines.size(); ++i) {
+    const ByteView line = lines[i];
+    if (isEndLine(line)) {
+      ended = true;
+      break;
+    }
+    if (line.empty()) {
+      damaged = "a line is missing before its end line";
+      break;
+    }
+    // The first character counts the line's bytes; each after it carries six bits.
+    const unsigned count = static_cast<unsigned>(line[0] - 32) & 63;
+    std::uint32_t bits = 0;
+    unsigned held = 0;
+    for (std::size_t c = 1, written = 0; written < count; ++c) {
+      bits = ((bits << 6) | (c < line.size() ? static_cast<unsigned>(line[c] - 32) & 63 : 0)) & 0xffff;
+      held += 6;
+      if (held >= 8) {
+        held -= 8;
+        out.push_back(static_cast<std::uint8_t>(bits >> held));
+        ++written;
+      }
+    }
+  }
+  if (!ended && !damaged) damaged = "it has no end line";
+  return out;
 }
 
 JSString NativeMIMENode::decodeFlowedText(JSStringView text, bool delSp) {

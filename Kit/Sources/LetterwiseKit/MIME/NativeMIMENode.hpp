@@ -22,7 +22,7 @@ namespace letterwise {
 class NativeMIMENode {
  public:
   enum class State : std::uint8_t { header, body, finished };
-  enum class Decoder : std::uint8_t { passThrough, base64, quotedPrintable };
+  enum class Decoder : std::uint8_t { passThrough, base64, quotedPrintable, uuencode };
 
   // Header bytes per part, and the quoted-printable text kept before it is decoded.
   static constexpr std::size_t maxHeaderBytes = 2097152;
@@ -40,14 +40,15 @@ class NativeMIMENode {
   void addHeaderLine(ByteView line);
   // Unfolds and reads the header lines and chooses the body decoding.
   void processHeaders();
-  // One body line (line end removed) through the part's decoder; dropped when no one reads
-  // the body.
-  void update(ByteView line);
+  // One body line (line end removed) through the part's decoder, with the line's end as the
+  // file has it; dropped when no one reads the body.
+  void update(ByteView line, ByteView ending);
   // Whole body lines at once, line ends included, as update() would take them one by one.
   // Base64 is decoded in one pass into a buffer sized from the encoded length.
   void updateLines(ByteView lines);
-  // The remaining quoted-printable text decoded; the part's body is complete.
-  void finalizeContent();
+  // The remaining quoted-printable text decoded; the part's body is complete. `atBoundary`
+  // when a boundary line ends it, which claims the end of the part's last line.
+  void finalizeContent(bool atBoundary);
 
   // The decoded body, made on first use; the raw buffer is released then.
   const Bytes& content();
@@ -60,11 +61,17 @@ class NativeMIMENode {
   bool isInlineText() const {
     return disposition.value != u"attachment" && (contentType.value == u"text/html" || contentType.value == u"text/plain");
   }
+  // Whether the body's bytes are kept as the file has them, line ends and all: every part
+  // but text shown as the message's body, whose lines are read for display.
+  bool keepsExactBytes() const { return !isInlineText(); }
   // Whether anything reads the body once the tree is walked: a nested message, text, or a
   // part that a Content-ID names. Known from the headers, so the others are never stored.
   bool bodyIsRead() const;
 
   static JSString decodeFlowedText(JSStringView text, bool delSp);
+  // The bytes of uuencoded text, between its begin and end lines; the text as it is when it
+  // has no begin line. `damaged` gets what was wrong, if anything.
+  static Bytes decodeUU(ByteView text, std::optional<std::string>& damaged);
   // The value equals the lower-case ASCII word, with A-Z of the value folded.
   static bool isWord(const std::optional<JSString>& value, std::u16string_view word);
 
@@ -93,6 +100,8 @@ class NativeMIMENode {
   std::size_t qpRemainderUnits = 0;
   NativeTextDecoder::Encoding qpCharset = NativeTextDecoder::Encoding::utf8();
   std::optional<Bytes> decodedContent;
+  // Why uuencoded text could not be read whole, once content() has read it.
+  std::optional<std::string> uuDamaged;
   bool hasContent = false;
 
  private:
@@ -106,6 +115,9 @@ class NativeMIMENode {
   void decodeBase64Tail();
 
   bool keepsBody_ = false;
+  bool exact_ = false;
+  // The end of the last line taken, held back while a boundary line may still claim it.
+  Bytes pendingEnd_;
   BodyBase64::State base64_;
 };
 

@@ -86,7 +86,7 @@ void NativeMIMEParser::read(ByteView data, std::span<std::uint8_t> releasable) {
       const std::size_t end = bodyLinesEnd(data, start);
       if (end > start) {
         current_->updateLines(data.subspan(start, end - start));
-        if (end == data.size()) finalize(*root_);
+        if (end == data.size()) finalize(*root_, false);
         start = end;
         continue;
       }
@@ -96,12 +96,12 @@ void NativeMIMEParser::read(ByteView data, std::span<std::uint8_t> releasable) {
     std::size_t next = lineFeed ? end + 1 : data.size();
     ByteView line = data.subspan(start, end - start);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line = line.first(line.size() - 1);
-    processLine(line, next >= data.size());
+    processLine(line, data.subspan(start + line.size(), next - start - line.size()), next >= data.size());
     start = next;
   }
 }
 
-void NativeMIMEParser::processLine(ByteView line, bool final) {
+void NativeMIMEParser::processLine(ByteView line, ByteView ending, bool final) {
   bool boundaryLine = false;
   if (!boundaries_.empty() && line.size() > 2 && line[0] == '-' && line[1] == '-') {
     ByteView rest = line.subspan(2);
@@ -112,25 +112,25 @@ void NativeMIMEParser::processLine(ByteView line, bool final) {
       ByteView after = rest.subspan(boundary->value.size());
       NativeMIMENode* owner = boundary->node;
       if (onlySpacesAndTabs(after)) {
-        if (!owner->children.empty()) finalize(*owner->children.back());
+        if (!owner->children.empty()) finalize(*owner->children.back(), true);
         if (++partCount_ > maxParts) throw MailParseError("Maximum number of MIME parts (" + std::to_string(maxParts) + ") exceeded");
         current_ = &NativeMIMENode::make(*owner, owner->multipart, maxNestingDepth);
         boundaryLine = true;
         break;
       }
       if (after.size() >= 2 && after[0] == '-' && after[1] == '-' && onlySpacesAndTabs(after.subspan(2))) {
-        finalize(*owner);
+        finalize(*owner, true);
         current_ = owner->parent ? owner->parent : root_.get();
         boundaryLine = true;
         break;
       }
     }
   }
-  if (!boundaryLine) feed(*current_, line);
-  if (final) finalize(*root_);
+  if (!boundaryLine) feed(*current_, line, ending);
+  if (final) finalize(*root_, false);
 }
 
-void NativeMIMEParser::feed(NativeMIMENode& node, ByteView line) {
+void NativeMIMEParser::feed(NativeMIMENode& node, ByteView line, ByteView ending) {
   switch (node.state) {
     case NativeMIMENode::State::header:
       if (line.empty()) {
@@ -141,7 +141,7 @@ void NativeMIMEParser::feed(NativeMIMENode& node, ByteView line) {
       }
       break;
     case NativeMIMENode::State::body:
-      node.update(line);
+      node.update(line, ending);
       break;
     case NativeMIMENode::State::finished:
       break;
@@ -158,15 +158,16 @@ void NativeMIMEParser::processHeadersAndRegister(NativeMIMENode& node) {
   boundaries_.push_back({std::move(value), &node});
 }
 
-void NativeMIMEParser::finalize(NativeMIMENode& node) {
+void NativeMIMEParser::finalize(NativeMIMENode& node, bool atBoundary) {
   if (node.state == NativeMIMENode::State::finished) return;
   if (node.state == NativeMIMENode::State::header) processHeadersAndRegister(node);
   auto own = std::find_if(boundaries_.rbegin(), boundaries_.rend(), [&](const Boundary& b) { return b.node == &node; });
   if (own != boundaries_.rend()) boundaries_.erase(std::next(own).base());
   // Earlier children were finished at the boundary lines that followed them. The depth of
   // this recursion is bounded by the nesting limit.
-  if (!node.children.empty()) finalize(*node.children.back());
-  node.finalizeContent();
+  if (!node.children.empty()) finalize(*node.children.back(), atBoundary);
+  // A part of a multipart that the message's end cuts off ends as one a boundary ends would.
+  node.finalizeContent(atBoundary || node.parent != nullptr);
   node.state = NativeMIMENode::State::finished;
 }
 

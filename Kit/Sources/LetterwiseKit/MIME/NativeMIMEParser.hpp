@@ -51,6 +51,10 @@ class NativeMIMEParser {
   // unread: the refusal a reader can know from one quick pass, before it builds anything.
   static bool exceedsPartLimit(ByteView data);
 
+  // A sentence for each field the message's own header gives more than once of those it may
+  // give once at most (From, Sender, Reply-To, To, Subject, Date), naming the others.
+  std::vector<std::string> repeatedFieldWarnings() const;
+
   // The sentences for tolerable faults, nested messages' included, in the order met.
   const std::vector<std::string>& warnings() const { return warnings_.list(); }
 
@@ -80,10 +84,12 @@ class NativeMIMEParser {
   // The line loop.
   void read(ByteView data, std::span<std::uint8_t> releasable = {});
   std::size_t bodyLinesEnd(ByteView data, std::size_t start) const;
-  void processLine(ByteView line, bool final);
-  void feed(NativeMIMENode& node, ByteView line);
+  // `ending` is the line's end as the file has it (empty on a last line without one).
+  void processLine(ByteView line, ByteView ending, bool final);
+  void feed(NativeMIMENode& node, ByteView line, ByteView ending);
   void processHeadersAndRegister(NativeMIMENode& node);
-  void finalize(NativeMIMENode& node);
+  // `atBoundary` when a boundary line ends the part: the line end before it is the boundary's.
+  void finalize(NativeMIMENode& node, bool atBoundary);
 
   // The extraction.
   NativeMIMEMessage extract();
