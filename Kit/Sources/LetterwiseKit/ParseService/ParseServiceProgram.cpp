@@ -49,7 +49,7 @@ void run(ParseServiceHost::MakeParser makeParser) {
   try {
     std::vector<std::filesystem::path> readable = ICUModule::files();
     readable.emplace_back("/dev/urandom");
-    Sandbox::confine(readable);
+    Sandbox::confine(readable, Sandbox::Program::parseService);
   } catch (const PlatformError& error) {
     std::fprintf(stderr, "letterwise-parser: %s\n", error.info.localizedDescription.c_str());
     ::_exit(71);
