@@ -357,6 +357,7 @@ TEST_F(ConfinementTests, EachProgramsFilterRefusesWhatItDoesNotNeed) {
       {Sandbox::Program::parseService, "parse service", true, false},
       {Sandbox::Program::reader, "reader", true, false},
       {Sandbox::Program::printout, "printout", true, false},
+      {Sandbox::Program::preview, "preview", true, true},
       {Sandbox::Program::listing, "listing", false, true},
       {Sandbox::Program::sources, "sources", false, true},
   };
@@ -509,7 +510,9 @@ TEST_F(ConfinementTests, EveryEscapeFailsInThePreview) {
   const std::string status = confinementWhileParsing(parser);
   expectConfined(status, "letterwise-preview");
   EXPECT_EQ(test::waitForProgram(pid, patience), 0) << test::fileText(errors);
-  expectAllRefused(reportIn(test::fileText(errors)), "letterwise-preview\n" + test::fileText(errors));
+  // It sizes the files it was named by path, as a listing does.
+  expectAllRefusedBut(reportIn(test::fileText(errors)), "letterwise-preview\n" + test::fileText(errors),
+                      lookedAtByListings);
 }
 
 }  // namespace

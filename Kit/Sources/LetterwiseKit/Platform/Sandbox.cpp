@@ -254,7 +254,8 @@ struct Policy {
 
 // program        | hands on | compiles | paths' status | why
 // parse service  | no       | yes      | no            | parses any file with either engine, answers in bytes
-// reader         | no       | yes      | no            | show, parse, load, the preview: either engine
+// reader         | no       | yes      | no            | show, parse, load: either engine
+// preview        | no       | yes      | yes           | either engine, on the files it was named, sized by path
 // printout       | no       | yes      | no            | the export's parse with either engine, then Qt's layout
 // listing        | yes      | no       | yes           | list: hands what it finds to the parse service
 // sources        | no       | no       | yes           | sources: prints what it finds, parses nothing
@@ -264,6 +265,8 @@ Policy policyOf(Program program) {
     case Program::reader:
     case Program::printout:
       return {Sending::bytes, true, false};
+    case Program::preview:
+      return {Sending::bytes, true, true};
     case Program::listing:
       return {Sending::descriptors, false, true};
     case Program::sources:

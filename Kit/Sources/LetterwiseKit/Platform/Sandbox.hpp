@@ -37,7 +37,8 @@ std::string describe(const Outcome& outcome);
 // Sandbox.cpp).
 enum class Program {
   parseService,  // letterwise-parser: parses for the windows and the listing, with either engine
-  reader,        // show, parse, load, the preview's parsing process: either engine
+  reader,        // show, parse, load: either engine
+  preview,       // the preview's parsing process: either engine, on the files it was named by path
   printout,      // export's printout: either engine, then Qt lays out the pages
   listing,       // list: lists a folder and hands the files it finds on to the parse service
   sources,       // sources: lists a folder and prints what it finds
