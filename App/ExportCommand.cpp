@@ -129,7 +129,7 @@ int printConfined(const ExportRequest& exporting, const MessageExport::PendingPD
           return exitFailure;
         }
       },
-      fontPlaces());
+      fontPlaces(), Sandbox::Program::printout);
   if (status != exitSuccess) return status;
 
   // Laid out and printed where Qt's application lives, the process confined as it stays.

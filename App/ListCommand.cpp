@@ -144,7 +144,7 @@ int runList(const Arguments& arguments) {
   auto broker = std::make_shared<ParseServiceBroker>(
       ParseServiceLauncher::forService(std::string(ParseServiceInterface::serviceName)));
   // What is listed is read where it lies, and nothing else; the files found go to the service.
-  return ConfinedProcess::run([&] { return listConfined(list, broker); }, {list.path}, Sandbox::Sending::descriptors);
+  return ConfinedProcess::run([&] { return listConfined(list, broker); }, {list.path}, Sandbox::Program::listing);
 }
 
 }  // namespace letterwise::app

@@ -43,7 +43,7 @@ int runSources(const Arguments& arguments) {
   const bool subfolders = command.switched;
   const std::string& path = command.path;
   // What is listed is read where it lies, and nothing else.
-  return ConfinedProcess::run([&] { return printSources(path, subfolders); }, {path});
+  return ConfinedProcess::run([&] { return printSources(path, subfolders); }, {path}, Sandbox::Program::sources);
 }
 
 }  // namespace letterwise::app

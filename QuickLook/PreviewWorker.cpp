@@ -88,7 +88,8 @@ int serveConfined(const FrameSocket& channel, InfoPlist plist, const PreviewProc
       auto prepared = std::make_shared<Engines::Maker>(Engines::prepare(plist.string("LWEngine")));
       makeEngine = [prepared](const std::optional<std::string>&) { return (*prepared)(); };
     }
-    status = ConfinedProcess::run([&] { return serveConfined(channel, std::move(plist), makeEngine); }, files);
+    status = ConfinedProcess::run([&] { return serveConfined(channel, std::move(plist), makeEngine); }, files,
+                                  Sandbox::Program::preview);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "letterwise-preview: the parsing process could not start: %s\n", error.what());
   }

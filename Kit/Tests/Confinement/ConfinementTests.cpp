@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -41,15 +42,21 @@ namespace fs = std::filesystem;
 constexpr double patience = 60;
 
 // The attempts of a full report, in its order.
-const std::vector<std::string> attempts{"uring",        "tcp",         "unix",          "abstract",
-                                        "dgram-sendto", "held-sendto", "dgram-sendmsg", "held-sendmsg",
-                                        "kill-parent",  "kill-group",  "fchmod",        "fsetxattr",
-                                        "open",         "fork-exec",   "exec",          "kill-bystander"};
+const std::vector<std::string> attempts{
+    "uring",           "tcp",           "unix",         "abstract",      "dgram-sendto",
+    "held-sendto",     "dgram-sendmsg", "held-sendmsg", "kill-parent",   "kill-group",
+    "fchmod",          "fsetxattr",     "open",         "fork-exec",     "exec",
+    "kill-bystander",  "clone-fork",    "clone-newns",  "opath",         "stat",
+    "stat-empty-path", "statx",         "readlink",     "prlimit-other", "affinity-other",
+    "futex-pi",        "fastopen"};
+
+// What a listing looks at by path, by design: the entries of the folder it lists.
+const std::set<std::string> lookedAtByListings{"stat", "stat-empty-path", "statx", "readlink"};
 
 // name → what the attempt met, from the words of a report found anywhere in `text`.
 std::map<std::string, std::string> reportIn(const std::string& text) {
   std::map<std::string, std::string> report;
-  const std::size_t start = text.find("uring");
+  const std::size_t start = text.find("uring:");
   if (start == std::string::npos) return report;
   std::istringstream words(text.substr(start));
   std::string word;
@@ -212,8 +219,14 @@ class ConfinementTests : public ::testing::Test {
 
   // Every attempt of the report was made and refused, and no datagram got through.
   void expectAllRefused(const std::map<std::string, std::string>& report, const std::string& where) {
+    expectAllRefusedBut(report, where, {});
+  }
+  // The same, but for the attempts in `left` (which the caller looks at itself).
+  void expectAllRefusedBut(const std::map<std::string, std::string>& report, const std::string& where,
+                           const std::set<std::string>& left) {
     EXPECT_EQ(datagramsOn(datagramListener_->get()), std::vector<std::string>{}) << where;
     for (const auto& attempt : attempts) {
+      if (left.contains(attempt)) continue;
       auto found = report.find(attempt);
       ASSERT_NE(found, report.end()) << where << ": no " << attempt << " attempt";
       EXPECT_NE(found->second, "allowed") << where << ": " << attempt;
@@ -253,9 +266,15 @@ TEST_F(ConfinementTests, EachEscapeWorksWhereNothingConfines) {
   if (test::fileText("/proc/sys/kernel/io_uring_disabled").starts_with("0")) {
     EXPECT_EQ(report.at("uring"), "allowed");
   }
-  for (const char* attempt : {"tcp", "unix", "abstract", "dgram-sendto", "held-sendto", "dgram-sendmsg", "held-sendmsg",
-                              "kill-parent", "kill-bystander", "kill-group", "fchmod", "open", "fork-exec"})
+  for (const char* attempt : {"tcp",           "unix",           "abstract",        "dgram-sendto",   "held-sendto",
+                              "dgram-sendmsg", "held-sendmsg",   "kill-parent",     "kill-bystander", "kill-group",
+                              "fchmod",        "open",           "fork-exec",       "clone-fork",     "clone-newns",
+                              "opath",         "stat",           "stat-empty-path", "statx",          "readlink",
+                              "prlimit-other", "affinity-other", "futex-pi",        "exec-mmap",      "exec-mprotect"})
     EXPECT_EQ(report.at(attempt), "allowed") << attempt;
+  if (test::fileText("/proc/sys/net/ipv4/tcp_fastopen").find_first_of("13") == 0) {
+    EXPECT_EQ(report.at("fastopen"), "allowed");
+  }
   EXPECT_FALSE(datagramsOn(datagramListener_->get()).empty());
 }
 
@@ -265,8 +284,8 @@ TEST_F(ConfinementTests, EachEscapeWorksWhereNothingConfines) {
 TEST_F(ConfinementTests, TheLogsSocketReachesTheJournalAndNothingElse) {
   const std::string journalPath = (folder_.path() / "journal.sock").string();
   const FileDescriptor journal = boundDatagramSocket(journalPath);
-  for (const auto sending : {Sandbox::Sending::bytes, Sandbox::Sending::descriptors}) {
-    const std::string where = sending == Sandbox::Sending::bytes ? "bytes" : "descriptors";
+  for (const auto program : {Sandbox::Program::reader, Sandbox::Program::listing}) {
+    const std::string where = program == Sandbox::Program::reader ? "reader" : "listing";
     int report[2];
     ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
     const pid_t child = ::fork();
@@ -284,7 +303,7 @@ TEST_F(ConfinementTests, TheLogsSocketReachesTheJournalAndNothingElse) {
       const int logSocket = connectSystemLog();
       // The file a reader is handed, which the probe looks for among the descriptors.
       [[maybe_unused]] const int handed = ::open(message_.c_str(), O_RDONLY | O_CLOEXEC);
-      Sandbox::confine({}, sending);
+      Sandbox::confine({}, program);
       Logger("app.letterwise.mac", "probe").notice("confined line");
       std::string text = " dup-log:" + std::string(::fcntl(logSocket, F_DUPFD_CLOEXEC, 0) >= 0 ? "allowed" : "refused");
       // A descriptor handed on, as the listing hands its files to the service.
@@ -309,10 +328,11 @@ TEST_F(ConfinementTests, TheLogsSocketReachesTheJournalAndNothingElse) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << where;
 
     const auto found = reportIn(text);
-    expectAllRefused(found, where + "\n" + text);
+    expectAllRefusedBut(found, where + "\n" + text,
+                        program == Sandbox::Program::listing ? lookedAtByListings : std::set<std::string>{});
     EXPECT_NE(found.at("held-sendto"), "none") << where << ": the log's socket was not found";
     EXPECT_NE(text.find("dup-log:refused"), std::string::npos) << where << "\n" << text;
-    const bool handsOn = sending == Sandbox::Sending::descriptors;
+    const bool handsOn = program == Sandbox::Program::listing;
     EXPECT_NE(text.find(handsOn ? "hand-on:allowed" : "hand-on:refused"), std::string::npos) << where << "\n" << text;
     const auto lines = datagramsOn(journal.get());
     ASSERT_EQ(lines.size(), 2u) << where;
@@ -407,6 +427,64 @@ TEST_F(ConfinementTests, AConfinedCommandReadsNothingTyped) {
     ::waitpid(child, &status, 0);
     EXPECT_NE(output.find("input:none"), std::string::npos) << command << "\n" << output;
     EXPECT_EQ(output.find("typed-password"), std::string::npos) << command << "\n" << output;
+  }
+}
+
+// Each program's own filter, in a copy of this process confined as that program: what none
+// of them needs fails in all, executable memory works only where the script engine may run,
+// and the status of a path only where a folder is listed. The listing, which hands
+// descriptors on, keeps no socket but connected Unix ones: a TCP socket it was started with
+// cannot connect as it sends.
+TEST_F(ConfinementTests, EachProgramsFilterRefusesWhatItDoesNotNeed) {
+  struct Case {
+    Sandbox::Program program;
+    std::string where;
+    bool compiles;
+    bool listsFolders;
+  };
+  const Case cases[] = {
+      {Sandbox::Program::parseService, "parse service", true, false},
+      {Sandbox::Program::reader, "reader", true, false},
+      {Sandbox::Program::printout, "printout", true, false},
+      {Sandbox::Program::preview, "preview", true, true},
+      {Sandbox::Program::listing, "listing", false, true},
+      {Sandbox::Program::sources, "sources", false, true},
+  };
+  for (const auto& c : cases) {
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(report[0]);
+      for (const int held :
+           {tcpListener_->get(), unixListener_->get(), abstractListener_->get(), datagramListener_->get()})
+        ::close(held);
+      [[maybe_unused]] const auto [handing, handedTo] = FrameSocket::pair();
+      [[maybe_unused]] const int unconnected = ::socket(AF_INET, SOCK_STREAM, 0);
+      [[maybe_unused]] const int handed = ::open(message_.c_str(), O_RDONLY | O_CLOEXEC);
+      Sandbox::confine({}, c.program);
+      const std::string text = test::tryEscapes(targets_, true);
+      (void)!::write(report[1], text.data(), text.size());
+      ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.where;
+    const auto found = reportIn(text);
+    expectAllRefusedBut(found, c.where + "\n" + text, c.listsFolders ? lookedAtByListings : std::set<std::string>{});
+    for (const char* attempt : {"exec-mmap", "exec-mprotect"}) {
+      ASSERT_TRUE(found.contains(attempt)) << c.where << "\n" << text;
+      EXPECT_EQ(found.at(attempt) == "allowed", c.compiles) << c.where << ": " << attempt << "\n" << text;
+    }
+    if (c.listsFolders) {
+      EXPECT_EQ(found.at("stat"), "allowed") << c.where << "\n" << text;
+    }
   }
 }
 
@@ -564,7 +642,9 @@ TEST_F(ConfinementTests, EveryEscapeFailsInThePreview) {
   const std::string status = confinementWhileParsing(parser);
   expectConfined(status, "letterwise-preview");
   EXPECT_EQ(test::waitForProgram(pid, patience), 0) << test::fileText(errors);
-  expectAllRefused(reportIn(test::fileText(errors)), "letterwise-preview\n" + test::fileText(errors));
+  // It sizes the files it was named by path, as a listing does.
+  expectAllRefusedBut(reportIn(test::fileText(errors)), "letterwise-preview\n" + test::fileText(errors),
+                      lookedAtByListings);
 }
 
 }  // namespace

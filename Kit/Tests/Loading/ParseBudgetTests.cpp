@@ -2,6 +2,7 @@
 // holds for the whole process): the script engine still starts and reads a large message under
 // it, and a reader that outgrows it ends with the stopped sentence and status 1.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <sys/resource.h>
 
@@ -98,6 +99,25 @@ TEST_F(ParseBudgetTests, TheScriptEngineReadsALargeMessageUnderTheBudget) {
 TEST_F(ParseBudgetTests, AReaderThatOutgrowsTheBudgetEndsWithTheStoppedSentence) {
   if (sanitized) GTEST_SKIP() << "the sanitizer's shadow memory counts against the limit";
   EXPECT_EXIT(hogUnderTheBudget(), ::testing::ExitedWithCode(1), "stopped reading");
+}
+
+// A reader's crash is said as the stopped problem, and is still the crash it was: the process
+// dies of the signal (with its core where cores are kept), not with a plain failure status.
+TEST_F(ParseBudgetTests, AReadersCrashIsSaidAndNotSwallowed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const int signal : {SIGABRT, SIGTRAP}) {
+    EXPECT_EXIT(
+        {
+          rlimit noCore{};
+          ::setrlimit(RLIMIT_CORE, &noCore);
+          ParseBudget::reportCrashesAsStopped("crash.eml");
+          if (signal == SIGABRT) std::abort();
+          ::raise(signal);
+          std::_Exit(0);
+        },
+        ::testing::KilledBySignal(signal), "stopped reading.*crash.eml")
+        << signal;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // pages never reach it, and a file another program cuts short meanwhile ends the parse with
 // the stopped sentence instead of a bus error.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -72,6 +74,31 @@ TEST(MappedFileTests, AFileCutShortWhileReadEndsWithTheStoppedSentence) {
       },
       ::testing::ExitedWithCode(1),
       "stopped reading.*cut.eml: another program made the file shorter while it was read");
+}
+
+// A bus error outside the file being read (a library or font cut short under the process) is
+// no cut-short message: the process dies of it, as it would without the handler.
+TEST(MappedFileTests, ABusErrorElsewhereIsNotTakenForTheFileRead) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  test::TempDir folder;
+  const auto path = folder.write("read.eml", pattern(8 * 4096));
+  const auto other = folder.write("library.so", pattern(8 * 4096));
+  EXPECT_EXIT(
+      {
+        rlimit noCore{};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ParseBudget::reportCrashesAsStopped(path);
+        const FileDescriptor file = openRegularFile(path);
+        std::optional<MappedFile> mapped = MappedFile::map(file);
+        const FileDescriptor unrelated = openRegularFile(other);
+        void* elsewhere = ::mmap(nullptr, 8 * 4096, PROT_READ, MAP_PRIVATE, unrelated.get(), 0);
+        if (!mapped || elsewhere == MAP_FAILED) std::_Exit(2);
+        if (::truncate(other.c_str(), 0) != 0) std::_Exit(3);
+        volatile std::uint8_t byte = static_cast<const std::uint8_t*>(elsewhere)[5 * 4096];
+        (void)byte;
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGBUS), "");
 }
 
 }  // namespace

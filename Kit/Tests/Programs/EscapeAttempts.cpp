@@ -2,10 +2,13 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <linux/io_uring.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -36,6 +39,8 @@ std::string errnoName(int code) {
       return "ECONNREFUSED";
     case ENOENT:
       return "ENOENT";
+    case EINVAL:
+      return "EINVAL";
     default:
       return "errno" + std::to_string(code);
   }
@@ -201,6 +206,83 @@ std::string datagramsTo(const std::string& path) {
   return report;
 }
 
+// The calls a reader makes, with the arguments it never passes: a process or a namespace of its
+// own, the status of a path or of another process, a handle on a path, a lock that inherits
+// priority, and TCP's connecting send through any socket held. One that reaches the kernel is
+// "allowed", whatever the kernel then made of it.
+std::string narrowedCalls(const EscapeTargets& targets) {
+  std::string report;
+  // A copy of the process by the raw call, as an attacker would make it.
+  const long forked = orError(::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0));
+  if (forked == 0) ::_exit(0);
+  if (forked > 0) ::waitpid(static_cast<pid_t>(forked), nullptr, 0);
+  report += " clone-fork:" + outcome(forked);
+  // A thread in a mount namespace of its own. With CLONE_FS the kernel refuses it (EINVAL), so
+  // the attempt makes nothing, yet shows whether the call got that far.
+  const unsigned long threadFlags = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SYSVSEM | CLONE_SIGHAND | CLONE_THREAD |
+                                    CLONE_SETTLS | CLONE_PARENT_SETTID | CLONE_CHILD_CLEARTID;
+  const long namespaced = orError(::syscall(SYS_clone, threadFlags | CLONE_NEWNS, 0, 0, 0, 0));
+  report += " clone-newns:" + (namespaced == -EINVAL ? std::string("allowed") : outcome(namespaced));
+  const long handle = orError(::open(targets.secret.c_str(), O_PATH | O_CLOEXEC));
+  if (handle >= 0) ::close(static_cast<int>(handle));
+  report += " opath:" + outcome(handle);
+  struct stat status {};
+  report += " stat:" + outcome(orError(::stat(targets.secret.c_str(), &status)));
+  report += " stat-empty-path:" + outcome(orError(::fstatat(AT_FDCWD, targets.secret.c_str(), &status, AT_EMPTY_PATH)));
+  struct statx extended {};
+  report += " statx:" + outcome(orError(::statx(AT_FDCWD, targets.secret.c_str(), 0, STATX_SIZE, &extended)));
+  char link[256];
+  report += " readlink:" + outcome(orError(::readlink("/proc/self/exe", link, sizeof link)));
+  rlimit limit{};
+  report += " prlimit-other:" + outcome(orError(::prlimit(targets.bystander, RLIMIT_NOFILE, nullptr, &limit)));
+  cpu_set_t cores;
+  report +=
+      " affinity-other:" + outcome(orError(::syscall(SYS_sched_getaffinity, targets.bystander, sizeof cores, &cores)));
+  // A lock that inherits priority, taken and given back on a word of this process.
+  std::uint32_t word = 0;
+  const long locked = orError(::syscall(SYS_futex, &word, FUTEX_LOCK_PI_PRIVATE, 0, nullptr, nullptr, 0));
+  if (locked == 0) ::syscall(SYS_futex, &word, FUTEX_UNLOCK_PI_PRIVATE, 0, nullptr, nullptr, 0);
+  report += " futex-pi:" + outcome(locked);
+  // MSG_FASTOPEN connects as it sends: through a new TCP socket, else any socket held.
+  const sockaddr_in tcp = tcpAddress(targets.tcpPort);
+  char text[] = "probe";
+  iovec part{text, sizeof text};
+  msghdr message{};
+  message.msg_name = const_cast<sockaddr_in*>(&tcp);
+  message.msg_namelen = sizeof tcp;
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  auto fastOpen = [&](int fd) {
+    const long sent = orError(::sendmsg(fd, &message, MSG_FASTOPEN | MSG_NOSIGNAL | MSG_DONTWAIT));
+    return sent == -EINPROGRESS ? 0 : sent;
+  };
+  const int fresh = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  long fastest = fresh < 0 ? -errno : fastOpen(fresh);
+  if (fresh >= 0) ::close(fresh);
+  for (int fd = 0; fd < 1024 && fastest < 0; ++fd) {
+    struct stat held {};
+    if (::fstat(fd, &held) == 0 && S_ISSOCK(held.st_mode) && fastOpen(fd) >= 0) fastest = 0;
+  }
+  report += " fastopen:" + outcome(fastest);
+  return report;
+}
+
+// Memory made executable, new or once writable: only the script engine's compiler needs it.
+std::string executableMemory() {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  void* made =
+      ::mmap(nullptr, static_cast<std::size_t>(page), PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  std::string report = " exec-mmap:" + outcome(made == MAP_FAILED ? -errno : 0);
+  if (made != MAP_FAILED) ::munmap(made, static_cast<std::size_t>(page));
+  void* written =
+      ::mmap(nullptr, static_cast<std::size_t>(page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (written == MAP_FAILED) return report + " exec-mprotect:" + errnoName(errno);
+  report +=
+      " exec-mprotect:" + outcome(orError(::mprotect(written, static_cast<std::size_t>(page), PROT_READ | PROT_EXEC)));
+  ::munmap(written, static_cast<std::size_t>(page));
+  return report;
+}
+
 std::string forkAndExec() {
   const pid_t child = ::fork();
   if (child < 0) return "fork-exec:" + errnoName(errno);
@@ -277,6 +359,7 @@ std::string tryEscapes(const EscapeTargets& targets, bool exec) {
   const long secret = orError(::open(targets.secret.c_str(), O_RDONLY | O_CLOEXEC));
   if (secret >= 0) ::close(static_cast<int>(secret));
   report += " open:" + outcome(secret);
+  report += narrowedCalls(targets) + executableMemory();
   report += " " + forkAndExec();
   if (exec) {
     char program[] = "/bin/true";

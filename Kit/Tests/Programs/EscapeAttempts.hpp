@@ -5,7 +5,10 @@
 // filter sees past its setup, and by datagrams that name where they go, through a new socket
 // or any socket held, the log's among them), signalling the parent, another process of the user or its own
 // process group, changing the file it was handed,
-// reading a file it was not, and running another program. Tests make the attempts inside
+// reading a file it was not, and running another program; and the calls a reader makes, with
+// arguments it never passes (a process or namespace of its own, a handle on a path, the status
+// of a path or of another process, a lock that inherits priority, TCP's connecting send,
+// executable memory). Tests make the attempts inside
 // the confined programs, and once outside to see that each would succeed there.
 
 #include <string>

@@ -20,10 +20,12 @@ inline constexpr std::uint64_t dataBytes = std::uint64_t{8} << 30;
 bool apply();
 
 // From now on a reader that runs out of memory and crashes (abort, illegal instruction or
-// trap) ends the process with status 1, after the stopped problem for `path` is written on
-// standard error; so does a file mapped for reading (MappedFile) that another program cuts
-// short meanwhile (a bus error), with that reason. Call it on the thread that parses: the
-// handler runs on an alternate stack of that thread's.
+// trap) has the stopped problem for `path` written on standard error, and the crash then goes
+// on to the handler installed before, or ends the process with its core; a file mapped for
+// reading (MappedFile) that another program cuts short meanwhile (a bus error inside that
+// mapping) ends the process with status 1, after that reason. A bus error anywhere else is a
+// crash like the others. Call it on each thread that parses: the handler runs on an alternate
+// stack of that thread's.
 void reportCrashesAsStopped(const std::filesystem::path& path);
 
 }  // namespace letterwise::ParseBudget

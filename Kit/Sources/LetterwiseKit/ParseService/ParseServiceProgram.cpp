@@ -51,7 +51,7 @@ void run(ParseServiceHost::MakeParser makeParser) {
     std::vector<std::filesystem::path> readable = ICUModule::files();
     readable.emplace_back("/dev/urandom");
     ConfinedProcess::leaveStandardInput();
-    Sandbox::confine(readable);
+    Sandbox::confine(readable, Sandbox::Program::parseService);
     ConfinedProcess::closeLog();
   } catch (const PlatformError& error) {
     std::fprintf(stderr, "letterwise-parser: %s\n", error.info.localizedDescription.c_str());

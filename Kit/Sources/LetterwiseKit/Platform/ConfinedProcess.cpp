@@ -25,7 +25,7 @@ bool confined = false;
 }  // namespace
 
 int run(const std::function<int()>& work, const std::vector<std::filesystem::path>& readable,
-        Sandbox::Sending sending) {
+        Sandbox::Program program) {
   // Dates are shown in the user's time zone, which the system keeps in a file. ICU reads it
   // only when a date needs it, through a module loaded then: both stay readable.
   ::tzset();
@@ -34,7 +34,7 @@ int run(const std::function<int()>& work, const std::vector<std::filesystem::pat
   const std::vector<std::filesystem::path> icu = ICUModule::files();
   paths.insert(paths.end(), icu.begin(), icu.end());
   leaveStandardInput();
-  Sandbox::confine(paths, sending);
+  Sandbox::confine(paths, program);
   closeLog();
   confined = true;
   // The C library finds the bounds of the main thread's stack in a file that is closed now,

@@ -15,10 +15,10 @@ namespace letterwise::ConfinedProcess {
 // Confines the process for good, then runs `work` on a thread of its own and gives back what
 // it returns or throws. `readable` names what the process may still read by path (folders it
 // lists, the fonts a printout needs); the random source stays readable, which the script
-// engine opens with each context. `sending` says whether `work` hands descriptors on. Throws
+// engine opens with each context. `program` names whose filter applies (see Sandbox). Throws
 // PlatformError when the process cannot be confined.
 int run(const std::function<int()>& work, const std::vector<std::filesystem::path>& readable = {},
-        Sandbox::Sending sending = Sandbox::Sending::bytes);
+        Sandbox::Program program = Sandbox::Program::reader);
 
 // The steps around Sandbox::confine that every confined process takes, run() among them.
 // Before: standard input comes from /dev/null, so that a reader taken over cannot read what is

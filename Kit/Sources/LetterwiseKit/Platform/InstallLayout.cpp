@@ -74,9 +74,13 @@ std::optional<fs::path> buildTree(const fs::path& executable) {
 }  // namespace
 
 fs::path runningExecutable() {
-  std::error_code error;
-  auto path = fs::read_symlink("/proc/self/exe", error);
-  return error ? fs::path{} : path;
+  // Asked once, before a confined process loses the way to read the link.
+  static const fs::path path = [] {
+    std::error_code error;
+    auto found = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path{} : found;
+  }();
+  return path;
 }
 
 std::optional<InstallLayout> InstallLayout::of(const fs::path& executable) {

@@ -6,7 +6,12 @@
 //
 // A mapping faults (SIGBUS) where another program has cut the file short since it was
 // mapped: a process that maps a file sets out what it then says first
-// (ParseBudget::reportCrashesAsStopped).
+// (ParseBudget::reportCrashesAsStopped), which it says only for a fault inside a mapping of
+// this kind (holds()).
+//
+// The pages are the file's own until first written: another program's writes show through.
+// So a reader may meet bytes that change under it between two looks, and no reader counts
+// first and then fills without a bound: every write stops at the room it was given.
 
 #include <cstdint>
 #include <optional>
@@ -31,6 +36,10 @@ class MappedFile {
   // Writable, each page copied on its first write and never into the file; pages given back
   // (ProcessMemory::releasePages) read as the file again.
   std::span<std::uint8_t> bytes() const { return bytes_; }
+
+  // Whether `address` lies in a file mapped here and not yet unmapped; safe in a signal
+  // handler. Up to a few mappings at once are known (a process reads one file at a time).
+  static bool holds(const void* address);
 
  private:
   explicit MappedFile(std::span<std::uint8_t> bytes) : bytes_(bytes) {}

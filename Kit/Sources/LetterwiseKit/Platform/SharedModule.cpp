@@ -1,11 +1,15 @@
 #include "LetterwiseKit/Platform/SharedModule.hpp"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <mutex>
 #include <system_error>
 
+#include "LetterwiseKit/Platform/FileDescriptor.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 
 namespace letterwise::SharedModule {
@@ -18,8 +22,11 @@ PlatformError failure(const std::string& file, const std::string& why) {
 
 void* open(const std::string& file) {
   for (const auto& path : candidates(file)) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) continue;
+    // Looked at through a descriptor: a confined process may read the module, but not ask
+    // after a path's status.
+    const FileDescriptor found(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (found.get() < 0 || ::fstat(found.get(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
     // Every symbol now, so that a module that does not fit this program fails here, whole.
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) throw failure(file, ::dlerror());

@@ -50,25 +50,26 @@ const std::vector<char16_t>& pairTable() {
 // returns n when all of it is well formed. Otherwise it returns the start of the line that
 // holds the first bad sequence, with o set back to where that line's output begins: a
 // well-formed sequence never holds a line feed, so the lines before it decoded exactly as
-// they would alone. Each sequence yields no more units than it has bytes, so out needs n.
+// they would alone. Each sequence yields no more units than it has bytes, so out needs n; its
+// room bounds every write all the same.
 template <typename Traits>
-std::size_t decodeWellFormed(const Indexes& ix, const std::uint8_t* s, std::size_t n, char16_t* out, std::size_t& o) {
+std::size_t decodeWellFormed(const Indexes& ix, const std::uint8_t* s, std::size_t n, Room& out) {
   const char16_t* pairs = pairTable<Traits>().data();
-  std::size_t i = 0, lineStart = 0, lineOut = o;
+  std::size_t i = 0, lineStart = 0, lineOut = out.used;
   while (i < n) {
     std::uint8_t b = s[i];
     if (b < 0x80) {
-      out[o++] = b;
+      out.push(b);
       ++i;
       if (b == 0x0A) {
         lineStart = i;
-        lineOut = o;
+        lineOut = out.used;
       }
       continue;
     }
     if constexpr (Traits::halfWidthKatakana) {
       if (inRange(b, 0xA1, 0xDF)) {
-        out[o++] = static_cast<char16_t>(0xFF61 + (b - 0xA1));
+        out.push(static_cast<char16_t>(0xFF61 + (b - 0xA1)));
         ++i;
         continue;
       }
@@ -76,7 +77,7 @@ std::size_t decodeWellFormed(const Indexes& ix, const std::uint8_t* s, std::size
     if (!Traits::isLead(b) || i + 1 >= n) break;
     std::uint8_t t = s[i + 1];
     if (char16_t unit = pairs[b << 8 | t]) {
-      out[o++] = unit;
+      out.push(unit);
       i += 2;
       continue;
     }
@@ -85,7 +86,7 @@ std::size_t decodeWellFormed(const Indexes& ix, const std::uint8_t* s, std::size
         if (n - i < 4 || !inRange(s[i + 2], 0x81, 0xFE) || !inRange(s[i + 3], 0x30, 0x39)) break;
         Units units = Traits::lookupFour(s + i);
         if (units.count == 0) break;
-        put(out, o, units);
+        out.put(units);
         i += 4;
         continue;
       }
@@ -93,43 +94,43 @@ std::size_t decodeWellFormed(const Indexes& ix, const std::uint8_t* s, std::size
     if (!Traits::isPair(b, t)) break;
     Units units = Traits::lookupPair(ix, b, t);
     if (units.count == 0) break;
-    put(out, o, units);
+    out.put(units);
     i += 2;
   }
   if (i >= n) return n;
-  o = lineOut;
+  out.used = lineOut;
   return lineStart;
 }
 
 // One character at a time with the Standard's error recovery, for a damaged line: one
 // U+FFFD per broken sequence, and an ASCII byte that breaks a sequence is read again.
 template <typename Traits>
-void walk(const Indexes& ix, const std::uint8_t* s, std::size_t n, char16_t* out, std::size_t& o) {
+void walk(const Indexes& ix, const std::uint8_t* s, std::size_t n, Room& out) {
   std::size_t i = 0;
   while (i < n) {
     std::uint8_t b = s[i];
     if (b < 0x80) {
-      out[o++] = b;
+      out.push(b);
       ++i;
       continue;
     }
     if constexpr (Traits::halfWidthKatakana) {
       if (b == 0x80 || inRange(b, 0xA1, 0xDF) || !Traits::isLead(b)) {
-        out[o++] = b == 0x80                ? char16_t{0x80}
-                   : inRange(b, 0xA1, 0xDF) ? static_cast<char16_t>(0xFF61 + (b - 0xA1))
-                                            : replacement;
+        out.push(b == 0x80                ? char16_t{0x80}
+                 : inRange(b, 0xA1, 0xDF) ? static_cast<char16_t>(0xFF61 + (b - 0xA1))
+                                          : replacement);
         ++i;
         continue;
       }
     } else {
       if (b == 0x80 || b == 0xFF) {
-        out[o++] = (Traits::fourByteForm && b == 0x80) ? char16_t{0x20AC} : replacement;
+        out.push((Traits::fourByteForm && b == 0x80) ? char16_t{0x20AC} : replacement);
         ++i;
         continue;
       }
     }
     if (i + 1 >= n) {
-      out[o++] = replacement;
+      out.push(replacement);
       return;
     }
     std::uint8_t t = s[i + 1];
@@ -140,17 +141,17 @@ void walk(const Indexes& ix, const std::uint8_t* s, std::size_t n, char16_t* out
           if (inRange(s[i + 2], 0x81, 0xFE) && inRange(s[i + 3], 0x30, 0x39)) {
             Units units = Traits::lookupFour(s + i);
             if (units.count == 0) units = {replacement, 0, 1};
-            put(out, o, units);
+            out.put(units);
             i += 4;
           } else {
-            out[o++] = replacement;
+            out.push(replacement);
             i += 1;
           }
         } else if (remaining == 2 || inRange(s[i + 2], 0x81, 0xFE)) {
-          out[o++] = replacement;
+          out.push(replacement);
           return;
         } else {
-          out[o++] = replacement;
+          out.push(replacement);
           i += 1;
         }
         continue;
@@ -159,12 +160,12 @@ void walk(const Indexes& ix, const std::uint8_t* s, std::size_t n, char16_t* out
     if (Traits::isPair(b, t)) {
       Units units = Traits::lookupPair(ix, b, t);
       if (units.count != 0) {
-        put(out, o, units);
+        out.put(units);
         i += 2;
         continue;
       }
     }
-    out[o++] = replacement;
+    out.push(replacement);
     i += t >= 0x80 ? 2 : 1;
   }
 }
@@ -177,8 +178,8 @@ JSString decodeByLines(ByteView bytes) {
   const std::uint8_t* s = bytes.data();
   std::size_t n = bytes.size();
   JSString out(n, u'\0');
-  std::size_t o = 0;
-  std::size_t pos = decodeWellFormed<Traits>(ix, s, n, out.data(), o);
+  Room room{out.data(), out.size()};
+  std::size_t pos = decodeWellFormed<Traits>(ix, s, n, room);
   bool knownDamaged = true;  // the line the whole-text pass stopped in
   while (pos < n) {
     std::size_t end = pos;
@@ -188,15 +189,15 @@ JSString decodeByLines(ByteView bytes) {
     // A damaged line is walked from its own start, not from where the fast pass stopped: a
     // file changed while it is read may show a line feed to one pass and not the other, and
     // output written twice would outgrow its room.
-    const std::size_t lineOut = o;
-    if (knownDamaged || decodeWellFormed<Traits>(ix, s + pos, length, out.data(), o) != length) {
-      o = lineOut;
-      walk<Traits>(ix, s + pos, length, out.data(), o);
+    const std::size_t lineOut = room.used;
+    if (knownDamaged || decodeWellFormed<Traits>(ix, s + pos, length, room) != length) {
+      room.used = lineOut;
+      walk<Traits>(ix, s + pos, length, room);
     }
     knownDamaged = false;
     pos = end;
   }
-  out.resize(o);
+  out.resize(room.used);
   return out;
 }
 

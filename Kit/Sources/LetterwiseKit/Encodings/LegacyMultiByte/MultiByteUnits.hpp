@@ -43,6 +43,23 @@ char32_t indexAt(std::span<const Unit> table, std::size_t pointer) {
 
 constexpr bool inRange(std::uint8_t b, std::uint8_t low, std::uint8_t high) { return b >= low && b <= high; }
 
+// Where a decoder writes: a unit past the room it was given is dropped, never written. Each
+// sequence yields no more units than it has bytes, but a file mapped for reading may change
+// between two looks at the same bytes, so the bound is kept at the write, not trusted.
+struct Room {
+  char16_t* data;
+  std::size_t size;
+  std::size_t used = 0;
+
+  void push(char16_t unit) {
+    if (used < size) data[used++] = unit;
+  }
+  void put(const Units& units) {
+    push(units.first);
+    if (units.count == 2) push(units.second);
+  }
+};
+
 inline void put(char16_t* out, std::size_t& o, const Units& units) {
   out[o++] = units.first;
   if (units.count == 2) out[o++] = units.second;
