@@ -193,6 +193,44 @@ function walkAttachments(list, parentId, depth, state, warnings, take, codepage)
   }
 }
 
+const asciiLower = (text) => text.replace(/[A-Z]/g, (letter) => String.fromCharCode(letter.charCodeAt(0) + 32));
+
+// A content id as references are compared: ASCII letters folded and ASCII percent escapes undone.
+function contentIdKey(id) {
+  return asciiLower(
+    id.replace(/%([0-9A-Fa-f]{2})/g, (escape, hex) => {
+      const value = parseInt(hex, 16);
+      return value < 0x80 ? String.fromCharCode(value) : escape;
+    }),
+  );
+}
+
+const endsReference = new Set([' ', '\t', '\r', '\n', '\f', '"', "'", '(', ')', '>']);
+
+// Every content id that a "cid:" reference in the HTML names, as keys; one pass over the body.
+function referencedContentIds(html) {
+  const keys = new Set();
+  if (typeof html !== 'string') return keys;
+  let i = 0;
+  while (i + 4 <= html.length) {
+    if (
+      (html.charCodeAt(i) | 0x20) !== 0x63 ||
+      (html.charCodeAt(i + 1) | 0x20) !== 0x69 ||
+      (html.charCodeAt(i + 2) | 0x20) !== 0x64 ||
+      html[i + 3] !== ':'
+    ) {
+      i++;
+      continue;
+    }
+    let end = i + 4;
+    while (end < html.length && !endsReference.has(html[end])) end++;
+    const id = cleanContentId(html.slice(i + 4, end));
+    if (id) keys.add(contentIdKey(id));
+    i = end;
+  }
+  return keys;
+}
+
 // Small attachments' bytes are gathered into shared buffers of this size: the host takes the
 // bytes of each buffer it is handed one by one, and a file of thousands of small attachments
 // would otherwise hand it thousands. A larger attachment keeps its own.
@@ -253,10 +291,13 @@ export function parseOutlook(bytes) {
   const attachmentNames = [];
   const attachments = [];
   const gathered = bytesGatherer();
+  // Outlook gives ordinary attachments, embedded messages among them, content ids too: an
+  // attachment with one is part of the body only when the body shows it.
+  const referenced = referencedContentIds(html);
   walkAttachments(info.attachments, 'msg-0', 0, { next: 0 }, warnings, (attachment, filename) => {
     const contentId = cleanContentId(nonEmpty(attachment.pidContentId));
     const flags = Number(rawProperty(attachment, '3714')) | 0;
-    const inline = contentId !== undefined || (flags & 4) !== 0;
+    const inline = contentId ? referenced.has(contentIdKey(contentId)) : (flags & 4) !== 0;
     let content;
     try {
       content = reader.getAttachment(attachment).content;

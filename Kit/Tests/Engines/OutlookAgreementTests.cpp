@@ -1,5 +1,5 @@
 // Outlook files whose parties, times and property types are unusual, read by both engines:
-// each gives the same sender, date and warnings as the other.
+// each gives the same sender, date, attachments and warnings as the other.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "Support/CompressedRtfWriter.hpp"
 #include "Support/MsgBuilder.hpp"
+#include "Support/TestPaths.hpp"
 
 namespace letterwise {
 namespace {
@@ -227,6 +228,78 @@ TEST(OutlookAgreementTests, AttachmentsThatShareOneSectorChainAreReadAlikeAsFarA
           EXPECT_EQ(attachment.content[0], 'a');
         }
       }
+    }
+  }
+}
+
+TEST(OutlookAgreementTests, AnAttachmentWithAContentIdIsHiddenOnlyWhenABodyShowsIt) {
+  struct Case {
+    std::string what;
+    std::function<void(test::MsgPart& message, test::MsgPart& attachment)> shape;
+    std::vector<std::string> listed;
+    bool inlineInEvidence;
+  };
+  const auto html = [](const std::string& body) {
+    return [body](test::MsgPart& message, test::MsgPart&) { message.binary(0x1013, test::bytesOf(body)); };
+  };
+  const auto withId = [](auto body) {
+    return [body](test::MsgPart& message, test::MsgPart& attachment) {
+      body(message, attachment);
+      attachment.unicode(0x3712, "<Logo@Corp.example>");
+    };
+  };
+  const std::vector<Case> cases{
+      {"named by the HTML", withId(html("<p><img src=\"CID:logo@corp.EXAMPLE\"></p>")), {"notes.txt"}, true},
+      {"named by the HTML made from the RTF",
+       withId([](test::MsgPart& message, test::MsgPart&) {
+         const std::string rtf = "{\\rtf1\\ansi\\fromhtml1 {\\*\\htmltag64 <img src=\"cid:logo@corp.example\">}}";
+         message.binary(0x1009, test::compressRtfLiterally(test::bytesOf(rtf)));
+       }),
+       {"notes.txt"},
+       true},
+      // Another id that only starts like it names something else.
+      {"not named", withId(html("<p><img src=\"cid:logo@corp.example.net\"> no picture</p>")),
+       {"logo.png", "notes.txt"}, false},
+      {"not named, flagged as shown in the body",
+       withId([&](test::MsgPart& message, test::MsgPart& attachment) {
+         html("<p>Hi</p>")(message, attachment);
+         attachment.int32(0x3714, 4);
+       }),
+       {"logo.png", "notes.txt"}, false},
+      // Outlook gives an attached message a content id of its own.
+      {"an embedded message",
+       withId([&](test::MsgPart& message, test::MsgPart& attachment) {
+         html("<p>See the attached message.</p>")(message, attachment);
+         test::MsgPart inner;
+         inner.unicode(0x0037, "Original").unicode(0x1000, "The original.");
+         attachment = test::MsgPart{};
+         attachment.unicode(0x3707, "Original.msg").embed(inner);
+       }),
+       {"Original.msg", "notes.txt"}, false},
+      {"no content id, flagged as shown in the body",
+       [&](test::MsgPart& message, test::MsgPart& attachment) {
+         html("<p>Hi</p>")(message, attachment);
+         attachment.int32(0x3714, 4);
+       },
+       {"notes.txt"}, true},
+  };
+  for (const Case& c : cases) {
+    test::MsgPart message;
+    message.unicode(0x0037, "Pictures").unicode(0x1000, "See the logo.");
+    test::MsgPart picture;
+    picture.unicode(0x3707, "logo.png").binary(0x3701, Bytes{0x89, 'P', 'N', 'G'});
+    c.shape(message, picture);
+    test::MsgPart notes;
+    notes.unicode(0x3707, "notes.txt").binary(0x3701, test::bytesOf("n"));
+    message.attachments = {picture, notes};
+    const Bytes file = test::buildMsg(message);
+    for (const std::string& name : engineNames) {
+      SCOPED_TRACE(c.what + " / " + name);
+      const ParsedMessage parsed = engine(name).parse(file, "m.msg", MailFormat::msg);
+      EXPECT_EQ(parsed.attachmentNames, c.listed);
+      if (!parsed.evidence) continue;
+      ASSERT_EQ(parsed.evidence->attachments.size(), 2u);
+      EXPECT_EQ(parsed.evidence->attachments[0].inline_, c.inlineInEvidence);
     }
   }
 }

@@ -307,7 +307,7 @@ Bytes outlookFixture() {
       .unicode(0x0C1F, "ann@example.com")
       .unicode(0x0C1E, "SMTP")
       .unicode(0x1000, "Plain body")
-      .binary(0x1013, bytesOf("<p>HTML body</p>"))
+      .binary(0x1013, bytesOf("<p>HTML body</p><img src=\"cid:logo@x\">"))
       .unicode(0x007D,
                "Received: from mx.example.com\r\nReply-To: r@example.org\r\n"
                "Message-ID: <msg-1@example.com>\r\nX-Mailer: Test\r\n\r\n")
@@ -341,7 +341,7 @@ TEST(ParserScriptTests, ReadsAnOutlookMessageWithEvidence) {
   ASSERT_TRUE(message.date);
   EXPECT_EQ(message.date->secondsSince1970, 1705312800);
   EXPECT_EQ(message.text, "Plain body");
-  EXPECT_EQ(message.html, "<p>HTML body</p>");
+  EXPECT_EQ(message.html, "<p>HTML body</p><img src=\"cid:logo@x\">");
   EXPECT_THAT(message.attachmentNames, ElementsAre("report.pdf"));
   ASSERT_TRUE(message.evidence);
   std::vector<std::string> keys;

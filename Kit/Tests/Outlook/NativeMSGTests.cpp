@@ -96,6 +96,7 @@ TEST(NativeMSGTests, AttachmentNumberingAcrossInlineAndUnnamed) {
   MsgPart flagged = fileAttachment({});
   flagged.int32(0x3714, 4);
   MsgPart message;
+  message.binary(0x1013, bytesOf("<img src=\"cid:logo@x\">"));
   message.attachments = {inlinePicture, fileAttachment({}), fileAttachment("a.txt"), fileAttachment("gone.txt", false),
                          flagged, fileAttachment({})};
   ParsedMessage parsed = parse(message);

@@ -37,6 +37,9 @@ struct Address {
 struct Attachment {
   JSString filename;
   bool inline_ = false;
+  // Without surrounding angle brackets, spaces and tabs; nothing when none is left.
+  std::optional<JSString> contentId;
+  bool flaggedInline = false;
 };
 
 struct Message {
@@ -171,6 +174,69 @@ void readBodies(Context& context, const Bag& bag, const std::string& id, Message
   if ((!message.text || message.text->empty()) && !result.text.empty()) message.text = result.text;
 }
 
+char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+bool strippedFromContentId(char16_t c) { return c == u'<' || c == u'>' || c == u' ' || c == u'\t'; }
+
+std::optional<JSString> cleanContentId(const std::optional<JSString>& raw) {
+  if (!raw) return std::nullopt;
+  std::size_t start = 0, end = raw->size();
+  while (start < end && strippedFromContentId((*raw)[start])) ++start;
+  while (end > start && strippedFromContentId((*raw)[end - 1])) --end;
+  if (start == end) return std::nullopt;
+  return raw->substr(start, end - start);
+}
+
+int hexValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// A content id as references are compared: ASCII letters folded and ASCII percent escapes undone.
+JSString contentIdKey(JSStringView id) {
+  JSString key;
+  key.reserve(id.size());
+  for (std::size_t i = 0; i < id.size(); ++i) {
+    if (id[i] == u'%' && i + 2 < id.size() && hexValue(id[i + 1]) >= 0 && hexValue(id[i + 2]) >= 0) {
+      const int value = hexValue(id[i + 1]) * 16 + hexValue(id[i + 2]);
+      if (value < 0x80) {
+        key.push_back(asciiLower(static_cast<char16_t>(value)));
+        i += 2;
+        continue;
+      }
+    }
+    key.push_back(asciiLower(id[i]));
+  }
+  return key;
+}
+
+bool endsReference(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'"' || c == u'\'' ||
+         c == u'(' || c == u')' || c == u'>';
+}
+
+// Every content id that a "cid:" reference in the HTML names, as keys; one pass over the body.
+std::set<JSString> referencedContentIds(const std::optional<JSString>& html) {
+  std::set<JSString> keys;
+  if (!html) return keys;
+  const JSString& text = *html;
+  std::size_t i = 0;
+  while (i + 4 <= text.size()) {
+    if (asciiLower(text[i]) != u'c' || asciiLower(text[i + 1]) != u'i' || asciiLower(text[i + 2]) != u'd' ||
+        text[i + 3] != u':') {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 4;
+    while (end < text.size() && !endsReference(text[end])) ++end;
+    if (auto id = cleanContentId(JSString(text.substr(i + 4, end - i - 4)))) keys.insert(contentIdKey(*id));
+    i = end;
+  }
+  return keys;
+}
+
 JSString sanitizeFilename(JSStringView name) {
   JSString out(name);
   for (char16_t& unit : out)
@@ -223,9 +289,9 @@ std::optional<Attachment> buildEmbedded(Context& context, int storage, double co
   for (int child : childStorages(context.cfb, *messageStorage, attachPrefix))
     buildAttachment(context, child, bag.codePage, id);
   --context.depth;
-  if (name) return Attachment{*name, false};
+  if (name) return Attachment{*name, false, std::nullopt, false};
   JSString stem = sanitizeFilename(embedded.subject);
-  return Attachment{(stem.empty() ? JSString(u"message") : stem) + u".msg", false};
+  return Attachment{(stem.empty() ? JSString(u"message") : stem) + u".msg", false, std::nullopt, false};
 }
 
 std::optional<Attachment> buildAttachment(Context& context, int storage, double codePage, const std::string& parentId) {
@@ -238,13 +304,17 @@ std::optional<Attachment> buildAttachment(Context& context, int storage, double 
   auto name = bag.getNonEmptyString(Id::attachLongFilename);
   if (!name) name = bag.getNonEmptyString(Id::attachFilename);
   if (!name) name = bag.getNonEmptyString(Id::displayName);
-  const bool isInline = contentId.has_value() || (flags & 4);
+  const std::optional<JSString> cleanId = cleanContentId(contentId);
+  const bool flaggedInline = (flags & 4) != 0;
 
   // A message storage makes an embedded message whatever the attachment method says: the
   // method is one number in a property list that may be damaged, the storage is the message.
   if (method == 5.0 || embeddedStorage(context.cfb, storage)) {
     auto attachment = buildEmbedded(context, storage, codePage, parentId, id, name);
-    if (attachment) attachment->inline_ = isInline;
+    if (attachment) {
+      attachment->contentId = cleanId;
+      attachment->flaggedInline = flaggedInline;
+    }
     return attachment;
   }
   const Prop* data = bag.find(Id::attachData);
@@ -253,7 +323,7 @@ std::optional<Attachment> buildAttachment(Context& context, int storage, double 
     context.warnings.add(parentId, "attachment \"" + shown + "\" has no data; skipped");
     return std::nullopt;
   }
-  return Attachment{name ? *name : utf8ToUtf16("attachment-" + std::to_string(number)), isInline};
+  return Attachment{name ? *name : utf8ToUtf16("attachment-" + std::to_string(number)), false, cleanId, flaggedInline};
 }
 
 std::optional<MailAddress> toMailAddress(const std::optional<Address>& address) {
@@ -274,8 +344,15 @@ ParsedMessage assemble(const Message& message, std::vector<std::string> warnings
   if (message.date && MessageDate::isShowable(*message.date)) parsed.date = Date::fromMilliseconds(*message.date);
   if (message.html) parsed.html = utf16ToUtf8(*message.html);
   if (message.text) parsed.text = utf16ToUtf8(*message.text);
-  for (const Attachment& attachment : message.attachments)
-    if (!attachment.inline_) parsed.attachmentNames.push_back(utf16ToUtf8(attachment.filename));
+  // Outlook gives ordinary attachments, embedded messages among them, content ids too: an
+  // attachment with one is part of the body only when the body shows it.
+  const std::set<JSString> referenced = referencedContentIds(message.html);
+  for (const Attachment& attachment : message.attachments) {
+    const bool isInline = attachment.inline_ || (attachment.contentId
+                                                     ? referenced.count(contentIdKey(*attachment.contentId)) > 0
+                                                     : attachment.flaggedInline);
+    if (!isInline) parsed.attachmentNames.push_back(utf16ToUtf8(attachment.filename));
+  }
   parsed.warnings = std::move(warnings);
   return parsed;
 }
@@ -435,7 +512,7 @@ Counted summarizeCounting(ByteView file, std::int64_t bodyPrefix) {
     if (!name) name = attachment.getNonEmptyString(Id::attachFilename);
     if (!name) name = attachment.getNonEmptyString(Id::displayName);
     message.attachments.push_back(
-        Attachment{name ? *name : utf8ToUtf16("attachment-" + std::to_string(message.attachments.size())), false});
+        Attachment{name ? *name : utf8ToUtf16("attachment-" + std::to_string(message.attachments.size())), false, std::nullopt, false});
   }
   return Counted{assemble(message, finishedWarnings(context)), context.streamBytesRead};
 }
