@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -76,6 +77,15 @@ TEST(MappedFileTests, AFileCutShortWhileReadEndsWithTheStoppedSentence) {
       "stopped reading.*cut.eml: another program made the file shorter while it was read");
 }
 
+// The handler before ours is the default, which dies of the signal; under AddressSanitizer it
+// is the sanitizer's, which reports the fault and aborts.
+bool diedOfTheBusError(int status) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) return true;
+#endif
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS;
+}
+
 // A bus error outside the file being read (a library or font cut short under the process) is
 // no cut-short message: the process dies of it, as it would without the handler.
 TEST(MappedFileTests, ABusErrorElsewhereIsNotTakenForTheFileRead) {
@@ -98,7 +108,7 @@ TEST(MappedFileTests, ABusErrorElsewhereIsNotTakenForTheFileRead) {
         (void)byte;
         std::_Exit(0);
       },
-      ::testing::KilledBySignal(SIGBUS), "");
+      diedOfTheBusError, "");
 }
 
 }  // namespace
