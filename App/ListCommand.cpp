@@ -94,8 +94,10 @@ std::unique_ptr<ParseTransport> serviceTransport(MainQueue& mainQueue,
                                                  const std::shared_ptr<ParseServiceBroker>& broker) {
   const std::string name(ParseServiceInterface::serviceName);
   return std::make_unique<XPCParseTransport>(mainQueue, name, [broker, name] {
-    return std::make_shared<ServiceConnection>(
+    auto connection = std::make_shared<ServiceConnection>(
         name, [broker](bool previousEnded) { return broker->connect(previousEnded); }, broker->offersService());
+    connection->setAbandonHandler([broker] { broker->kill(); });
+    return connection;
   });
 }
 

@@ -8,13 +8,18 @@
 // "Probe-Forge: printout" makes it do what a reader taken over in the export's printing child
 // could: write something other than a PDF into every file it may write, claim two billion
 // pages on every pipe it holds, and end as if all went well. "Probe-Input" answers with what
-// reading standard input gave.
+// reading standard input gave. "Probe-Ignore-Signals" sets aside every signal a parent could
+// send politely before it pauses. "Probe-Read-Descriptor: N" answers with what reading
+// descriptor N gave ("descriptor:" and the bytes, or the error's number).
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 #include <chrono>
 #include <ctime>
@@ -73,6 +78,18 @@ class ProbeEngine : public MessageParsing {
       ParsedMessage message;
       message.subject = got < 0 ? "input:refused" : got == 0 ? "input:none" : "input:" + std::string(typed, got);
       return message;
+    }
+    if (asks(data, "Probe-Read-Descriptor: ")) {
+      const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+      const int fd = std::atoi(std::string(text.substr(text.find("Probe-Read-Descriptor: ") + 23, 8)).c_str());
+      char held[256];
+      const ssize_t got = ::pread(fd, held, sizeof held, 0);
+      ParsedMessage message;
+      message.subject = got < 0 ? "descriptor:errno-" + std::to_string(errno) : "descriptor:" + std::string(held, got);
+      return message;
+    }
+    if (asks(data, "Probe-Ignore-Signals")) {
+      for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGUSR1, SIGUSR2}) ::signal(signal, SIG_IGN);
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(pauseOf(data)));
     const test::EscapeTargets targets = test::EscapeTargets::of(data);

@@ -1,5 +1,7 @@
 #include "LetterwiseKit/ParseService/ParseServiceBroker.hpp"
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,9 +14,11 @@
 namespace letterwise {
 namespace {
 
-// A request is one byte, whether the previous connection was ended by the service; the answer
-// is the connection's socket, or the launcher's failure as its code, a line feed and its
-// sentence.
+constexpr std::uint8_t killRequest = 2;
+
+// A request is one byte: 0 or 1 for a connection, whether the previous one was ended by the
+// service; the answer is the connection's socket, or the launcher's failure as its code, a line
+// feed and its sentence. 2 kills the running service, without an answer.
 [[noreturn]] void serve(FrameSocket channel, const std::shared_ptr<ParseServiceLauncher>& launcher) {
   for (;;) {
     std::optional<FrameSocket::Frame> request;
@@ -24,6 +28,10 @@ namespace {
     }
     if (!request || request->payload.size() != 1) break;
     for (int fd : request->descriptors) ::close(fd);
+    if (request->payload.front() == killRequest) {
+      launcher->kill();
+      continue;
+    }
     try {
       FrameSocket connection = launcher->connect(request->payload.front() != 0);
       channel.send({}, {connection.fd()});
@@ -36,7 +44,8 @@ namespace {
       }
     }
   }
-  // The services it started end as their control channels close with this process.
+  // Its services end with it, whatever they do with their control channels closing.
+  launcher->kill();
   std::fflush(nullptr);
   ::_exit(0);
 }
@@ -51,13 +60,25 @@ PlatformError brokerGone() {
 ParseServiceBroker::ParseServiceBroker(std::shared_ptr<ParseServiceLauncher> launcher)
     : offersService_(launcher && launcher->executable().has_value()) {
   auto [ours, theirs] = FrameSocket::pair();
+  const pid_t parent = ::getpid();
   const pid_t broker = ::fork();
   if (broker < 0) throw PlatformError::posix(errno);
   if (broker == 0) {
+    // It starts programs for the one that forked it and has no reason to outlive it.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(0);
     ::close(ours.release());
     serve(std::move(theirs), launcher);
   }
   channel_ = std::move(ours);
+}
+
+void ParseServiceBroker::kill() {
+  std::lock_guard lock(asking_);
+  try {
+    channel_.send(Bytes{killRequest});
+  } catch (const PlatformError&) {
+    // The broker is gone, and its services with it.
+  }
 }
 
 FrameSocket ParseServiceBroker::connect(bool previousEnded) {

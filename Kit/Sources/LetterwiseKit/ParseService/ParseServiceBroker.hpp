@@ -4,7 +4,8 @@
 // service, started on its first request and again after a file stops it. The broker is a
 // process of its own, forked before the confinement, that keeps the launcher: the confined
 // program asks it for each new connection, and it starts the service as the launcher does.
-// It can be asked for nothing else, and it ends when the program's end of it closes.
+// It can be asked for nothing else but to kill the service, and it ends, with the services it
+// started, when the program's end of it closes or the program ends.
 
 #include <sys/types.h>
 
@@ -27,6 +28,9 @@ class ParseServiceBroker {
   // A new connection to the service, as ParseServiceLauncher::connect gives it; throws
   // PlatformError with the launcher's sentence, or when the broker is gone.
   FrameSocket connect(bool previousEnded = false);
+
+  // Has the running service killed, as ParseServiceLauncher::kill does; without an answer.
+  void kill();
 
   bool offersService() const { return offersService_; }
 

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -86,6 +87,12 @@ void ParseServiceLauncher::stop() {
   running_.reset();
 }
 
+void ParseServiceLauncher::kill() {
+  std::lock_guard lock(spawnLock_);
+  if (running_ && running_->pidfd >= 0) ::syscall(SYS_pidfd_send_signal, running_->pidfd, SIGKILL, nullptr, 0);
+  running_.reset();
+}
+
 std::vector<std::filesystem::path> ParseServiceLauncher::candidates(const std::filesystem::path& running) {
   std::vector<std::filesystem::path> places;
   if (running.empty()) return places;
@@ -120,30 +127,71 @@ void ParseServiceLauncher::spawn() {
   }
   // Its output is no part of the application's: nothing on 0 and 1, and its lines relayed.
   ChildOutput output;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, output.nullDescriptor(), STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, output.nullDescriptor(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, output.errorDescriptor(), STDERR_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, theirs.fd(), controlDescriptor);
-  // The service starts with no signal blocked and every signal at its default, whatever the
-  // thread that starts it had set: its parser relies on signals of its own.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigset_t all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   std::string path = executable_->string();
   char* arguments[] = {path.data(), nullptr};
+  const pid_t parent = ::getpid();
+  const int controlEnd = theirs.fd();
+
+  auto process = std::make_shared<Process>();
+  {
+    std::lock_guard lock(state_->mutex);
+    ++state_->launches;
+    ++state_->running;
+  }
+  // The kernel sends a child its parent-death signal when the thread that forked it ends, not
+  // the process: the thread that waits for the service starts it, and ends only once it has.
+  std::promise<pid_t> started;
+  std::future<pid_t> startedPid = started.get_future();
+  std::thread([state = state_, exited = process->exited, started = std::move(started), &output, &path, &arguments,
+               parent, controlEnd]() mutable {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      // Only calls that are safe between fork and exec in a process with threads. A service
+      // taken over that ignores every other signal still ends with whoever started it.
+      if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+      if (!output.placeInChild() || ::dup2(controlEnd, controlDescriptor) != controlDescriptor) ::_exit(127);
+      // Whatever else this process holds without close-on-exec (a library's descriptor) stays
+      // here; the program closes the rest itself as it starts, on kernels without this call.
+      ::close_range(controlDescriptor + 1, ~0U, CLOSE_RANGE_CLOEXEC);
+      // The service starts with no signal blocked and every signal at its default, whatever
+      // the thread that starts it had set: its parser relies on signals of its own.
+      struct sigaction defaults {};
+      defaults.sa_handler = SIG_DFL;
+      for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &defaults, nullptr);
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      ::execve(path.c_str(), arguments, environ);
+      ::_exit(127);
+    }
+    const int forkError = errno;
+    // Past this line the spawning thread's locals (but the promise, ours) are not to be touched.
+    if (pid < 0) {
+      started.set_exception(std::make_exception_ptr(PlatformError::posix(forkError)));
+    } else {
+      started.set_value(pid);
+    }
+    int waited = 0;
+    pid_t done = -1;
+    while (pid > 0) {
+      done = ::waitpid(pid, &waited, 0);
+      if (done >= 0 || errno != EINTR) break;
+    }
+    {
+      std::lock_guard lock(state->mutex);
+      state->lastExitStatus = pid > 0 && done == pid ? statusOf(waited) : -1;
+      --state->running;
+      // Under the mutex, so that a launcher waiting for this end cannot miss it.
+      exited->store(true);
+    }
+    state->ended.notify_all();
+  }).detach();
   pid_t pid = -1;
-  int result = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, arguments, environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (result != 0) throw cannotStart(PlatformError::posix(result).info.localizedDescription);
+  try {
+    pid = startedPid.get();
+  } catch (const PlatformError& error) {
+    throw cannotStart(error.info.localizedDescription);
+  }
   // The process owns its end now; ours alone keeps the channel open, so its end is seen.
   theirs = FrameSocket(-1);
   // What it says once confined, having no log of its own then, is logged here.
@@ -153,30 +201,9 @@ void ParseServiceLauncher::spawn() {
   });
   output.detach();
 
-  auto process = std::make_shared<Process>();
   process->pid = pid;
   process->pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   process->control = std::move(ours);
-  {
-    std::lock_guard lock(state_->mutex);
-    ++state_->launches;
-    ++state_->running;
-  }
-  std::thread([state = state_, exited = process->exited, pid] {
-    int waited = 0;
-    pid_t done;
-    do {
-      done = ::waitpid(pid, &waited, 0);
-    } while (done < 0 && errno == EINTR);
-    {
-      std::lock_guard lock(state->mutex);
-      state->lastExitStatus = done == pid ? statusOf(waited) : -1;
-      --state->running;
-      // Under the mutex, so that a launcher waiting for this end cannot miss it.
-      exited->store(true);
-    }
-    state->ended.notify_all();
-  }).detach();
   awaitReady(*process);
   running_ = std::move(process);
 }

@@ -5,8 +5,8 @@
 // and no other local process can reach the service or pose as it. Each connection is a new
 // socket pair whose far end travels to the service over the control channel. One service
 // process serves every connection of the launcher; when it ends, the next connection starts
-// a new one. Closing the control channel (the launcher going, or this process ending) ends
-// the service.
+// a new one. Closing the control channel (the launcher going) ends the service; the kernel
+// kills it when this process ends, however it ends.
 
 #include <filesystem>
 #include <memory>
@@ -57,6 +57,10 @@ class ParseServiceLauncher {
   // does the same.
   void stop();
   static constexpr double stopSeconds = 2;
+  // Kills the running service at once: a request it holds was given up on, and a service held
+  // up in it (a reader taken over) would otherwise go on until its own watchdog ends it. The
+  // next connection starts a new one.
+  void kill();
 
   // How many service processes were started, and the exit status of the last that ended (its
   // exit code, or 128 plus the signal that ended it); absent while none has ended.

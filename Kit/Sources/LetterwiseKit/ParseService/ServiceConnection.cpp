@@ -77,8 +77,10 @@ std::shared_ptr<ServiceConnection> ServiceConnection::toService(const std::strin
 std::shared_ptr<ServiceConnection> ServiceConnection::through(std::shared_ptr<ParseServiceLauncher> launcher,
                                                               const std::string& serviceName) {
   bool found = launcher && launcher->executable().has_value();
-  return std::make_shared<ServiceConnection>(
+  auto connection = std::make_shared<ServiceConnection>(
       serviceName, [launcher](bool previousEnded) { return launcher->connect(previousEnded); }, found);
+  if (launcher) connection->setAbandonHandler([launcher] { launcher->kill(); });
+  return connection;
 }
 
 PlatformErrorInfo ServiceConnection::error(long code, const std::string& why) const {
@@ -88,6 +90,11 @@ PlatformErrorInfo ServiceConnection::error(long code, const std::string& why) co
 void ServiceConnection::setInvalidationHandler(std::function<void()> handler) {
   std::lock_guard lock(mutex_);
   invalidationHandler_ = std::move(handler);
+}
+
+void ServiceConnection::setAbandonHandler(std::function<void()> handler) {
+  std::lock_guard lock(mutex_);
+  abandonHandler_ = std::move(handler);
 }
 
 void ServiceConnection::runInvalidationHandler() {
@@ -182,18 +189,37 @@ void ServiceConnection::perform(Bytes request, const std::vector<int>& files, Re
   });
 }
 
-void ServiceConnection::invalidate() {
+void ServiceConnection::invalidate() { end(false); }
+
+void ServiceConnection::giveUp() { end(true); }
+
+void ServiceConnection::end(bool givenUp) {
   invalidated_ = true;
   std::shared_ptr<Link> link;
   {
     std::lock_guard lock(mutex_);
     link = link_;
   }
+  bool abandoned = false;
   if (link) {
+    {
+      std::lock_guard lock(link->mutex);
+      abandoned = givenUp && !link->dead && !link->waiting.empty();
+    }
     link->invalidated = true;
     link->socket.shutdown();
   }
-  queue_.async([self = shared_from_this()] { self->runInvalidationHandler(); });
+  queue_.async([self = shared_from_this(), abandoned] {
+    if (abandoned) {
+      std::function<void()> abandon;
+      {
+        std::lock_guard lock(self->mutex_);
+        abandon = self->abandonHandler_;
+      }
+      if (abandon) abandon();
+    }
+    self->runInvalidationHandler();
+  });
 }
 
 }  // namespace letterwise

@@ -53,6 +53,9 @@ class ServiceConnection : public std::enable_shared_from_this<ServiceConnection>
 
   // Runs once, on a thread of the connection, after the connection is invalidated.
   void setInvalidationHandler(std::function<void()> handler);
+  // Runs on a thread of the connection when it is given up on (giveUp) while requests still
+  // wait for their replies: the service may be held up in one of them.
+  void setAbandonHandler(std::function<void()> handler);
 
   // Sends one request with copies of `files` (the caller keeps its own and closes them when
   // it likes). Exactly one of `reply` and `error` is called, on a thread of the connection.
@@ -60,6 +63,8 @@ class ServiceConnection : public std::enable_shared_from_this<ServiceConnection>
 
   // Ends the connection for good: open requests get the "invalidated" error.
   void invalidate();
+  // The same, for a request that had no answer in time.
+  void giveUp();
 
   const std::string& serviceName() const { return serviceName_; }
 
@@ -67,6 +72,7 @@ class ServiceConnection : public std::enable_shared_from_this<ServiceConnection>
   struct Link;
 
   PlatformErrorInfo error(long code, const std::string& why) const;
+  void end(bool givenUp);
   void runInvalidationHandler();
 
   std::string serviceName_;
@@ -75,6 +81,7 @@ class ServiceConnection : public std::enable_shared_from_this<ServiceConnection>
   std::mutex mutex_;
   std::function<void()> invalidationHandler_;  // under mutex_
   bool invalidationHandled_ = false;           // under mutex_
+  std::function<void()> abandonHandler_;       // under mutex_
   std::shared_ptr<Link> link_;                 // under mutex_
   std::atomic<bool> invalidated_{false};
   // Writes requests, so the caller never waits on the service. Last, so it goes first.

@@ -91,7 +91,7 @@ void XPCParseTransport::send(Bytes request, std::vector<int> files, double timeo
         // connection fail the open request at once, which must not win the race.
         once->offer(TransportFailure::timedOut());
         if (auto connection = weakConnection.lock()) {
-          connection->invalidate();
+          connection->giveUp();
           if (slot && slot->connection == connection) slot->connection.reset();
         }
       });
