@@ -1,7 +1,10 @@
 #include "LetterwiseKit/Platform/ConfinedProcess.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 
@@ -34,6 +37,7 @@ int run(const std::function<int()>& work, const std::vector<std::filesystem::pat
   const std::vector<std::filesystem::path> icu = ICUModule::files();
   paths.insert(paths.end(), icu.begin(), icu.end());
   leaveStandardInput();
+  closeStrayDescriptors();
   Sandbox::confine(paths, program);
   closeLog();
   confined = true;
@@ -60,6 +64,33 @@ void leaveStandardInput() {
   const int error = errno;
   if (null != STDIN_FILENO) ::close(null);
   if (!moved) throw PlatformError::posix(error);
+}
+
+void closeStrayDescriptors(const std::vector<int>& keep) {
+  // Everything this program opens is close-on-exec, and so is whatever the libraries it uses
+  // open: a descriptor without the flag came from whoever started the program (a shell's
+  // redirection, a file manager's or a terminal's leftover), or was placed on purpose and is
+  // named in `keep`.
+  std::vector<int> held;
+  if (DIR* folder = ::opendir("/proc/self/fd")) {
+    const int own = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+      char* end = nullptr;
+      const long fd = std::strtol(entry->d_name, &end, 10);
+      if (end != entry->d_name && *end == '\0' && fd > STDERR_FILENO && fd != own) held.push_back(static_cast<int>(fd));
+    }
+    ::closedir(folder);
+  } else {
+    // Without /proc (a minimal container): the descriptors a process usually may have.
+    const long most = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
+    for (int fd = STDERR_FILENO + 1; fd < most; ++fd) held.push_back(fd);
+  }
+  for (const int fd : held) {
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags < 0 || (flags & FD_CLOEXEC) != 0) continue;
+    if (std::find(keep.begin(), keep.end(), fd) != keep.end()) continue;
+    ::close(fd);
+  }
 }
 
 void closeLog() { closeSystemLog(); }

@@ -25,6 +25,10 @@ int run(const std::function<int()>& work, const std::vector<std::filesystem::pat
 // typed at a terminal the program was started from, nor change how that terminal reads.
 // Throws PlatformError.
 void leaveStandardInput();
+// Before, too: every descriptor above standard error that the process was handed without
+// close-on-exec is closed, but those in `keep`, so that a reader taken over finds nothing that
+// the program's starter left open (a file, a socket, a terminal). run() keeps none.
+void closeStrayDescriptors(const std::vector<int>& keep = {});
 // After: the log's socket is closed once the confinement is logged (see closeSystemLog).
 void closeLog();
 
