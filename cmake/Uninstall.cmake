@@ -72,10 +72,11 @@ install(CODE [[
 
   lw_quote("${CMAKE_INSTALL_PREFIX}" lw_prefix)
   set(lw_text "#!/bin/sh
-# Removes exactly the files that installing Letterwise put under ${CMAKE_INSTALL_PREFIX}, then,
-# once empty, Letterwise's own folders and those the install made. Written by the install; run
-# it with the rights the install had. It follows no symbolic link: a link is removed as a link,
-# and a file whose folder below the prefix has become a link is left alone.
+# Removes exactly the files that installing Letterwise put under the prefix below, then, once
+# empty, Letterwise's own folders and those the install made. Written by the install; run it
+# with the rights the install had. It follows no symbolic link: a link is removed as a link,
+# and a file whose folder below the prefix has become a link is left alone. It removes nothing
+# outside the prefix, whatever a line below says.
 set -u
 prefix=${lw_prefix}
 appsMade=${lw_apps_made}
@@ -88,8 +89,21 @@ underLink() {
   done
   return 1
 }
+outside() {
+  case \"\$1\" in
+    \"\${prefix%/}\"/*) ;;
+    *) return 0 ;;
+  esac
+  case \"\$1/\" in
+    */../* | */./*) return 0 ;;
+  esac
+  return 1
+}
 removeFile() {
-  if underLink \"\$1\"; then
+  if outside \"\$1\"; then
+    echo \"uninstall: left \$1 alone: it is not a path under \$prefix\" >&2
+    status=1
+  elif underLink \"\$1\"; then
     echo \"uninstall: left \$1 alone: a folder on its way is a symbolic link\" >&2
     status=1
   elif [ -L \"\$1\" ] || [ -e \"\$1\" ]; then
@@ -97,7 +111,10 @@ removeFile() {
   fi
 }
 removeFolder() {
-  if [ -d \"\$1\" ] && [ ! -L \"\$1\" ] && ! underLink \"\$1\"; then
+  if [ \"\$1\" != \"\$prefix\" ] && outside \"\$1\"; then
+    echo \"uninstall: left \$1 alone: it is not a path under \$prefix\" >&2
+    status=1
+  elif [ -d \"\$1\" ] && [ ! -L \"\$1\" ] && ! underLink \"\$1\"; then
     rmdir -- \"\$1\" 2>/dev/null || true
   fi
 }
