@@ -83,7 +83,7 @@ class ProbeEngine : public MessageParsing {
       const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
       const int fd = std::atoi(std::string(text.substr(text.find("Probe-Read-Descriptor: ") + 23, 8)).c_str());
       char held[256];
-      const ssize_t got = ::pread(fd, held, sizeof held, 0);
+      const ssize_t got = ::read(fd, held, sizeof held);
       ParsedMessage message;
       message.subject = got < 0 ? "descriptor:errno-" + std::to_string(errno) : "descriptor:" + std::string(held, got);
       return message;

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <exception>
 #include <iostream>
+#include <string>
 #include <thread>
 
 #include "LetterwiseKit/Platform/ICUModule.hpp"
@@ -64,6 +65,21 @@ void leaveStandardInput() {
   const int error = errno;
   if (null != STDIN_FILENO) ::close(null);
   if (!moved) throw PlatformError::posix(error);
+  // A terminal is opened for reading and writing, and standard output and error are usually
+  // copies of standard input: what is typed could still be read through them, and a change of
+  // their flags (non-blocking) would reach the shell's own. A description of the terminal's
+  // own, for writing only, keeps the output where it was.
+  for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY || !::isatty(fd)) continue;
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const int writing = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (writing < 0) throw PlatformError::posix(errno);
+    const bool placed = ::dup2(writing, fd) == fd;
+    const int placing = errno;
+    ::close(writing);
+    if (!placed) throw PlatformError::posix(placing);
+  }
 }
 
 void closeStrayDescriptors(const std::vector<int>& keep) {

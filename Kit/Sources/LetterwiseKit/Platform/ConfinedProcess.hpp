@@ -22,7 +22,9 @@ int run(const std::function<int()>& work, const std::vector<std::filesystem::pat
 
 // The steps around Sandbox::confine that every confined process takes, run() among them.
 // Before: standard input comes from /dev/null, so that a reader taken over cannot read what is
-// typed at a terminal the program was started from, nor change how that terminal reads.
+// typed at a terminal the program was started from, nor change how that terminal reads; a
+// terminal on standard output or error is opened again for writing only, so nothing typed can
+// be read through it either, and its flags are the process's own.
 // Throws PlatformError.
 void leaveStandardInput();
 // Before, too: every descriptor above standard error that the process was handed without
