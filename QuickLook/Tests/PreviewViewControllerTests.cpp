@@ -18,6 +18,7 @@
 #include "LetterwiseKit/Render/MessagePreviewView.hpp"
 #include "LetterwiseKit/Render/QuickLookPreviewView.hpp"
 #include "PreviewViewController.hpp"
+#include "Support/MsgBuilder.hpp"
 #include "Support/TempDir.hpp"
 #include "Support/TestOutput.hpp"
 #include "Support/TestPaths.hpp"
@@ -415,6 +416,8 @@ TEST_F(PreviewViewControllerTests, BothEnginesShowThePartsBytesAndEverySender) {
     const std::string drawn = controller.preview()->message()->textView()->toPlainText().toStdString();
     EXPECT_NE(drawn.find("From:\tAdmin <admin@legitimate.example>\n"), std::string::npos) << drawn;
     EXPECT_EQ(drawn.find("any@attack.example"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("Attached:\tprog.exe, signature.asc (not shown in preview)\n"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("Parsed with 1 warning."), std::string::npos) << drawn;
     // The native engine gives no evidence, so there is nothing to analyse.
     ASSERT_EQ(shown->analysis.has_value(), engine == "jsc");
     if (!shown->analysis) continue;
@@ -424,6 +427,42 @@ TEST_F(PreviewViewControllerTests, BothEnginesShowThePartsBytesAndEverySender) {
     EXPECT_EQ(found, digests);
     EXPECT_TRUE(std::any_of(shown->analysis->flags.begin(), shown->analysis->flags.end(),
                             [](const Flag& flag) { return flag.kind == Flag::Kind::fromFieldsDiffer; }));
+  }
+}
+
+// Outlook gives ordinary attachments content ids too: the preview lists the one no body shows,
+// and says a damaged Outlook file in the sentence its list row uses, whichever engine reads.
+TEST_F(PreviewViewControllerTests, BothEnginesListOutlookAttachmentsAndSayADamagedOneAlike) {
+  test::TempDir dir;
+  const auto outlook = [&](const std::string& name, const std::string& html) {
+    test::MsgPart message;
+    message.unicode(0x0037, "Photo").unicode(0x1000, "See the photo.").binary(0x1013, Bytes(html.begin(), html.end()));
+    test::MsgPart picture;
+    picture.unicode(0x3707, "photo.jpg").unicode(0x3712, "<photo@example.org>").binary(0x3701, Bytes{0xFF, 0xD8});
+    message.attachments = {picture};
+    const Bytes bytes = test::buildMsg(message);
+    return dir.write(name, std::string(bytes.begin(), bytes.end()));
+  };
+  const fs::path shown = outlook("shown.msg", "<p><img src=\"cid:photo@example.org\"></p>");
+  const fs::path listed = outlook("listed.msg", "<p>The photo is attached.</p>");
+  Bytes damagedBytes = test::buildMsg(test::MsgPart{}.unicode(0x0037, "Damaged"));
+  damagedBytes.resize(300);
+  const fs::path damaged = dir.write("damaged.msg", std::string(damagedBytes.begin(), damagedBytes.end()));
+  for (const std::string engine : {"jsc", "native"}) {
+    SCOPED_TRACE(engine);
+    auto shared = process({{"LWEngine", engine}});
+    PreviewViewController controller(main_, *shared);
+    controller.loadView();
+    const auto drawn = [&](const fs::path& file) {
+      Answer answer = preview(controller, file);
+      EXPECT_EQ(answer.calls, 1);
+      return controller.preview()->message()->textView()->toPlainText().toStdString();
+    };
+    EXPECT_NE(drawn(listed).find("Attached:\tphoto.jpg"), std::string::npos);
+    EXPECT_EQ(drawn(shown).find("Attached:"), std::string::npos);
+    preview(controller, damaged);
+    EXPECT_EQ(detailsShown(controller),
+              "The Outlook message is damaged: file is 300 bytes, too short to be a compound file (need 512)");
   }
 }
 
