@@ -29,6 +29,8 @@ function dateOf(value) {
   return Number.isNaN(ms) || ms === fileTimeZero ? undefined : ms;
 }
 
+const damaged = 'The Outlook message is damaged: ';
+
 function readFile(bytes, ansiEncoding) {
   let reader;
   let info;
@@ -37,9 +39,11 @@ function readFile(bytes, ansiEncoding) {
     reader.parserConfig = { includeRawProps: true, ansiEncoding };
     info = reader.getFileData();
   } catch (error) {
-    throw new Unreadable('The Outlook message is damaged: ' + (error && error.message ? error.message : String(error)));
+    throw new Unreadable(damaged + (error && error.message ? error.message : String(error)));
   }
-  if (info.error) throw new Unreadable('This is not an Outlook message: its compound-file structure is missing.');
+  // The reader answers a missing signature with a result of its own: said as the compound file
+  // reader says it, so that the file reads alike in its list row and by either engine.
+  if (info.error) throw new Unreadable(damaged + 'not a compound file: missing D0 CF 11 E0 A1 B1 1A E1 signature');
   // A compound file holds an Outlook message only when its top level has the message's
   // property list or a property of its own; any other compound file (a document, a
   // spreadsheet) is refused, and so is one whose directory ends with the file before them.
@@ -196,7 +200,7 @@ function walkAttachments(list, parentId, depth, state, warnings, take, codepage)
 const asciiLower = (text) => text.replace(/[A-Z]/g, (letter) => String.fromCharCode(letter.charCodeAt(0) + 32));
 
 // A content id as references are compared: ASCII letters folded and ASCII percent escapes undone.
-function contentIdKey(id) {
+export function contentIdKey(id) {
   return asciiLower(
     id.replace(/%([0-9A-Fa-f]{2})/g, (escape, hex) => {
       const value = parseInt(hex, 16);
@@ -208,7 +212,7 @@ function contentIdKey(id) {
 const endsReference = new Set([' ', '\t', '\r', '\n', '\f', '"', "'", '(', ')', '>']);
 
 // Every content id that a "cid:" reference in the HTML names, as keys; one pass over the body.
-function referencedContentIds(html) {
+export function referencedContentIds(html) {
   const keys = new Set();
   if (typeof html !== 'string') return keys;
   let i = 0;

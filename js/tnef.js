@@ -7,6 +7,7 @@ import { cleanContentId, fieldValue, headerFields, parseAddresses } from './head
 import { rtfBodies, rtfCeilingWarning } from './rtf.js';
 import { fromAndSender, resolveAddress } from './parties.js';
 import { Unreadable } from './errors.js';
+import { contentIdKey, referencedContentIds } from './outlook.js';
 
 const signature = 0x223e9f78;
 
@@ -421,7 +422,10 @@ function heldFiles(bytes, name, depth, warnings) {
     return [];
   }
   try {
-    return attachmentsOf(readTnef(bytes, warnings), warnings, depth);
+    // Its files are checked against its own body, which is not shown, so what that body says
+    // of its RTF is not said.
+    const stream = readTnef(bytes, warnings);
+    return attachmentsOf(stream, warnings, depth, referencedContentIds(bodiesOf(stream, []).html));
   } catch (error) {
     warnings.push(name + ': the TNEF attachment could not be read: ' + error.message);
     return [];
@@ -445,7 +449,8 @@ function embeddedFilename(bytes) {
   return stem ? stem + '.tnef' : undefined;
 }
 
-function attachmentsOf(stream, warnings, depth) {
+// `referenced`: the content ids the message's HTML shows (keys), none when its body is not read.
+function attachmentsOf(stream, warnings, depth, referenced = new Set()) {
   const list = [];
   stream.attachments.forEach((attachment, index) => {
     const props = attachment.properties;
@@ -473,14 +478,16 @@ function attachmentsOf(stream, warnings, depth) {
       warnings.push('winmail.dat: attachment "' + filename + '" has no data; skipped');
       return;
     }
-    const contentId = text(props, pr.attachContentId);
+    // Outlook gives ordinary attachments content ids too: one with an id is part of the body
+    // only when the body shows it.
+    const contentId = cleanContentId(text(props, pr.attachContentId));
     const flags = number(props, pr.attachFlags) || 0;
     list.push({
       filename,
       mimeType: mimeType || 'application/octet-stream',
       size: content.length,
-      inline: contentId !== undefined || (flags & 4) !== 0,
-      contentId: cleanContentId(contentId),
+      inline: contentId ? referenced.has(contentIdKey(contentId)) : (flags & 4) !== 0,
+      contentId,
       content,
     });
     // One at a time: a spread of a long list would be a call of as many arguments.
@@ -496,6 +503,35 @@ function readTnef(bytes, warnings) {
     if (error instanceof Damaged) throw new Unreadable('The winmail.dat file is damaged: ' + error.message + '.');
     throw error;
   }
+}
+
+// The message's plain and HTML bodies, the HTML taken out of its compressed RTF when it has
+// no other; what stopped the RTF is said in `warnings`.
+function bodiesOf(stream, warnings) {
+  const props = stream.message.properties;
+  const attributes = stream.message.attributes;
+  let text_ = text(props, pr.body);
+  if (!text_ && attributes.has(att.body)) text_ = stream.decodeString8(withoutTrailingZeros(attributes.get(att.body))) || undefined;
+  let html;
+  const htmlProperty = props.get(pr.html);
+  if (htmlProperty && typeof htmlProperty.value === 'string') html = htmlProperty.value;
+  else if (htmlProperty && htmlProperty.value instanceof Uint8Array) {
+    const codepage = number(props, pr.internetCodepage) || number(props, pr.messageCodepage) || 1252;
+    html = decoderFor(codepageLabel(codepage)).decode(htmlProperty.value);
+  }
+  const rtf = bytesOf(props, pr.rtfCompressed);
+  if (rtf && rtf.length > 0) {
+    try {
+      const body = rtfBodies(rtf, text_, html);
+      if (body.stoppedAtCeiling) warnings.push('winmail.dat: ' + rtfCeilingWarning);
+      if (body.warning) warnings.push('winmail.dat: ' + body.warning);
+      if (!html && body.html) html = body.html;
+      if (!text_ && body.text) text_ = body.text;
+    } catch (error) {
+      warnings.push('winmail.dat: compressed RTF body could not be decoded: ' + error.message);
+    }
+  }
+  return { text: text_, html };
 }
 
 export function parseTnef(bytes) {
@@ -534,29 +570,8 @@ export function parseTnef(bytes) {
   let dateMs = number(props, pr.clientSubmitTime) ?? number(props, pr.deliveryTime);
   if (dateMs === undefined && attributes.has(att.dateSent)) dateMs = legacyDate(attributes.get(att.dateSent));
 
-  let text_ = text(props, pr.body);
-  if (!text_ && attributes.has(att.body)) text_ = decodeString8(withoutTrailingZeros(attributes.get(att.body))) || undefined;
-  let html;
-  const htmlProperty = props.get(pr.html);
-  if (htmlProperty && typeof htmlProperty.value === 'string') html = htmlProperty.value;
-  else if (htmlProperty && htmlProperty.value instanceof Uint8Array) {
-    const codepage = number(props, pr.internetCodepage) || number(props, pr.messageCodepage) || 1252;
-    html = decoderFor(codepageLabel(codepage)).decode(htmlProperty.value);
-  }
-  const rtf = bytesOf(props, pr.rtfCompressed);
-  if (rtf && rtf.length > 0) {
-    try {
-      const body = rtfBodies(rtf, text_, html);
-      if (body.stoppedAtCeiling) warnings.push('winmail.dat: ' + rtfCeilingWarning);
-      if (body.warning) warnings.push('winmail.dat: ' + body.warning);
-      if (!html && body.html) html = body.html;
-      if (!text_ && body.text) text_ = body.text;
-    } catch (error) {
-      warnings.push('winmail.dat: compressed RTF body could not be decoded: ' + error.message);
-    }
-  }
-
-  const attachments = attachmentsOf(stream, warnings, 0);
+  const { text: text_, html } = bodiesOf(stream, warnings);
+  const attachments = attachmentsOf(stream, warnings, 0, referencedContentIds(html));
   const headers = headerFields(text(props, pr.transportHeaders), warnings);
   const legacyId = attributes.get(att.messageId);
   return {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <clocale>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "LetterwiseKit/Render/MessagePreviewView.hpp"
 #include "LetterwiseKit/Render/QuickLookPreviewView.hpp"
 #include "PreviewViewController.hpp"
+#include "Support/MsgBuilder.hpp"
 #include "Support/TempDir.hpp"
 #include "Support/TestOutput.hpp"
 #include "Support/TestPaths.hpp"
@@ -372,6 +374,95 @@ TEST_F(PreviewViewControllerTests, TheShownMessageKeepsTheInlinePicturesBytesAnd
     EXPECT_EQ(report->size, 9);
     // The digest of "%PDF-1.4\n", taken before the bytes went.
     EXPECT_EQ(report->sha256, "e5c62df5dab5c87b6a015ef3d43597074d1eec433b15f51aec63b8582d0e4ab4");
+  }
+}
+
+// Two From fields, a uuencoded program and a detached signature, as each engine reads them
+// for the preview: the second sender is said in the warnings and the last is the one drawn;
+// where the engine gives the parts (the script engine), their digests are those of the bytes
+// the file holds for them and the flags name the two senders.
+TEST_F(PreviewViewControllerTests, BothEnginesShowThePartsBytesAndEverySender) {
+  test::TempDir dir;
+  const fs::path file =
+      dir.write("two.eml",
+                "From: <any@attack.example>\r\nFrom: Admin <admin@legitimate.example>\r\nTo: you@example.org\r\n"
+                "Subject: Two senders\r\nDate: Mon, 1 Jan 2024 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+                "Content-Type: multipart/signed; boundary=\"b\"; protocol=\"application/pgp-signature\"\r\n\r\n"
+                "--b\r\nContent-Type: multipart/mixed; boundary=\"c\"\r\n\r\n--c\r\nContent-Type: text/plain\r\n\r\n"
+                "Hello.\r\n--c\r\nContent-Type: application/octet-stream; name=\"prog.exe\"\r\n"
+                "Content-Transfer-Encoding: x-uuencode\r\n\r\nbegin 755 prog.exe\r\n"
+                "735J0  ,   !H96QL;R!P<F]G<F%M#0H \r\n`\r\nend\r\n"
+                "--c--\r\n--b\r\nContent-Type: application/pgp-signature; name=\"signature.asc\"\r\n\r\n"
+                "-----BEGIN PGP SIGNATURE-----\r\nabc\r\n-----END PGP SIGNATURE-----\r\n--b--\r\n");
+  // The digests Python's email package gives for the same parts.
+  const std::map<std::string, std::string> digests{
+      {"prog.exe", "0b497b1aa635a5bd4ceb0e5059659c831b4aa769344564da3aaf15730eaaff8f"},
+      {"signature.asc", "2760928ce990beca283b62a54266de511eb32047bb9fbdcb00858fec8d874a11"},
+  };
+  for (const std::string engine : {"jsc", "native"}) {
+    SCOPED_TRACE(engine);
+    auto shared = process({{"LWEngine", engine}});
+    PreviewViewController controller(main_, *shared);
+    controller.loadView();
+    Answer answer = preview(controller, file);
+    ASSERT_EQ(answer.calls, 1);
+    ASSERT_FALSE(answer.problem);
+    const std::shared_ptr<const LoadedMessage> shown = controller.preview()->message()->shownMessage();
+    ASSERT_TRUE(shown);
+    EXPECT_NE(std::find(shown->message.warnings.begin(), shown->message.warnings.end(),
+                        "The message has 2 From fields, where one is allowed; the last is shown. The others: "
+                        "<any@attack.example>."),
+              shown->message.warnings.end());
+    const std::string drawn = controller.preview()->message()->textView()->toPlainText().toStdString();
+    EXPECT_NE(drawn.find("From:\tAdmin <admin@legitimate.example>\n"), std::string::npos) << drawn;
+    EXPECT_EQ(drawn.find("any@attack.example"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("Attached:\tprog.exe, signature.asc (not shown in preview)\n"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("Parsed with 1 warning."), std::string::npos) << drawn;
+    // The native engine gives no evidence, so there is nothing to analyse.
+    ASSERT_EQ(shown->analysis.has_value(), engine == "jsc");
+    if (!shown->analysis) continue;
+    std::map<std::string, std::string> found;
+    for (const auto& attachment : shown->analysis->attachments)
+      found[attachment.filename] = attachment.sha256.value_or("");
+    EXPECT_EQ(found, digests);
+    EXPECT_TRUE(std::any_of(shown->analysis->flags.begin(), shown->analysis->flags.end(),
+                            [](const Flag& flag) { return flag.kind == Flag::Kind::fromFieldsDiffer; }));
+  }
+}
+
+// Outlook gives ordinary attachments content ids too: the preview lists the one no body shows,
+// and says a damaged Outlook file in the sentence its list row uses, whichever engine reads.
+TEST_F(PreviewViewControllerTests, BothEnginesListOutlookAttachmentsAndSayADamagedOneAlike) {
+  test::TempDir dir;
+  const auto outlook = [&](const std::string& name, const std::string& html) {
+    test::MsgPart message;
+    message.unicode(0x0037, "Photo").unicode(0x1000, "See the photo.").binary(0x1013, Bytes(html.begin(), html.end()));
+    test::MsgPart picture;
+    picture.unicode(0x3707, "photo.jpg").unicode(0x3712, "<photo@example.org>").binary(0x3701, Bytes{0xFF, 0xD8});
+    message.attachments = {picture};
+    const Bytes bytes = test::buildMsg(message);
+    return dir.write(name, std::string(bytes.begin(), bytes.end()));
+  };
+  const fs::path shown = outlook("shown.msg", "<p><img src=\"cid:photo@example.org\"></p>");
+  const fs::path listed = outlook("listed.msg", "<p>The photo is attached.</p>");
+  Bytes damagedBytes = test::buildMsg(test::MsgPart{}.unicode(0x0037, "Damaged"));
+  damagedBytes.resize(300);
+  const fs::path damaged = dir.write("damaged.msg", std::string(damagedBytes.begin(), damagedBytes.end()));
+  for (const std::string engine : {"jsc", "native"}) {
+    SCOPED_TRACE(engine);
+    auto shared = process({{"LWEngine", engine}});
+    PreviewViewController controller(main_, *shared);
+    controller.loadView();
+    const auto drawn = [&](const fs::path& file) {
+      Answer answer = preview(controller, file);
+      EXPECT_EQ(answer.calls, 1);
+      return controller.preview()->message()->textView()->toPlainText().toStdString();
+    };
+    EXPECT_NE(drawn(listed).find("Attached:\tphoto.jpg"), std::string::npos);
+    EXPECT_EQ(drawn(shown).find("Attached:"), std::string::npos);
+    preview(controller, damaged);
+    EXPECT_EQ(detailsShown(controller),
+              "The Outlook message is damaged: file is 300 bytes, too short to be a compound file (need 512)");
   }
 }
 

@@ -60,11 +60,30 @@ std::optional<std::map<std::string, std::vector<ReferencePart>>> referenceParts(
 }
 
 // Differences whose reason is known, by the file's path below the corpus and the attachment's
-// name.
+// name: each file was looked at, and the reason is what Python does with it.
 const std::map<std::string, std::string>& knownDifferences() {
   const std::string base64 = "base64 text that Python decodes otherwise (damaged or cut short)";
   const std::string sameBoundary = "parts nested under the boundary of their parent, which Python splits otherwise";
+  const std::string requestLine =
+      "an HTTP request line before the header fields, which Python takes for the end of the header block, so it "
+      "finds one text part";
+  const std::string foldedBoundary =
+      "a quoted boundary folded onto a second line, which Python keeps with its line break and so finds no part";
+  const std::string encodedMessage = "a base64-encoded message/rfc822, which Python does not decode and walk into";
   static const std::map<std::string, std::string> known{
+      {"bouncycastle-smime/basicAS2.message.eml | edifact.edi", requestLine},
+      {"bouncycastle-smime/basicAS2.message.eml | smime.p7s", requestLine},
+      {"bouncycastle-smime/rawAS2.message.eml | EDIINTSIG.p7s", requestLine},
+      {"cpython-email/msg_15.eml | xx.gif", sameBoundary},
+      {"spamscope-mail-parser/mail_malformed_1.eml | 20160523_916527.jpg_.zip", sameBoundary},
+      {"hunnysoft-via-mail-mime-parser/m0021.eml | blueball.png", foldedBoundary},
+      {"hunnysoft-via-mail-mime-parser/m0021.eml | greenball.png", foldedBoundary},
+      {"hunnysoft-via-mail-mime-parser/m0021.eml | redball.png", foldedBoundary},
+      {"mime4j/mimetools-testmsgs/multi-clen.eml | attachment-1", foldedBoundary},
+      {"mime4j/mimetools-testmsgs/multi-clen.eml | attachment-2", foldedBoundary},
+      {"mime4j/mimetools-testmsgs/multi-digest.eml | attachment-1", foldedBoundary},
+      {"mime4j/mimetools-testmsgs/multi-2gifs-base64.eml | 3d-compress.gif", encodedMessage},
+      {"mime4j/mimetools-testmsgs/multi-2gifs-base64.eml | 3d-eye.gif", encodedMessage},
       {"mime4j/mimetools-testmsgs/twopart.eml | /home1/eucyon/data/img_event/postcard/uk7200_110_6.jpg", base64},
       {"php-mime-mail-parser/m0018.eml | \uC0AC\uC9C4.JPG", base64},
       {"spamassassin/nice/mime4.eml | attachment-1", base64},
@@ -134,9 +153,6 @@ TEST(AttachmentReferenceSweepTests, EveryAttachmentHoldsTheBytesPythonDecodes) {
       }
       const std::string where = relative + " | " + attachment.filename;
       std::string reason;
-      const bool typeInPython = std::any_of(parts.begin(), parts.end(), [&](const ReferencePart& part) {
-        return !part.used && part.type == attachment.declaredType;
-      });
       if (attachment.declaredType.starts_with("message/")) {
         reason =
             "a " + attachment.declaredType + " part, which Python holds as a message or header blocks, not as bytes";
@@ -144,9 +160,6 @@ TEST(AttachmentReferenceSweepTests, EveryAttachmentHoldsTheBytesPythonDecodes) {
         reason = "read out of a TNEF attachment, which Python does not open";
       } else if (auto known = knownDifferences().find(where); known != knownDifferences().end()) {
         reason = known->second;
-      } else if (!typeInPython) {
-        reason = "Python splits the message into other parts (a boundary it reads otherwise), and has no " +
-                 attachment.declaredType + " part left to compare";
       }
       differences.push_back({where, reason});
       afterTnef = afterTnef || tnef;

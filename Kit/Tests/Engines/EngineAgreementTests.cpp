@@ -620,6 +620,40 @@ TEST(EngineAgreementTests, BothEnginesHandTheAnalysisTheAnchorTextsAReaderSees) 
   }
 }
 
+// A saved web page's resources carry no file name, only the place they were loaded from: they
+// are named by its last path segment, as the engines name other attachments from their headers.
+TEST(EngineAgreementTests, WebArchiveResourcesAreNamedByTheirLocation) {
+  const std::vector<std::pair<std::string, std::string>> resources{
+      {"Content-Location: https://example.com/img/logo.png?v=2#top", "logo.png"},
+      {"Content-Location: file:///C:\\site\\styles\\site.css", "site.css"},
+      {"Content-Location: https://example.com/fonts/", "attachment-3"},
+      {"Content-Location: https://example.com/a.js\r\nContent-Disposition: attachment; filename=\"kept.js\"",
+       "kept.js"},
+      {"Content-Location: pixel.gif", "pixel.gif"},
+  };
+  std::string archive =
+      "From: a@example.com\r\nSubject: page\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/related; boundary=\"b\"; type=\"text/html\"\r\n\r\n"
+      "--b\r\nContent-Type: text/html\r\nContent-Location: https://example.com/index.html\r\n\r\n<p>page</p>\r\n";
+  std::vector<std::string> expected;
+  for (const auto& [fields, name] : resources) {
+    archive += "--b\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n" + fields +
+               "\r\n\r\nAAEC\r\n";
+    expected.push_back(name);
+  }
+  archive += "--b--\r\n";
+  NativeMessageParser native;
+  for (MailFormat format : {MailFormat::mht, MailFormat::eml}) {
+    SCOPED_TRACE(std::string(toString(format)));
+    EXPECT_EQ(native.parse(bytesOf(archive), "page.mht", format).attachmentNames, expected);
+    const ParsedMessage script = scriptEngine().parse(bytesOf(archive), "page.mht", format);
+    EXPECT_EQ(script.attachmentNames, expected);
+    ASSERT_TRUE(script.evidence);
+    ASSERT_EQ(script.evidence->attachments.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(script.evidence->attachments[i].filename, expected[i]);
+  }
+}
+
 }  // namespace
 }  // namespace letterwise
 

@@ -6,7 +6,9 @@
 #include <functional>
 
 #include "LetterwiseKit/Engines/Engines.hpp"
+#include "LetterwiseKit/Mailbox/Summarizer.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
+#include "LetterwiseKit/Problems/MessageProblem.hpp"
 #include "Support/CompressedRtfWriter.hpp"
 #include "Support/MsgBuilder.hpp"
 #include "Support/TestPaths.hpp"
@@ -300,6 +302,39 @@ TEST(OutlookAgreementTests, AnAttachmentWithAContentIdIsHiddenOnlyWhenABodyShows
       if (!parsed.evidence) continue;
       ASSERT_EQ(parsed.evidence->attachments.size(), 2u);
       EXPECT_EQ(parsed.evidence->attachments[0].inline_, c.inlineInEvidence);
+    }
+  }
+}
+
+// A damaged Outlook file reads alike wherever it is shown: its list row, either engine's
+// load and the problem a window shows all say it in one sentence.
+TEST(OutlookAgreementTests, ADamagedFileIsSaidInOneWordingByItsRowAndBothEngines) {
+  const Bytes whole = test::buildMsg(test::MsgPart{}.unicode(0x0037, "Damaged"));
+  Bytes unsigned_ = whole;
+  unsigned_[7] = 0;
+  const std::vector<std::pair<Bytes, std::string>> cases{
+      {Bytes(whole.begin(), whole.begin() + 300),
+       "The Outlook message is damaged: file is 300 bytes, too short to be a compound file (need 512)"},
+      {unsigned_, "The Outlook message is damaged: not a compound file: missing D0 CF 11 E0 A1 B1 1A E1 signature"},
+      {Bytes(whole.begin(), whole.begin() + 1536), "The file ends before any of the message it holds."},
+  };
+  for (const auto& [file, sentence] : cases) {
+    SCOPED_TRACE(sentence);
+    const MessageSummary row = Summarizer::summarizeMSG(file, MailboxLimits::standard());
+    ASSERT_TRUE(row.failure);
+    EXPECT_EQ(row.failure->kind, MessageProblem::Kind::damaged);
+    EXPECT_EQ(row.failure->detail, sentence);
+    for (const std::string& name : engineNames) {
+      SCOPED_TRACE(name);
+      try {
+        engine(name).parse(file, "m.msg", MailFormat::msg);
+        ADD_FAILURE() << "read";
+      } catch (const std::exception& error) {
+        const MessageProblem problem = MessageProblem::from(error);
+        EXPECT_EQ(problem.kind, MessageProblem::Kind::damaged);
+        EXPECT_EQ(problem.detail, sentence);
+        EXPECT_EQ(problem.userMessage().details, sentence);
+      }
     }
   }
 }

@@ -179,6 +179,7 @@ Bytes tnefFixture() {
   message.unicode(0x1035, u"<tnef-1@example.com>");
   message.binary(0x1009, test::compressRtfLiterally(bytesOf("{\\rtf1\\ansi\\ansicpg1252\\fromtext Hello\\par world\\'e9}")));
   message.time(0x0039, 1705312800000);
+  message.binary(0x1013, bytesOf("<p>Hello</p><img src=\"cid:logo@x\">"));
   tnef.attribute(1, 0x00069003, message.bytes());
   test::MapiProperties to;
   to.unicode(0x3001, u"Bob");
@@ -256,6 +257,59 @@ TEST(ParserScriptTests, ExpandsAWinmailDatAttachedToAnInternetMessage) {
   EXPECT_EQ(parsed.inlineParts.size(), 1u);
 }
 
+// Outlook gives ordinary attachments content ids too: in a winmail.dat, as in a .msg, one with
+// an id is kept out of the list only when a body shows it, whether the file stands alone or
+// is attached to an Internet message.
+TEST(ParserScriptTests, AWinmailDatAttachmentWithAContentIdIsHiddenOnlyWhenABodyShowsIt) {
+  struct Case {
+    std::string what;
+    std::optional<std::string> html;
+    std::optional<std::string> rtf;
+    std::optional<std::u16string> contentId;
+    bool flaggedInline;
+    bool listed;
+  };
+  const std::vector<Case> cases{
+      {"shown by the HTML", "<p><img src=\"CID:Logo@X\"></p>", std::nullopt, u"<logo@x>", false, false},
+      {"shown by the HTML in the RTF", std::nullopt,
+       "{\\rtf1\\ansi\\fromhtml1 {\\*\\htmltag64 <img src=\"cid:logo@x\">}}", u"<logo@x>", false, false},
+      {"not shown", "<p>no picture</p>", std::nullopt, u"<logo@x>", false, true},
+      {"an id another only starts with", "<img src=\"cid:logo@x.net\">", std::nullopt, u"<logo@x>", false, true},
+      {"not shown, flagged as in the body", "<p>Hi</p>", std::nullopt, u"<logo@x>", true, true},
+      {"no id, flagged as in the body", "<p>Hi</p>", std::nullopt, std::nullopt, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TnefWriter tnef;
+    test::MapiProperties message;
+    message.unicode(0x0037, u"Pictures");
+    if (c.html) message.binary(0x1013, bytesOf(*c.html));
+    if (c.rtf) message.binary(0x1009, test::compressRtfLiterally(bytesOf(*c.rtf)));
+    tnef.attribute(1, 0x00069003, message.bytes());
+    tnef.attribute(2, 0x00069002, Bytes(14, 0));
+    tnef.attribute(2, 0x0006800F, Bytes{0x89, 'P', 'N', 'G'});
+    test::MapiProperties logo;
+    logo.unicode(0x3707, u"logo.png");
+    if (c.contentId) logo.unicode(0x3712, *c.contentId);
+    if (c.flaggedInline) logo.integer(0x3714, 4);
+    tnef.attribute(2, 0x00069005, logo.bytes());
+    const Bytes file = tnef.bytes();
+
+    const std::vector<std::string> alone = c.listed ? std::vector<std::string>{"logo.png"} : std::vector<std::string>{};
+    EXPECT_EQ(engine().parse(file, "winmail.dat", MailFormat::tnef).attachmentNames, alone);
+
+    const std::string mime =
+        "Subject: with winmail\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+        "--b\r\nContent-Type: text/plain\r\n\r\nbody\r\n"
+        "--b\r\nContent-Type: application/ms-tnef; name=winmail.dat\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\n" +
+        test::base64(file) + "\r\n--b--\r\n";
+    std::vector<std::string> attached{"winmail.dat"};
+    attached.insert(attached.end(), alone.begin(), alone.end());
+    EXPECT_EQ(parse(mime).attachmentNames, attached);
+  }
+}
+
 TEST(ParserScriptTests, DamagedWinmailDatFilesFailWithASentence) {
   auto failure = [&](const Bytes& bytes) {
     try {
@@ -281,11 +335,12 @@ TEST(ParserScriptTests, KeepsWhatComesBeforeDamageInAWinmailDatFile) {
   const std::vector<Case> cases{
       // Only the last checksum is missing: nothing of the message is.
       {2, {}, {csv}},
-      // The picture keeps its bytes and what is left of its content id.
+      // The picture keeps its bytes and what is left of its content id, "<", which no body can
+      // show: it is listed.
       {20,
        {"winmail.dat: an attribute claims 68 bytes but the file holds 50 of them; those were read.",
         "winmail.dat: a property claims 18 bytes but its block holds 2 of them; those were read."},
-       {csv}},
+       {csv, "logo.png"}},
       // Less than the last attribute's header is left of it: the bytes before are the message.
       {68 + 2 + 4, {}, {csv, "attachment-2"}},
   };

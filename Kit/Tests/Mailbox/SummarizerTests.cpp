@@ -50,7 +50,7 @@ TEST(SummarizerTests, BytesThatAreNotACompoundFileGiveADamagedRow) {
   MessageSummary row = Summarizer::summarizeMSG(bytesOf("From: a@b.c\r\n\r\nhello"), MailboxLimits::standard());
   ASSERT_TRUE(row.failure);
   EXPECT_EQ(row.failure->kind, MessageProblem::Kind::damaged);
-  EXPECT_EQ(row.failure->detail.rfind("The .msg could not be read: ", 0), 0u) << row.failure->detail;
+  EXPECT_EQ(row.failure->detail.rfind("The Outlook message is damaged: ", 0), 0u) << row.failure->detail;
   EXPECT_EQ(row.subject, "");
   EXPECT_FALSE(row.hasAttachments);
   EXPECT_EQ(row, MessageSummary::failed(*row.failure));

@@ -177,8 +177,11 @@ TEST(NativeMSGTests, BodiesAndDamagedRtf) {
 
 TEST(NativeMSGTests, Summary) {
   MsgPart message;
-  message.unicode(0x0037, "Subject").unicode(0x0C1A, "Al").unicode(0x0C1F, "al@example.com")
-      .unicode(0x1000, "Hello world").binary(0x1013, bytesOf("<p>x</p>"));
+  message.unicode(0x0037, "Subject")
+      .unicode(0x0C1A, "Al")
+      .unicode(0x0C1F, "al@example.com")
+      .unicode(0x1000, "Hello world")
+      .binary(0x1013, bytesOf("<p><img src=\"cid:logo@x\"></p>"));
   MsgPart inlinePicture = fileAttachment("logo.png");
   inlinePicture.unicode(0x3712, "logo@x");
   MsgPart embedded = embeddedWithSubject("inner");
@@ -190,7 +193,9 @@ TEST(NativeMSGTests, Summary) {
   auto none = NativeMSG::summarizeCounting(file, 0);
   EXPECT_FALSE(none.message.text);
   EXPECT_FALSE(none.message.html);
-  EXPECT_THAT(none.message.attachmentNames, ElementsAre("attachment-0", "inner.msg", "attachment-2"));
+  // Numbered as the whole read numbers them, the picture the body shows among them.
+  EXPECT_THAT(none.message.attachmentNames, ElementsAre("attachment-1", "inner.msg", "attachment-3"));
+  EXPECT_EQ(none.message.attachmentNames, NativeMSG::parseCounting(file).message.attachmentNames);
   EXPECT_EQ(none.message.subject, "Subject");
   EXPECT_EQ(none.message.from, addr("al@example.com", "Al"));
   EXPECT_THAT(none.message.to, ElementsAre(addr("to@example.com", "To")));
@@ -199,6 +204,52 @@ TEST(NativeMSGTests, Summary) {
   EXPECT_EQ(prefix.message.text, "Hel");
   EXPECT_EQ(prefix.streamBytes, none.streamBytes + 6);
   EXPECT_TRUE(prefix.message.warnings.empty());
+}
+
+// A row lists what the whole read lists: an attachment with a content id is left out only when
+// a body shows it, whatever part of the body the row itself keeps for its preview.
+TEST(NativeMSGTests, SummaryListsTheAttachmentsTheWholeReadLists) {
+  struct Case {
+    std::string what;
+    std::optional<std::string> plain;
+    std::optional<std::string> html;
+    std::optional<std::string> rtf;
+    bool embedded;
+    std::vector<std::string> listed;
+  };
+  const std::string shows = "<p>" + std::string(3000, 'x') + "<img src=\"cid:Logo@Corp.example\"></p>";
+  const std::vector<Case> cases{
+      {"shown by the HTML past the preview", std::nullopt, shows, std::nullopt, false, {"notes.txt"}},
+      {"shown by the HTML, with a plain body", "See the logo.", shows, std::nullopt, false, {"notes.txt"}},
+      {"shown by the HTML in the RTF",
+       "See the logo.",
+       std::nullopt,
+       "{\\rtf1\\ansi\\fromhtml1 {\\*\\htmltag64 <img src=\"cid:logo@corp.example\">}}",
+       false,
+       {"notes.txt"}},
+      {"not shown", "See the logo.", "<p>no picture</p>", std::nullopt, false, {"logo.png", "notes.txt"}},
+      {"no body", std::nullopt, std::nullopt, std::nullopt, false, {"logo.png", "notes.txt"}},
+      {"an embedded message", "See the attached.", "<p>attached</p>", std::nullopt, true, {"logo.png", "notes.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MsgPart message;
+    message.unicode(0x0037, "Pictures");
+    if (c.plain) message.unicode(0x1000, *c.plain);
+    if (c.html) message.binary(0x1013, bytesOf(*c.html));
+    if (c.rtf) message.binary(0x1009, test::compressRtfLiterally(bytesOf(*c.rtf)));
+    MsgPart picture = c.embedded ? embeddedWithSubject("inner") : fileAttachment("logo.png");
+    if (c.embedded) picture.unicode(0x3707, "logo.png");
+    picture.unicode(0x3712, "<Logo@Corp.example>");
+    message.attachments = {picture, fileAttachment("notes.txt")};
+    const Bytes file = test::buildMsg(message);
+    EXPECT_EQ(NativeMSG::parseCounting(file).message.attachmentNames, c.listed);
+    for (std::int64_t prefix : {0, 100}) {
+      const ParsedMessage row = NativeMSG::summarizeCounting(file, prefix).message;
+      EXPECT_EQ(row.attachmentNames, c.listed) << prefix;
+      EXPECT_TRUE(row.warnings.empty());
+    }
+  }
 }
 
 TEST(NativeMSGTests, CountsPropertyStreamBytes) {

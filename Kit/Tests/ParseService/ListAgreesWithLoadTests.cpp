@@ -103,5 +103,38 @@ TEST(ListAgreesWithLoadTests, EveryRowOfAFolderOfDamagedFilesSaysWhatItsLoadSays
       json, ::testing::HasSubstr("the named-property map is damaged (a name lies past the end of its string stream)"));
 }
 
+// Outlook gives ordinary attachments content ids too: a row says a message has attachments
+// exactly when its load lists one, whether or not a body shows the one with an id.
+TEST(ListAgreesWithLoadTests, ARowSaysAttachmentsWhereTheLoadListsThem) {
+  test::TempDir folder;
+  const fs::path box = folder.folder("box");
+  const auto write = [&](const std::string& name, const std::string& html) {
+    test::MsgPart message;
+    message.unicode(0x0037, name).unicode(0x1000, "See the picture.").binary(0x1013, Bytes(html.begin(), html.end()));
+    test::MsgPart picture;
+    picture.unicode(0x3707, "photo.jpg").unicode(0x3712, "<photo@example.org>").binary(0x3701, Bytes{0xFF, 0xD8});
+    message.attachments = {picture};
+    folder.write("box/" + name, text(test::buildMsg(message)));
+  };
+  write("shown.msg", "<p>" + std::string(5000, 'x') + "<img src=\"cid:photo@example.org\"></p>");
+  write("listed.msg", "<p>The photo is attached.</p>");
+
+  const auto [listed, rows] = letterwise(folder, {"list", box.string()});
+  ASSERT_EQ(listed, 0) << rows;
+  for (const auto& [name, attached] : {std::pair{"shown.msg", false}, std::pair{"listed.msg", true}}) {
+    SCOPED_TRACE(name);
+    std::istringstream stream(rows);
+    std::string row;
+    for (std::string line; std::getline(stream, line);)
+      if (line.find(name) != std::string::npos) row = line;
+    ASSERT_FALSE(row.empty()) << rows;
+    EXPECT_EQ(row.find("[attachments]") != std::string::npos, attached) << row;
+    const auto [loaded, json] = letterwise(folder, {"load", (box / name).string()});
+    ASSERT_EQ(loaded, 0) << json;
+    EXPECT_EQ(json.find("\"attachmentNames\":[\"photo.jpg\"]") != std::string::npos, attached);
+    EXPECT_EQ(json.find("\"attachmentNames\":[]") != std::string::npos, !attached);
+  }
+}
+
 }  // namespace
 }  // namespace letterwise

@@ -31,7 +31,12 @@ ParsedMessage internetMessage(ByteView file, MailFormat format, std::span<std::u
 ParsedMessage NativeMessageParser::parse(ByteView data, const std::string& /*filename*/, MailFormat format) {
   if (isInternetMessage(format)) return internetMessage(data, format, {});
   if (format == MailFormat::msg || format == MailFormat::oft) {
-    ParsedMessage message = NativeMSG::parseCounting(data).message;
+    ParsedMessage message;
+    try {
+      message = NativeMSG::parseCounting(data).message;
+    } catch (const MailParseError& error) {
+      throw MailParseError(NativeMSG::damagedSentence(error));
+    }
     ReadableMessage::refuseWhenNothingWasRead(message, format);
     return message;
   }

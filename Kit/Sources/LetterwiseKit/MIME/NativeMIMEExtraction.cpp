@@ -1,5 +1,7 @@
 // The second stage of the MIME reader: the finished part tree to a NativeMIMEMessage.
 
+#include <algorithm>
+
 #include "LetterwiseKit/MIME/MessageDate.hpp"
 #include "LetterwiseKit/MIME/NativeAddressParser.hpp"
 #include "LetterwiseKit/MIME/NativeMIMEHeaders.hpp"
@@ -19,6 +21,16 @@ bool dispositionAllowsReading(const NativeMIMENode& node) {
 std::optional<JSString> nonEmpty(std::optional<JSString> value) {
   if (value && value->empty()) return std::nullopt;
   return value;
+}
+
+// The last segment of a location's path, its query and fragment left out: "logo.png" of
+// "https://example.com/img/logo.png?v=2" and of "C:\site\logo.png"; empty when the path
+// ends with its separator.
+JSString lastPathSegment(JSStringView location) {
+  const std::size_t end = std::min(location.find(u'?'), location.find(u'#'));
+  const JSStringView path = location.substr(0, end);
+  const std::size_t slash = path.find_last_of(u"/\\");
+  return JSString(NJS::trim(slash == JSStringView::npos ? path : path.substr(slash + 1)));
 }
 
 // Every part of the tree, parents before children, without recursion.
@@ -150,7 +162,12 @@ void NativeMIMEParser::addAttachment(NativeMIMENode& node, Context context) {
   NativeMIMEAttachment attachment;
   std::optional<JSString> name = nonEmpty(node.disposition.params.get(u"filename"));
   if (!name) name = nonEmpty(node.contentType.params.get(u"name"));
-  if (name) attachment.filename = NativeMIMEHeaders::decodeWords(*name);
+  if (name) {
+    attachment.filename = NativeMIMEHeaders::decodeWords(*name);
+  } else if (node.contentLocation) {
+    // A web archive names its resources by where they were loaded from alone.
+    attachment.filename = nonEmpty(lastPathSegment(*node.contentLocation));
+  }
   attachment.mimeType = node.contentType.value;
   if (!node.disposition.value.empty()) attachment.disposition = node.disposition.value;
   attachment.contentId = nonEmpty(node.contentId);

@@ -140,6 +140,8 @@ void NativeMIMENode::processHeaders() {
       dispositionValue = value;
     } else if (key == u"content-id") {
       contentId = value;
+    } else if (key == u"content-location") {
+      contentLocation = value;
     }
     headers.emplace_back(std::move(key), std::move(value));
   }

@@ -92,6 +92,7 @@ class NativeMIMENode {
   JSString dispositionValue;
   NativeStructuredHeader disposition;
   std::optional<JSString> contentId;
+  std::optional<JSString> contentLocation;
   std::optional<Decoder> decoder;
   Bytes buffer;
   // The quoted-printable lines not yet decoded, read in the part's charset and kept as UTF-8,

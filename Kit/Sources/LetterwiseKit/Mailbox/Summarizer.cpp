@@ -35,7 +35,7 @@ MessageSummary summarizeMSG(ByteView msg, const MailboxLimits& limits) {
     // A file cut short before any of its message is refused by every reader.
     ReadableMessage::refuseWhenNothingWasRead(read.message, MailFormat::msg);
   } catch (const std::exception& error) {
-    return damaged("The .msg could not be read: ", error);
+    return MessageSummary::failed(MessageProblem(MessageProblem::Kind::damaged, NativeMSG::damagedSentence(error)));
   }
   std::optional<std::string> preview = PreviewText::ofMessage(read.message, limits);
   bool hasAttachments = !read.message.attachmentNames.empty();

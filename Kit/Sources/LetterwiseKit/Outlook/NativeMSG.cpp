@@ -476,6 +476,12 @@ void requireMessage(const NativeCFB& cfb) {
 
 }  // namespace
 
+std::string damagedSentence(const std::exception& error) {
+  const std::string_view sentence = error.what();
+  if (sentence == notAMessage || sentence == ReadableMessage::cutShortSentence) return std::string(sentence);
+  return std::string(damagedStart) + std::string(sentence);
+}
+
 Counted parseCounting(ByteView file) {
   Context context(file);
   requireMessage(context.cfb);
@@ -500,19 +506,39 @@ Counted summarizeCounting(ByteView file, std::int64_t bodyPrefix) {
   Message message;
   if (bodyPrefix > 0) readBodyPrefix(context, bag, bodyPrefix, message);
   readParties(context, bag, 0, id, bag.codePage, message);
-  std::vector<std::string> names;
+  bool anyContentId = false;
   for (int child : childStorages(context.cfb, 0, attachPrefix)) {
     Bag attachment = readPropertyBag(context, child, 8, bag.codePage, id, bodyAndDataStreams);
-    const std::int32_t flags = NJS::toInt32(attachment.getInt(Id::attachFlags).value_or(0));
-    if (attachment.getNonEmptyString(Id::attachContentId) || (flags & 4)) continue;
     // As the whole read lists it: with its data or its embedded message, whose bytes a row
     // does not read.
     if (!holdsAttachmentData(context.cfb, child)) continue;
+    const std::int32_t flags = NJS::toInt32(attachment.getInt(Id::attachFlags).value_or(0));
     auto name = attachment.getNonEmptyString(Id::attachLongFilename);
     if (!name) name = attachment.getNonEmptyString(Id::attachFilename);
     if (!name) name = attachment.getNonEmptyString(Id::displayName);
+    std::optional<JSString> contentId = cleanContentId(attachment.getNonEmptyString(Id::attachContentId));
+    anyContentId = anyContentId || contentId.has_value();
     message.attachments.push_back(
-        Attachment{name ? *name : utf8ToUtf16("attachment-" + std::to_string(message.attachments.size())), false, std::nullopt, false});
+        Attachment{name ? *name : utf8ToUtf16("attachment-" + std::to_string(message.attachments.size())), false,
+                   std::move(contentId), (flags & 4) != 0});
+  }
+  // Whether an attachment with a content id is part of the body depends on the whole HTML,
+  // not on the prefix a row shows, so a row reads it as the whole read does, but only when
+  // some attachment has a content id; what the bodies' reading says is the whole read's to say.
+  if (anyContentId) {
+    Bag bodies = readPropertyBag(context, 0, 32, std::nullopt, id, {Id::body, Id::attachData});
+    Message full;
+    Warnings rowWarnings = std::move(context.warnings);
+    context.warnings = Warnings(warningCap);
+    readBodies(context, bodies, id, full);
+    context.warnings = std::move(rowWarnings);
+    const std::set<JSString> referenced = referencedContentIds(full.html);
+    for (Attachment& attachment : message.attachments) {
+      if (!attachment.contentId) continue;
+      attachment.inline_ = referenced.count(contentIdKey(*attachment.contentId)) > 0;
+      attachment.contentId.reset();
+      attachment.flaggedInline = false;
+    }
   }
   return Counted{assemble(message, finishedWarnings(context)), context.streamBytesRead};
 }
