@@ -252,12 +252,15 @@ def main():
     if "mbox" in rows:
         print("grep runs writing its count to a file: with its output on /dev/null, GNU grep stops at the first\n"
               "match and measures nothing. Compare with grep only that way.")
+    # One file per run, so that two runs may share the folder of messages.
+    figures = os.path.join(args.work, f"figures.{os.getpid()}")
     loads = []
     for round_ in range(args.runs + 1):
         if round_ > 0:
             loads.append(os.getloadavg()[0])
         for contender in wanted.values():
-            contender.run(args.measure, os.path.join(args.work, "figures"), counted=round_ > 0)
+            contender.run(args.measure, figures, counted=round_ > 0)
+    os.unlink(figures)
     if "mbox" in rows:
         ours = message_count(every["sources-mbox"].stdout_file, r"(\d+) message locations?")
         grep = message_count(every["grep-mbox"].stdout_file, r"(\d+)")
