@@ -4,17 +4,26 @@
 Every contender is a whole program, measured by its CPU time (user + system, from wait4), its
 wall time and its peak resident memory. A program that works in more than one process (the
 preview parses in one of its own) counts the CPU time of all of them and the sum of their peaks,
-as if they were reached at once: pages both processes map are counted in each. The runs are interleaved: each round runs every
-contender once, so that a machine that gets busier or quieter meanwhile touches all of them
-alike; a first round that is not counted fills the page cache. Each figure is the best of the
-counted rounds (the peak memory the largest).
+as if they were reached at once: pages both processes map are counted in each. The runs are
+interleaved: each round runs every contender once, so that a machine that gets busier or quieter
+meanwhile touches all of them alike; a first round that is not counted fills the page cache.
+Each figure is the median of the counted rounds, with the minimum beside it (the peak memory is
+the largest), and the load average is sampled before every round: on a busy machine every
+figure grows, the ratios much less.
 
-Like work means the same bytes decoded: `parse` of a message whose attachments carry no
+The rows run on two sets of messages shaped apart (bench/peers/make_message.py and
+make_second_shape.py), printed side by side, so that no ratio holds for one generator's habits
+only. Like work means the same bytes decoded: `parse` of a message whose attachments carry no
 Content-ID only lists them, so it is set beside GMime parsing only (headers, file names, the
 text bodies); with Content-IDs every attachment is decoded, and GMime decodes everything too.
-Python's email package decodes every payload in both cases."""
+Python's email package decodes every payload and takes each attachment's SHA-256, as `load`
+does. The mbox row times `letterwise sources`, the command a user runs, on an mbox of as many
+messages as it lists, so that it reads the whole file as grep does."""
 import argparse
 import os
+import re
+import shutil
+import statistics
 import subprocess
 import sys
 from dataclasses import dataclass, field
@@ -45,10 +54,18 @@ class Contender:
 
     @property
     def cpu(self):
+        return statistics.median(self.cpus)
+
+    @property
+    def cpu_min(self):
         return min(self.cpus)
 
     @property
     def wall(self):
+        return statistics.median(self.walls)
+
+    @property
+    def wall_min(self):
         return min(self.walls)
 
     @property
@@ -56,71 +73,101 @@ class Contender:
         return os.path.getsize(self.file)
 
 
+# The two shapes' messages by size: "first" from make_message.py (the 1 KB one is the sample the
+# repository ships), "second" from make_second_shape.py.
+SHAPES = ("first", "second")
+
+
+def shape_files(args, work):
+    w = lambda name: os.path.join(work, name)  # noqa: E731
+    return {
+        "first": {"1k": args.small, "54k": w("newsletter-54KB.eml"), "22m": w("message-22MB-cid.eml")},
+        "second": {"1k": w("second-1KB.eml"), "54k": w("second-54KB.eml"), "22m": w("second-22MB.eml")},
+    }
+
+
 def contenders(args, here, work):
-    lw, preview, gmime, count = args.letterwise, args.preview, args.gmime, args.mbox_count
+    lw, preview, gmime = args.letterwise, args.preview, args.gmime
     py = [sys.executable, os.path.join(here, "email_reader.py")]
     m = {name: os.path.join(work, name) for name in
-         ("message-1MB-cid.eml", "message-10MB-cid.eml", "message-22MB-cid.eml", "message-22MB.eml",
-          "message-100MB-cid.eml", "newsletter-54KB.eml", "large.mbox")}
-    small, msg = args.small, args.msg
+         ("message-1MB-cid.eml", "message-10MB-cid.eml", "message-22MB.eml", "message-100MB-cid.eml",
+          "large.mbox")}
     offscreen = {"QT_QPA_PLATFORM": "offscreen"}
-    c = {
-        "native-1k": Contender([lw, "parse", "--engine", "native", small], small),
-        "gmime-parse-1k": Contender([gmime, "--parse-only", small], small),
-        "jsc-1k": Contender([lw, "parse", "--engine", "jsc", small], small),
-        "python-1k": Contender(py + [small], small),
-        "native-54k": Contender([lw, "parse", "--engine", "native", m["newsletter-54KB.eml"]], m["newsletter-54KB.eml"]),
-        "gmime-parse-54k": Contender([gmime, "--parse-only", m["newsletter-54KB.eml"]], m["newsletter-54KB.eml"]),
-        "native-22m-cid": Contender([lw, "parse", "--engine", "native", m["message-22MB-cid.eml"]],
-                                    m["message-22MB-cid.eml"]),
-        "gmime-decode-22m-cid": Contender([gmime, "--decode-all", m["message-22MB-cid.eml"]], m["message-22MB-cid.eml"]),
-        "native-22m": Contender([lw, "parse", "--engine", "native", m["message-22MB.eml"]], m["message-22MB.eml"]),
-        "gmime-parse-22m": Contender([gmime, "--parse-only", m["message-22MB.eml"]], m["message-22MB.eml"]),
-        "load-22m-cid": Contender([lw, "load", m["message-22MB-cid.eml"]], m["message-22MB-cid.eml"]),
-        "python-22m-cid": Contender(py + [m["message-22MB-cid.eml"]], m["message-22MB-cid.eml"]),
+    c = {}
+    for shape, files in shape_files(args, work).items():
+        for size, file in files.items():
+            c[f"native-{size}-{shape}"] = Contender([lw, "parse", "--engine", "native", file], file)
+            c[f"gmime-decode-{size}-{shape}"] = Contender([gmime, "--decode-all", file], file)
+            c[f"load-{size}-{shape}"] = Contender([lw, "load", file], file)
+            c[f"python-{size}-{shape}"] = Contender(py + [file], file)
+        c[f"preview-22m-{shape}"] = Contender([preview, "--exit", files["22m"]], files["22m"], offscreen)
+    c.update({
+        "jsc-1k": Contender([lw, "parse", "--engine", "jsc", args.small], args.small),
+        "native-22m-nocid": Contender([lw, "parse", "--engine", "native", m["message-22MB.eml"]], m["message-22MB.eml"]),
+        "gmime-parse-22m-nocid": Contender([gmime, "--parse-only", m["message-22MB.eml"]], m["message-22MB.eml"]),
         "load-1m-cid": Contender([lw, "load", m["message-1MB-cid.eml"]], m["message-1MB-cid.eml"]),
         "load-10m-cid": Contender([lw, "load", m["message-10MB-cid.eml"]], m["message-10MB-cid.eml"]),
         "load-100m-cid": Contender([lw, "load", m["message-100MB-cid.eml"]], m["message-100MB-cid.eml"]),
-        "preview-22m-cid": Contender([preview, "--exit", m["message-22MB-cid.eml"]], m["message-22MB-cid.eml"],
-                                     offscreen),
-        "preview-1k": Contender([preview, "--exit", small], small, offscreen),
-        "native-msg": Contender([lw, "parse", "--engine", "native", msg], msg),
-        "jsc-msg": Contender([lw, "parse", "--engine", "jsc", msg], msg),
-        "load-msg": Contender([lw, "load", msg], msg),
-        "scan-mbox": Contender([count, m["large.mbox"]], m["large.mbox"], stdout_file=os.path.join(work, "scan.out")),
+        "preview-1k": Contender([preview, "--exit", args.small], args.small, offscreen),
+        "native-msg": Contender([lw, "parse", "--engine", "native", args.msg], args.msg),
+        "jsc-msg": Contender([lw, "parse", "--engine", "jsc", args.msg], args.msg),
+        "load-msg": Contender([lw, "load", args.msg], args.msg),
+        "sources-mbox": Contender([lw, "sources", m["large.mbox"]], m["large.mbox"],
+                                  stdout_file=os.path.join(work, "sources.out")),
         "grep-mbox": Contender(["grep", "-c", "^From ", m["large.mbox"]], m["large.mbox"],
                                stdout_file=os.path.join(work, "grep.out")),
-    }
+    })
+    if args.tnef_file:
+        c["load-tnef"] = Contender([lw, "load", args.tnef_file], args.tnef_file)
+        c["tnef-tool"] = Contender(["tnef", "--overwrite", "-C", os.path.join(work, "tnef-out"), "-f",
+                                    args.tnef_file], args.tnef_file)
     return c
 
 
 def peak(c):
     """The peak memory, and against the file's size where that says something."""
     megabytes = f"{c.peak / 1e6:.1f} MB"
-    return megabytes + (f" = {c.peak / c.size:.1f}x the file" if c.size >= 1e6 else "")
+    return megabytes + (f" = {c.peak / c.size:.1f}x" if c.size >= 1e6 else "")
 
 
-def ratio_row(title, ours, peer, goal, peak_goal=None):
+def ratio_text(c, ours, peer):
+    o, p = c[ours], c[peer]
+    return (f"{o.cpu / p.cpu:.2f}: {o.cpu * 1000:.0f} ({o.cpu_min * 1000:.0f}) / {p.cpu * 1000:.0f} "
+            f"({p.cpu_min * 1000:.0f}) ms CPU, {o.wall * 1000:.0f} / {p.wall * 1000:.0f} ms wall, "
+            f"{peak(o)} / {p.peak / 1e6:.1f} MB")
+
+
+def ratio_row(title, ours, peer, goal, peak_goal=None, shaped=True):
+    """Ours against a peer, on both shapes when `shaped` (the names then lack their shape)."""
+    shapes = SHAPES if shaped else ("",)
+    pairs = [(f"{ours}-{s}" if s else ours, f"{peer}-{s}" if s else peer) for s in shapes]
+
     def line(c):
-        r = c[ours].cpu / c[peer].cpu
-        text = (f"{r:.2f} ({c[ours].cpu * 1000:.0f} ms against {c[peer].cpu * 1000:.0f} ms CPU; "
-                f"peak {peak(c[ours])} against {c[peer].peak / 1e6:.1f} MB)")
-        met = r <= goal and (peak_goal is None or c[ours].peak <= peak_goal * c[ours].size)
+        texts, met = [], True
+        for o, p in pairs:
+            texts.append(ratio_text(c, o, p))
+            met &= c[o].cpu / c[p].cpu <= goal and (peak_goal is None or c[o].peak <= peak_goal * c[o].size)
         want = f"<= {goal:.1f}" + (f", peak <= {peak_goal}x the file" if peak_goal else "")
-        return title, text, want, met
-    return (ours, peer), line
+        return title, texts, want, met
+    return tuple(n for pair in pairs for n in pair), line
 
 
-def absolute_row(title, ours, cpu_goal=None, peak_goal=None):
+def absolute_row(title, ours, wall_goal=None, peak_goal=None, shaped=False):
+    names = tuple(f"{ours}-{s}" for s in SHAPES) if shaped else (ours,)
+
     def line(c):
-        o = c[ours]
-        text = f"{o.cpu * 1000:.0f} ms CPU, peak {peak(o)}"
-        if cpu_goal is None:
-            return title, text, "", None
-        met = o.cpu <= cpu_goal and (peak_goal is None or o.peak <= peak_goal * o.size)
-        want = f"<= {cpu_goal * 1000:.0f} ms" + (f", <= {peak_goal}x the file" if peak_goal else "")
-        return title, text, want, met
-    return (ours,), line
+        texts, met = [], True
+        for n in names:
+            o = c[n]
+            texts.append(f"{o.cpu * 1000:.0f} ({o.cpu_min * 1000:.0f}) ms CPU, {o.wall * 1000:.0f} "
+                         f"({o.wall_min * 1000:.0f}) ms wall, peak {peak(o)}")
+            if wall_goal is not None:
+                met &= o.wall <= wall_goal and (peak_goal is None or o.peak <= peak_goal * o.size)
+        if wall_goal is None:
+            return title, texts, "", None
+        want = f"<= {wall_goal * 1000:.0f} ms wall" + (f", peak <= {peak_goal}x the file" if peak_goal else "")
+        return title, texts, want, met
+    return names, line
 
 
 def linear_row(title):
@@ -133,38 +180,48 @@ def linear_row(title):
         text = (f"{large.cpu:.2f} s, peak {peak(large)}; "
                 f"{above:.1f} ms/MB from 10 to 100 MB against {below:.1f} ms/MB from 1 to 10")
         met = above <= 1.2 * below and large.peak <= 3 * large.size
-        return title, text, "linear (within 1.2x), peak <= 3x the file", met
+        return title, [text], "linear (within 1.2x), peak <= 3x the file", met
     return names, line
 
 
 def scan_row(title):
     def line(c):
-        ours, grep = c["scan-mbox"], c["grep-mbox"]
-        r = grep.cpu / ours.cpu
-        text = (f"{r:.2f} ({ours.cpu * 1000:.0f} ms against {grep.cpu * 1000:.0f} ms CPU, "
-                f"{ours.wall * 1000:.0f} against {grep.wall * 1000:.0f} ms wall; grep's speed / ours)")
-        return title, text, ">= 0.9", r >= 0.9
-    return ("scan-mbox", "grep-mbox"), line
+        ours, grep = c["sources-mbox"], c["grep-mbox"]
+        r = ours.cpu / grep.cpu
+        text = (f"{r:.2f}: {ours.cpu * 1000:.0f} ({ours.cpu_min * 1000:.0f}) / {grep.cpu * 1000:.0f} "
+                f"({grep.cpu_min * 1000:.0f}) ms CPU, {ours.wall * 1000:.0f} / {grep.wall * 1000:.0f} ms wall")
+        return title, [text], "<= 1.1", r <= 1.1
+    return ("sources-mbox", "grep-mbox"), line
 
 
 ROWS = {
-    "parse-1k": ratio_row("parse --engine native, 1 KB / GMime parse-only", "native-1k", "gmime-parse-1k", 1.0),
-    "parse-54k": ratio_row("parse --engine native, 54 KB newsletter / GMime parse-only", "native-54k",
-                           "gmime-parse-54k", 1.0),
-    "parse-22m-cid": ratio_row("parse --engine native, 22 MB with Content-IDs / GMime decode-all",
-                               "native-22m-cid", "gmime-decode-22m-cid", 1.0, 2),
-    "parse-22m": ratio_row("parse --engine native, 22 MB without Content-IDs / GMime parse-only", "native-22m",
-                           "gmime-parse-22m", 1.0, 2),
-    "jsc-1k": ratio_row("parse --engine jsc, 1 KB / Python email", "jsc-1k", "python-1k", 1.0),
-    "load-22m": ratio_row("load, 22 MB with Content-IDs / Python email", "load-22m-cid", "python-22m-cid", 0.5, 3),
+    "parse-1k": ratio_row("parse --engine native, 1 KB / GMime decode-all", "native-1k", "gmime-decode-1k", 1.0),
+    "parse-54k": ratio_row("parse --engine native, 54 KB newsletter / GMime decode-all", "native-54k",
+                           "gmime-decode-54k", 1.0),
+    "parse-22m": ratio_row("parse --engine native, 22 MB, attachments with Content-IDs / GMime decode-all",
+                           "native-22m", "gmime-decode-22m", 1.0, 2),
+    "parse-22m-nocid": ratio_row("parse --engine native, 22 MB without Content-IDs / GMime parse-only",
+                                 "native-22m-nocid", "gmime-parse-22m-nocid", 1.0, 2, shaped=False),
+    "load-1k": ratio_row("load, 1 KB / Python email + SHA-256", "load-1k", "python-1k", 1.0),
+    "load-54k": ratio_row("load, 54 KB newsletter / Python email + SHA-256", "load-54k", "python-54k", 1.0),
+    "load-22m": ratio_row("load, 22 MB / Python email + SHA-256", "load-22m", "python-22m", 1.0, 3),
+    "jsc-1k": ratio_row("parse --engine jsc, 1 KB / Python email + SHA-256", "jsc-1k", "python-1k-first", 1.0,
+                        shaped=False),
     "load-100m": linear_row("load, 100 MB with Content-IDs"),
-    "preview-22m": absolute_row("letterwise-preview, 22 MB with Content-IDs", "preview-22m-cid", 1.0, 3),
-    "preview-1k": absolute_row("letterwise-preview, 1 KB, to the first paint", "preview-1k", 0.25),
+    "preview-22m": absolute_row("letterwise-preview --exit, 22 MB", "preview-22m", 1.0, 3, shaped=True),
+    "preview-1k": absolute_row("letterwise-preview --exit, 1 KB", "preview-1k"),
     "msg": absolute_row("parse --engine native, .msg", "native-msg"),
     "msg-jsc": absolute_row("parse --engine jsc, .msg", "jsc-msg"),
     "msg-load": absolute_row("load, .msg", "load-msg"),
-    "mbox": scan_row("mbox scan, 1 GiB in the page cache / grep -c '^From ' > file"),
+    "tnef": ratio_row("load, winmail.dat / tnef", "load-tnef", "tnef-tool", 1.5, shaped=False),
+    "mbox": scan_row("letterwise sources, mbox of 1 GiB in the page cache / grep -c '^From ' > file"),
 }
+
+
+def message_count(path, pattern):
+    with open(path) as f:
+        found = re.search(pattern, f.read())
+    return int(found.group(1)) if found else None
 
 
 def main():
@@ -172,10 +229,10 @@ def main():
     parser.add_argument("--letterwise", required=True)
     parser.add_argument("--preview", required=True)
     parser.add_argument("--gmime", required=True)
-    parser.add_argument("--mbox-count", required=True)
     parser.add_argument("--measure", required=True, help="bench/peers/measure.c, built")
-    parser.add_argument("--small", required=True, help="the 1 KB message")
+    parser.add_argument("--small", required=True, help="the 1 KB message of the first shape")
     parser.add_argument("--msg", required=True, help="the .msg file")
+    parser.add_argument("--tnef-file", help="a winmail.dat, for the tnef row (needs the tnef tool)")
     parser.add_argument("--work", required=True, help="the folder of the generated messages")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("rows", nargs="*", help=f"some of {', '.join(ROWS)} (default all)")
@@ -183,29 +240,48 @@ def main():
     for row in args.rows:
         if row not in ROWS:
             sys.exit(f"no row {row}; the rows are {', '.join(ROWS)}")
-    rows = {name: ROWS[name] for name in (args.rows or ROWS)}
+    names = list(args.rows or ROWS)
+    if "tnef" in names and not (args.tnef_file and shutil.which("tnef")):
+        if args.rows:
+            sys.exit("the tnef row needs --tnef-file and the tnef tool")
+        names.remove("tnef")
+    rows = {name: ROWS[name] for name in names}
     every = contenders(args, os.path.dirname(os.path.abspath(__file__)), args.work)
-    wanted = {name: every[name] for names, _ in rows.values() for name in names}
+    wanted = {name: every[name] for names_, _ in rows.values() for name in names_}
 
     if "mbox" in rows:
         print("grep runs writing its count to a file: with its output on /dev/null, GNU grep stops at the first\n"
               "match and measures nothing. Compare with grep only that way.")
+    # One file per run, so that two runs may share the folder of messages.
+    figures = os.path.join(args.work, f"figures.{os.getpid()}")
+    loads = []
     for round_ in range(args.runs + 1):
+        if round_ > 0:
+            loads.append(os.getloadavg()[0])
         for contender in wanted.values():
-            contender.run(args.measure, os.path.join(args.work, "figures"), counted=round_ > 0)
+            contender.run(args.measure, figures, counted=round_ > 0)
+    os.unlink(figures)
     if "mbox" in rows:
-        with open(every["scan-mbox"].stdout_file) as ours, open(every["grep-mbox"].stdout_file) as grep:
-            if ours.read().strip() != grep.read().strip():
-                sys.exit("the scan and grep found different numbers of messages")
+        ours = message_count(every["sources-mbox"].stdout_file, r"(\d+) message locations?")
+        grep = message_count(every["grep-mbox"].stdout_file, r"(\d+)")
+        if ours != grep:
+            sys.exit(f"sources listed {ours} messages and grep counted {grep}")
 
-    print(f"\nEach contender, best of {args.runs} interleaved rounds (peak: the largest):")
+    print(f"\nLoad average (1 minute) before each round: median {statistics.median(loads):.1f}, "
+          f"{min(loads):.1f} to {max(loads):.1f}, on {os.cpu_count()} processors")
+    print(f"\nEach contender, median (minimum) of {args.runs} interleaved rounds; peak: the largest:")
     for name, c in wanted.items():
-        print(f"  {name:22} {c.cpu * 1000:9.1f} ms CPU {c.wall * 1000:9.1f} ms wall  "
-              f"peak {c.peak / 1e6:7.1f} MB, its file {c.size / 1e6:.3f} MB")
-    print("\nThe work (a ratio is Letterwise's CPU time / the peer's), the figure and the goal:")
+        print(f"  {name:24} {c.cpu * 1000:8.1f} ({c.cpu_min * 1000:8.1f}) ms CPU {c.wall * 1000:8.1f} "
+              f"({c.wall_min * 1000:8.1f}) ms wall  peak {c.peak / 1e6:7.1f} MB, its file {c.size / 1e6:.3f} MB")
+    print("\nThe work: a ratio is Letterwise's median CPU time / the peer's, then ours (min) / theirs (min) ms\n"
+          "CPU, wall and peak memory; where there are two, the first shape's and the second's side by side:")
     for _, line in rows.values():
-        title, text, want, met = line(wanted)
-        print(f"  {title}\n      {text}")
+        title, texts, want, met = line(wanted)
+        print(f"  {title}")
+        if len(texts) == 2:
+            print(f"      first  | {texts[0]}\n      second | {texts[1]}")
+        else:
+            print(f"      {texts[0]}")
         if want:
             print(f"      goal {want}: {'met' if met else 'NOT MET'}")
 

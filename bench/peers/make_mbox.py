@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the 1 GiB mbox of the scan comparison: 100,000 messages of the shape the scan's own
+"""Writes the 1 GiB mbox of the scan comparison: 50,000 messages, as many as `letterwise sources`
+lists, so that it reads the whole file as grep does, of the shape the scan's own
 benchmark uses (bench/LargeMbox.hpp), each with a quoted ">From " line and Base64 lines."""
 import sys
 
-COUNT = 100_000
+COUNT = 50_000
 SIZE = 1 << 30
 LINE = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ejAxMjM0\n"
 

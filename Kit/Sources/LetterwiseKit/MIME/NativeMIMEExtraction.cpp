@@ -117,7 +117,7 @@ NativeMIMEParser::Context NativeMIMEParser::visit(NativeMIMENode& node, Context 
     bool html = node.contentType.value == u"text/html";
     withEntry(context.alternative ? context.alternative : &node, html, TextEntry{node.textContent(), std::nullopt});
     // Nothing reads the bytes of a body part again.
-    node.decodedContent = Bytes();
+    node.decodedContent = ByteBuffer();
     (html ? sawHtml_ : sawPlain_) = true;
     return context;
   }
@@ -134,7 +134,7 @@ void NativeMIMEParser::readNested(NativeMIMENode& node) {
   nested->read(node.content());
   // The nested parser has its own copy of these bytes by now. They go before it reads the
   // levels below it, so that a chain of nested messages holds one copy, not one per level.
-  node.decodedContent = Bytes();
+  node.decodedContent = ByteBuffer();
   nested->walk(nested->forceRfc822Attachments());
   // Only the header block of the nested message is shown from here; its bodies are merged
   // below from the nested text map and joined once, by the top message.
@@ -177,11 +177,11 @@ void NativeMIMEParser::addAttachment(NativeMIMENode& node, Context context) {
   }
   if (attachment.contentId) {
     node.content();
-    attachment.content = std::move(*node.decodedContent);
-    node.decodedContent = Bytes();
+    attachment.content = std::move(*node.decodedContent).share();
+    node.decodedContent = ByteBuffer();
   } else {
     // Listed by its description alone: its bytes are never asked for.
-    node.buffer = Bytes();
+    node.buffer = ByteBuffer();
     node.decodedContent.reset();
   }
   attachment.related = context.related != nullptr && attachment.contentId.has_value();

@@ -9,6 +9,7 @@
 
 #include "LetterwiseKit/MIME/NativeAddressParser.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
+#include "LetterwiseKit/Model/SharedBytes.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
 namespace letterwise {
@@ -19,7 +20,7 @@ struct NativeMIMEAttachment {
   std::optional<JSString> disposition;
   bool related = false;  // inside a multipart/related and referenced by a Content-ID
   std::optional<JSString> contentId;
-  std::optional<Bytes> content;  // kept only for parts with a Content-ID
+  std::optional<SharedBytes> content;  // kept only for parts with a Content-ID
   std::optional<std::string> uuDamaged;  // why uuencoded text could not be read whole
 
   friend bool operator==(const NativeMIMEAttachment&, const NativeMIMEAttachment&) = default;

@@ -183,19 +183,19 @@ bool NativeMIMENode::bodyIsRead() const {
 void NativeMIMENode::update(ByteView line, ByteView ending) {
   if (!keepsBody_) return;
   if (exact_ && decoder != Decoder::base64) {
-    Bytes& out = decoder == Decoder::quotedPrintable ? qpRemainder : buffer;
+    ByteBuffer& out = decoder == Decoder::quotedPrintable ? qpRemainder : buffer;
     // Quoted-printable text is cut only before a line, so a soft line break never falls
     // between two pieces.
     if (decoder == Decoder::quotedPrintable && qpRemainder.size() >= qpChunkUnits) {
-      qpRemainder.insert(qpRemainder.end(), pendingEnd_.begin(), pendingEnd_.end());
+      qpRemainder.append(pendingEnd_);
       pendingEnd_.clear();
       decodeQPChunk(qpRemainder);
       qpRemainder.clear();
     }
     const std::size_t eol = lineEndLength(ending);
-    out.insert(out.end(), pendingEnd_.begin(), pendingEnd_.end());
-    out.insert(out.end(), line.begin(), line.end());
-    out.insert(out.end(), ending.begin(), ending.end() - static_cast<std::ptrdiff_t>(eol));
+    out.append(pendingEnd_);
+    out.append(line);
+    out.append(ending.first(ending.size() - eol));
     pendingEnd_.assign(ending.end() - static_cast<std::ptrdiff_t>(eol), ending.end());
     return;
   }
@@ -208,7 +208,7 @@ void NativeMIMENode::update(ByteView line, ByteView ending) {
       break;
     case Decoder::passThrough:
     case Decoder::uuencode:
-      buffer.insert(buffer.end(), line.begin(), line.end());
+      buffer.append(line);
       buffer.push_back('\n');
       break;
   }
@@ -220,8 +220,8 @@ void NativeMIMENode::updateLines(ByteView lines) {
   if (exact_ && decoder != Decoder::quotedPrintable) {
     // Whole lines of bytes taken as they are; only the last line's end waits.
     const std::size_t eol = lineEndLength(lines);
-    buffer.insert(buffer.end(), pendingEnd_.begin(), pendingEnd_.end());
-    buffer.insert(buffer.end(), lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(eol));
+    buffer.append(pendingEnd_);
+    buffer.append(lines.first(lines.size() - eol));
     pendingEnd_.assign(lines.end() - static_cast<std::ptrdiff_t>(eol), lines.end());
     return;
   }
@@ -240,10 +240,9 @@ void NativeMIMENode::updateLines(ByteView lines) {
 
 void NativeMIMENode::decodeBase64(ByteView text) {
   // Sized once from the encoded length; the line ends it counts are given back at the end.
-  const std::size_t end = buffer.size();
-  buffer.resize(end + BodyBase64::decodedBound(text, base64_));
-  const std::size_t written = BodyBase64::decode(text, base64_, std::span(buffer).subspan(end));
-  buffer.resize(end + written);
+  const std::size_t bound = BodyBase64::decodedBound(text, base64_);
+  const std::size_t written = BodyBase64::decode(text, base64_, std::span(buffer.room(bound), bound));
+  buffer.setSize(buffer.size() + written);
 }
 
 // A last group of two or three units gives the bytes they complete; a lone unit gives its
@@ -252,13 +251,13 @@ void NativeMIMENode::decodeBase64Tail() {
   const std::uint32_t bits = base64_.bits;
   switch (base64_.units) {
     case 1:
-      buffer.insert(buffer.end(), {static_cast<std::uint8_t>(bits << 2), 0, 0});
+      buffer.append(std::initializer_list<std::uint8_t>{static_cast<std::uint8_t>(bits << 2), 0, 0});
       break;
     case 2:
       buffer.push_back(static_cast<std::uint8_t>(bits >> 4));
       break;
     case 3:
-      buffer.insert(buffer.end(), {static_cast<std::uint8_t>(bits >> 10), static_cast<std::uint8_t>(bits >> 2)});
+      buffer.append(std::initializer_list<std::uint8_t>{static_cast<std::uint8_t>(bits >> 10), static_cast<std::uint8_t>(bits >> 2)});
       break;
     default:
       break;
@@ -272,11 +271,13 @@ void NativeMIMENode::decodeQPLine(ByteView line) {
   const bool asciiCompatible = qpCharset.kind == NativeTextDecoder::Encoding::Kind::utf8 ||
                                qpCharset.kind == NativeTextDecoder::Encoding::Kind::singleByte;
   if (asciiCompatible && isAscii(line)) {
-    qpRemainder.insert(qpRemainder.end(), line.begin(), line.end());
+    qpRemainder.append(line);
     qpRemainderUnits += line.size();
   } else {
     JSString text = NativeTextDecoder::decode(line, qpCharset);
-    NJS::appendUTF8(text, qpRemainder);
+    utf8Scratch_.clear();
+    NJS::appendUTF8(text, utf8Scratch_);
+    qpRemainder.append(utf8Scratch_);
     qpRemainderUnits += text.size();
   }
   qpRemainder.push_back('\n');
@@ -293,8 +294,8 @@ void NativeMIMENode::decodeQPLine(ByteView line) {
 void NativeMIMENode::decodeQPChunk(ByteView chunk) {
   // Both passes only ever drop bytes: each writes into room of its input's size, cut to
   // length once.
-  Bytes text(chunk.size());
-  std::uint8_t* kept = text.data();
+  std::uint8_t* const joined = qpJoined_.room(chunk.size());
+  std::uint8_t* kept = joined;
   for (std::size_t i = copyUpToEquals(chunk, 0, kept); i < chunk.size(); i = copyUpToEquals(chunk, i, kept)) {
     if (i + 1 < chunk.size() && chunk[i + 1] == '\n') {
       i += 2;
@@ -305,11 +306,10 @@ void NativeMIMENode::decodeQPChunk(ByteView chunk) {
       i += 1;
     }
   }
-  const ByteView view = ByteView(text).first(static_cast<std::size_t>(kept - text.data()));
+  const ByteView view(joined, static_cast<std::size_t>(kept - joined));
   const std::size_t first = firstEscape(view);
-  const std::size_t start = buffer.size();
-  buffer.resize(start + view.size());
-  std::uint8_t* out = buffer.data() + start;
+  std::uint8_t* const start = buffer.room(view.size());
+  std::uint8_t* out = start;
   // The text before the first escape: a lone "=" or "=" and one more unit gives nothing,
   // a quirk of reading text that a part's exact bytes do not share.
   if (exact_ || !(first > 0 && view[0] == '=' && utf16Length(view.first(first)) <= 2)) {
@@ -323,14 +323,14 @@ void NativeMIMENode::decodeQPChunk(ByteView chunk) {
          i = copyUpToEquals(view, i + 1, out))
       *out++ = '=';
   }
-  buffer.resize(static_cast<std::size_t>(out - buffer.data()));
+  buffer.setSize(buffer.size() + static_cast<std::size_t>(out - start));
 }
 
 void NativeMIMENode::finalizeContent(bool atBoundary) {
   hasContent = true;
   if (exact_) {
-    Bytes& out = decoder == Decoder::quotedPrintable ? qpRemainder : buffer;
-    if (!atBoundary && decoder != Decoder::base64) out.insert(out.end(), pendingEnd_.begin(), pendingEnd_.end());
+    ByteBuffer& out = decoder == Decoder::quotedPrintable ? qpRemainder : buffer;
+    if (!atBoundary && decoder != Decoder::base64) out.append(pendingEnd_);
     pendingEnd_ = Bytes();
     // A last "=" is a soft line break with no line after it.
     if (decoder == Decoder::quotedPrintable && !qpRemainder.empty() && qpRemainder.back() == '=')
@@ -338,17 +338,20 @@ void NativeMIMENode::finalizeContent(bool atBoundary) {
   }
   if (decoder == Decoder::quotedPrintable && !qpRemainder.empty()) {
     decodeQPChunk(qpRemainder);
-    qpRemainder = Bytes();
+    qpRemainder = ByteBuffer();
     qpRemainderUnits = 0;
   }
+  qpJoined_ = ByteBuffer();
+  utf8Scratch_ = Bytes();
 }
 
-const Bytes& NativeMIMENode::content() {
+ByteView NativeMIMENode::content() {
   if (!decodedContent) {
     if (decoder == Decoder::base64) decodeBase64Tail();
-    if (decoder == Decoder::uuencode) buffer = decodeUU(buffer, uuDamaged);
+    if (decoder == Decoder::uuencode) buffer = ByteBuffer(decodeUU(buffer, uuDamaged));
+    buffer.shrinkToFit();
     decodedContent = std::move(buffer);
-    buffer = Bytes();
+    buffer = ByteBuffer();
   }
   return *decodedContent;
 }

@@ -14,6 +14,7 @@
 #include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 #include "LetterwiseKit/MIME/BodyBase64.hpp"
 #include "LetterwiseKit/MIME/NativeMIMEHeaders.hpp"
+#include "LetterwiseKit/Model/ByteBuffer.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
 #include "LetterwiseKit/ScriptSemantics/NativeJS.hpp"
 
@@ -51,7 +52,7 @@ class NativeMIMENode {
   void finalizeContent(bool atBoundary);
 
   // The decoded body, made on first use; the raw buffer is released then.
-  const Bytes& content();
+  ByteView content();
   // The body read in its charset, format=flowed unwrapped.
   JSString textContent();
 
@@ -94,13 +95,13 @@ class NativeMIMENode {
   std::optional<JSString> contentId;
   std::optional<JSString> contentLocation;
   std::optional<Decoder> decoder;
-  Bytes buffer;
+  ByteBuffer buffer;
   // The quoted-printable lines not yet decoded, read in the part's charset and kept as UTF-8,
   // and their length in UTF-16 units, which is what decides where a chunk ends.
-  Bytes qpRemainder;
+  ByteBuffer qpRemainder;
   std::size_t qpRemainderUnits = 0;
   NativeTextDecoder::Encoding qpCharset = NativeTextDecoder::Encoding::utf8();
-  std::optional<Bytes> decodedContent;
+  std::optional<ByteBuffer> decodedContent;
   // Why uuencoded text could not be read whole, once content() has read it.
   std::optional<std::string> uuDamaged;
   bool hasContent = false;
@@ -119,6 +120,10 @@ class NativeMIMENode {
   bool exact_ = false;
   // The end of the last line taken, held back while a boundary line may still claim it.
   Bytes pendingEnd_;
+  // The quoted-printable text with its soft line breaks taken out, kept from chunk to chunk.
+  ByteBuffer qpJoined_;
+  // A line read in a charset other than ASCII's, as UTF-8, on its way into qpRemainder.
+  Bytes utf8Scratch_;
   BodyBase64::State base64_;
 };
 
