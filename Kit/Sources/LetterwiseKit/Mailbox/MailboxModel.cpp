@@ -241,7 +241,7 @@ void MailboxModel::fill(const std::vector<std::int64_t>& ids, std::vector<Messag
     }
     sortValuesChanged(row.id);
   }
-  refilter();
+  refilterChanged();
   if (failed) report(Change::notices());
   becameIdleMaybe();
 }
