@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -293,6 +294,10 @@ class MailboxModel : public std::enable_shared_from_this<MailboxModel> {
   // filters; rows whose sort values changed since are merged in at the next refilter. The
   // values they had before are kept until then, to find them where they were.
   std::vector<SortValues> sortValues_;
+  // The dates again, side by side: the order compares dates most, and a long list's values
+  // spread over more memory than the caches hold. NaN for none.
+  static constexpr double noDate = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> sortDates_;
   std::vector<std::int64_t> order_;
   bool orderValid_ = false;
   std::vector<std::int64_t> reordered_;

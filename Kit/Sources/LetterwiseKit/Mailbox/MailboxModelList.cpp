@@ -116,15 +116,16 @@ void MailboxModel::sortValuesChanged(std::int64_t id) {
     // A date that is not a number would break the order; it sorts as no date.
     if (summary->date && std::isfinite(summary->date->secondsSince1970)) values.date = summary->date->secondsSince1970;
   }
+  sortDates_[static_cast<std::size_t>(id)] = values.date.value_or(noDate);
   reordered_.push_back(id);
 }
 
 bool MailboxModel::byDate(std::int64_t a, std::int64_t b) const {
-  const auto& da = sortValues_[static_cast<std::size_t>(a)].date;
-  const auto& db = sortValues_[static_cast<std::size_t>(b)].date;
-  if (!da || !db) return da ? true : db ? false : a < b;
-  if (*da == *db) return a < b;
-  return *da > *db;  // newest first
+  const double da = sortDates_[static_cast<std::size_t>(a)];
+  const double db = sortDates_[static_cast<std::size_t>(b)];
+  if (std::isnan(da) || std::isnan(db)) return !std::isnan(da) ? true : !std::isnan(db) ? false : a < b;
+  if (da == db) return a < b;
+  return da > db;  // newest first
 }
 
 bool MailboxModel::areInOrder(std::int64_t a, std::int64_t b) const {
@@ -193,7 +194,11 @@ std::vector<std::size_t> MailboxModel::positionsBeforeChange(const std::vector<s
                                                              const std::vector<std::int64_t>& ids) {
   auto inOrder = [this](std::int64_t a, std::int64_t b) { return areInOrder(a, b); };
   auto swapValues = [this] {
-    for (auto& [id, values] : valuesBefore_) std::swap(sortValues_[static_cast<std::size_t>(id)], values);
+    for (auto& [id, values] : valuesBefore_) {
+      SortValues& kept = sortValues_[static_cast<std::size_t>(id)];
+      std::swap(kept, values);
+      sortDates_[static_cast<std::size_t>(id)] = kept.date.value_or(noDate);
+    }
   };
   swapValues();
   std::vector<std::size_t> positions;
