@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -129,6 +130,62 @@ void BM_ModelOwnShareWithInstantClient(benchmark::State& state) {
   state.counters["refilters"] = static_cast<double>(fills);
 }
 BENCHMARK(BM_ModelOwnShareWithInstantClient)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// An mbox of `count` messages of a few header lines each, made once per count: rows are what
+// the model's share grows with, not bytes.
+struct RowsMboxes {
+  RowsMboxes() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lw-bench-rows-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir = pattern;
+  }
+  ~RowsMboxes() { std::filesystem::remove_all(dir); }
+  std::filesystem::path dir;
+  std::map<std::int64_t, std::filesystem::path> made;
+};
+
+const std::filesystem::path& rowsMbox(std::int64_t count) {
+  static RowsMboxes mboxes;
+  auto& path = mboxes.made[count];
+  if (path.empty()) {
+    path = mboxes.dir / ("rows-" + std::to_string(count) + ".mbox");
+    std::ofstream out(path, std::ios::binary);
+    for (std::int64_t i = 0; i < count; ++i)
+      out << "From a@example.com Mon Jan 15 10:00:00 2024\nSubject: " << i << "\n\nbody\n\n";
+  }
+  return path;
+}
+
+// The model's own share against its rows (50,000 and ten times as many): every batch of
+// summaries is merged into the order and the list, so ten times the rows should cost about
+// ten times the time.
+void BM_ModelOwnShareByRows(benchmark::State& state) {
+  locale::setCurrent("en_US");
+  const std::int64_t count = state.range(0);
+  const auto& path = rowsMbox(count);
+  MailboxLimits limits = MailboxLimits::standard();
+  limits.maxMessagesPerSource = count;
+  const auto summaries = summariesUpFront();
+  for (auto _ : state) {
+    WatchedMainQueue mainQueue;
+    bench::InstantClient client(mainQueue, summaries);
+    auto model = MailboxModel::make(client, mainQueue, limits);
+    bool idle = false;
+    model->onIdle = [&idle] { idle = true; };
+    model->add({path}, false);
+    while (!mainQueue.arrived) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    auto start = std::chrono::steady_clock::now();
+    if (!mainQueue.inner.runUntil([&idle] { return idle; }, 600)) state.SkipWithError("did not finish");
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.counters["rows"] = static_cast<double>(model->visible().size());
+  }
+}
+BENCHMARK(BM_ModelOwnShareByRows)
+    ->Arg(50'000)
+    ->Arg(500'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 
 void BM_SearchKeystroke(benchmark::State& state) {
   locale::setCurrent("en_US");

@@ -26,6 +26,14 @@ const maxMessageDepth = 32;
 const nestedTooDeepWarning =
   'message/rfc822 parts nested deeper than ' + maxMessageDepth + '; the innermost is listed as an attachment.';
 
+// A message nests at most this many forwarded messages, counted at every level, that are read
+// for their text; the rest are listed as attachments, and said, as the native reader does.
+const maxMessagesRead = 1000;
+function messagesLeftWarning(read, left) {
+  return 'The message has ' + (read + left) + ' message/rfc822 parts; only the first ' + read +
+      ' were read, the last ' + left + ' are listed as attachments.';
+}
+
 // Fields a message has once at most; a second one is said, as readers differ on which they show.
 const singleFields = [['from', 'From'], ['sender', 'Sender'], ['reply-to', 'Reply-To'], ['to', 'To'],
   ['subject', 'Subject'], ['date', 'Date']];
@@ -60,13 +68,17 @@ function uuDamagedWarning(filename, reason) {
 export async function parseMime(bytes) {
   unreadableDates.count = 0;
   wordsLeftOut.counts.clear();
-  const email = await PostalMime.parse(bytes, { attachmentEncoding: 'arraybuffer', maxRfc822NestingDepth: maxMessageDepth });
+  const email = await PostalMime.parse(bytes, {
+    attachmentEncoding: 'arraybuffer', maxRfc822NestingDepth: maxMessageDepth, maxRfc822Parts: maxMessagesRead,
+  });
   const warnings = repeatedFieldWarnings(email.headers || []);
   // In the order the native engine finds them: the cuts while it walks the parts, the dates
   // as it writes the nested header blocks, then the encoded words, the largest count first.
   for (const part of email.attachments || []) {
     if (part.rfc822DepthExceeded) warnings.push(nestedTooDeepWarning);
   }
+  const nested = email.rfc822Parts;
+  if (nested && nested.left > 0) warnings.push(messagesLeftWarning(nested.read, nested.left));
   if (unreadableDates.count > 0) warnings.push(unreadableDateWarning);
   for (const count of [...wordsLeftOut.counts].sort((a, b) => b - a)) warnings.push(wordsLeftOutWarning(count));
 

@@ -385,6 +385,67 @@ TEST(HostileShapeTests, NestedMessagesAreCutAtOneDepthWithOneWarningInBothEngine
   EXPECT_EQ(native.message->warnings, expected);
 }
 
+// A digest of entries whose dates name no zone, or forwarded messages side by side that are
+// only an HTML body each.
+std::string manyMessages(bool digest, int count) {
+  std::string text = "From: a@example.com\r\nSubject: many\r\nContent-Type: multipart/" +
+                     std::string(digest ? "digest" : "mixed") + "; boundary=b\r\n\r\n";
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    text += digest ? "--b\r\n\r\nFrom: e" + n + "@x.io\r\nDate: Mon, 1 Jan 2024 10:00:00\r\nSubject: entry " + n +
+                         "\r\n\r\nentry " + n + "\r\n"
+                   : "--b\r\nContent-Type: message/rfc822\r\n\r\nSubject: f" + n +
+                         "\r\nContent-Type: text/html\r\n\r\n<p>forwarded <b>" + n + "</b></p>\r\n";
+  }
+  return text + "--b--\r\n";
+}
+
+TEST(HostileShapeTests, NestedMessagesPastTheirCountAreListedWithOneWarningInBothEngines) {
+  struct Case {
+    bool digest;
+    int count;
+    std::size_t listed;
+  };
+  const std::vector<Case> cases{{true, 1000, 0}, {true, 1004, 4}, {false, 1000, 0}, {false, 1002, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.digest ? "digest of " : "forwards: ") + std::to_string(c.count));
+    const std::string text = manyMessages(c.digest, c.count);
+    Outcome script = outcomeOf("jsc", bytesOf(text), MailFormat::eml, "m.eml");
+    Outcome native = outcomeOf("native", bytesOf(text), MailFormat::eml, "m.eml");
+    ASSERT_TRUE(script.message) << script.failure;
+    ASSERT_TRUE(native.message) << native.failure;
+    const std::string cap = "The message has " + std::to_string(c.count) + " message/rfc822 parts; only the first 1000 "
+                            "were read, the last " + std::to_string(c.listed) + " are listed as attachments.";
+    if (c.listed) {
+      EXPECT_THAT(native.message->warnings, Contains(cap));
+    } else {
+      EXPECT_THAT(native.message->warnings, ::testing::Not(Contains(HasSubstr("message/rfc822 parts;"))));
+    }
+    EXPECT_EQ(script.message->warnings, native.message->warnings);
+    EXPECT_EQ(native.message->attachmentNames.size(), c.listed);
+    EXPECT_EQ(script.message->attachmentNames, native.message->attachmentNames);
+    EXPECT_EQ(script.message->text, native.message->text);
+    EXPECT_EQ(script.message->html, native.message->html);
+    const std::string body = native.message->text.value_or("") + native.message->html.value_or("");
+    EXPECT_THAT(body, HasSubstr(c.digest ? "entry 999" : "forwarded <b>999</b>"));
+    EXPECT_THAT(body, ::testing::Not(HasSubstr(c.digest ? "entry 1000" : "forwarded <b>1000</b>")));
+  }
+  // Counted at every level: a forwarded message's own forwarded messages count too.
+  std::string inner = manyMessages(false, 600);
+  std::string outer = "Subject: outer\r\nContent-Type: multipart/mixed; boundary=o\r\n\r\n--o\r\n"
+                      "Content-Type: message/rfc822\r\n\r\n" + inner + "\r\n";
+  for (int i = 0; i < 600; ++i) outer += "--o\r\nContent-Type: message/rfc822\r\n\r\nSubject: g\r\n\r\nbody\r\n";
+  outer += "--o--\r\n";
+  for (const std::string name : {"jsc", "native"}) {
+    SCOPED_TRACE(name);
+    Outcome outcome = outcomeOf(name, bytesOf(outer), MailFormat::eml, "m.eml");
+    ASSERT_TRUE(outcome.message) << outcome.failure;
+    EXPECT_THAT(outcome.message->warnings, Contains("The message has 1201 message/rfc822 parts; only the first 1000 "
+                                                    "were read, the last 201 are listed as attachments."));
+    EXPECT_EQ(outcome.message->attachmentNames.size(), 201u);
+  }
+}
+
 TEST(HostileShapeTests, EmbeddedOutlookMessagesAreCutAtOneDepthWithOneWarningInBothEngines) {
   test::MsgPart message;
   message.unicode(0x0037, "level 20").unicode(0x1000, "innermost");

@@ -140,6 +140,43 @@ TEST_F(MailboxModelListTests, SummariesArrivingInBatchesGiveTheOrderOfAFullSort)
   }
 }
 
+TEST_F(MailboxModelListTests, ManyBatchesUnderASearchAndASelectionGiveTheListOfAFullSort) {
+  std::uint32_t seed = 11;
+  auto next = [&seed] { return seed = seed * 1103515245 + 12345, (seed >> 16) % 60; };
+  const SortKey sorts[] = {SortKey::date, SortKey::sender, SortKey::subject};
+  int source = 0;
+  for (SortKey sort : sorts) {
+    SCOPED_TRACE(toString(sort));
+    model_->setSort(sort);
+    model_->setQuery("re 1");
+    // From the second source on, the source just added is the one selected.
+    add({mbox("many" + std::to_string(source++) + ".mbox", 1400)});
+    for (int batch = 0; !client_.batches.empty(); ++batch) {
+      std::vector<MessageSummary> rows;
+      for (std::size_t i = 0; i < client_.batches.front().locations.size(); ++i) {
+        auto n = next();
+        if (n < 4) {
+          rows.push_back(failed());
+        } else {
+          rows.push_back(summary("Re " + std::to_string(n % 13), n % 5 ? std::optional(at(n % 9)) : std::nullopt,
+                                 n % 6 ? std::optional(MailAddress{std::nullopt, "s" + std::to_string(n % 11) + "@x"})
+                                       : std::nullopt));
+        }
+      }
+      answerBatchWith(std::move(rows));
+      // Failed rows go back to no summary, and come back in batches of their own.
+      if (batch % 2 == 1)
+        for (const auto& row : model_->rows())
+          if (row.summary && row.summary->failure) model_->retry(row.id);
+    }
+    const auto kept = model_->visible();
+    model_->setSort(sort == SortKey::date ? SortKey::subject : SortKey::date);
+    model_->setSort(sort);  // sorted whole
+    EXPECT_EQ(model_->visible(), kept);
+    EXPECT_GT(kept.size(), 100u);
+  }
+}
+
 TEST_F(MailboxModelListTests, TitleNamesTheSelectionTheOnlySourceOrAllMessages) {
   auto package = folder_.folder("Archive.MBOX");
   folder_.write("Archive.MBOX/mbox", "From a\nSubject: x\n\nbody\n");

@@ -55,6 +55,11 @@ void appendPadded(std::int64_t value, int width, JSString& out) {
 
 NativeMIMEMessage NativeMIMEParser::extract() {
   walk(forceRfc822Attachments());
+  if (const NestedMessages& nested = *nestedMessages_; nested.left > 0) {
+    warnings_.add("The message has " + std::to_string(nested.read + nested.left) + " message/rfc822 parts; only the first " +
+                  std::to_string(nested.read) + " were read, the last " + std::to_string(nested.left) +
+                  " are listed as attachments.");
+  }
   NativeMIMEMessage message;
   readHeaderFields(message);
   if (sawHtml_) {
@@ -110,7 +115,13 @@ NativeMIMEParser::Context NativeMIMEParser::visit(NativeMIMENode& node, Context 
   if (!node.headersProcessed) return context;
   bool readable = node.isRfc822() && !forceRfc822 && dispositionAllowsReading(node);
   if (readable && messageDepth_ < maxMessageDepth) {
-    readNested(node);
+    if (nestedMessages_->read < maxMessagesRead) {
+      ++nestedMessages_->read;
+      readNested(node);
+      return context;
+    }
+    ++nestedMessages_->left;
+    addAttachment(node, context);
     return context;
   }
   if (node.isInlineText()) {
@@ -131,6 +142,7 @@ NativeMIMEParser::Context NativeMIMEParser::visit(NativeMIMENode& node, Context 
 
 void NativeMIMEParser::readNested(NativeMIMENode& node) {
   auto nested = std::make_unique<NativeMIMEParser>(messageDepth_ + 1, zone_);
+  nested->nestedMessages_ = nestedMessages_;
   nested->read(node.content());
   // The nested parser has its own copy of these bytes by now. They go before it reads the
   // levels below it, so that a chain of nested messages holds one copy, not one per level.

@@ -30,6 +30,9 @@ class NativeMIMEParser {
   static constexpr int maxParts = 50000;
   static constexpr int maxNestingDepth = 256;
   static constexpr int maxMessageDepth = 32;
+  // Nested messages read for their text, counted at every level: a digest of thousands of
+  // entries is not read as thousands of messages. The rest are listed as attachments.
+  static constexpr int maxMessagesRead = 1000;
   // Warnings kept, nested messages' included.
   static constexpr std::size_t maxWarnings = 1000;
 
@@ -108,6 +111,13 @@ class NativeMIMEParser {
   const JSString& converted(TextEntry& entry, bool html);
 
   int messageDepth_;
+  // Shared by a message and every message nested in it.
+  struct NestedMessages {
+    int read = 0;
+    int left = 0;
+  };
+  NestedMessages ownNestedMessages_;
+  NestedMessages* nestedMessages_ = &ownNestedMessages_;
   TimeZone zone_;
   int partCount_ = 0;
   std::unique_ptr<NativeMIMENode> root_;

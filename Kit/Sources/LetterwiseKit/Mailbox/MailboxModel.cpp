@@ -174,6 +174,7 @@ void MailboxModel::adopt(std::vector<Opened> opened, bool includeSubfolders) {
       const std::size_t capacity = std::max(rows_.size() + count, 2 * rows_.capacity());
       rows_.reserve(capacity);
       sortValues_.reserve(capacity);
+      sortDates_.reserve(capacity);
     }
     for (std::size_t i = 0; i < count; ++i) {
       auto [entry, isNew] =
@@ -185,6 +186,7 @@ void MailboxModel::adopt(std::vector<Opened> opened, bool includeSubfolders) {
       row.node = built.messages[i].node + base;
       rows_.push_back(std::move(row));
       sortValues_.emplace_back();
+      sortDates_.push_back(noDate);
       reordered_.push_back(entry->second);
     }
     takeNotices();
@@ -241,7 +243,7 @@ void MailboxModel::fill(const std::vector<std::int64_t>& ids, std::vector<Messag
     }
     sortValuesChanged(row.id);
   }
-  refilter();
+  refilterChanged();
   if (failed) report(Change::notices());
   becameIdleMaybe();
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -196,6 +197,7 @@ class MailboxModel : public std::enable_shared_from_this<MailboxModel> {
 
   // The sort values of a row's summary, made once when it arrives.
   struct SortValues {
+    bool summarized = false;
     std::optional<std::string> sender;  // collation key; none without summary
     std::string subject;                // collation key
     std::optional<double> date;
@@ -228,11 +230,20 @@ class MailboxModel : public std::enable_shared_from_this<MailboxModel> {
   void selectForReveal(std::int64_t node);
 
   void refilter();
+  // What refilter gives when only the rows whose values changed since may have moved or
+  // changed whether they match: those rows taken out and merged back, nothing else walked.
+  void refilterChanged();
   bool matches(std::int64_t id, const MailboxSearch::Needle& needle) const;
   bool areInOrder(std::int64_t a, std::int64_t b) const;
   bool byDate(std::int64_t a, std::int64_t b) const;
   void sortValuesChanged(std::int64_t id);
-  void bringOrderUpToDate();
+  // False when the order was sorted whole rather than merged.
+  bool bringOrderUpToDate();
+  // Where each of the ids lies in a list sorted by the values the rows had when it was made;
+  // ids it does not hold are left out. Sorted.
+  std::vector<std::size_t> positionsBeforeChange(const std::vector<std::int64_t>& list,
+                                                 const std::vector<std::int64_t>& ids);
+  void mergeInto(std::vector<std::int64_t>& list, std::vector<std::int64_t> ids) const;
   void recount();
   bool isAtOrBelow(std::int64_t node, std::int64_t ancestor) const;
   std::int64_t topOf(std::int64_t node) const;
@@ -280,11 +291,19 @@ class MailboxModel : public std::enable_shared_from_this<MailboxModel> {
   bool sendingBatches_ = false;
 
   // Every row id in the order of `sort_`, kept between refilters so that a keystroke only
-  // filters; rows whose sort values changed since are merged in at the next refilter.
+  // filters; rows whose sort values changed since are merged in at the next refilter. The
+  // values they had before are kept until then, to find them where they were.
   std::vector<SortValues> sortValues_;
+  // The dates again, side by side: the order compares dates most, and a long list's values
+  // spread over more memory than the caches hold. NaN for none.
+  static constexpr double noDate = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> sortDates_;
   std::vector<std::int64_t> order_;
   bool orderValid_ = false;
   std::vector<std::int64_t> reordered_;
+  std::unordered_map<std::int64_t, SortValues> valuesBefore_;
+  // Rows whose body text arrived since the list was made: a body search may now find them.
+  std::vector<std::int64_t> bodyArrived_;
   locale::NameOrder collation_;
 };
 

@@ -14,6 +14,7 @@ bool MailboxModel::searchFiltersList() const { return !MailboxSearch::normalized
 
 void MailboxModel::refilter() {
   bringOrderUpToDate();
+  bodyArrived_.clear();
   const MailboxSearch::Needle needle(searchFiltersList() ? MailboxSearch::normalized(query_) : std::string());
   // The search reads the rows in id order, the order they lie in memory, whatever the sort.
   std::vector<char> found;
@@ -30,6 +31,44 @@ void MailboxModel::refilter() {
     kept.push_back(id);
   }
   visible_ = std::move(kept);
+  report(Change::rows());
+}
+
+// A batch of summaries changes its own rows and nothing else the list hangs on (the search,
+// the selection and the removed rows each make the list whole again): walking every row for
+// every batch made a long listing cost the square of its rows.
+void MailboxModel::refilterChanged() {
+  if (!orderValid_) {
+    refilter();
+    return;
+  }
+  std::vector<std::int64_t> changed = reordered_;
+  changed.insert(changed.end(), bodyArrived_.begin(), bodyArrived_.end());
+  bodyArrived_.clear();
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  const std::vector<std::size_t> leaving = positionsBeforeChange(visible_, changed);
+  if (!bringOrderUpToDate()) {
+    refilter();
+    return;
+  }
+
+  auto out = visible_.begin();
+  for (std::size_t i = 0; i < leaving.size(); ++i) {
+    auto from = visible_.begin() + static_cast<std::ptrdiff_t>(leaving[i]) + 1;
+    auto to = i + 1 < leaving.size() ? visible_.begin() + static_cast<std::ptrdiff_t>(leaving[i + 1]) : visible_.end();
+    if (i == 0) out = visible_.begin() + static_cast<std::ptrdiff_t>(leaving[0]);
+    out = std::move(from, to, out);
+  }
+  if (!leaving.empty()) visible_.erase(out, visible_.end());
+
+  const MailboxSearch::Needle needle(searchFiltersList() ? MailboxSearch::normalized(query_) : std::string());
+  std::erase_if(changed, [&](std::int64_t id) {
+    if (!removed_.empty() && removed_.contains(id)) return true;
+    if (selectedNode_ && !isAtOrBelow(rows_[static_cast<std::size_t>(id)].node, *selectedNode_)) return true;
+    return !needle.empty() && !matches(id, needle);
+  });
+  mergeInto(visible_, std::move(changed));
   report(Change::rows());
 }
 
@@ -64,8 +103,11 @@ bool MailboxModel::matches(std::int64_t id, const MailboxSearch::Needle& needle)
 
 void MailboxModel::sortValuesChanged(std::int64_t id) {
   SortValues& values = sortValues_[static_cast<std::size_t>(id)];
+  // Only a row the kept order holds is looked for where it was.
+  if (orderValid_ && static_cast<std::size_t>(id) < order_.size()) valuesBefore_.try_emplace(id, values);
   values = {};
   if (const auto& summary = rows_[static_cast<std::size_t>(id)].summary) {
+    values.summarized = true;
     std::string sender;
     if (summary->from) sender = summary->from->name && !summary->from->name->empty() ? *summary->from->name
                                                                                        : summary->from->email;
@@ -74,15 +116,16 @@ void MailboxModel::sortValuesChanged(std::int64_t id) {
     // A date that is not a number would break the order; it sorts as no date.
     if (summary->date && std::isfinite(summary->date->secondsSince1970)) values.date = summary->date->secondsSince1970;
   }
+  sortDates_[static_cast<std::size_t>(id)] = values.date.value_or(noDate);
   reordered_.push_back(id);
 }
 
 bool MailboxModel::byDate(std::int64_t a, std::int64_t b) const {
-  const auto& da = sortValues_[static_cast<std::size_t>(a)].date;
-  const auto& db = sortValues_[static_cast<std::size_t>(b)].date;
-  if (!da || !db) return da ? true : db ? false : a < b;
-  if (*da == *db) return a < b;
-  return *da > *db;  // newest first
+  const double da = sortDates_[static_cast<std::size_t>(a)];
+  const double db = sortDates_[static_cast<std::size_t>(b)];
+  if (std::isnan(da) || std::isnan(db)) return !std::isnan(da) ? true : !std::isnan(db) ? false : a < b;
+  if (da == db) return a < b;
+  return da > db;  // newest first
 }
 
 bool MailboxModel::areInOrder(std::int64_t a, std::int64_t b) const {
@@ -97,8 +140,8 @@ bool MailboxModel::areInOrder(std::int64_t a, std::int64_t b) const {
       return order != 0 ? order < 0 : byDate(a, b);
     }
     case SortKey::subject: {
-      bool ha = rows_[static_cast<std::size_t>(a)].summary.has_value();
-      bool hb = rows_[static_cast<std::size_t>(b)].summary.has_value();
+      bool ha = va.summarized;
+      bool hb = vb.summarized;
       if (!ha || !hb) return ha ? true : hb ? false : byDate(a, b);
       int order = va.subject.compare(vb.subject);
       return order != 0 ? order < 0 : byDate(a, b);
@@ -108,41 +151,86 @@ bool MailboxModel::areInOrder(std::int64_t a, std::int64_t b) const {
 }
 
 // Every comparison of two rows ends, at the latest, in their ids, so the order is total: the
-// rows whose values changed are taken out, sorted on their own and put back each where it
-// belongs, which gives what sorting everything again would at the cost of a copy and a few
-// comparisons per changed row.
-void MailboxModel::bringOrderUpToDate() {
+// rows whose values changed are found where their old values put them and taken out, sorted on
+// their own and put back each where it belongs, which gives what sorting everything again would
+// at the cost of a few comparisons per changed row and moving the rows between.
+bool MailboxModel::bringOrderUpToDate() {
   auto inOrder = [this](std::int64_t a, std::int64_t b) { return areInOrder(a, b); };
-  if (!orderValid_) {
+  auto sortWhole = [&] {
     order_.resize(rows_.size());
     std::iota(order_.begin(), order_.end(), std::int64_t{0});
     std::sort(order_.begin(), order_.end(), inOrder);
     orderValid_ = true;
     reordered_.clear();
-    return;
+    valuesBefore_.clear();
+  };
+  if (!orderValid_) {
+    sortWhole();
+    return false;
   }
-  if (reordered_.empty()) return;
-  std::vector<char> moved(rows_.size(), 0);
-  std::vector<std::int64_t> changed;
-  for (std::int64_t id : reordered_) {
-    if (moved[static_cast<std::size_t>(id)]) continue;
-    moved[static_cast<std::size_t>(id)] = 1;
-    changed.push_back(id);
-  }
+  if (reordered_.empty()) return true;
+  std::vector<std::int64_t> changed = std::move(reordered_);
   reordered_.clear();
-  std::erase_if(order_, [&moved](std::int64_t id) { return moved[static_cast<std::size_t>(id)] != 0; });
-  std::sort(changed.begin(), changed.end(), inOrder);
-  std::vector<std::int64_t> merged;
-  merged.reserve(order_.size() + changed.size());
-  auto from = order_.begin();
-  for (std::int64_t id : changed) {
-    auto at = std::upper_bound(from, order_.end(), id, inOrder);
-    merged.insert(merged.end(), from, at);
-    merged.push_back(id);
-    from = at;
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  const std::vector<std::size_t> leaving = positionsBeforeChange(order_, changed);
+  valuesBefore_.clear();
+  auto out = order_.begin();
+  for (std::size_t i = 0; i < leaving.size(); ++i) {
+    auto from = order_.begin() + static_cast<std::ptrdiff_t>(leaving[i]) + 1;
+    auto to = i + 1 < leaving.size() ? order_.begin() + static_cast<std::ptrdiff_t>(leaving[i + 1]) : order_.end();
+    if (i == 0) out = order_.begin() + static_cast<std::ptrdiff_t>(leaving[0]);
+    out = std::move(from, to, out);
   }
-  merged.insert(merged.end(), from, order_.end());
-  order_ = std::move(merged);
+  if (!leaving.empty()) order_.erase(out, order_.end());
+  mergeInto(order_, std::move(changed));
+  // Every row once: anything else means a row was not where its old values put it.
+  if (order_.size() == rows_.size()) return true;
+  sortWhole();
+  return false;
+}
+
+std::vector<std::size_t> MailboxModel::positionsBeforeChange(const std::vector<std::int64_t>& list,
+                                                             const std::vector<std::int64_t>& ids) {
+  auto inOrder = [this](std::int64_t a, std::int64_t b) { return areInOrder(a, b); };
+  auto swapValues = [this] {
+    for (auto& [id, values] : valuesBefore_) {
+      SortValues& kept = sortValues_[static_cast<std::size_t>(id)];
+      std::swap(kept, values);
+      sortDates_[static_cast<std::size_t>(id)] = kept.date.value_or(noDate);
+    }
+  };
+  swapValues();
+  std::vector<std::size_t> positions;
+  positions.reserve(ids.size());
+  for (std::int64_t id : ids) {
+    auto at = std::lower_bound(list.begin(), list.end(), id, inOrder);
+    if (at != list.end() && *at == id) positions.push_back(static_cast<std::size_t>(at - list.begin()));
+  }
+  swapValues();
+  std::sort(positions.begin(), positions.end());
+  return positions;
+}
+
+// The ids are merged into the sorted list from its end, each run of the list moved once.
+void MailboxModel::mergeInto(std::vector<std::int64_t>& list, std::vector<std::int64_t> ids) const {
+  if (ids.empty()) return;
+  auto inOrder = [this](std::int64_t a, std::int64_t b) { return areInOrder(a, b); };
+  std::sort(ids.begin(), ids.end(), inOrder);
+  std::vector<std::size_t> at(ids.size());
+  auto from = list.begin();
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    from = std::upper_bound(from, list.end(), ids[i], inOrder);
+    at[i] = static_cast<std::size_t>(from - list.begin());
+  }
+  std::size_t end = list.size();
+  list.resize(list.size() + ids.size());
+  for (std::size_t i = ids.size(); i-- > 0;) {
+    std::move_backward(list.begin() + static_cast<std::ptrdiff_t>(at[i]), list.begin() + static_cast<std::ptrdiff_t>(end),
+                       list.begin() + static_cast<std::ptrdiff_t>(end + i + 1));
+    list[at[i] + i] = ids[i];
+    end = at[i];
+  }
 }
 
 bool MailboxModel::isAtOrBelow(std::int64_t node, std::int64_t ancestor) const {

@@ -86,6 +86,7 @@ void MailboxModel::remember(std::int64_t id, Message message, std::optional<File
   auto limit = static_cast<std::size_t>(std::max<std::int64_t>(0, limits_.searchableCharactersPerMessage));
   text.resize(unicode::graphemePrefixLength(text, limit));
   bodyText_[id] = std::move(text);
+  bodyArrived_.push_back(id);
   row.preview = PreviewText::previewLine(previewSource(message->message));
   report(Change::row(id));
 }
