@@ -11,8 +11,8 @@
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
 #include "LetterwiseKit/Loading/ProcessMetrics.hpp"
 #include "LetterwiseKit/ParseService/ParseServiceCore.hpp"
-#include "LetterwiseKit/Platform/ChildOutput.hpp"
-#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
+#include "LetterwiseKit/Confinement/ChildOutput.hpp"
+#include "LetterwiseKit/Confinement/ConfinedProcess.hpp"
 #include "LetterwiseKit/Platform/ImageCodec.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Platform/MappedFile.hpp"
+#include "LetterwiseKit/Confinement/MappedFile.hpp"
 
 #include <sys/mman.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Platform/UserSettings.hpp"
+#include "LetterwiseKit/Settings/Store/UserSettings.hpp"
 
 #include <boost/json.hpp>
 #include <cerrno>
@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "LetterwiseKit/Platform/PlatformError.hpp"
-#include "LetterwiseKit/Platform/SettingsFile.hpp"
-#include "LetterwiseKit/Platform/SettingsNotice.hpp"
+#include "LetterwiseKit/Settings/Store/SettingsFile.hpp"
+#include "LetterwiseKit/Settings/Store/SettingsNotice.hpp"
 #include "LetterwiseKit/Platform/UserFolders.hpp"
 
 namespace letterwise {

@@ -8,11 +8,11 @@
 #include <fstream>
 
 #include "LetterwiseKit/Platform/Logger.hpp"
-#include "LetterwiseKit/Platform/ManagedSettings.hpp"
+#include "LetterwiseKit/Settings/Store/ManagedSettings.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
-#include "LetterwiseKit/Platform/SettingsFile.hpp"
-#include "LetterwiseKit/Platform/SettingsNotice.hpp"
-#include "LetterwiseKit/Platform/UserSettings.hpp"
+#include "LetterwiseKit/Settings/Store/SettingsFile.hpp"
+#include "LetterwiseKit/Settings/Store/SettingsNotice.hpp"
+#include "LetterwiseKit/Settings/Store/UserSettings.hpp"
 
 namespace letterwise {
 namespace {

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Platform/Sandbox.hpp"
+#include "LetterwiseKit/Confinement/Sandbox.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -14,7 +14,7 @@
 
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"
-#include "LetterwiseKit/Platform/MappedFile.hpp"
+#include "LetterwiseKit/Confinement/MappedFile.hpp"
 #include "LetterwiseKit/Platform/ProcessMemory.hpp"
 #include "Support/TempDir.hpp"
 

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Platform/SettingsFile.hpp"
+#include "LetterwiseKit/Settings/Store/SettingsFile.hpp"
 
 #include <fcntl.h>
 #include <stdio.h>

@@ -1,9 +1,9 @@
-#include "LetterwiseKit/Platform/ManagedSettings.hpp"
+#include "LetterwiseKit/Settings/Store/ManagedSettings.hpp"
 
 #include <boost/json.hpp>
 #include <string>
 
-#include "LetterwiseKit/Platform/SettingsFile.hpp"
+#include "LetterwiseKit/Settings/Store/SettingsFile.hpp"
 
 namespace letterwise {
 

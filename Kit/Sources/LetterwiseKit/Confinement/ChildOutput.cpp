@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Platform/ChildOutput.hpp"
+#include "LetterwiseKit/Confinement/ChildOutput.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Platform/FrameSocket.hpp"
+#include "LetterwiseKit/Confinement/FrameSocket.hpp"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
+#include "LetterwiseKit/Confinement/ConfinedProcess.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 #include "LetterwiseKit/Platform/ICUModule.hpp"
 #include "LetterwiseKit/Platform/Logger.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
-#include "LetterwiseKit/Platform/Sandbox.hpp"
+#include "LetterwiseKit/Confinement/Sandbox.hpp"
 
 namespace letterwise::ConfinedProcess {
 namespace {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "LetterwiseKit/Platform/Sandbox.hpp"
+#include "LetterwiseKit/Confinement/Sandbox.hpp"
 
 namespace letterwise::ConfinedProcess {
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "LetterwiseKit/Platform/PlatformError.hpp"
-#include "LetterwiseKit/Platform/Sandbox.hpp"
+#include "LetterwiseKit/Confinement/Sandbox.hpp"
 
 namespace letterwise {
 namespace {

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Platform/SettingsNotice.hpp"
+#include "LetterwiseKit/Settings/Store/SettingsNotice.hpp"
 
 #include <map>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Platform/ChildOutput.hpp"
+#include "LetterwiseKit/Confinement/ChildOutput.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

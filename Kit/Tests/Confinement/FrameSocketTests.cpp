@@ -9,7 +9,7 @@
 #include <future>
 #include <thread>
 
-#include "LetterwiseKit/Platform/FrameSocket.hpp"
+#include "LetterwiseKit/Confinement/FrameSocket.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 #include "Support/Descriptors.hpp"
 #include "Support/TempDir.hpp"
