@@ -8,7 +8,7 @@
 #include "LetterwiseKit/Json/JsonFields.hpp"
 #include "LetterwiseKit/Json/JsonStream.hpp"
 #include "LetterwiseKit/Json/JsonText.hpp"
-#include "LetterwiseKit/Loading/WindowCopy.hpp"
+#include "LetterwiseKit/ParseService/WindowCopy.hpp"
 #include "LetterwiseKit/Mailbox/MailboxLimits.hpp"
 #include "LetterwiseKit/Render/ListCaps.hpp"
 #include "LetterwiseKit/Render/ShownBody.hpp"

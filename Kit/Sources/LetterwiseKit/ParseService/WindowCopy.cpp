@@ -1,4 +1,4 @@
-#include "LetterwiseKit/Loading/WindowCopy.hpp"
+#include "LetterwiseKit/ParseService/WindowCopy.hpp"
 
 #include <algorithm>
 #include <array>
