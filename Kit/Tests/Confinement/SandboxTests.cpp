@@ -3,6 +3,7 @@
 // probe in Confinement/, against the real programs.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
 
@@ -39,9 +40,11 @@ TEST(SandboxTests, AProcessWithAnotherThreadRunningIsNotConfined) {
         std::thread waiting([] { std::this_thread::sleep_for(std::chrono::seconds(2)); });
         try {
           Sandbox::confine();
-        } catch (const PlatformError&) {
+        } catch (const PlatformError& error) {
           waiting.detach();
-          std::_Exit(3);
+          // A failure of the system's, said as the system says it, not the file layer's.
+          const bool posix = error.info.domain == PlatformErrorInfo::posixDomain && error.info.code == EBUSY;
+          std::_Exit(posix ? 3 : 4);
         }
         waiting.detach();
         std::_Exit(0);

@@ -494,7 +494,7 @@ std::string describe(const Outcome& outcome) {
 
 Outcome confine(const std::vector<std::filesystem::path>& readable, Program program) {
   if (threadCount() > 1) {
-    throw PlatformError(PlatformErrorInfo{std::string(PlatformErrorInfo::cocoaDomain), 0,
+    throw PlatformError(PlatformErrorInfo{std::string(PlatformErrorInfo::posixDomain), EBUSY,
                                           "The process cannot be confined while other threads run.", nullptr});
   }
   // Both need it, and it also keeps any program from gaining rights by its file mode.
