@@ -5,7 +5,7 @@
 
 #include "Commands.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
-#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
+#include "LetterwiseKit/Confinement/ConfinedProcess.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 

@@ -14,7 +14,7 @@
 #include "LetterwiseKit/ParseService/ParseServiceBroker.hpp"
 #include "LetterwiseKit/ParseService/ParseServiceInterface.hpp"
 #include "LetterwiseKit/ParseService/XPCParseTransport.hpp"
-#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
+#include "LetterwiseKit/Confinement/ConfinedProcess.hpp"
 #include "LetterwiseKit/Platform/TimeZone.hpp"
 #include "LetterwiseKit/Render/MessageRenderer.hpp"
 

@@ -6,7 +6,7 @@
 #include "LetterwiseKit/Json/JsonStream.hpp"
 #include "LetterwiseKit/Loading/MessageLoader.hpp"
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
-#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
+#include "LetterwiseKit/Confinement/ConfinedProcess.hpp"
 
 namespace letterwise::app {
 

@@ -5,9 +5,9 @@
 #include "LetterwiseKit/Json/JsonStream.hpp"
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
-#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
+#include "LetterwiseKit/Confinement/ConfinedProcess.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"
-#include "LetterwiseKit/Platform/MappedFile.hpp"
+#include "LetterwiseKit/Confinement/MappedFile.hpp"
 
 namespace letterwise::app {
 

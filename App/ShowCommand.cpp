@@ -11,7 +11,7 @@
 #include "LetterwiseKit/Inspector/InspectorPrintout.hpp"
 #include "LetterwiseKit/Loading/MessageLoader.hpp"
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
-#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
+#include "LetterwiseKit/Confinement/ConfinedProcess.hpp"
 #include "LetterwiseKit/Platform/ImageCodec.hpp"
 #include "LetterwiseKit/Render/MessageRenderer.hpp"
 #include "LetterwiseKit/Render/TerminalText.hpp"

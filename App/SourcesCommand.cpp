@@ -4,7 +4,7 @@
 
 #include "Commands.hpp"
 #include "LetterwiseKit/Mailbox/SourceBuilder.hpp"
-#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
+#include "LetterwiseKit/Confinement/ConfinedProcess.hpp"
 
 namespace letterwise::app {
 

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "Commands.hpp"
-#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
+#include "LetterwiseKit/Confinement/ConfinedProcess.hpp"
 #include "LetterwiseKit/Platform/ProcessMemory.hpp"
 #include "LetterwiseKit/Platform/SharedModule.hpp"
 #include "LetterwiseKit/Problems/GivenPath.hpp"

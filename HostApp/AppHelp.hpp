@@ -10,8 +10,8 @@
 
 #include "LetterwiseKit/About/AcknowledgementsWindowController.hpp"
 #include "LetterwiseKit/Help/UninstallGuidance.hpp"
-#include "LetterwiseKit/Platform/ManagedSettings.hpp"
-#include "LetterwiseKit/Platform/UserSettings.hpp"
+#include "LetterwiseKit/Settings/Store/ManagedSettings.hpp"
+#include "LetterwiseKit/Settings/Store/UserSettings.hpp"
 #include "LetterwiseKit/Settings/UpdatePolicy.hpp"
 
 class QDialog;

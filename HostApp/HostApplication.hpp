@@ -18,9 +18,9 @@
 #include "LetterwiseKit/MailboxUI/MailboxDocumentController.hpp"
 #include "LetterwiseKit/MailboxUI/MailboxWindows.hpp"
 #include "LetterwiseKit/MailboxUI/RecentItemsMenu.hpp"
-#include "LetterwiseKit/Platform/ManagedSettings.hpp"
+#include "LetterwiseKit/Settings/Store/ManagedSettings.hpp"
 #include "LetterwiseKit/Platform/QtMainQueue.hpp"
-#include "LetterwiseKit/Platform/UserSettings.hpp"
+#include "LetterwiseKit/Settings/Store/UserSettings.hpp"
 #include "LetterwiseKit/Settings/LiveEmlChoice.hpp"
 #include "LetterwiseKit/Settings/SettingsWindow.hpp"
 

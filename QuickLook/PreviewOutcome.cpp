@@ -1,16 +1,13 @@
 #include "PreviewOutcome.hpp"
 
 #include <boost/json/monotonic_resource.hpp>
-#include <initializer_list>
-#include <iterator>
 #include <sstream>
 
 #include "LetterwiseKit/Json/JsonFields.hpp"
 #include "LetterwiseKit/Json/JsonStream.hpp"
 #include "LetterwiseKit/Json/JsonText.hpp"
-#include "LetterwiseKit/Loading/WindowCopy.hpp"
+#include "LetterwiseKit/ParseService/WindowCopy.hpp"
 #include "LetterwiseKit/Mailbox/MailboxLimits.hpp"
-#include "LetterwiseKit/Render/ListCaps.hpp"
 #include "LetterwiseKit/Render/ShownBody.hpp"
 
 namespace letterwise {
@@ -19,7 +16,6 @@ namespace {
 constexpr std::string_view parseRecord = "PreviewParse";
 constexpr std::string_view mailboxRecord = "PreviewOutcome.Mailbox";
 constexpr std::string_view failureRecord = "PreviewFailure";
-constexpr std::string_view loadedRecord = "LoadedMessage";
 
 boost::json::object failureJson(const PreviewFailure& failure) {
   boost::json::object o;
@@ -34,44 +30,12 @@ PreviewFailure failureFrom(const boost::json::value& value) {
           json::requireString(o, "description", failureRecord)};
 }
 
-// The parsing process sends each list of attachments cut to what a view lists
-// (keepListedAttachments), the rest as counts. A process taken over by a file could claim
-// anything: a longer list is refused before a record is made of it, a count no file could
-// hold or that contradicts its list once it is made.
-constexpr std::int64_t mostLeftOut = std::int64_t{1} << 32;
-
-std::size_t listLength(const boost::json::value& record, std::initializer_list<std::string_view> keys) {
-  const boost::json::value* value = &record;
-  for (std::string_view key : keys) {
-    if (!value->is_object()) return 0;
-    value = json::optionalField(value->get_object(), key);
-    if (!value) return 0;
-  }
-  return value->is_array() ? value->get_array().size() : 0;
-}
-
-void requireListed(const boost::json::value& loaded) {
-  for (const auto& keys : {std::initializer_list<std::string_view>{"message", "attachmentNames"},
-                           {"message", "evidence", "attachments"},
-                           {"analysis", "attachments"}})
-    if (listLength(loaded, keys) > ListCaps::attachments)
-      json::fail(loadedRecord, *std::prev(keys.end()), "lists more attachments than a view shows");
-}
-
-bool isCut(std::size_t listed, std::int64_t leftOut) {
-  return listed == ListCaps::attachments && leftOut > 0 && leftOut <= mostLeftOut;
-}
-
+// The parsing process sends each list of attachments cut to what a view lists, the rest as
+// counts, checked again here as any copy a window is sent.
 LoadedMessage loadedFrom(const boost::json::value& value) {
-  requireListed(value);
+  WindowCopy::requireListed(value);
   LoadedMessage loaded = fromJson<LoadedMessage>(value);
-  if (const auto names = loaded.message.attachmentNamesLeftOut;
-      names && !isCut(loaded.message.attachmentNames.size(), *names))
-    json::fail(loadedRecord, "attachmentNamesLeftOut", "does not count what a cut list leaves out");
-  if (const auto leftOut = loaded.analysis ? loaded.analysis->attachmentsLeftOut : std::nullopt;
-      leftOut && (!isCut(loaded.analysis->attachments.size(), leftOut->count) || leftOut->inlineCount < 0 ||
-                  leftOut->inlineCount > leftOut->count))
-    json::fail(loadedRecord, "attachmentsLeftOut", "does not count what a cut list leaves out");
+  WindowCopy::requireCountedCut(loaded);
   WindowCopy::checkArrived(loaded);
   return loaded;
 }
@@ -179,17 +143,17 @@ std::string encodePreviewParse(const PreviewParse& parse) {
   const std::string rest = json::serializeFinite(o);
   std::ostringstream text;
   json::TextWriter out(text);
-  for (char c : std::string_view(R"({"outcome":{"message":)")) out.punctuation(c);
+  for (char c : std::string_view(R"({"outcome":{"message":)")) out.put(c);
   json::write(out, message->loaded);
-  out.punctuation('}');
-  out.punctuation(',');
+  out.put('}');
+  out.put(',');
   if (message->loaded.shownBody) {
     out.string("shownBody");
-    out.punctuation(':');
+    out.put(':');
     writeJson(out, *message->loaded.shownBody);
-    out.punctuation(',');
+    out.put(',');
   }
-  for (char c : std::string_view(rest).substr(1)) out.punctuation(c);
+  for (char c : std::string_view(rest).substr(1)) out.put(c);
   out.flush();
   return std::move(text).str();
 }

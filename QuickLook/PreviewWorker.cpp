@@ -11,8 +11,9 @@
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
 #include "LetterwiseKit/Loading/ProcessMetrics.hpp"
 #include "LetterwiseKit/ParseService/ParseServiceCore.hpp"
-#include "LetterwiseKit/Platform/ChildOutput.hpp"
-#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
+#include "LetterwiseKit/ParseService/WindowCopy.hpp"
+#include "LetterwiseKit/Confinement/ChildOutput.hpp"
+#include "LetterwiseKit/Confinement/ConfinedProcess.hpp"
 #include "LetterwiseKit/Platform/ImageCodec.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 
@@ -27,20 +28,13 @@ Bytes requestOf(const std::filesystem::path& path, QuickLookItem item) {
   return request;
 }
 
-void keepForDisplay(LoadedMessage& loaded) {
-  ParseServiceCore::keepForDisplay(loaded.message);
-  keepListedAttachments(loaded);
-}
-
 void keepForDisplay(PreviewOutcome& outcome) {
-  if (auto* message = std::get_if<PreviewOutcome::Message>(&outcome.value)) {
-    // The one message is drawn: its HTML body goes as reduced here.
-    ParseServiceCore::keepForDrawing(message->loaded);
-    keepListedAttachments(message->loaded);
-  }
+  // The one message is drawn: its HTML body goes as reduced here.
+  if (auto* message = std::get_if<PreviewOutcome::Message>(&outcome.value))
+    WindowCopy::keepForPreview(message->loaded, true);
   if (auto* mailbox = std::get_if<PreviewOutcome::Mailbox>(&outcome.value)) {
     mailbox->preview.first.reset();
-    if (auto* first = std::get_if<LoadedMessage>(&mailbox->first)) keepForDisplay(*first);
+    if (auto* first = std::get_if<LoadedMessage>(&mailbox->first)) WindowCopy::keepForPreview(*first, false);
   }
 }
 

@@ -15,8 +15,8 @@
 #include <mutex>
 #include <vector>
 
-#include "LetterwiseKit/Platform/ChildOutput.hpp"
-#include "LetterwiseKit/Platform/FrameSocket.hpp"
+#include "LetterwiseKit/Confinement/ChildOutput.hpp"
+#include "LetterwiseKit/Confinement/FrameSocket.hpp"
 #include "LetterwiseKit/Types/SupportedTypes.hpp"
 #include "PreviewOutcome.hpp"
 #include "PreviewViewController.hpp"

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "LetterwiseKit/Platform/Logger.hpp"
-#include "LetterwiseKit/Platform/Sandbox.hpp"
+#include "LetterwiseKit/Confinement/Sandbox.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "AppArguments.hpp"
 #include "LetterwiseKit/EmlHandling/EmlHandling.hpp"
-#include "LetterwiseKit/Platform/UserSettings.hpp"
+#include "LetterwiseKit/Settings/Store/UserSettings.hpp"
 #include "Support/ProgramRun.hpp"
 #include "Support/TempDir.hpp"
 #include "Support/TestOutput.hpp"

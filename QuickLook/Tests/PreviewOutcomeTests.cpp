@@ -3,7 +3,7 @@
 #include "LetterwiseKit/Analysis/MessageAnalyzer.hpp"
 #include "LetterwiseKit/Inspector/AnalysisRenderer.hpp"
 #include "LetterwiseKit/Json/JsonFields.hpp"
-#include "LetterwiseKit/Loading/WindowCopy.hpp"
+#include "LetterwiseKit/ParseService/WindowCopy.hpp"
 #include "LetterwiseKit/Render/MessageRenderer.hpp"
 #include "LetterwiseKit/Render/ShownBody.hpp"
 #include "PreviewOutcome.hpp"
@@ -93,7 +93,7 @@ LoadedMessage manyAttachments(int count) {
     message.evidence->attachments.push_back(std::move(part));
   }
   loaded.analysis = MessageAnalyzer::analyze(message, std::nullopt, MailFormat::eml, AnalysisLimits::preview);
-  dropAttachmentBytes(loaded.message);
+  WindowCopy::dropAttachmentBytes(loaded.message);
   return loaded;
 }
 
@@ -113,7 +113,7 @@ TEST(PreviewOutcomeTests, AMessageCrossesWithTheAttachmentsItsViewsList) {
     SCOPED_TRACE(count);
     const LoadedMessage whole = manyAttachments(count);
     LoadedMessage cut = whole;
-    keepListedAttachments(cut);
+    WindowCopy::keepListedAttachments(cut);
     const std::string text = encodePreviewParse({{PreviewOutcome::Message{cut}}, 1, 0, 0, 0, 0});
     const PreviewParse parse = decodePreviewParse(text);
     const LoadedMessage& crossed = crossedMessage(parse);
@@ -144,7 +144,7 @@ TEST(PreviewOutcomeTests, AMessageCrossesWithTheAttachmentsItsViewsList) {
 // list, or a count that contradicts the list it goes with, fails the whole parse.
 TEST(PreviewOutcomeTests, TheWindowRefusesListsLongerThanItsViewsShow) {
   LoadedMessage cut = manyAttachments(400);
-  keepListedAttachments(cut);
+  WindowCopy::keepListedAttachments(cut);
   const boost::json::value sent = parseJson(encodePreviewParse({{PreviewOutcome::Message{cut}}, 1, 0, 0, 0, 0}));
   EXPECT_NO_THROW(decodePreviewParse(serializeJson(sent)));
   const auto at = [](boost::json::value& parse, std::string_view part) -> boost::json::object& {

@@ -26,7 +26,7 @@
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"
-#include "LetterwiseKit/Platform/MappedFile.hpp"
+#include "LetterwiseKit/Confinement/MappedFile.hpp"
 #include "Support/MsgBuilder.hpp"
 #include "Support/TempDir.hpp"
 #include "Support/TestPaths.hpp"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "LetterwiseKit/Loading/WindowCopy.hpp"
+#include "LetterwiseKit/ParseService/WindowCopy.hpp"
 #include "Support/Descriptors.hpp"
 #include "Support/TempDir.hpp"
 

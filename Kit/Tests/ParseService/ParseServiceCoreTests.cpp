@@ -5,6 +5,7 @@
 #include "LetterwiseKit/Engines/Engines.hpp"
 #include "LetterwiseKit/Json/Base64.hpp"
 #include "LetterwiseKit/ParseService/ParseServiceCore.hpp"
+#include "LetterwiseKit/ParseService/WindowCopy.hpp"
 #include "LetterwiseKit/Platform/ImageCodec.hpp"
 #include "LetterwiseKit/Render/ShownBody.hpp"
 #include "OpenFiles.hpp"
@@ -248,7 +249,7 @@ TEST_F(ParseServiceCoreTests, ALoadKeepsOnlyThePicturesTheHtmlShowsAndNoAttachme
 
   // For a window that draws it: the same, and the HTML as reduced once for the pictures' names.
   LoadedMessage drawn{direct, std::nullopt};
-  ParseServiceCore::keepForDrawing(drawn);
+  WindowCopy::keepForDrawing(drawn);
   EXPECT_EQ(drawn.message, loaded.message);
   ASSERT_NE(drawn.shownBody, nullptr);
   EXPECT_EQ(*drawn.shownBody, ShownBody::make(HTMLReducer().reduce(*direct.html), HTMLReducer::standardMaxCharacters,
@@ -256,7 +257,7 @@ TEST_F(ParseServiceCoreTests, ALoadKeepsOnlyThePicturesTheHtmlShowsAndNoAttachme
   // Without a part a picture could name, the HTML is not read here: the window reduces it.
   LoadedMessage unnamed{direct, std::nullopt};
   unnamed.message.inlineParts.clear();
-  ParseServiceCore::keepForDrawing(unnamed);
+  WindowCopy::keepForDrawing(unnamed);
   EXPECT_EQ(unnamed.shownBody, nullptr);
 }
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "LetterwiseKit/Platform/FrameSocket.hpp"
+#include "LetterwiseKit/Confinement/FrameSocket.hpp"
 
 namespace letterwise {
 namespace {

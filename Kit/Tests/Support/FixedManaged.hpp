@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "LetterwiseKit/Platform/ManagedSettings.hpp"
+#include "LetterwiseKit/Settings/Store/ManagedSettings.hpp"
 
 namespace letterwise::test {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "LetterwiseKit/Platform/UserSettings.hpp"
+#include "LetterwiseKit/Settings/Store/UserSettings.hpp"
 
 namespace letterwise::HelpLinks {
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <variant>
 
-#include "LetterwiseKit/Platform/ManagedSettings.hpp"
-#include "LetterwiseKit/Platform/UserSettings.hpp"
+#include "LetterwiseKit/Settings/Store/ManagedSettings.hpp"
+#include "LetterwiseKit/Settings/Store/UserSettings.hpp"
 
 class QObject;
 

@@ -62,7 +62,7 @@ void TextWriter::flush() {
   used_ = 0;
 }
 
-void TextWriter::punctuation(char c) {
+void TextWriter::put(char c) {
   if (used_ == buffer_.size()) flush();
   buffer_[used_++] = c;
 }
@@ -102,7 +102,7 @@ bool TextWriter::quotedInBuffer(std::string_view text, char after) {
 void TextWriter::key(std::string_view text) {
   if (quotedInBuffer(text, ':')) return;
   string(text);
-  punctuation(':');
+  put(':');
 }
 
 void TextWriter::plainKey(std::string_view text) {
@@ -130,7 +130,7 @@ void TextWriter::raw(std::string_view text) {
 
 void TextWriter::string(std::string_view text) {
   if (quotedInBuffer(text, 0)) return;
-  punctuation('"');
+  put('"');
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t run = plainRun(text, at);
     // In pieces of what the buffer has room for.
@@ -148,7 +148,7 @@ void TextWriter::string(std::string_view text) {
     std::copy_n(escape.text.begin(), escape.size, buffer_.data() + used_);
     used_ += escape.size;
   }
-  punctuation('"');
+  put('"');
 }
 
 void write(TextWriter& out, bool flag) { out.raw(flag ? "true" : "false"); }
@@ -166,7 +166,7 @@ void TextWriter::value(const boost::json::value& json) {
 }
 
 void TextWriter::base64(ByteView bytes) {
-  punctuation('"');
+  put('"');
   while (!bytes.empty()) {
     const ByteView piece = bytes.first(std::min(bytes.size(), base64Piece));
     if (buffer_.size() - used_ < base64Length(piece.size())) flush();
@@ -174,7 +174,7 @@ void TextWriter::base64(ByteView bytes) {
     used_ += base64Length(piece.size());
     bytes = bytes.subspan(piece.size());
   }
-  punctuation('"');
+  put('"');
 }
 
 }  // namespace letterwise::json

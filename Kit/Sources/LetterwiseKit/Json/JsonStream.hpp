@@ -28,7 +28,8 @@ class TextWriter {
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  void punctuation(char c);
+  // One character as it stands: a bracket, a brace, a comma, a colon or a quote.
+  void put(char c);
   // Quoted and escaped as the serializer escapes.
   void string(std::string_view text);
   // A record's key: the string, then the colon.
@@ -88,21 +89,21 @@ void write(TextWriter& out, const T& value) {
 
 template <typename T>
 void write(TextWriter& out, const std::vector<T>& items) {
-  out.punctuation('[');
+  out.put('[');
   bool first = true;
   for (const auto& item : items) {
-    if (!first) out.punctuation(',');
+    if (!first) out.put(',');
     first = false;
     write(out, item);
   }
-  out.punctuation(']');
+  out.put(']');
 }
 
 // One field: its key and value, after a comma unless it is the first written; an absent
 // optional writes nothing, as putField leaves it out.
 template <typename T, typename Kind>
 void writeField(TextWriter& out, bool& first, std::string_view key, const T& value, Kind kind) {
-  if (!first) out.punctuation(',');
+  if (!first) out.put(',');
   first = false;
   out.plainKey(key);
   if constexpr (std::is_same_v<Kind, ByType>)
@@ -126,11 +127,11 @@ void write(TextWriter& out, const Record& record) {
   static_assert(
       std::apply([](const auto&... field) { return (needsNoEscape(field.key) && ...); }, JsonFieldList<Record>::fields),
       "a key the writer would have to escape");
-  out.punctuation('{');
+  out.put('{');
   bool first = true;
   std::apply([&](const auto&... field) { (writeField(out, first, field.key, record.*field.member, field.kind), ...); },
              JsonFieldList<Record>::fields);
-  out.punctuation('}');
+  out.put('}');
 }
 
 // The whole text of a value, handed to the stream in pieces.

@@ -8,7 +8,7 @@
 
 #include "LetterwiseKit/Json/FromJson.hpp"
 #include "LetterwiseKit/Json/JsonFieldList.hpp"
-#include "LetterwiseKit/Platform/ManagedSettings.hpp"
+#include "LetterwiseKit/Settings/Store/ManagedSettings.hpp"
 
 namespace letterwise {
 

@@ -34,11 +34,6 @@ struct JsonFieldList<LoadedMessage> {
   };
 };
 
-// Cuts every list of attachments to what a view lists, counting the rest where the views'
-// notes find them: the copy a window is sent, which would otherwise carry a hundred thousand
-// reports of which it shows 250. Flags and the rest of the record stay whole.
-void keepListedAttachments(LoadedMessage& loaded);
-
 boost::json::value toJson(const LoadedMessage& loaded);
 template <>
 LoadedMessage fromJson<LoadedMessage>(const boost::json::value& json);

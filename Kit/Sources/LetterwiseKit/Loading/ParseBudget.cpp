@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "LetterwiseKit/Platform/MappedFile.hpp"
+#include "LetterwiseKit/Confinement/MappedFile.hpp"
 #include "LetterwiseKit/Problems/MessageProblem.hpp"
 
 namespace letterwise::ParseBudget {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "LetterwiseKit/Platform/UserSettings.hpp"
+#include "LetterwiseKit/Settings/Store/UserSettings.hpp"
 
 namespace letterwise {
 

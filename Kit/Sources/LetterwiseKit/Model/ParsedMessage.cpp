@@ -4,11 +4,6 @@
 
 namespace letterwise {
 
-void dropAttachmentBytes(ParsedMessage& message) {
-  if (!message.evidence) return;
-  for (auto& attachment : message.evidence->attachments) attachment.content = SharedBytes();
-}
-
 boost::json::value toJson(const MailAddress& address) { return json::writeFields(address); }
 boost::json::value toJson(const MessageEvidence::Header& header) { return json::writeFields(header); }
 boost::json::value toJson(const MessageEvidence::Attachment& attachment) { return json::writeFields(attachment); }

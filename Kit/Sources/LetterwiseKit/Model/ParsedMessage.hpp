@@ -130,10 +130,6 @@ struct JsonFieldList<ParsedMessage> {
   };
 };
 
-// The attachments' bytes dropped from the evidence, once the analysis has taken its digests
-// and listings: a viewer needs only the inline parts, which keep theirs.
-void dropAttachmentBytes(ParsedMessage& message);
-
 boost::json::value toJson(const MailAddress& address);
 boost::json::value toJson(const MessageEvidence::Header& header);
 boost::json::value toJson(const MessageEvidence::Attachment& attachment);

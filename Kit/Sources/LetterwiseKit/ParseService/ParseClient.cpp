@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "LetterwiseKit/Loading/WindowCopy.hpp"
+#include "LetterwiseKit/ParseService/WindowCopy.hpp"
 #include "LetterwiseKit/Mailbox/MailboxLimits.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "LetterwiseKit/Json/JsonText.hpp"
 #include "LetterwiseKit/Json/TaggedCase.hpp"
-#include "LetterwiseKit/Loading/WindowCopy.hpp"
+#include "LetterwiseKit/ParseService/WindowCopy.hpp"
 
 namespace letterwise {
 

@@ -13,7 +13,7 @@
 #include <mutex>
 
 #include "LetterwiseKit/ParseService/ParseServiceLauncher.hpp"
-#include "LetterwiseKit/Platform/FrameSocket.hpp"
+#include "LetterwiseKit/Confinement/FrameSocket.hpp"
 
 namespace letterwise {
 

@@ -4,15 +4,13 @@
 
 #include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
 #include "LetterwiseKit/Analysis/MessageAnalyzer.hpp"
-#include "LetterwiseKit/HTML/HTMLReducer.hpp"
-#include "LetterwiseKit/Images/InlineImages.hpp"
 #include "LetterwiseKit/Mailbox/MboxScanner.hpp"
 #include "LetterwiseKit/Mailbox/Summarizer.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/ReadableMessage.hpp"
 #include "LetterwiseKit/ParseService/SpanPreviewText.hpp"
+#include "LetterwiseKit/ParseService/WindowCopy.hpp"
 #include "LetterwiseKit/Problems/MessageProblem.hpp"
-#include "LetterwiseKit/Render/ShownBody.hpp"
 
 namespace letterwise::ParseServiceCore {
 namespace {
@@ -97,26 +95,6 @@ MessageSummary summarizeOrThrow(const SummaryItem& item, SpanReader::Files files
   return Summarizer::summarizeRFC822(message.bytes());
 }
 
-bool hasNameableParts(const ParsedMessage& message) {
-  return std::any_of(message.inlineParts.begin(), message.inlineParts.end(),
-                     [](const auto& part) { return part.contentId.has_value(); });
-}
-
-// Only the pictures the HTML shows survive, re-encoded as PNG; without HTML, none. `reduced`
-// is the HTML's reduction when one was made already.
-void keepNamedPictures(ParsedMessage& message, const HTMLReducer::Result* reduced = nullptr) {
-  // Without a part a picture could name, none survives whatever the HTML names, so the HTML is
-  // not read for names: a message of many parts and much HTML spent a reading of it on none.
-  const bool nameable = hasNameableParts(message);
-  std::vector<HTMLReducer::Run::InlineImage> named;
-  if (message.html && nameable) {
-    HTMLReducer reducer;
-    reducer.maxCharacters = HTMLReducer::standardMaxCharacters;
-    named = reduced ? reduced->inlineImages() : reducer.reduce(*message.html).inlineImages();
-  }
-  message.inlineParts = InlineImages::reencoded(message.inlineParts, named, InlineImages::Limits::standard);
-}
-
 }  // namespace
 
 MessageSummary summarize(const SummaryItem& item, SpanReader::Files files, const MailboxLimits& limits,
@@ -152,28 +130,8 @@ LoadedMessage load(const LoadItem& item, SpanReader::Files files, const ParserSo
   ParsedMessage message = engine->parse(data, item.filename, format);
   const auto source = MessageAnalyzer::source(data, format);
   auto analysis = MessageAnalyzer::analyze(message, source.bytes(), format, AnalysisLimits::full);
-  keepForDisplay(message);
+  WindowCopy::keepForDisplay(message);
   return {std::move(message), std::move(analysis)};
-}
-
-void keepForDisplay(ParsedMessage& message) {
-  // Attachment bytes never travel.
-  dropAttachmentBytes(message);
-  keepNamedPictures(message);
-}
-
-void keepForDrawing(LoadedMessage& loaded) {
-  ParsedMessage& message = loaded.message;
-  // Reduced here only when the pictures' names are read from it: otherwise sending the
-  // reduction costs more than the window's reducing it, as for a web archive of many frames.
-  if (!message.html || message.html->empty() || !hasNameableParts(message)) return keepForDisplay(message);
-  dropAttachmentBytes(message);
-  HTMLReducer reducer;
-  reducer.maxCharacters = HTMLReducer::standardMaxCharacters;
-  HTMLReducer::Result reduced = reducer.reduce(*message.html);
-  keepNamedPictures(message, &reduced);
-  loaded.shownBody = std::make_shared<const ShownBody>(
-      ShownBody::make(std::move(reduced), reducer.maxCharacters, message.inlineParts));
 }
 
 ParseReply perform(const ParseEnvelope& envelope, SpanReader::Files files, const MailboxLimits& limits,

@@ -39,21 +39,11 @@ inline constexpr std::int64_t firstLineBytes = 1024;
 MessageSummary summarize(const SummaryItem& item, SpanReader::Files files, const MailboxLimits& limits,
                          const ParserSource& parser);
 
-// One message parsed and analysed without caps. Its attachments travel without their
-// contents (their sizes kept), and only the pictures its HTML shows travel, as PNG. The
-// engine is asked for only once the span is checked and read. Throws MessageProblem for a
+// One message parsed and analysed without caps, kept as a window keeps it
+// (WindowCopy::keepForDisplay). The engine is asked for only once the span is checked and read. Throws MessageProblem for a
 // span too large or unreadable and when the engine cannot be made; the engine's own errors
 // pass unchanged.
 LoadedMessage load(const LoadItem& item, SpanReader::Files files, const ParserSource& parser);
-
-// What of a parsed message goes to the process that shows it: the attachments without their
-// contents (the analysis has taken their digests and listings, and their sizes stay), and only
-// the pictures its HTML shows, decoded here and encoded again as PNG, so that the process
-// that draws them never decodes a stranger's picture.
-void keepForDisplay(ParsedMessage& message);
-// As keepForDisplay, for a window that draws the message: its HTML body, when it is reduced
-// here for the pictures' names, goes with it to be drawn as it is.
-void keepForDrawing(LoadedMessage& loaded);
 
 // The answer to a whole request: rows for a batch, else the loaded message or the preview
 // line, or `failed` with the problem. The watchdog time is not this function's business.

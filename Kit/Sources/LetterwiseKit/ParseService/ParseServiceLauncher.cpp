@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "LetterwiseKit/ParseService/ParseServiceInterface.hpp"
-#include "LetterwiseKit/Platform/ChildOutput.hpp"
+#include "LetterwiseKit/Confinement/ChildOutput.hpp"
 #include "LetterwiseKit/Platform/InstallLayout.hpp"
 #include "LetterwiseKit/Platform/Logger.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"

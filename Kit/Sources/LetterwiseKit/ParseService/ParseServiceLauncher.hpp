@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "LetterwiseKit/Platform/FrameSocket.hpp"
+#include "LetterwiseKit/Confinement/FrameSocket.hpp"
 
 namespace letterwise {
 

@@ -5,7 +5,7 @@
 // back on the connection it came from.
 
 #include "LetterwiseKit/ParseService/ParseServiceInterface.hpp"
-#include "LetterwiseKit/Platform/FrameSocket.hpp"
+#include "LetterwiseKit/Confinement/FrameSocket.hpp"
 
 namespace letterwise::ParseServiceListener {
 

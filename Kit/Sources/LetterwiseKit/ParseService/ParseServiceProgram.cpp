@@ -12,12 +12,12 @@
 #include "LetterwiseKit/Loading/ParseBudget.hpp"
 #include "LetterwiseKit/ParseService/ParseServiceLauncher.hpp"
 #include "LetterwiseKit/ParseService/ParseServiceListener.hpp"
-#include "LetterwiseKit/Platform/ConfinedProcess.hpp"
-#include "LetterwiseKit/Platform/FrameSocket.hpp"
+#include "LetterwiseKit/Confinement/ConfinedProcess.hpp"
+#include "LetterwiseKit/Confinement/FrameSocket.hpp"
 #include "LetterwiseKit/Platform/ICUModule.hpp"
 #include "LetterwiseKit/Platform/ImageCodec.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
-#include "LetterwiseKit/Platform/Sandbox.hpp"
+#include "LetterwiseKit/Confinement/Sandbox.hpp"
 
 namespace letterwise::ParseServiceProgram {
 

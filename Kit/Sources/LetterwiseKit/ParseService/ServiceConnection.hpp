@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "LetterwiseKit/Model/Bytes.hpp"
-#include "LetterwiseKit/Platform/FrameSocket.hpp"
+#include "LetterwiseKit/Confinement/FrameSocket.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 #include "LetterwiseKit/Platform/SerialQueue.hpp"
 

@@ -15,8 +15,8 @@
 
 #include "LetterwiseKit/Json/FromJson.hpp"
 #include "LetterwiseKit/Model/Enum.hpp"
-#include "LetterwiseKit/Platform/ManagedSettings.hpp"
-#include "LetterwiseKit/Platform/UserSettings.hpp"
+#include "LetterwiseKit/Settings/Store/ManagedSettings.hpp"
+#include "LetterwiseKit/Settings/Store/UserSettings.hpp"
 
 namespace letterwise {
 

@@ -211,21 +211,21 @@ boost::json::value toJson(const ShownBody& body) {
 
 void writeJson(json::TextWriter& out, const ShownBody& body) {
   for (const auto& field : headJson(body)) {
-    out.punctuation(field.key() == "maxCharacters" ? '{' : ',');
+    out.put(field.key() == "maxCharacters" ? '{' : ',');
     out.string(field.key());
-    out.punctuation(':');
+    out.put(':');
     out.value(field.value());
   }
-  out.punctuation(',');
+  out.put(',');
   out.string("paragraphs");
-  out.punctuation(':');
-  out.punctuation('[');
+  out.put(':');
+  out.put('[');
   for (std::size_t i = 0; i < body.reduced.paragraphs.size(); ++i) {
-    if (i > 0) out.punctuation(',');
+    if (i > 0) out.put(',');
     out.value(paragraphJson(body.reduced.paragraphs[i]));
   }
-  out.punctuation(']');
-  out.punctuation('}');
+  out.put(']');
+  out.put('}');
 }
 
 ShownBody shownBodyFromJson(const boost::json::value& value, std::int64_t maxCharacters) {

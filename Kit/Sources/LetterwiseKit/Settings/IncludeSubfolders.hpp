@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "LetterwiseKit/Platform/UserSettings.hpp"
+#include "LetterwiseKit/Settings/Store/UserSettings.hpp"
 
 namespace letterwise::IncludeSubfolders {
 

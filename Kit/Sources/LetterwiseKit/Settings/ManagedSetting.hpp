@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "LetterwiseKit/Model/Enum.hpp"
-#include "LetterwiseKit/Platform/ManagedSettings.hpp"
+#include "LetterwiseKit/Settings/Store/ManagedSettings.hpp"
 
 namespace letterwise {
 

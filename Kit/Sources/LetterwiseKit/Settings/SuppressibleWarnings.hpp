@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "LetterwiseKit/Model/Enum.hpp"
-#include "LetterwiseKit/Platform/UserSettings.hpp"
+#include "LetterwiseKit/Settings/Store/UserSettings.hpp"
 
 namespace letterwise {
 

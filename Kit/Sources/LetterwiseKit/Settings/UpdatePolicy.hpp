@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "LetterwiseKit/Platform/InfoPlist.hpp"
-#include "LetterwiseKit/Platform/ManagedSettings.hpp"
-#include "LetterwiseKit/Platform/UserSettings.hpp"
+#include "LetterwiseKit/Settings/Store/ManagedSettings.hpp"
+#include "LetterwiseKit/Settings/Store/UserSettings.hpp"
 
 namespace letterwise {
 

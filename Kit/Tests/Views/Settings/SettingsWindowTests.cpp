@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "LetterwiseKit/Platform/Logger.hpp"
-#include "LetterwiseKit/Platform/SettingsNotice.hpp"
+#include "LetterwiseKit/Settings/Store/SettingsNotice.hpp"
 #include "LetterwiseKit/Settings/SettingsWindow.hpp"
 #include "Support/TempDir.hpp"
 #include "Views/WidgetApplication.hpp"

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "LetterwiseKit/Export/MessageExport.hpp"
-#include "LetterwiseKit/Platform/UserSettings.hpp"
+#include "LetterwiseKit/Settings/Store/UserSettings.hpp"
 #include "LetterwiseKit/Problems/MessageProblem.hpp"
 
 class QCheckBox;

@@ -34,7 +34,7 @@
 #include "LetterwiseKit/MailboxUI/LinkSheet.hpp"
 #include "LetterwiseKit/MailboxUI/MailboxWindowRules.hpp"
 #include "LetterwiseKit/Model/Date.hpp"
-#include "LetterwiseKit/Platform/UserSettings.hpp"
+#include "LetterwiseKit/Settings/Store/UserSettings.hpp"
 #include "LetterwiseKit/Problems/MessageProblem.hpp"
 #include "LetterwiseKit/Render/BodyView.hpp"
 

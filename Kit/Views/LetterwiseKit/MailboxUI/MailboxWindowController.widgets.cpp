@@ -38,7 +38,7 @@
 #include "LetterwiseKit/MailboxUI/SourcesViewController.hpp"
 #include "LetterwiseKit/Platform/LinuxWording.hpp"
 #include "LetterwiseKit/Platform/Locale.hpp"
-#include "LetterwiseKit/Platform/ManagedSettings.hpp"
+#include "LetterwiseKit/Settings/Store/ManagedSettings.hpp"
 #include "LetterwiseKit/Platform/QtText.hpp"
 #include "LetterwiseKit/Render/BodyView.hpp"
 #include "LetterwiseKit/Render/MessagePreviewView.hpp"

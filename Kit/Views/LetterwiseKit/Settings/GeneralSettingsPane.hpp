@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "LetterwiseKit/Platform/ManagedSettings.hpp"
-#include "LetterwiseKit/Platform/UserSettings.hpp"
+#include "LetterwiseKit/Settings/Store/ManagedSettings.hpp"
+#include "LetterwiseKit/Settings/Store/UserSettings.hpp"
 #include "LetterwiseKit/Render/BodyView.hpp"
 #include "LetterwiseKit/Settings/SettingsPane.hpp"
 #include "LetterwiseKit/Settings/SuppressibleWarnings.hpp"

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "LetterwiseKit/Platform/UserSettings.hpp"
+#include "LetterwiseKit/Settings/Store/UserSettings.hpp"
 #include "LetterwiseKit/Settings/EmlChoice.hpp"
 #include "LetterwiseKit/Settings/SettingsPane.hpp"
 #include "LetterwiseKit/Settings/StatusLine.hpp"

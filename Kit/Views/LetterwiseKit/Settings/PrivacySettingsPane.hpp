@@ -7,8 +7,8 @@
 #include <QCheckBox>
 #include <memory>
 
-#include "LetterwiseKit/Platform/ManagedSettings.hpp"
-#include "LetterwiseKit/Platform/UserSettings.hpp"
+#include "LetterwiseKit/Settings/Store/ManagedSettings.hpp"
+#include "LetterwiseKit/Settings/Store/UserSettings.hpp"
 #include "LetterwiseKit/Settings/SettingsPane.hpp"
 #include "LetterwiseKit/Settings/UpdatePolicy.hpp"
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "LetterwiseKit/Platform/UserSettings.hpp"
+#include "LetterwiseKit/Settings/Store/UserSettings.hpp"
 #include "LetterwiseKit/Settings/SettingsGeometry.hpp"
 #include "LetterwiseKit/Settings/SettingsPane.hpp"
 
@@ -108,7 +108,7 @@ class SettingsWindowController {
 
 }  // namespace letterwise
 
-#include "LetterwiseKit/Platform/ManagedSettings.hpp"
+#include "LetterwiseKit/Settings/Store/ManagedSettings.hpp"
 
 namespace letterwise {
 

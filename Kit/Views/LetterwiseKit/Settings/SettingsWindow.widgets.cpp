@@ -11,7 +11,7 @@
 #include "LetterwiseKit/Platform/CloseKeys.hpp"
 #include "LetterwiseKit/Platform/PlatformError.hpp"
 #include "LetterwiseKit/Platform/QtText.hpp"
-#include "LetterwiseKit/Platform/SettingsNotice.hpp"
+#include "LetterwiseKit/Settings/Store/SettingsNotice.hpp"
 #include "LetterwiseKit/Platform/SymbolIcon.hpp"
 #include "LetterwiseKit/Settings/SettingsForm.hpp"
 
