@@ -162,6 +162,27 @@ TEST_F(PrintPagesViewTests, AppendixStartsOnANewPageAndGoesAgain) {
   EXPECT_FALSE(bare.capped());
 }
 
+// The appendix is filled on a thread of its own while the main text is laid out: no two
+// documents, of one view or of two, share the device they are laid out on.
+TEST_F(PrintPagesViewTests, EachDocumentIsLaidOutOnADeviceOfItsOwn) {
+  const PrintPagesView first = pages(longMessage(20), 1000, true, MessageAnalysis{});
+  const PrintPagesView second = pages(longMessage(20), 1000, true, MessageAnalysis{});
+  const int last = first.pageCount();
+  ASSERT_TRUE(first.string(pages(longMessage(20)).pageCount() + 1).starts_with("Appendix: Message inspector\n"));
+  const QPaintDevice* main = first.layoutDeviceOf(1);
+  const QPaintDevice* appendix = first.layoutDeviceOf(last);
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(appendix, nullptr);
+  EXPECT_NE(main, appendix);
+  EXPECT_NE(main, second.layoutDeviceOf(1));
+  EXPECT_NE(appendix, second.layoutDeviceOf(last));
+  EXPECT_EQ(first.layoutDeviceOf(last + 1), nullptr);
+  for (const QPaintDevice* device : {main, appendix}) {
+    EXPECT_EQ(device->logicalDpiX(), 72);
+    EXPECT_EQ(device->logicalDpiY(), 72);
+  }
+}
+
 TEST_F(PrintPagesViewTests, MainTextEndingOnTheCapLeavesNoRoomForTheAppendix) {
   const int mainPages = pages(longMessage(120)).pageCount();
   ASSERT_GE(mainPages, 2);

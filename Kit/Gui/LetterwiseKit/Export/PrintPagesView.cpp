@@ -23,6 +23,7 @@
 namespace letterwise {
 
 struct PrintPagesView::Part {
+  std::unique_ptr<QPaintDevice> device;  // the document's own; outlives it
   std::unique_ptr<QTextDocument> document;
   std::unique_ptr<StyledTextDocument> adapter;
   int firstPage = 1;
@@ -52,15 +53,18 @@ std::size_t mostLines(int pages, double height, double shortestLine) {
 // The height of a line of each font a text uses, each measured once on the layout device.
 class LineHeights {
  public:
+  explicit LineHeights(const QPaintDevice& device) : device_(device) {}
+
   double of(const Font& font) {
     for (const auto& [known, height] : known_)
       if (known == font) return height;
-    const double height = QFontMetricsF(qtFont(font), &PrintPagesView::layoutDevice()).height();
+    const double height = QFontMetricsF(qtFont(font), &device_).height();
     known_.emplace_back(font, height);
     return height;
   }
 
  private:
+  const QPaintDevice& device_;
   std::vector<std::pair<Font, double>> known_;
 };
 
@@ -77,10 +81,10 @@ bool inTheSameBoxes(const ParagraphStyle* a, const ParagraphStyle* b) {
 // it in the same run of paragraphs, which is what it takes at least; none at the head of the
 // text or of a box, where the paragraph Qt keeps may be set in another type.
 template <typename Take>
-void eachLeastHeight(const StyledText& text, Take take) {
+void eachLeastHeight(const StyledText& text, const QPaintDevice& device, Take take) {
   const std::u16string& units = text.string();
   const auto runs = text.runs();
-  LineHeights lineHeights;
+  LineHeights lineHeights(device);
   double emptyLine = 0;
   const ParagraphStyle* previous = nullptr;
   std::size_t run = 0;
@@ -111,11 +115,11 @@ void eachLeastHeight(const StyledText& text, Take take) {
 // The most paragraphs of `text` that could begin within `pages` pages of `height` points.
 // Paragraphs past that many would be laid out only to be dropped at the page cap; counting
 // their fonts spares building most of them.
-std::size_t paragraphsWithin(const StyledText& text, int pages, double height) {
+std::size_t paragraphsWithin(const StyledText& text, const QPaintDevice& device, int pages, double height) {
   double taken = 0;
   double largestSpacing = 0;
   std::size_t paragraphs = 0;
-  eachLeastHeight(text, [&](double spacing, double line) {
+  eachLeastHeight(text, device, [&](double spacing, double line) {
     largestSpacing = std::max(largestSpacing, spacing);
     taken += spacing + line;
     if (taken > pages * (height + largestSpacing)) return false;
@@ -126,10 +130,10 @@ std::size_t paragraphsWithin(const StyledText& text, int pages, double height) {
 }
 
 // The fewest pages of `height` points that all of `text` could take, by the same measure.
-int leastPages(const StyledText& text, double height) {
+int leastPages(const StyledText& text, const QPaintDevice& device, double height) {
   double taken = 0;
   double largestSpacing = 0;
-  eachLeastHeight(text, [&](double spacing, double line) {
+  eachLeastHeight(text, device, [&](double spacing, double line) {
     largestSpacing = std::max(largestSpacing, spacing);
     taken += spacing + line;
     return true;
@@ -165,15 +169,12 @@ QRectF PrintPagesView::Geometry::body() const {
   return {margin, margin, paper.width - 2 * margin, paper.height - 2 * margin - footerHeight};
 }
 
-QPaintDevice& PrintPagesView::layoutDevice() {
-  static QImage device = [] {
-    QImage image(1, 1, QImage::Format_ARGB32);
-    // 2835 dots per metre round to 72 per inch.
-    image.setDotsPerMeterX(2835);
-    image.setDotsPerMeterY(2835);
-    return image;
-  }();
-  return device;
+std::unique_ptr<QPaintDevice> PrintPagesView::makeLayoutDevice() {
+  auto image = std::make_unique<QImage>(1, 1, QImage::Format_ARGB32);
+  // 2835 dots per metre round to 72 per inch.
+  image->setDotsPerMeterX(2835);
+  image->setDotsPerMeterY(2835);
+  return image;
 }
 
 QSizeF PrintPagesView::mainTextColumn(PaperSize paper) {
@@ -184,6 +185,7 @@ QSizeF PrintPagesView::mainTextColumn(PaperSize paper) {
 PrintPagesView::PrintPagesView(MessagePrintDocument document, ExportPaper paper, bool includeAppendix,
                                std::int64_t maxPages)
     : document_(std::move(document)),
+      device_(makeLayoutDevice()),
       geometry_(paper.size()),
       maxPages_(static_cast<int>(std::clamp<std::int64_t>(maxPages, 1, 1'000'000))),
       includeAppendix_(includeAppendix) {
@@ -207,6 +209,7 @@ QSizeF PrintPagesView::frameSize() const { return {geometry_.paper.width, geomet
 
 // A text in a Qt document of its own, which lays nothing out until it is given a page size.
 struct PrintPagesView::Filled {
+  std::unique_ptr<QPaintDevice> device;
   std::unique_ptr<QTextDocument> document;
   std::unique_ptr<StyledTextDocument> adapter;
   std::size_t length = 0;  // of the text kept
@@ -215,14 +218,18 @@ struct PrintPagesView::Filled {
 
 PrintPagesView::Filled PrintPagesView::fill(StyledText text, std::size_t most, int allowed) const {
   Filled filled;
+  // A device of the document's own: the appendix is filled on another thread while the main
+  // text is laid out, and Qt's paint devices are not made to be shared between threads.
+  filled.device = makeLayoutDevice();
   filled.document = std::make_unique<QTextDocument>();
   filled.document->setUseDesignMetrics(true);
-  filled.document->documentLayout()->setPaintDevice(&layoutDevice());
+  filled.document->documentLayout()->setPaintDevice(filled.device.get());
   // No page size while the text goes in: Qt lays nothing out then, instead of laying the
   // document out again behind every insertion.
   filled.document->setPageSize(QSizeF(0, 0));
   filled.adapter = std::make_unique<StyledTextDocument>(*filled.document);
-  filled.textCut = keepParagraphs(text, std::min(most, paragraphsWithin(text, allowed, geometry_.body().height())));
+  filled.textCut =
+      keepParagraphs(text, std::min(most, paragraphsWithin(text, *filled.device, allowed, geometry_.body().height())));
   filled.length = text.length();
   filled.adapter->setText(std::move(text));
   keepParagraphsShaped(*filled.document);
@@ -234,7 +241,7 @@ void PrintPagesView::relayout() {
   // The smallest type of the documents is three points under the body's (rules, captions);
   // a line of it is a little taller than its point size, and no line is shorter.
   const double smallest = std::max(1.0, document_.options.bodyFontSize - 3);
-  const double shortestLine = 0.9 * QFontMetricsF(qtFont(Font::system(smallest)), &layoutDevice()).height();
+  const double shortestLine = 0.9 * QFontMetricsF(qtFont(Font::system(smallest)), device_.get()).height();
   const auto most = [&](int allowed) { return mostLines(allowed, body.height(), shortestLine); };
 
   const QSizeF column = mainTextColumn(geometry_.paper);
@@ -243,7 +250,7 @@ void PrintPagesView::relayout() {
   // out, made for the most pages the main text could leave it: what it holds past the pages
   // actually left is cut at the cap, as it would have been cut before.
   std::future<std::optional<Filled>> appendix;
-  const int mostForAppendix = maxPages_ - std::clamp(leastPages(mainText, body.height()), 1, maxPages_);
+  const int mostForAppendix = maxPages_ - std::clamp(leastPages(mainText, *device_, body.height()), 1, maxPages_);
   if (includeAppendix_ && mostForAppendix > 0) {
     appendix = std::async(std::launch::async, [this, most, mostForAppendix, thread = QThread::currentThread()] {
       std::optional<StyledText> text = document_.appendixText(most(mostForAppendix));
@@ -283,6 +290,7 @@ void PrintPagesView::relayout() {
 int PrintPagesView::layOut(Filled filled, int firstPage, int allowed, bool& ended) {
   auto part = std::make_unique<Part>();
   part->firstPage = firstPage;
+  part->device = std::move(filled.device);
   part->document = std::move(filled.document);
   part->adapter = std::move(filled.adapter);
   // Paginated from here on: a line that would cross a page's foot moves to the next page.
@@ -351,6 +359,11 @@ std::pair<const PrintPagesView::Part*, std::size_t> PrintPagesView::textOn(int p
   return {nullptr, 0};
 }
 
+const QPaintDevice* PrintPagesView::layoutDeviceOf(int page) const {
+  const Part* part = textOn(page).first;
+  return part ? part->document->documentLayout()->paintDevice() : nullptr;
+}
+
 std::string PrintPagesView::string(int onPage) const {
   const auto [part, index] = textOn(onPage);
   if (!part) return {};
@@ -401,7 +414,7 @@ void PrintPagesView::drawFooter(QPainter& painter, int page, const QRectF& paper
   const QFont font = footerFont();
   painter.setFont(font);
   painter.setPen(qtColor(ColorToken::secondaryLabel, nullptr));
-  const QFontMetricsF metrics(font, &layoutDevice());
+  const QFontMetricsF metrics(font, device_.get());
   if (page == pageCount_ && capped_) {
     const QString note = QString::fromStdString(ExportWords::pagesCapped(maxPages_));
     painter.drawText(QRectF(left, base - cappedNoteBand, body.width(), 12), Qt::AlignLeft | Qt::AlignTop, note);

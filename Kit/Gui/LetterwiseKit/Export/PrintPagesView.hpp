@@ -77,8 +77,11 @@ class PrintPagesView {
   // The characters laid out on the page; "" when none is.
   std::string string(int onPage) const;
 
-  // The device text is laid out on: 72 dots per inch.
-  static QPaintDevice& layoutDevice();
+  // A new device of the kind text is laid out on: 72 dots per inch. Each document of the view
+  // has one of its own, so no two threads share one.
+  static std::unique_ptr<QPaintDevice> makeLayoutDevice();
+  // The device the text on the page was laid out on; none past the text.
+  const QPaintDevice* layoutDeviceOf(int page) const;
   // The width of the main text's column on `paper` and the tallest picture it takes: what a
   // document's body made ahead is made for.
   static QSizeF mainTextColumn(PaperSize paper);
@@ -109,6 +112,7 @@ class PrintPagesView {
   void drawFooter(QPainter& painter, int page, const QRectF& paper) const;
 
   MessagePrintDocument document_;
+  std::unique_ptr<QPaintDevice> device_;  // for the view's own measures, on its thread
   Geometry geometry_;
   int maxPages_;
   std::vector<std::unique_ptr<Part>> parts_;

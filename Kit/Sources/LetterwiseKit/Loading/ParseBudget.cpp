@@ -14,7 +14,8 @@
 namespace letterwise::ParseBudget {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers' own allocators and shadow memory count against the limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool budgetApplies = false;
 #else
 constexpr bool budgetApplies = true;

@@ -11,8 +11,8 @@
 namespace letterwise::ProcessMemory {
 
 void keepFreedMemory() {
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer's allocator follows none of this, and would only hold the step in its
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' allocators follow none of this, and would only hold the step in their
   // quarantine.
   return;
 #endif

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <boost/json.hpp>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "LetterwiseKit/Platform/Logger.hpp"
 #include "LetterwiseKit/Settings/Store/ManagedSettings.hpp"
@@ -165,6 +170,167 @@ TEST_F(SettingsTests, AFileNoOneMayReadIsKeptToo) {
   UserSettings("d", dir_).set("b", 2);
   Logger::setSink({});
   EXPECT_TRUE(fs::exists(SettingsFile::brokenName(file, std::time(nullptr), 1)));
+}
+
+// Runs `body` in a child process and answers its exit status (0 when it returned true).
+int inChild(const std::function<bool()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(body() ? 0 : 1);
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+std::vector<fs::path> entries(const fs::path& folder) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// A full descriptor table says nothing about the file: a save fails and says so, a read runs on
+// the defaults, and the file, its values and its name stay as they were.
+TEST_F(SettingsTests, NoDescriptorLeftLeavesTheFileAndItsValues) {
+  const std::string text = R"({"Keep":"me","Count":3})";
+  const fs::path file = put("d.json", text, fs::perms(0600));
+  // No descriptor at all, then exactly one: the lock file's, so that the read is what fails.
+  for (int spare : {0, 1}) {
+    SCOPED_TRACE(spare);
+    const int status = inChild([&] {
+      Logger::setSink([](const LogRecord&) {});
+      SettingsNotices::reset();
+      const int lowest = ::dup(0);
+      if (lowest < 0) return false;
+      ::close(lowest);
+      const rlimit limit{static_cast<rlim_t>(lowest + spare), static_cast<rlim_t>(lowest + spare)};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+      const UserSettings settings("d", dir_);
+      if (spare == 0 && settings.value("Keep")) return false;  // not read, so the defaults
+      try {
+        settings.set("Count", 4);
+        return false;
+      } catch (const PlatformError&) {
+      }
+      const auto told = SettingsNotices::latest();
+      return told && told->leftAlone && told->why == "too many open files" &&
+             told->sentence().find("no setting is saved over it") != std::string::npos;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(contents(file), text);
+    EXPECT_EQ(entries(dir_), std::vector<fs::path>{"d.json"}) << "nothing set aside, no lock file left";
+  }
+}
+
+// Each process's read-modify-write waits for the other's, so neither loses the other's keys.
+TEST_F(SettingsTests, TwoProcessesSettingAtOnceKeepEveryKey) {
+  constexpr int keys = 60;
+  std::vector<pid_t> children;
+  for (const char* prefix : {"a", "b"}) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      Logger::setSink([](const LogRecord&) {});
+      const UserSettings settings("d", dir_ / "letterwise");
+      try {
+        for (int i = 0; i < keys; ++i) settings.set(prefix + std::to_string(i), i);
+      } catch (...) {
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const auto settings = SettingsFile::read(dir_ / "letterwise" / "d.json");
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->size(), 2u * keys);
+  EXPECT_EQ(entries(dir_ / "letterwise"), std::vector<fs::path>{"d.json"});
+}
+
+// A settings file kept with a person's dotfiles and linked into place stays a link: a save
+// writes the file it leads to, and a broken one is set aside beside its target.
+TEST_F(SettingsTests, ASymbolicLinkSettingsFileKeepsItsLink) {
+  Logger::setSink([](const LogRecord&) {});
+  fs::create_directories(dir_ / "dotfiles" / "letterwise");
+  fs::create_directories(dir_ / "config");
+  const fs::path target = dir_ / "dotfiles" / "letterwise" / "d.json";
+  std::ofstream(target) << R"({"Keep":1})";
+  // A relative link, then a link to that link.
+  fs::create_symlink("../dotfiles/letterwise/d.json", dir_ / "config" / "first.json");
+  fs::create_symlink("first.json", dir_ / "config" / "d.json");
+  const UserSettings settings("d", dir_ / "config");
+  settings.set("Added", 2);
+  settings.remove("Keep");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "config" / "d.json"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "config" / "first.json"));
+  EXPECT_EQ(SettingsFile::read(target), (boost::json::object{{"Added", 2}}));
+
+  SettingsNotices::reset();
+  std::ofstream(target) << "{broken";
+  settings.set("Again", 3);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "config" / "d.json"));
+  EXPECT_EQ(contents(SettingsFile::brokenName(target, std::time(nullptr), 1)), "{broken");
+  EXPECT_EQ(SettingsFile::read(target), (boost::json::object{{"Again", 3}}));
+
+  // A link into no folder, and one that leads back to itself, are refused with a sentence.
+  struct Case {
+    std::string name;
+    std::string leadsTo;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"nowhere", "../missing/nowhere.json", "in a folder that isn’t there"},
+      {"loop", "loop.json", "too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    fs::create_symlink(c.leadsTo, dir_ / "config" / (c.name + ".json"));
+    try {
+      UserSettings(c.name, dir_ / "config").set("a", 1);
+      ADD_FAILURE() << c.name << " saved";
+    } catch (const PlatformError& error) {
+      EXPECT_NE(error.info.localizedDescription.find(c.said), std::string::npos) << error.info.localizedDescription;
+    }
+    EXPECT_TRUE(fs::is_symlink(dir_ / "config" / (c.name + ".json")));
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+  Logger::setSink({});
+}
+
+// Another user's file, or a file in another user's folder, is neither read nor replaced.
+TEST_F(SettingsTests, AnotherUsersSettingsAreNotRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can hand a file to another user";
+  Logger::setSink([](const LogRecord&) {});
+  const std::string text = R"({"a":1})";
+  struct Case {
+    fs::path chowned;
+    std::string why;
+  };
+  fs::create_directories(dir_ / "own");
+  fs::create_directories(dir_ / "theirs");
+  const Case cases[] = {
+      {dir_ / "own" / "d.json", "it belongs to another user"},
+      {dir_ / "theirs", "its folder belongs to another user"},
+  };
+  for (const auto& c : cases) {
+    const fs::path folder = c.chowned.filename() == "d.json" ? c.chowned.parent_path() : c.chowned;
+    const fs::path file = folder / "d.json";
+    std::ofstream(file) << text;
+    ASSERT_EQ(::chown(c.chowned.c_str(), 65534, 65534), 0);
+    SettingsNotices::reset();
+    const UserSettings settings("d", folder);
+    EXPECT_EQ(settings.value("a"), std::nullopt) << c.why;
+    ASSERT_TRUE(SettingsNotices::latest());
+    EXPECT_EQ(SettingsNotices::latest()->why, c.why);
+    EXPECT_THROW(settings.set("b", 2), PlatformError) << c.why;
+    settings.remove("a");
+    EXPECT_EQ(contents(file), text) << c.why;
+    EXPECT_EQ(entries(folder), std::vector<fs::path>{"d.json"}) << c.why;
+  }
+  Logger::setSink({});
 }
 
 TEST_F(SettingsTests, RefusedWritesAndBadDomainsAreErrors) {

@@ -1,5 +1,6 @@
 #include "LetterwiseKit/Settings/Store/ManagedSettings.hpp"
 
+#include <sys/stat.h>
 #include <boost/json.hpp>
 #include <string>
 
@@ -10,6 +11,11 @@ namespace letterwise {
 std::optional<boost::json::value> LiveManagedPreferences::forcedValue(std::string_view key,
                                                                       std::string_view domain) const {
   if (!SettingsFile::isValidDomain(domain)) return std::nullopt;
+  // A folder someone else may write to could have the file swapped under it.
+  struct stat folder {};
+  if (::stat(folder_.c_str(), &folder) != 0 || !ownerCheck_ || !ownerCheck_(folder.st_uid) ||
+      (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return std::nullopt;
   auto trusted = [this](const struct stat& status) {
     return ownerCheck_ && ownerCheck_(status.st_uid) && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
   };

@@ -2,8 +2,9 @@
 
 // Settings an administrator forces: /etc/letterwise/managed/<domain>.json, a JSON object of
 // keys and values. Anyone able to write that file could force a setting on every user, so it
-// counts only when it is a regular file owned by root and writable by nobody else; otherwise,
-// and when it is malformed, the domain forces nothing. A forced value locks its setting.
+// counts only when it is a regular file owned by root and writable by nobody else, in a folder
+// owned by root and writable by nobody else; otherwise, and when it is malformed, the domain
+// forces nothing. A forced value locks its setting.
 
 #include <sys/types.h>
 #include <boost/json/value.hpp>

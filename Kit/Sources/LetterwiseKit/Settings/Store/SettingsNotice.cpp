@@ -12,6 +12,10 @@ std::string SettingsNotice::sentence() const {
   if (keptAs)
     return "Letterwise couldn’t read its settings file " + file.string() + " (" + why + "). The file was kept as " +
            keptAs->string() + ", and your settings are now saved in a new file.";
+  if (leftAlone)
+    return "Letterwise couldn’t read its settings file " + file.string() + " (" + why +
+           "), so it is using its default settings for now. The file is left as it is, and no setting is saved "
+           "over it.";
   return "Letterwise couldn’t read its settings file " + file.string() + " (" + why +
          "), so it is using its default settings. The file is left as it is until you change a setting.";
 }

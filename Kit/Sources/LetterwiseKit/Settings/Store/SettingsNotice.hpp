@@ -2,8 +2,9 @@
 
 // What a person is told about a settings file of theirs that is there but cannot be read: the
 // program runs on its defaults and leaves the file alone, and before a setting is saved the
-// file is set aside under a name of its own. Each is said once in the log and stays, as the
-// latest, for the settings window's status line.
+// file is set aside under a name of its own, unless what stopped the read says nothing about
+// the file (a passing failure, or another user's file), which is never set aside. Each is said
+// once in the log and stays, as the latest, for the settings window's status line.
 
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@ struct SettingsNotice {
   std::filesystem::path file;
   std::string why;                              // what is wrong with the file, as a clause
   std::optional<std::filesystem::path> keptAs;  // where it went before a save
+  bool leftAlone = false;                       // never set aside, not even by a save
 
   std::string sentence() const;
 

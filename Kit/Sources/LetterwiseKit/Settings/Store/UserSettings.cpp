@@ -16,10 +16,20 @@ namespace {
 
 // The file's settings; a file that is there but cannot be read holds none, and is reported.
 SettingsFile::Loaded loadReporting(const std::string& domain, const std::filesystem::path& file) {
-  auto loaded = SettingsFile::load(file);
-  if (loaded.state == SettingsFile::Loaded::State::unreadable)
-    SettingsNotices::report({domain, file, loaded.why, std::nullopt});
+  auto loaded = SettingsFile::loadOwn(file);
+  const bool leftAlone = loaded.state == SettingsFile::Loaded::State::leftAlone;
+  if (leftAlone || loaded.state == SettingsFile::Loaded::State::unreadable)
+    SettingsNotices::report({domain, file, loaded.why, std::nullopt, leftAlone});
   return loaded;
+}
+
+// A file that could not be read just now, or is another user's, is never replaced: the save
+// fails with what stopped it.
+void refuseLeftAlone(const std::string& domain, const std::filesystem::path& file, const SettingsFile::Loaded& loaded) {
+  if (loaded.state != SettingsFile::Loaded::State::leftAlone) return;
+  const SettingsNotice notice{domain, file, loaded.why, std::nullopt, true};
+  throw PlatformError(
+      PlatformErrorInfo{std::string(PlatformErrorInfo::posixDomain), EAGAIN, notice.sentence(), nullptr});
 }
 
 }  // namespace
@@ -67,12 +77,15 @@ std::optional<std::string> UserSettings::string(std::string_view key) const {
 
 void UserSettings::set(std::string_view key, boost::json::value value) const {
   const auto path = file();
+  const SettingsFile::WriteLock lock(path);
   auto loaded = loadReporting(domain_, path);
+  refuseLeftAlone(domain_, path, loaded);
   if (loaded.state == SettingsFile::Loaded::State::unreadable) {
     // What the person wrote by hand stays theirs to mend: it moves aside, never under.
     if (auto kept = SettingsFile::setAside(path, std::time(nullptr)))
       SettingsNotices::report({domain_, path, loaded.why, kept});
     loaded = loadReporting(domain_, path);
+    refuseLeftAlone(domain_, path, loaded);
     // Broken again by someone else since: saving now would lose it after all.
     if (loaded.state == SettingsFile::Loaded::State::unreadable) throw PlatformError::posix(EEXIST);
   }
@@ -81,11 +94,14 @@ void UserSettings::set(std::string_view key, boost::json::value value) const {
 }
 
 void UserSettings::remove(std::string_view key) const {
+  const auto path = file();
   // An unreadable file holds no key to remove, and stays as it is.
-  auto settings = SettingsFile::read(file());
-  if (!settings || !settings->contains(key)) return;
-  settings->erase(key);
-  SettingsFile::write(file(), *settings);
+  if (SettingsFile::loadOwn(path).state != SettingsFile::Loaded::State::read) return;
+  const SettingsFile::WriteLock lock(path);
+  auto loaded = SettingsFile::loadOwn(path);
+  if (loaded.state != SettingsFile::Loaded::State::read || !loaded.settings.contains(key)) return;
+  loaded.settings.erase(key);
+  SettingsFile::write(path, loaded.settings);
 }
 
 }  // namespace letterwise
