@@ -1,7 +1,10 @@
 #include "LetterwiseKit/Analysis/MessageAnalyzer.hpp"
 
 #include <algorithm>
-#include <boost/unordered/unordered_flat_set.hpp>
+#include <boost/unordered/unordered_flat_map.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,78 +77,63 @@ bool bodyScanCut(const ParsedMessage& message, std::optional<std::int64_t> maxCh
   return message.text && message.text->size() > limit && unicode::graphemeCount(*message.text) > limit;
 }
 
-// A found link's identity (address and anchor text, an absent text as an empty one), read in
-// the found list: a kept link by its first finding, a link left out at the cap where found.
-// The set holds indices alone, so a flood of distinct links costs no copy of each address,
-// and each found link's hash is worked out once, beforehand, on a few threads.
-class LinkIdentities {
+// A link's identity: its address and its anchor text, an absent text as an empty one. Two
+// findings with the same identity are one link met twice.
+using LinkIdentity = std::pair<std::string_view, std::string_view>;
+
+LinkIdentity identityOf(const LinkExtractor::Raw& raw) { return {raw.url, raw.text ? *raw.text : std::string_view()}; }
+
+std::size_t hashOf(const LinkIdentity& identity) {
+  const std::size_t url = std::hash<std::string_view>()(identity.first);
+  return url ^ (std::hash<std::string_view>()(identity.second) + 0x9e3779b97f4a7c15 + (url << 6) + (url >> 2));
+}
+
+// The distinct links among those found, each by the index of its first finding, with its
+// place among the kept links (or leftOut past the cap). Hashing a link reads its address and
+// text from wherever they lie, a cache miss each. It is the one part of telling repeats apart
+// that needs no order, so in a flood of distinct links it is done beforehand on a few
+// threads: the analysis of 10 MB of bare addresses took about a sixth longer hashing on one.
+class DistinctLinks {
  public:
-  using Identity = std::pair<std::string_view, std::string_view>;
-
-  LinkIdentities(const std::vector<std::size_t>& firsts, const std::vector<LinkExtractor::Raw>& found)
-      : set_(0, Hash{this}, Equal{this}), firsts_(firsts), found_(found), hashes_(found.size()) {
-    constexpr std::size_t leastPerThread = 16384;
-    Shares::run(found.size(), Shares::threadsFor(found.size(), leastPerThread), [&](std::size_t from, std::size_t to) {
-      for (std::size_t i = from; i < to; ++i) hashes_[i] = hash(of(found[i]));
-    });
-    set_.reserve(found.size());
-  }
-  LinkIdentities(const LinkIdentities&) = delete;
-  LinkIdentities& operator=(const LinkIdentities&) = delete;
-
-  // The kept link's index, or leftOut, for a found link met before.
-  std::optional<std::size_t> find(std::size_t found) const {
-    const auto it = set_.find(Found{found});
-    if (it == set_.end()) return std::nullopt;
-    return *it & leftOutBit ? leftOut : *it;
-  }
-  void addKept(std::size_t kept) { set_.insert(kept); }
-  void addLeftOut(std::size_t found) { set_.insert(found | leftOutBit); }
-
   static constexpr std::size_t leftOut = static_cast<std::size_t>(-1);
 
- private:
-  static constexpr std::size_t leftOutBit = std::size_t(1) << (sizeof(std::size_t) * 8 - 1);
+  explicit DistinctLinks(const std::vector<LinkExtractor::Raw>& found)
+      : found_(found), hashes_(found.size()), places_(0, Hash{&hashes_}, Equal{&found_}) {
+    constexpr std::size_t leastPerThread = 16384;
+    Shares::run(found.size(), Shares::threadsFor(found.size(), leastPerThread), [&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) hashes_[i] = hashOf(identityOf(found[i]));
+    });
+    places_.reserve(found.size());
+  }
+  DistinctLinks(const DistinctLinks&) = delete;
+  DistinctLinks& operator=(const DistinctLinks&) = delete;
 
-  // A found link looked for, told apart from the set's entries by its type.
-  struct Found {
-    std::size_t index;
-  };
-
-  static Identity of(const LinkExtractor::Raw& raw) { return {raw.url, raw.text ? *raw.text : std::string_view()}; }
-  static std::size_t hash(const Identity& identity) {
-    const std::size_t url = std::hash<std::string_view>()(identity.first);
-    return url ^ (std::hash<std::string_view>()(identity.second) + 0x9e3779b97f4a7c15 + (url << 6) + (url >> 2));
+  // The place of the link found at `found`, and whether it is new: a new link is remembered
+  // with leftOut as its place, for the caller to set before meeting the next one.
+  std::pair<std::size_t*, bool> meet(std::size_t found) {
+    auto [entry, isNew] = places_.try_emplace(found, leftOut);
+    return {&entry->second, isNew};
   }
 
-  std::size_t foundIndex(std::size_t entry) const { return entry & leftOutBit ? entry & ~leftOutBit : firsts_[entry]; }
-  Identity identity(std::size_t entry) const { return of(found_[foundIndex(entry)]); }
-
+ private:
   struct Hash {
-    using is_transparent = void;
-    const LinkIdentities* owner;
-    std::size_t operator()(Found found) const { return owner->hashes_[found.index]; }
-    std::size_t operator()(std::size_t entry) const { return owner->hashes_[owner->foundIndex(entry)]; }
+    const std::vector<std::size_t>* hashes;
+    std::size_t operator()(std::size_t found) const { return (*hashes)[found]; }
   };
   struct Equal {
-    using is_transparent = void;
-    const LinkIdentities* owner;
-    bool operator()(std::size_t a, std::size_t b) const { return owner->identity(a) == owner->identity(b); }
-    bool operator()(Found a, std::size_t b) const { return of(owner->found_[a.index]) == owner->identity(b); }
-    bool operator()(std::size_t a, Found b) const { return owner->identity(a) == of(owner->found_[b.index]); }
+    const std::vector<LinkExtractor::Raw>* found;
+    bool operator()(std::size_t a, std::size_t b) const { return identityOf((*found)[a]) == identityOf((*found)[b]); }
   };
 
-  // Open addressing: a lookup that misses, as most do in a flood of distinct links, reads one
-  // group of slots instead of walking a chain whose every node reads a link elsewhere.
-  boost::unordered_flat_set<std::size_t, Hash, Equal> set_;
-  const std::vector<std::size_t>& firsts_;
   const std::vector<LinkExtractor::Raw>& found_;
   std::vector<std::size_t> hashes_;  // of each found link's identity
+  boost::unordered_flat_map<std::size_t, std::size_t, Hash, Equal> places_;
 };
 
-// The reports of the found links `firsts` names, in that order, each with its repeats. Each
-// link is judged on its own, so a flood of them is judged on a few threads at once, each
-// remembering its own hosts.
+// The reports of the found links `firsts` names, in that order, each with its repeats. Judging
+// a link (its host, its wrapping, its look-alike letters) is most of what a flood of links
+// costs, and each is judged on its own: a large flood is shared among a few threads, each
+// remembering its own hosts, and every report lands in its own place.
 std::vector<LinkReport> inspected(std::vector<LinkExtractor::Raw>& found, const std::vector<std::size_t>& firsts,
                                   const std::vector<std::int64_t>& repeats) {
   constexpr std::size_t leastPerThread = 4096;
@@ -165,23 +153,23 @@ std::vector<LinkReport> inspected(std::vector<LinkExtractor::Raw>& found, const 
 // ignored, so each distinct link is omitted once.
 void collectLinks(const ParsedMessage& message, const AnalysisLimits& limits, MessageAnalysis& analysis) {
   auto raw = LinkExtractor::extract(message.html, message.text, limits.maxBodyCharactersScanned);
-  std::vector<std::size_t> firsts;  // the first finding of each link kept
+  std::vector<std::size_t> firsts;  // the first finding of each kept link, in the order found
   std::vector<std::int64_t> repeats;
   {
-    LinkIdentities seen(firsts, raw);
+    DistinctLinks seen(raw);
     for (std::size_t i = 0; i < raw.size(); ++i) {
-      if (const auto before = seen.find(i)) {
-        if (*before != LinkIdentities::leftOut) ++repeats[*before];
+      const auto [place, isNew] = seen.meet(i);
+      if (!isNew) {
+        if (*place != DistinctLinks::leftOut) ++repeats[*place];
         continue;
       }
       if (limits.maxLinks && static_cast<std::int64_t>(firsts.size()) >= *limits.maxLinks) {
         ++analysis.linksOmitted;
-        seen.addLeftOut(i);
         continue;
       }
+      *place = firsts.size();
       firsts.push_back(i);
       repeats.push_back(0);
-      seen.addKept(firsts.size() - 1);
     }
   }
   analysis.links = inspected(raw, firsts, repeats);

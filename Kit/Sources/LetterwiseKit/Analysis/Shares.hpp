@@ -42,7 +42,9 @@ void run(std::size_t count, std::size_t threads, const Work& work) {
 
 // Grows `items` to `size` default-made items. A million of them span tens of thousands of
 // pages, and the kernel's mapping of each page on its first use is most of what making them
-// costs: a few threads take the first touches at once, before the items are made there.
+// costs: a few threads take the first touches at once, one byte a page of the new storage,
+// before the items are made there (`volatile` so the touches are not left out as unread).
+// Without it the analysis of 10 MB of bare addresses took about a seventh longer.
 template <typename Item>
 void grow(std::vector<Item>& items, std::size_t size) {
   constexpr std::size_t pageBytes = 4096;
