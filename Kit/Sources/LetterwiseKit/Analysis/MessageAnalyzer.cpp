@@ -130,10 +130,9 @@ class DistinctLinks {
   boost::unordered_flat_map<std::size_t, std::size_t, Hash, Equal> places_;
 };
 
-// The reports of the found links `firsts` names, in that order, each with its repeats. Judging
-// a link (its host, its wrapping, its look-alike letters) is most of what a flood of links
-// costs, and each is judged on its own: a large flood is shared among a few threads, each
-// remembering its own hosts, and every report lands in its own place.
+// The reports of the found links `firsts` names, in that order, each with its repeats. Each
+// link is judged on its own, so a flood of them is judged on a few threads at once, each
+// remembering its own hosts and writing each report to its own place.
 std::vector<LinkReport> inspected(std::vector<LinkExtractor::Raw>& found, const std::vector<std::size_t>& firsts,
                                   const std::vector<std::int64_t>& repeats) {
   constexpr std::size_t leastPerThread = 4096;
