@@ -1,5 +1,5 @@
 // Hostile shapes through every path a file takes after its parse, as a user meets them: the
-// `load`, `show --inspector` and `export --appendix` commands and the preview's load and
+// `load`, `show --inspector`, `export --appendix` and `list` commands and the preview's load and
 // render, each a program run of its own, beside samples/phishing.eml in the same run. A shape
 // costing more than its size shows as a cell far above the sample's for the same path; each
 // cell reports its wall time and its program's peak resident memory (with those of the processes
@@ -367,7 +367,7 @@ const Shape shapes[] = {
     {"deepQuotes", deepQuotes, "quotes.eml"},
 };
 
-enum class Path { load, show, exportAppendix, preview };
+enum class Path { load, show, exportAppendix, preview, list };
 const char* pathName(Path path) {
   switch (path) {
     case Path::load:
@@ -378,6 +378,8 @@ const char* pathName(Path path) {
       return "export";
     case Path::preview:
       return "preview";
+    case Path::list:
+      return "list";
   }
   return "";
 }
@@ -452,6 +454,9 @@ Outcome run(Path path, const fs::path& file) {
       program = (build / "QuickLook" / "letterwise-preview").string();
       arguments = {"--exit", file.string()};
       break;
+    case Path::list:
+      arguments = {"list", file.string()};
+      break;
   }
   Outcome outcome;
   const auto start = std::chrono::steady_clock::now();
@@ -515,7 +520,7 @@ void BM_Shape(benchmark::State& state, const Shape& shape, Path path) {
 
 void registerAll() {
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-  const Path paths[] = {Path::load, Path::show, Path::exportAppendix, Path::preview};
+  const Path paths[] = {Path::load, Path::show, Path::exportAppendix, Path::preview, Path::list};
   for (Path path : paths)
     benchmark::RegisterBenchmark((std::string("Paths/phishing/") + pathName(path)).c_str(),
                                  [path](benchmark::State& state) { BM_Baseline(state, path); })

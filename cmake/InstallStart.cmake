@@ -4,6 +4,21 @@
 # the shared ones a few levels below it (bin, share, share/applications, the icon theme's size
 # folders, …); a staged install (DESTDIR) makes none of them as far as the uninstall knows.
 install(CODE [[
+  # The paths an earlier install's uninstall script names on its lines of one kind (removeFile,
+  # removeFolder), unquoted as the script quotes them.
+  function(lw_listed_by_uninstall kind script out)
+    set(listed "")
+    if(EXISTS "${script}")
+      file(STRINGS "${script}" lines REGEX "^${kind} '")
+      foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^${kind} '(.*)'$" "\\1" path "${line}")
+        string(REPLACE "'\\''" "'" path "${path}")
+        list(APPEND listed "${path}")
+      endforeach()
+    endif()
+    set(${out} "${listed}" PARENT_SCOPE)
+  endfunction()
+
   # The manifest of what the install placed is a CMake list, and the uninstall script a shell
   # script: a path holding a semicolon would split into other paths, and a control character
   # could end a line of the script. Such a prefix is refused before a file is placed.
@@ -36,15 +51,7 @@ install(CODE [[
   # the icon theme) may be replaced only when an earlier install of Letterwise made them, as its
   # uninstall script lists them; the uninstall would otherwise remove another program's file.
   set(lw_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
-  set(lw_ours "")
-  if(EXISTS "${lw_root}/share/letterwise/uninstall.sh")
-    file(STRINGS "${lw_root}/share/letterwise/uninstall.sh" lw_lines REGEX "^removeFile '")
-    foreach(lw_line IN LISTS lw_lines)
-      string(REGEX REPLACE "^removeFile '(.*)'$" "\\1" lw_file "${lw_line}")
-      string(REPLACE "'\\''" "'" lw_file "${lw_file}")
-      list(APPEND lw_ours "${lw_file}")
-    endforeach()
-  endif()
+  lw_listed_by_uninstall(removeFile "${lw_root}/share/letterwise/uninstall.sh" lw_ours)
   set(lw_theirs "")
   foreach(lw_pattern IN ITEMS "bin/letterwise*" "share/applications/letterwise*"
                               "share/icons/hicolor/*/apps/letterwise*")
@@ -83,14 +90,9 @@ install(CODE [[
     endforeach()
     # An install over an earlier one did not find what the earlier one made: those folders are
     # still to go with the next uninstall.
-    set(lw_previous "${CMAKE_INSTALL_PREFIX}/share/letterwise/uninstall.sh")
-    if(EXISTS "${lw_previous}")
-      file(STRINGS "${lw_previous}" lw_lines REGEX "^removeFolder '")
-      foreach(lw_line IN LISTS lw_lines)
-        string(REGEX REPLACE "^removeFolder '(.*)'$" "\\1" lw_folder "${lw_line}")
-        string(REPLACE "'\\''" "'" lw_folder "${lw_folder}")
-        list(REMOVE_ITEM LW_FOUND_FOLDERS "${lw_folder}")
-      endforeach()
-    endif()
+    lw_listed_by_uninstall(removeFolder "${CMAKE_INSTALL_PREFIX}/share/letterwise/uninstall.sh" lw_made)
+    foreach(lw_folder IN LISTS lw_made)
+      list(REMOVE_ITEM LW_FOUND_FOLDERS "${lw_folder}")
+    endforeach()
   endif()
 ]])

@@ -20,6 +20,7 @@
 #include "LetterwiseKit/ParseService/ServiceConnection.hpp"
 #include "LetterwiseKit/Platform/FileDescriptor.hpp"
 #include "Support/InstalledProgram.hpp"
+#include "Support/Processes.hpp"
 #include "Support/ProgramRun.hpp"
 #include "Support/TempDir.hpp"
 
@@ -35,42 +36,11 @@ constexpr double patience = 60;
 constexpr std::string_view stubbornService =
     "#!/bin/sh\ntrap '' HUP INT TERM QUIT PIPE\nhead -c 8 /dev/zero >&3\nexec sleep 600\n";
 
-bool isGone(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!stat || !std::getline(stat, text)) return true;
-  // A process that ended but is not yet reaped (its new parent may never reap it) is gone too.
-  const std::size_t close = text.rfind(')');
-  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
-}
-
 bool goneWithinPatience(pid_t pid) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(patience));
-  while (!isGone(pid) && std::chrono::steady_clock::now() < deadline)
+  while (!test::isGone(pid) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return isGone(pid);
-}
-
-// The first child of `parent` running the program named `name`, once it shows up; -1 when none
-// does within the patience.
-pid_t awaitChild(pid_t parent, const std::string& name) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(patience));
-  while (std::chrono::steady_clock::now() < deadline) {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      std::ifstream status(entry.path() / "status");
-      std::string line;
-      std::string shortName;
-      pid_t parentOfIt = -1;
-      while (std::getline(status, line)) {
-        if (line.starts_with("Name:\t")) shortName = line.substr(6);
-        if (line.starts_with("PPid:\t")) parentOfIt = std::stoi(line.substr(6));
-      }
-      if (parentOfIt == parent && !shortName.empty() && name.starts_with(shortName) && !isGone(parentOfIt))
-        return std::stoi(entry.path().filename().string());
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return -1;
+  return test::isGone(pid);
 }
 
 fs::path installStubbornService(const test::TempDir& programs) {
@@ -95,12 +65,12 @@ TEST(ChildLifetimeTests, AServiceEndsWithTheProcessThatStartedIt) {
     }
     ::_exit(1);
   }
-  const pid_t started = awaitChild(owner, "sleep");
+  const pid_t started = test::awaitChild(owner, "sleep", patience);
   ::kill(owner, SIGKILL);
   ::waitpid(owner, nullptr, 0);
   ASSERT_GT(started, 0);
   EXPECT_TRUE(goneWithinPatience(started)) << "the service outlived the process that started it";
-  if (!isGone(started)) ::kill(started, SIGKILL);
+  if (!test::isGone(started)) ::kill(started, SIGKILL);
 }
 
 // The listing's broker and the service it started both end with the listing.
@@ -113,15 +83,15 @@ TEST(ChildLifetimeTests, AListingsBrokerAndServiceEndWithTheListing) {
   const pid_t pid = test::startProgram(program.c_str(), {"list", (folder.path() / "messages").string()},
                                        folder.path() / "errors.txt");
   ASSERT_GT(pid, 0);
-  const pid_t broker = awaitChild(pid, "letterwise");
+  const pid_t broker = test::awaitChild(pid, "letterwise", patience);
   ASSERT_GT(broker, 0);
-  const pid_t started = awaitChild(broker, "sleep");
+  const pid_t started = test::awaitChild(broker, "sleep", patience);
   ::kill(pid, SIGKILL);
   test::waitForProgram(pid, patience);
   EXPECT_TRUE(goneWithinPatience(broker)) << "the broker outlived its listing";
   ASSERT_GT(started, 0);
   EXPECT_TRUE(goneWithinPatience(started)) << "the service outlived its listing";
-  if (!isGone(started)) ::kill(started, SIGKILL);
+  if (!test::isGone(started)) ::kill(started, SIGKILL);
 }
 
 // A request that had no answer in time is given up on, and the service held up in it (here in
@@ -141,7 +111,7 @@ TEST(ChildLifetimeTests, AServiceHeldUpInARequestGivenUpOnIsKilled) {
   connection->perform(
       Bytes(request.begin(), request.end()), {handed.get()}, [answered](Bytes) { answered->set_value(); },
       [answered](const PlatformErrorInfo&) { answered->set_value(); });
-  const pid_t service = awaitChild(::getpid(), std::string(ParseServiceLauncher::programName));
+  const pid_t service = test::awaitChild(::getpid(), std::string(ParseServiceLauncher::programName), patience);
   ASSERT_GT(service, 0);
   // Held in the parse once the probe has set its signals aside.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(patience));

@@ -30,6 +30,7 @@
 #include "LetterwiseKit/Confinement/Sandbox.hpp"
 #include "Programs/EscapeAttempts.hpp"
 #include "Support/InstalledProgram.hpp"
+#include "Support/Processes.hpp"
 #include "Support/ProgramRun.hpp"
 #include "Support/TempDir.hpp"
 
@@ -117,33 +118,6 @@ std::string confinementWhileParsing(pid_t pid) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return seen;
-}
-
-// The first child of `parent` running the program named `name`, or -1.
-pid_t childNamed(pid_t parent, const std::string& name) {
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::ifstream status(entry.path() / "status");
-    std::string line;
-    std::string shortName;
-    pid_t parentOfIt = -1;
-    while (std::getline(status, line)) {
-      if (line.starts_with("Name:\t")) shortName = line.substr(6);
-      if (line.starts_with("PPid:\t")) parentOfIt = std::stoi(line.substr(6));
-    }
-    if (parentOfIt == parent && !shortName.empty() && name.starts_with(shortName))
-      return std::stoi(entry.path().filename().string());
-  }
-  return -1;
-}
-
-// The same once it shows up, within the patience.
-pid_t awaitChild(pid_t parent, const std::string& name) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(patience));
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (pid_t found = childNamed(parent, name); found > 0) return found;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return -1;
 }
 
 // What a tool prints, for reading a PDF's metadata.
@@ -497,7 +471,7 @@ TEST_F(ConfinementTests, EveryEscapeFailsInTheParseService) {
   const std::string request = encodeParseEnvelope(
       {patience, ParseRequest::load({ByteSpan{0, 0, std::nullopt}, false, "probe.eml", std::nullopt})});
   connection.send(Bytes(request.begin(), request.end()), {handed.get()});
-  const pid_t service = awaitChild(::getpid(), std::string(ParseServiceLauncher::programName));
+  const pid_t service = test::awaitChild(::getpid(), std::string(ParseServiceLauncher::programName), patience);
   ASSERT_GT(service, 0);
   const std::string status = confinementWhileParsing(service);
   expectConfined(status, "letterwise-parser");
@@ -534,7 +508,7 @@ TEST_F(ConfinementTests, EveryEscapeFailsInTheExportsPrintout) {
   const pid_t pid =
       test::startProgram(program.c_str(), {"export", message_.string(), pdf.string()}, folder_.path() / "errors.txt");
   ASSERT_GT(pid, 0);
-  const pid_t printer = awaitChild(pid, "letterwise");
+  const pid_t printer = test::awaitChild(pid, "letterwise", patience);
   ASSERT_GT(printer, 0);
   const std::string status = confinementWhileParsing(printer);
   expectConfined(status, "letterwise export");
@@ -554,7 +528,7 @@ TEST_F(ConfinementTests, APrintoutEndedByASignalIsSaid) {
   const fs::path errors = folder_.path() / "errors.txt";
   const pid_t pid = test::startProgram(program.c_str(), {"export", held.string(), pdf.string()}, errors);
   ASSERT_GT(pid, 0);
-  const pid_t printer = awaitChild(pid, "letterwise");
+  const pid_t printer = test::awaitChild(pid, "letterwise", patience);
   ASSERT_GT(printer, 0);
   ::kill(printer, SIGKILL);
   EXPECT_EQ(test::waitForProgram(pid, patience), 1);
@@ -575,7 +549,7 @@ TEST_F(ConfinementTests, APrintoutEndsWithItsCommand) {
   const pid_t pid =
       test::startProgram(program.c_str(), {"export", held.string(), (folder_.path() / "held.pdf").string()}, errors);
   ASSERT_GT(pid, 0);
-  const pid_t printer = awaitChild(pid, "letterwise");
+  const pid_t printer = test::awaitChild(pid, "letterwise", patience);
   ASSERT_GT(printer, 0);
   // Once it is confined and parsing: the parse is where a reader taken over would hold it.
   expectConfined(confinementWhileParsing(printer), "letterwise export");
@@ -619,7 +593,7 @@ TEST_F(ConfinementTests, TheListingIsConfinedAndStillStartsTheService) {
       test::startProgram(program.c_str(), {"list", message_.parent_path().string()}, folder_.path() / "errors.txt");
   ASSERT_GT(pid, 0);
   // The listing waits for its rows once the service has been started for it.
-  const pid_t started = awaitChild(awaitChild(pid, "letterwise"), "sleep");
+  const pid_t started = test::awaitChild(test::awaitChild(pid, "letterwise", patience), "sleep", patience);
   EXPECT_GT(started, 0);
   const std::string status = confinementWhileParsing(pid);
   expectConfined(status, "letterwise list");
@@ -637,7 +611,7 @@ TEST_F(ConfinementTests, EveryEscapeFailsInThePreview) {
   const fs::path errors = folder_.path() / "errors.txt";
   const pid_t pid = test::startProgram(program.c_str(), {"--exit", message_.string()}, errors);
   ASSERT_GT(pid, 0);
-  const pid_t parser = awaitChild(pid, "letterwise-preview");
+  const pid_t parser = test::awaitChild(pid, "letterwise-preview", patience);
   ASSERT_GT(parser, 0);
   const std::string status = confinementWhileParsing(parser);
   expectConfined(status, "letterwise-preview");
