@@ -293,7 +293,7 @@ constexpr std::uint64_t threadFlags = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_
 // make in a confined program, found under CI=true over the parse service's tests. A refusal
 // there is worse than a failed call: the runtime's own thread runs with every signal blocked,
 // so a trapped call kills the process.
-void allowForThreadSanitizer(Filter& filter) {
+void allowForThreadSanitizer(Filter& filter, bool statusOfPaths) {
   // The runtime's clock, read by its background thread and its reports through the raw call.
   filter.allow({SCMP_SYS(gettimeofday)});
   // The runtime's interceptor of fstat makes the old call, not newfstatat; a descriptor's
@@ -302,6 +302,9 @@ void allowForThreadSanitizer(Filter& filter) {
   // The script engine leaves its own allocator for the system's under the sanitizer, and then
   // commits the pages it reserved with this advice.
   filter.allowWith(SCMP_SYS(madvise), {equals32(2, MADV_WILLNEED)});
+  // The runtime looks where each library opened late lies; refused quietly where a program
+  // reads no link, and the runtime goes on by the name it was given.
+  if (!statusOfPaths) filter.failWith(SCMP_SYS(readlink), EACCES);
 }
 #endif
 
@@ -416,7 +419,7 @@ void allowFor(Filter& filter, const Policy& policy, int logSocket) {
   for (const std::uint64_t pid : {std::uint64_t{0}, self})
     filter.allowWith(SCMP_SYS(prlimit64), {equals32(0, pid), {2, SCMP_CMP_EQ, 0, 0}});
 #if defined(LW_THREAD_SANITIZER)
-  allowForThreadSanitizer(filter);
+  allowForThreadSanitizer(filter, policy.statusOfPaths);
 #endif
 }
 
