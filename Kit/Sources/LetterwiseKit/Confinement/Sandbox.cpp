@@ -288,6 +288,26 @@ constexpr scmp_arg_cmp equals32(unsigned argument, std::uint64_t value) { return
 constexpr std::uint64_t threadFlags = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SYSVSEM | CLONE_SIGHAND | CLONE_THREAD |
                                       CLONE_SETTLS | CLONE_PARENT_SETTID | CLONE_CHILD_CLEARTID;
 
+#if defined(LW_THREAD_SANITIZER)
+// Only in a ThreadSanitizer build: the calls its runtime and what it changes in the libraries
+// make in a confined program, found under CI=true over the parse service's tests. A refusal
+// there is worse than a failed call: the runtime's own thread runs with every signal blocked,
+// so a trapped call kills the process.
+void allowForThreadSanitizer(Filter& filter, bool statusOfPaths) {
+  // The runtime's clock, read by its background thread and its reports through the raw call.
+  filter.allow({SCMP_SYS(gettimeofday)});
+  // The runtime's interceptor of fstat makes the old call, not newfstatat; a descriptor's
+  // status either way.
+  filter.allow({SCMP_SYS(fstat)});
+  // The script engine leaves its own allocator for the system's under the sanitizer, and then
+  // commits the pages it reserved with this advice.
+  filter.allowWith(SCMP_SYS(madvise), {equals32(2, MADV_WILLNEED)});
+  // The runtime looks where each library opened late lies; refused quietly where a program
+  // reads no link, and the runtime goes on by the name it was given.
+  if (!statusOfPaths) filter.failWith(SCMP_SYS(readlink), EACCES);
+}
+#endif
+
 // The calls the readers make once confined, measured with strace over the shared corpus and
 // the fuzz seeds through both engines in every confined program (the parse service, the
 // command line's readers, the preview's parsing process, the export's printout, the
@@ -398,6 +418,9 @@ void allowFor(Filter& filter, const Policy& policy, int logSocket) {
                 SCMP_SYS(getrlimit), SCMP_SYS(getrandom)});
   for (const std::uint64_t pid : {std::uint64_t{0}, self})
     filter.allowWith(SCMP_SYS(prlimit64), {equals32(0, pid), {2, SCMP_CMP_EQ, 0, 0}});
+#if defined(LW_THREAD_SANITIZER)
+  allowForThreadSanitizer(filter, policy.statusOfPaths);
+#endif
 }
 
 // A process that may still send messages with descriptors in them can name their destination
