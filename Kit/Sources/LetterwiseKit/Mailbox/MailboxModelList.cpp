@@ -10,6 +10,23 @@
 
 namespace letterwise {
 
+namespace {
+
+// Takes the entries at `positions` (ascending) out of `list` in one pass, the others keeping
+// their order: a batch's rows leave a long list without a move of the list per row.
+void eraseAt(std::vector<std::int64_t>& list, const std::vector<std::size_t>& positions) {
+  if (positions.empty()) return;
+  auto out = list.begin() + static_cast<std::ptrdiff_t>(positions[0]);
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    auto from = list.begin() + static_cast<std::ptrdiff_t>(positions[i]) + 1;
+    auto to = i + 1 < positions.size() ? list.begin() + static_cast<std::ptrdiff_t>(positions[i + 1]) : list.end();
+    out = std::move(from, to, out);
+  }
+  list.erase(out, list.end());
+}
+
+}  // namespace
+
 bool MailboxModel::searchFiltersList() const { return !MailboxSearch::normalized(query_).empty(); }
 
 void MailboxModel::refilter() {
@@ -53,14 +70,7 @@ void MailboxModel::refilterChanged() {
     return;
   }
 
-  auto out = visible_.begin();
-  for (std::size_t i = 0; i < leaving.size(); ++i) {
-    auto from = visible_.begin() + static_cast<std::ptrdiff_t>(leaving[i]) + 1;
-    auto to = i + 1 < leaving.size() ? visible_.begin() + static_cast<std::ptrdiff_t>(leaving[i + 1]) : visible_.end();
-    if (i == 0) out = visible_.begin() + static_cast<std::ptrdiff_t>(leaving[0]);
-    out = std::move(from, to, out);
-  }
-  if (!leaving.empty()) visible_.erase(out, visible_.end());
+  eraseAt(visible_, leaving);
 
   const MailboxSearch::Needle needle(searchFiltersList() ? MailboxSearch::normalized(query_) : std::string());
   std::erase_if(changed, [&](std::int64_t id) {
@@ -175,14 +185,7 @@ bool MailboxModel::bringOrderUpToDate() {
   changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
   const std::vector<std::size_t> leaving = positionsBeforeChange(order_, changed);
   valuesBefore_.clear();
-  auto out = order_.begin();
-  for (std::size_t i = 0; i < leaving.size(); ++i) {
-    auto from = order_.begin() + static_cast<std::ptrdiff_t>(leaving[i]) + 1;
-    auto to = i + 1 < leaving.size() ? order_.begin() + static_cast<std::ptrdiff_t>(leaving[i + 1]) : order_.end();
-    if (i == 0) out = order_.begin() + static_cast<std::ptrdiff_t>(leaving[0]);
-    out = std::move(from, to, out);
-  }
-  if (!leaving.empty()) order_.erase(out, order_.end());
+  eraseAt(order_, leaving);
   mergeInto(order_, std::move(changed));
   // Every row once: anything else means a row was not where its old values put it.
   if (order_.size() == rows_.size()) return true;
