@@ -19,9 +19,10 @@ def wrapped_base64(data: bytes) -> str:
     return "\r\n".join(text[i:i + 76] for i in range(0, len(text), 76))
 
 
-def quoted_printable(text: str) -> str:
+def quoted_printable_bytes(data: bytes, line_end: str = "\r\n") -> str:
+    """Quoted-printable of `data` in lines of at most 76, its line ends kept as hard breaks."""
     out = []
-    for line in text.encode("utf-8").split(b"\r\n"):
+    for line in data.split(line_end.encode("ascii")):
         encoded = ""
         for byte in line:
             piece = chr(byte) if 33 <= byte <= 126 and byte != 61 else f"={byte:02X}"
@@ -31,10 +32,14 @@ def quoted_printable(text: str) -> str:
                 out.append(encoded + "=")
                 encoded = ""
             encoded += piece
-        if encoded.endswith(" "):
-            encoded = encoded[:-1] + "=20"
+        if encoded.endswith(" ") or encoded.endswith("\t"):
+            encoded = encoded[:-1] + f"={ord(encoded[-1]):02X}"
         out.append(encoded)
-    return "\r\n".join(out)
+    return line_end.join(out)
+
+
+def quoted_printable(text: str) -> str:
+    return quoted_printable_bytes(text.encode("utf-8"))
 
 
 def paragraphs_html(paragraphs: int, rng: random.Random) -> str:

@@ -12,6 +12,8 @@ import argparse
 import base64
 import random
 
+from make_message import quoted_printable_bytes
+
 SIZES = [0.5, 2.5, 1.0, 2.1, 0.8, 1.7, 1.5, 0.7, 1.1, 2.1]  # the attachments' megabytes (14)
 TYPES = [("application/pdf", "pdf"), ("image/png", "png"), ("application/zip", "zip"),
          ("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "xlsx"),
@@ -28,21 +30,7 @@ def base64_lines(data: bytes) -> str:
 
 def qp(data: bytes) -> str:
     """Quoted-printable of `data` in lines of at most 76, LF line ends kept as hard breaks."""
-    out = []
-    for line in data.split(b"\n"):
-        encoded = ""
-        for byte in line:
-            piece = chr(byte) if 33 <= byte <= 126 and byte != 61 else ("=%02X" % byte)
-            if byte == 32:
-                piece = " "
-            if len(encoded) + len(piece) > 75:
-                out.append(encoded + "=")
-                encoded = ""
-            encoded += piece
-        if encoded.endswith(" ") or encoded.endswith("\t"):
-            encoded = encoded[:-1] + "=%02X" % ord(encoded[-1])
-        out.append(encoded)
-    return "\n".join(out)
+    return quoted_printable_bytes(data, "\n")
 
 
 def sentence(rng: random.Random, words: int) -> str:
