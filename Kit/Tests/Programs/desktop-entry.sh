@@ -19,7 +19,8 @@ fail() {
   exit 1
 }
 prefix="$work/prefix"
-cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 \
+  || fail "the install failed: $(tail -5 "$work/install.log")"
 program="$prefix/libexec/letterwise-app/letterwise-app"
 
 mkdir -m 700 "$work/runtime"

@@ -34,7 +34,8 @@ mkdir -p "$prefix/bin"
 echo other >"$prefix/bin/other-program"
 echo sibling >"$home/sibling"
 mkdir "$home/beside"
-cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 \
+  || fail "the install failed: $(tail -5 "$work/install.log")"
 script="$prefix/share/letterwise/uninstall.sh"
 [ -x "$script" ] || fail "no uninstall script"
 grep -q "^# .*$prefix" "$script" && fail "a comment line names the prefix unquoted"
@@ -65,9 +66,10 @@ grep -q "LETTERWISE_INSTALL_REPLACE=1" "$work/over.log" || fail "no sentence: $(
 grep -q "$other/bin/letterwise" "$work/over.log" || fail "the file is not named: $(cat "$work/over.log")"
 [ "$(cat "$other/bin/letterwise")" = theirs ] || fail "the other program's file changed"
 [ ! -e "$other/share/letterwise" ] || fail "the refused install placed files"
-LETTERWISE_INSTALL_REPLACE=1 cmake --install "$build" --prefix "$other" >"$work/replace.log" \
-  || fail "told to replace, the install still refused"
+LETTERWISE_INSTALL_REPLACE=1 cmake --install "$build" --prefix "$other" >"$work/replace.log" 2>&1 \
+  || fail "told to replace, the install still refused: $(tail -5 "$work/replace.log")"
 [ "$(cat "$other/bin/letterwise")" != theirs ] || fail "told to replace, the install kept the file"
 # Its own earlier install it replaces without being told.
-cmake --install "$build" --prefix "$other" >"$work/again.log" || fail "an install over its own refused"
+cmake --install "$build" --prefix "$other" >"$work/again.log" 2>&1 \
+  || fail "an install over its own refused: $(tail -5 "$work/again.log")"
 echo ok

@@ -28,7 +28,8 @@ snapshot() {
 }
 snapshot >"$work/before.txt"
 
-cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 \
+  || fail "the install failed: $(tail -5 "$work/install.log")"
 script="$prefix/share/letterwise/uninstall.sh"
 [ -x "$script" ] || fail "no uninstall script at $script"
 for expected in bin/letterwise bin/letterwise-app share/letterwise/letterwise/Info.plist \
