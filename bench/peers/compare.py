@@ -125,6 +125,7 @@ def contenders(args, here, work):
                                stdout_file=os.path.join(work, "grep.out")),
     })
     c["load-tnef"] = Contender([lw, "load", args.tnef_file], args.tnef_file)
+    c["load-tnef-floor"] = Contender([lw, "load", args.tnef_floor], args.tnef_floor)
     # Each run its own folder, so that two runs sharing the folder of messages never write
     # one another's files.
     tnef_out = os.path.join(work, f"tnef-out.{os.getpid()}")
@@ -224,6 +225,9 @@ ROWS = {
     "msg-load": ratio_row("load, .msg (6 KB sample / 16 MB) / Node msgreader + SHA-256", "load-msg", "msgreader",
                           1.0),
     "tnef": ratio_row("load, winmail.dat / tnef", "load-tnef", "tnef-tool", 1.5, shaped=False),
+    # What the tnef row cannot go below: the script engine's start-up, its bundle and the
+    # analysis of a winmail.dat of bodies and no attachment bytes to speak of.
+    "tnef-floor": absolute_row("load, winmail.dat of 0.1 MB (the floor of the tnef row)", "load-tnef-floor"),
     "mbox": scan_row("letterwise sources, mbox of 1 GiB in the page cache / grep -c '^From ' > file"),
 }
 
@@ -245,6 +249,7 @@ def main():
     parser.add_argument("--msg-second", required=True, help="the large .msg file")
     parser.add_argument("--msgreader", required=True, help="the node_modules folder of the Node .msg reader")
     parser.add_argument("--tnef-file", required=True, help="a winmail.dat, for the tnef row")
+    parser.add_argument("--tnef-floor", required=True, help="a winmail.dat of bodies only, for the tnef-floor row")
     parser.add_argument("--work", required=True, help="the folder of the generated messages")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("rows", nargs="*", help=f"some of {', '.join(ROWS)} (default all)")
