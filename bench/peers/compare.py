@@ -18,7 +18,10 @@ Content-ID only lists them, so it is set beside GMime parsing only (headers, fil
 text bodies); with Content-IDs every attachment is decoded, and GMime decodes everything too.
 Python's email package decodes every payload and takes each attachment's SHA-256, as `load`
 does. The mbox row times `letterwise sources`, the command a user runs, on an mbox of as many
-messages as it lists, so that it reads the whole file as grep does."""
+messages as it lists, so that it reads the whole file as grep does. The Outlook rows read a .msg
+(the repository's 6 KB sample and a generated 16 MB one) beside the Node reader the script
+engine bundles, which reads every attachment and takes its SHA-256 too, and a generated 12 MB
+winmail.dat beside the tnef tool, which writes every attachment out (make_outlook.py)."""
 import argparse
 import os
 import re
@@ -101,6 +104,13 @@ def contenders(args, here, work):
             c[f"load-{size}-{shape}"] = Contender([lw, "load", file], file)
             c[f"python-{size}-{shape}"] = Contender(py + [file], file)
         c[f"preview-22m-{shape}"] = Contender([preview, "--exit", files["22m"]], files["22m"], offscreen)
+    # The .msg rows: the small sample the repository ships, and a generated one of 16 MB.
+    node = ["node", os.path.join(here, "msg_reader.js"), args.msgreader]
+    for shape, file in (("first", args.msg), ("second", args.msg_second)):
+        c[f"native-msg-{shape}"] = Contender([lw, "parse", "--engine", "native", file], file)
+        c[f"jsc-msg-{shape}"] = Contender([lw, "parse", "--engine", "jsc", file], file)
+        c[f"load-msg-{shape}"] = Contender([lw, "load", file], file)
+        c[f"msgreader-{shape}"] = Contender(node + [file], file)
     c.update({
         "jsc-1k": Contender([lw, "parse", "--engine", "jsc", args.small], args.small),
         "native-22m-nocid": Contender([lw, "parse", "--engine", "native", m["message-22MB.eml"]], m["message-22MB.eml"]),
@@ -109,18 +119,18 @@ def contenders(args, here, work):
         "load-10m-cid": Contender([lw, "load", m["message-10MB-cid.eml"]], m["message-10MB-cid.eml"]),
         "load-100m-cid": Contender([lw, "load", m["message-100MB-cid.eml"]], m["message-100MB-cid.eml"]),
         "preview-1k": Contender([preview, "--exit", args.small], args.small, offscreen),
-        "native-msg": Contender([lw, "parse", "--engine", "native", args.msg], args.msg),
-        "jsc-msg": Contender([lw, "parse", "--engine", "jsc", args.msg], args.msg),
-        "load-msg": Contender([lw, "load", args.msg], args.msg),
         "sources-mbox": Contender([lw, "sources", m["large.mbox"]], m["large.mbox"],
                                   stdout_file=os.path.join(work, "sources.out")),
         "grep-mbox": Contender(["grep", "-c", "^From ", m["large.mbox"]], m["large.mbox"],
                                stdout_file=os.path.join(work, "grep.out")),
     })
-    if args.tnef_file:
-        c["load-tnef"] = Contender([lw, "load", args.tnef_file], args.tnef_file)
-        c["tnef-tool"] = Contender(["tnef", "--overwrite", "-C", os.path.join(work, "tnef-out"), "-f",
-                                    args.tnef_file], args.tnef_file)
+    c["load-tnef"] = Contender([lw, "load", args.tnef_file], args.tnef_file)
+    c["load-tnef-floor"] = Contender([lw, "load", args.tnef_floor], args.tnef_floor)
+    # Each run its own folder, so that two runs sharing the folder of messages never write
+    # one another's files.
+    tnef_out = os.path.join(work, f"tnef-out.{os.getpid()}")
+    os.makedirs(tnef_out, exist_ok=True)
+    c["tnef-tool"] = Contender(["tnef", "--overwrite", "-C", tnef_out, "-f", args.tnef_file], args.tnef_file)
     return c
 
 
@@ -210,10 +220,14 @@ ROWS = {
     "load-100m": linear_row("load, 100 MB with Content-IDs"),
     "preview-22m": absolute_row("letterwise-preview --exit, 22 MB", "preview-22m", 1.0, 3, shaped=True),
     "preview-1k": absolute_row("letterwise-preview --exit, 1 KB", "preview-1k"),
-    "msg": absolute_row("parse --engine native, .msg", "native-msg"),
-    "msg-jsc": absolute_row("parse --engine jsc, .msg", "jsc-msg"),
-    "msg-load": absolute_row("load, .msg", "load-msg"),
+    "msg": absolute_row("parse --engine native, .msg (6 KB sample / 16 MB)", "native-msg", shaped=True),
+    "msg-jsc": absolute_row("parse --engine jsc, .msg (6 KB sample / 16 MB)", "jsc-msg", shaped=True),
+    "msg-load": ratio_row("load, .msg (6 KB sample / 16 MB) / Node msgreader + SHA-256", "load-msg", "msgreader",
+                          1.0),
     "tnef": ratio_row("load, winmail.dat / tnef", "load-tnef", "tnef-tool", 1.5, shaped=False),
+    # What the tnef row cannot go below: the script engine's start-up, its bundle and the
+    # analysis of a winmail.dat of bodies and no attachment bytes to speak of.
+    "tnef-floor": absolute_row("load, winmail.dat of 0.1 MB (the floor of the tnef row)", "load-tnef-floor"),
     "mbox": scan_row("letterwise sources, mbox of 1 GiB in the page cache / grep -c '^From ' > file"),
 }
 
@@ -231,8 +245,11 @@ def main():
     parser.add_argument("--gmime", required=True)
     parser.add_argument("--measure", required=True, help="bench/peers/measure.c, built")
     parser.add_argument("--small", required=True, help="the 1 KB message of the first shape")
-    parser.add_argument("--msg", required=True, help="the .msg file")
-    parser.add_argument("--tnef-file", help="a winmail.dat, for the tnef row (needs the tnef tool)")
+    parser.add_argument("--msg", required=True, help="the small .msg file")
+    parser.add_argument("--msg-second", required=True, help="the large .msg file")
+    parser.add_argument("--msgreader", required=True, help="the node_modules folder of the Node .msg reader")
+    parser.add_argument("--tnef-file", required=True, help="a winmail.dat, for the tnef row")
+    parser.add_argument("--tnef-floor", required=True, help="a winmail.dat of bodies only, for the tnef-floor row")
     parser.add_argument("--work", required=True, help="the folder of the generated messages")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("rows", nargs="*", help=f"some of {', '.join(ROWS)} (default all)")
@@ -241,10 +258,9 @@ def main():
         if row not in ROWS:
             sys.exit(f"no row {row}; the rows are {', '.join(ROWS)}")
     names = list(args.rows or ROWS)
-    if "tnef" in names and not (args.tnef_file and shutil.which("tnef")):
-        if args.rows:
-            sys.exit("the tnef row needs --tnef-file and the tnef tool")
-        names.remove("tnef")
+    for tool in ("tnef", "node"):
+        if not shutil.which(tool):
+            sys.exit(f"the peers need the {tool} program")
     rows = {name: ROWS[name] for name in names}
     every = contenders(args, os.path.dirname(os.path.abspath(__file__)), args.work)
     wanted = {name: every[name] for names_, _ in rows.values() for name in names_}
@@ -261,6 +277,7 @@ def main():
         for contender in wanted.values():
             contender.run(args.measure, figures, counted=round_ > 0)
     os.unlink(figures)
+    shutil.rmtree(every["tnef-tool"].command[3], ignore_errors=True)
     if "mbox" in rows:
         ours = message_count(every["sources-mbox"].stdout_file, r"(\d+) message locations?")
         grep = message_count(every["grep-mbox"].stdout_file, r"(\d+)")

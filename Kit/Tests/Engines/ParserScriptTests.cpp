@@ -413,6 +413,34 @@ TEST(ParserScriptTests, ReadsAnOutlookMessageWithEvidence) {
   EXPECT_EQ(message.inlineParts[0].content, (Bytes{0x89, 'P', 'N', 'G'}));
 }
 
+// A large stream of an Outlook message (an attachment's data, mostly) is read into an array the
+// host keeps as it is once the parse is over, not into one of the script's own that the host
+// would copy out. The shim counts the arrays asked of the host, by length, into the subject.
+TEST(ParserScriptTests, AnOutlookAttachmentsDataIsReadIntoAnArrayTheHostKeeps) {
+  JSCMessageParser counting(JSCMessageParser::bundledScript(), R"((() => {
+      const made = globalThis.__lw_bytes;
+      const lengths = [];
+      globalThis.__lw_bytes = (length) => { lengths.push(length); return made(length); };
+      let parse;
+      Object.defineProperty(globalThis, '__letterwiseParse', {
+        get: () => (...args) => parse(...args).then((result) => ({ ...result, subject: lengths.join(',') })),
+        set: (value) => { parse = value; },
+      });
+    })();)");
+  Bytes data(100000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 249);
+  test::MsgPart message;
+  message.unicode(0x0037, "Large attachment");
+  test::MsgPart attachment;
+  attachment.unicode(0x3707, "data.bin").binary(0x3701, data).int32(0x3705, 1);
+  message.attachments = {attachment};
+  ParsedMessage parsed = counting.parse(test::buildMsg(message), "large.msg", MailFormat::msg);
+  EXPECT_EQ(parsed.subject, "100000");
+  ASSERT_TRUE(parsed.evidence);
+  ASSERT_EQ(parsed.evidence->attachments.size(), 1u);
+  EXPECT_EQ(parsed.evidence->attachments[0].content, data);
+}
+
 TEST(ParserScriptTests, AnOutlookBodyKeptOnlyAsCompressedRtfIsTakenOut) {
   test::MsgPart message;
   message.unicode(0x0037, "RTF only");

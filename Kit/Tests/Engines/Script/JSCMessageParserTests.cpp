@@ -190,6 +190,31 @@ TEST(JSCMessageParserTests, ByteArraysMadeForTheHostArriveWhole) {
   }
 }
 
+// A winmail.dat's attachments are views of the file the reader was given: large ones that make
+// up most of it share the reader's copy of the file instead of being copied out one by one; a
+// large one that is a small share of the file is copied, so that it does not hold the file.
+TEST(JSCMessageParserTests, LargeViewsOfTheFileShareItsCopy) {
+  Bytes file(250000);
+  for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i % 251);
+  auto engine = answering(R"({ evidence: { attachments: [
+      { filename: 'a', content: bytes.subarray(10, 100010) }, { filename: 'b', content: bytes.subarray(100010, 250000) },
+      { filename: 'c', content: bytes.subarray(5, 8) } ] } })");
+  for (int round = 0; round < 2; ++round) {
+    ParsedMessage message = engine.parse(file, "winmail.dat", MailFormat::tnef);
+    ASSERT_TRUE(message.evidence);
+    const auto& parts = message.evidence->attachments;
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0].content, Bytes(file.begin() + 10, file.begin() + 100010));
+    EXPECT_EQ(parts[1].content, Bytes(file.begin() + 100010, file.end()));
+    EXPECT_EQ(parts[2].content, (Bytes{5, 6, 7}));
+    EXPECT_EQ(parts[0].content.data() + 100000, parts[1].content.data()) << "one copy of the file, shared";
+  }
+  auto small = answering("{ evidence: { attachments: [ { filename: 'a', content: bytes.subarray(1, 70001) } ] } }");
+  ParsedMessage message = small.parse(file, "winmail.dat", MailFormat::tnef);
+  ASSERT_TRUE(message.evidence);
+  EXPECT_EQ(message.evidence->attachments[0].content, Bytes(file.begin() + 1, file.begin() + 70001));
+}
+
 // A part with a Content-ID is evidence and an inline part at once, with one copy of its bytes;
 // an array the script asks for reads zero until the script writes it.
 TEST(JSCMessageParserTests, AnInlinePartSharesItsBytesWithItsEvidence) {

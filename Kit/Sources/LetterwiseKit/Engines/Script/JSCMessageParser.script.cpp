@@ -236,9 +236,17 @@ ParsedMessage JSCMessageParser::parse(ByteView data, const std::string& filename
   // The MIME reader only reads the message, so it reads the caller's bytes in place; the
   // Outlook and TNEF readers get a copy of their own. Nothing reaches the lent array once the
   // parse is over: the parser keeps nothing between parses. (Detaching it would copy it, as
-  // the text decoder's reading of a line pins the buffer.)
+  // the text decoder's reading of a line pins the buffer.) The copy is one of the host's byte
+  // arrays: a winmail.dat's attachments are views of it, and they are kept by sharing it, not
+  // copied out one by one.
   bool readOnly = formatName != "msg" && formatName != "oft" && formatName != "tnef";
   JSObjectRef bytes = readOnly ? c.lendUint8Array(data) : nullptr;
+  if (!bytes && !readOnly && !data.empty()) {
+    std::uint8_t* copy = nullptr;
+    JSValueRef exception = nullptr;
+    bytes = byteArrays_->make(ctx, data.size(), copy, &exception, ScriptByteArrays::Fill::none);
+    if (bytes) std::memcpy(copy, data.data(), data.size());
+  }
   if (!bytes) bytes = c.makeUint8Array(data);
   if (!bytes) throw MailParseError("could not hand the file to JavaScript");
   JSValueRef entry = c.global("__letterwiseParse");

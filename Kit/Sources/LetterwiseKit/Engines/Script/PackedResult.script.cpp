@@ -181,12 +181,15 @@ class Reader {
 
 // The bytes of each attachment: an array the script made for the host is taken as it is (the
 // script's arrays still point at it, but nothing reaches them once the parse is over: the
-// result is dropped and the parser keeps nothing between parses); any other range is copied,
-// the small ones into one shared buffer.
+// result is dropped and the parser keeps nothing between parses); large views of such an array
+// share it, when they are at least half of it (so a small part does not hold a large file);
+// any other range is copied, the small ones into one shared buffer.
 void Reader::contents(std::vector<MessageEvidence::Attachment>& parts,
                       const std::vector<std::optional<ContentRange>>& ranges) {
   auto bytesOf = [&](const ContentRange& range) { return buffers_[range.buffer].subspan(range.offset, range.length); };
   std::vector<bool> copied(parts.size());
+  std::vector<bool> large(parts.size());
+  std::vector<std::size_t> largeBytes(buffers_.size());
   std::size_t pooled = 0;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (!ranges[i]) continue;
@@ -197,6 +200,23 @@ void Reader::contents(std::vector<MessageEvidence::Attachment>& parts,
       copied[i] = true;
       pooled += bytes.size();
     } else {
+      large[i] = true;
+      largeBytes[ranges[i]->buffer] += bytes.size();
+    }
+  }
+  std::vector<std::shared_ptr<const std::uint8_t>> shared(buffers_.size());
+  for (std::size_t buffer = 0; buffer < buffers_.size(); ++buffer) {
+    if (largeBytes[buffer] > 0 && largeBytes[buffer] >= buffers_[buffer].size() / 2)
+      shared[buffer] = byteArrays_.share(buffers_[buffer]);
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!large[i]) continue;
+    const ContentRange& range = *ranges[i];
+    if (const auto& whole = shared[range.buffer]) {
+      parts[i].content =
+          SharedBytes(std::shared_ptr<const std::uint8_t>(whole, whole.get() + range.offset), range.length);
+    } else {
+      const ByteView bytes = bytesOf(range);
       parts[i].content = Bytes(bytes.begin(), bytes.end());
     }
   }

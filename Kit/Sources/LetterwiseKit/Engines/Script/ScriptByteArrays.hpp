@@ -45,6 +45,11 @@ class ScriptByteArrays {
   // none for any other view. The script must not use the array afterwards: it still points at
   // the bytes, which are the caller's from now on.
   std::optional<SharedBytes> take(ByteView view);
+  // The bytes of one array made here, shared; none when `whole` is not all of them. Unlike
+  // `take`, the array keeps them too, so parts of it can be handed out one by one (the
+  // attachments a reader finds inside the file it was given). The script must not write them
+  // afterwards.
+  std::shared_ptr<const std::uint8_t> share(ByteView whole);
 
  private:
   struct Lent;

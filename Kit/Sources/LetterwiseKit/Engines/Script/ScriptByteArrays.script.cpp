@@ -1,6 +1,8 @@
 #include "LetterwiseKit/Engines/Script/ScriptByteArrays.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 
 #include "LetterwiseKit/Engines/Script/ScriptContext.hpp"
@@ -91,7 +93,12 @@ JSObjectRef ScriptByteArrays::make(JSContextRef ctx, std::size_t size, std::uint
                                    Fill fill) {
   Lent* lent = nullptr;
   try {
-    std::shared_ptr<std::uint8_t[]> bytes(fill == Fill::zeros ? new std::uint8_t[size]() : new std::uint8_t[size]);
+    // calloc, not a zeroing new: a large block comes as fresh pages the kernel has zeroed
+    // already, so the zeros cost no pass over the bytes before the script writes them.
+    const std::size_t room = std::max<std::size_t>(size, 1);
+    auto* block = static_cast<std::uint8_t*>(fill == Fill::zeros ? std::calloc(room, 1) : std::malloc(room));
+    if (!block) throw std::bad_alloc();
+    std::shared_ptr<std::uint8_t[]> bytes(block, std::free);
     data = bytes.get();
     std::lock_guard guard(lock_);
     lent = new Lent{this, nextId_++};
@@ -136,6 +143,16 @@ std::optional<SharedBytes> ScriptByteArrays::take(ByteView view) {
   held_.erase(held);
   idOf_.erase(id);
   return bytes;
+}
+
+std::shared_ptr<const std::uint8_t> ScriptByteArrays::share(ByteView whole) {
+  if (whole.empty()) return nullptr;
+  std::lock_guard guard(lock_);
+  auto id = idOf_.find(whole.data());
+  if (id == idOf_.end()) return nullptr;
+  auto held = held_.find(id->second);
+  if (held == held_.end() || held->second.size != whole.size()) return nullptr;
+  return std::shared_ptr<const std::uint8_t>(held->second.bytes, held->second.bytes.get());
 }
 
 }  // namespace letterwise
