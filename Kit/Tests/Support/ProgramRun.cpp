@@ -21,6 +21,14 @@ namespace {
 
 int exitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
+// ThreadSanitizer runs a program and its confined children many times slower, and the wait is a
+// guard against a hang, not a measure of speed: under it the guard is widened, never dropped.
+#if defined(__SANITIZE_THREAD__)
+constexpr double hangGuardScale = 10;
+#else
+constexpr double hangGuardScale = 1;
+#endif
+
 }  // namespace
 
 pid_t startProgram(const char* program, std::vector<std::string> arguments, const std::filesystem::path& errors,
@@ -47,7 +55,7 @@ pid_t startProgram(const char* program, std::vector<std::string> arguments, cons
 }
 
 std::optional<int> waitForProgram(pid_t pid, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * hangGuardScale);
   int status = 0;
   while (::waitpid(pid, &status, WNOHANG) != pid) {
     if (std::chrono::steady_clock::now() > end) {

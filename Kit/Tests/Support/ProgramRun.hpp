@@ -28,7 +28,7 @@ pid_t startProgram(const char* program, std::vector<std::string> arguments, cons
                    std::vector<std::string> extra = {}, const std::filesystem::path& output = "/dev/null");
 
 // The exit status of a started program, or none when it has not ended within `seconds`; it is
-// then killed. A bound on a wait, not a measurement.
+// then killed. A bound on a wait, not a measurement: ten times as long under ThreadSanitizer.
 std::optional<int> waitForProgram(pid_t pid, double seconds);
 
 // A file's bytes; empty when it cannot be read.
