@@ -305,6 +305,10 @@ void allowForThreadSanitizer(Filter& filter, bool statusOfPaths) {
   // The runtime looks where each library opened late lies; refused quietly where a program
   // reads no link, and the runtime goes on by the name it was given.
   if (!statusOfPaths) filter.failWith(SCMP_SYS(readlink), EACCES);
+  // The runtime reads /proc/self/maps through the old raw open, not openat, when a thread or a
+  // library appears late, sometimes on a thread with every signal blocked; Landlock would refuse
+  // the file anyway, so it is refused quietly and the runtime goes on without it.
+  filter.failWith(SCMP_SYS(open), EACCES);
 }
 #endif
 
