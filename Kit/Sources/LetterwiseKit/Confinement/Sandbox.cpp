@@ -312,6 +312,13 @@ void allowForThreadSanitizer(Filter& filter, bool statusOfPaths) {
 }
 #endif
 
+#if defined(LW_ADDRESS_SANITIZER)
+// Only in an AddressSanitizer build: there too the script engine leaves its own allocator for
+// the system's and commits the pages it reserved with this advice, which every load named under
+// CI=true.
+void allowForAddressSanitizer(Filter& filter) { filter.allowWith(SCMP_SYS(madvise), {equals32(2, MADV_WILLNEED)}); }
+#endif
+
 // The calls the readers make once confined, measured with strace over the shared corpus and
 // the fuzz seeds through both engines in every confined program (the parse service, the
 // command line's readers, the preview's parsing process, the export's printout, the
@@ -424,6 +431,9 @@ void allowFor(Filter& filter, const Policy& policy, int logSocket) {
     filter.allowWith(SCMP_SYS(prlimit64), {equals32(0, pid), {2, SCMP_CMP_EQ, 0, 0}});
 #if defined(LW_THREAD_SANITIZER)
   allowForThreadSanitizer(filter, policy.statusOfPaths);
+#endif
+#if defined(LW_ADDRESS_SANITIZER)
+  allowForAddressSanitizer(filter);
 #endif
 }
 
