@@ -5,6 +5,7 @@
 #include "LetterwiseKit/Platform/InstallLayout.hpp"
 #include "LetterwiseKit/Platform/ResourceBundle.hpp"
 #include "LetterwiseKit/Platform/SharedModule.hpp"
+#include "Support/ProgramRun.hpp"
 
 namespace letterwise::test {
 
@@ -24,6 +25,8 @@ fs::path installProgram(const TempDir& folder, const fs::path& program, const st
   folder.write("Info.plist", text);
   if (scriptModule && !fs::exists(folder.path() / SharedModule::scriptEngine))
     fs::create_symlink(*scriptModule, folder.path() / SharedModule::scriptEngine);
+  // The stand-in is the probe, whose attempts the confinement refuses and names on purpose.
+  if (scriptModule) expectRefusedCallsFrom(place);
   for (const char* module : {SharedModule::scriptEngine, SharedModule::pictures, SharedModule::icu,
                              SharedModule::exportCommand, SharedModule::emlAppCommand}) {
     if (!fs::exists(folder.path() / module)) fs::create_symlink(build->moduleFolder() / module, folder.path() / module);

@@ -5,9 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -21,7 +26,40 @@ namespace {
 
 int exitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
+// ThreadSanitizer runs a program and its confined children many times slower, and the wait is a
+// guard against a hang, not a measure of speed: under it the guard is widened, never dropped.
+#if defined(__SANITIZE_THREAD__)
+constexpr double hangGuardScale = 10;
+#else
+constexpr double hangGuardScale = 1;
+#endif
+
+// What the confinement's handler writes under CI=true for each call it refuses.
+constexpr std::string_view refusalSaid = "the confinement refused system call ";
+
+struct Started {
+  std::filesystem::path errors;
+  bool refusalsExpected = false;
+};
+
+std::mutex startedLock;
+std::map<pid_t, Started> started;
+std::set<std::filesystem::path> probing;
+
 }  // namespace
+
+void expectRefusedCallsFrom(const std::filesystem::path& program) {
+  const std::scoped_lock lock(startedLock);
+  probing.insert(std::filesystem::absolute(program).lexically_normal());
+}
+
+std::string refusedCallLines(const std::string& errors) {
+  std::string lines;
+  std::istringstream in(errors);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(refusalSaid) != std::string::npos) lines += line + "\n";
+  return lines;
+}
 
 pid_t startProgram(const char* program, std::vector<std::string> arguments, const std::filesystem::path& errors,
                    std::vector<std::string> extra, const std::filesystem::path& output) {
@@ -43,11 +81,14 @@ pid_t startProgram(const char* program, std::vector<std::string> arguments, cons
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, program, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  return spawned == 0 ? pid : -1;
+  if (spawned != 0) return -1;
+  const std::scoped_lock lock(startedLock);
+  started[pid] = {errors, probing.contains(std::filesystem::absolute(program).lexically_normal())};
+  return pid;
 }
 
 std::optional<int> waitForProgram(pid_t pid, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * hangGuardScale);
   int status = 0;
   while (::waitpid(pid, &status, WNOHANG) != pid) {
     if (std::chrono::steady_clock::now() > end) {
@@ -56,6 +97,18 @@ std::optional<int> waitForProgram(pid_t pid, double seconds) {
       return std::nullopt;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  Started run;
+  {
+    const std::scoped_lock lock(startedLock);
+    if (const auto found = started.find(pid); found != started.end()) {
+      run = found->second;
+      started.erase(found);
+    }
+  }
+  if (!run.errors.empty() && !run.refusalsExpected) {
+    const std::string refused = refusedCallLines(fileText(run.errors));
+    if (!refused.empty()) ADD_FAILURE() << "a confined process made a call no rule allows:\n" << refused;
   }
   return exitStatus(status);
 }

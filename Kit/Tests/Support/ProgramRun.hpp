@@ -28,8 +28,18 @@ pid_t startProgram(const char* program, std::vector<std::string> arguments, cons
                    std::vector<std::string> extra = {}, const std::filesystem::path& output = "/dev/null");
 
 // The exit status of a started program, or none when it has not ended within `seconds`; it is
-// then killed. A bound on a wait, not a measurement.
+// then killed. A bound on a wait, not a measurement: ten times as long under ThreadSanitizer.
+// A program that ended and whose standard error names a call its confinement refused (said
+// under CI=true) fails the test: it made a call no rule foresaw, which would otherwise only
+// fail quietly with EPERM.
 std::optional<int> waitForProgram(pid_t pid, double seconds);
+
+// Marks `program` as one that tries refused calls on purpose (it runs the probe engine), so
+// that the refusals it names are what the test looks for, not a fault.
+void expectRefusedCallsFrom(const std::filesystem::path& program);
+
+// The lines of `errors` that name a call the confinement refused.
+std::string refusedCallLines(const std::string& errors);
 
 // A file's bytes; empty when it cannot be read.
 std::string fileText(const std::filesystem::path& path);

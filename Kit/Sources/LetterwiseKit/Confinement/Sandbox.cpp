@@ -305,7 +305,18 @@ void allowForThreadSanitizer(Filter& filter, bool statusOfPaths) {
   // The runtime looks where each library opened late lies; refused quietly where a program
   // reads no link, and the runtime goes on by the name it was given.
   if (!statusOfPaths) filter.failWith(SCMP_SYS(readlink), EACCES);
+  // The runtime reads /proc/self/maps through the old raw open, not openat, when a thread or a
+  // library appears late, sometimes on a thread with every signal blocked; Landlock would refuse
+  // the file anyway, so it is refused quietly and the runtime goes on without it.
+  filter.failWith(SCMP_SYS(open), EACCES);
 }
+#endif
+
+#if defined(LW_ADDRESS_SANITIZER)
+// Only in an AddressSanitizer build: there too the script engine leaves its own allocator for
+// the system's and commits the pages it reserved with this advice, which every load named under
+// CI=true.
+void allowForAddressSanitizer(Filter& filter) { filter.allowWith(SCMP_SYS(madvise), {equals32(2, MADV_WILLNEED)}); }
 #endif
 
 // The calls the readers make once confined, measured with strace over the shared corpus and
@@ -420,6 +431,9 @@ void allowFor(Filter& filter, const Policy& policy, int logSocket) {
     filter.allowWith(SCMP_SYS(prlimit64), {equals32(0, pid), {2, SCMP_CMP_EQ, 0, 0}});
 #if defined(LW_THREAD_SANITIZER)
   allowForThreadSanitizer(filter, policy.statusOfPaths);
+#endif
+#if defined(LW_ADDRESS_SANITIZER)
+  allowForAddressSanitizer(filter);
 #endif
 }
 

@@ -13,11 +13,11 @@ ManualMainQueue::~ManualMainQueue() {
   for (const auto& timer : timers_) timer->cancel();
 }
 
+// The wake is given under the lock: once the pumping thread can take the task, it may run it
+// and destroy the queue, so the poster must be done with the queue by then.
 void ManualMainQueue::async(Task task) {
-  {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-  }
+  std::lock_guard lock(mutex_);
+  tasks_.push_back(std::move(task));
   wake_.notify_all();
 }
 
@@ -26,8 +26,8 @@ std::shared_ptr<DelayedTask> ManualMainQueue::after(double seconds, Task task) {
   {
     std::lock_guard lock(mutex_);
     timers_.push_back(timer);
+    wake_.notify_all();
   }
-  wake_.notify_all();
   return timer;
 }
 
