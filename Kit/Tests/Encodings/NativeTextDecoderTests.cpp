@@ -3,8 +3,10 @@
 #include <cmath>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {
 namespace {
@@ -181,6 +183,28 @@ TEST(NativeTextDecoderTests, CodePages) {
   // Every code page names a label that resolves.
   for (const auto& [codePage, label] : NativeCodepage::labels())
     EXPECT_TRUE(NativeTextDecoder::encodingForLabel(JSString(label.begin(), label.end()))) << codePage;
+}
+
+// Bodies go to UTF-8 straight from their bytes where they can; the text must be what decoding
+// to units and converting gives, for every table and byte, and across long text.
+TEST(NativeTextDecoderTests, DecodingToUtf8GivesTheConvertedText) {
+  Bytes everyByte;
+  for (int round = 0; round < 40; ++round) {
+    for (int b = 0; b < 256; ++b) everyByte.push_back(static_cast<std::uint8_t>(b));
+    everyByte.insert(everyByte.end(), 100 + round, 'a');
+  }
+  const Bytes marked{0xEF, 0xBB, 0xBF, 'h', 0xC3, 0xA9, 0xE2, 0x82, 'x', 0xED, 0xA0, 0x80, 0xF0, 0x9F, 0x98, 0x80};
+  std::vector<Encoding> encodings{Encoding::utf8(), Encoding::utf16le(), Encoding::utf16be(),
+                                  Encoding::multiByte(MultiByte::shiftJIS), Encoding::multiByte(MultiByte::gb18030),
+                                  Encoding::singleByte(-1), Encoding::singleByte(99)};
+  for (std::size_t i = 0; i < NativeTextDecoder::singleByteTables().size(); ++i)
+    encodings.push_back(Encoding::singleByte(static_cast<int>(i)));
+  for (const Encoding& encoding : encodings) {
+    for (const Bytes& bytes : {everyByte, marked, Bytes{}, Bytes{0xFF}}) {
+      EXPECT_EQ(NativeTextDecoder::decodeToUtf8(bytes, encoding), utf16ToUtf8(NativeTextDecoder::decode(bytes, encoding)))
+          << NativeTextDecoder::encodingName(encoding) << " " << bytes.size() << " bytes";
+    }
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ Parsed parseMime(std::string_view text) {
 }
 
 std::string show(const std::optional<JSString>& text) { return text ? utf16ToUtf8(*text) : "<none>"; }
+std::string show(const std::optional<std::string>& text) { return text.value_or("<none>"); }
 
 // A message with the given parts under one multipart of the subtype.
 std::string multipart(std::string_view subtype, const std::vector<std::string>& parts, std::string_view headers = "",

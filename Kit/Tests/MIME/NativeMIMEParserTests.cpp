@@ -18,8 +18,8 @@ NativeMIMEMessage parseMime(std::string_view text) {
   return parser.parse(test::bytesOf(text));
 }
 
-std::string textOf(const NativeMIMEMessage& message) { return message.text ? utf16ToUtf8(*message.text) : "<none>"; }
-std::string htmlOf(const NativeMIMEMessage& message) { return message.html ? utf16ToUtf8(*message.html) : "<none>"; }
+std::string textOf(const NativeMIMEMessage& message) { return message.text.value_or("<none>"); }
+std::string htmlOf(const NativeMIMEMessage& message) { return message.html.value_or("<none>"); }
 
 std::string failureOf(std::string_view text) {
   try {

@@ -153,5 +153,29 @@ TEST(Utf8Tests, EncodesOneCodePointAndStepsThroughUtf16) {
   EXPECT_EQ(utf16ToUtf8(text), "a\xF0\x9F\x98\x80\xEF\xBF\xBDz");
 }
 
+// The conversions hand their output on a few thousand units at a time: a sequence of every
+// length, well-formed or not, read or written across the place where one batch ends.
+TEST(Utf8Tests, ConversionsAgreeWithCodePointsAcrossLongText) {
+  const std::vector<std::string> pieces{"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80", "\xED\xA0\x80", "\xF0\x9F"};
+  for (const std::size_t batch : {std::size_t{4096}, std::size_t{8192}}) {
+    for (std::size_t lead = batch - 24; lead < batch + 4; ++lead) {
+      for (const std::string& piece : pieces) {
+        std::string text(lead, 'a');
+        for (int k = 0; k < 12; ++k) text += piece;
+        text += std::string(100, 'b');
+        std::u16string units;
+        for (char32_t codePoint : utf8ToCodePoints(text)) appendCodePoint(units, codePoint);
+        ASSERT_EQ(utf8ToUtf16(text), units) << lead;
+        ASSERT_EQ(utf16ToUtf8(units), validUtf8(text)) << lead;
+        // An unpaired surrogate where a batch ends reads as U+FFFD all the same.
+        std::u16string broken(lead, u'a');
+        broken += char16_t{0xD800};
+        broken += u"xyz";
+        ASSERT_EQ(utf16ToUtf8(broken), std::string(lead, 'a') + "\xEF\xBF\xBDxyz") << lead;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace letterwise

@@ -1,10 +1,12 @@
 #include "LetterwiseKit/Encodings/NativeTextDecoder.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "LetterwiseKit/Encodings/NativeEncodingTables.hpp"
 #include "LetterwiseKit/Encodings/NativeLegacyMultiByte.hpp"
 #include "LetterwiseKit/Text/Ascii.hpp"
+#include "LetterwiseKit/Text/UnitChunks.hpp"
 #include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {
@@ -109,11 +111,38 @@ bool isAsciiWhitespace(char16_t unit) {
 
 JSString decodeSingleByte(ByteView bytes, int index) {
   const std::array<char16_t, 128>& upper = singleByteTables()[static_cast<std::size_t>(index)];
-  JSString out(bytes.size(), u'\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    std::uint8_t b = bytes[i];
-    out[i] = b < 0x80 ? static_cast<char16_t>(b) : upper[b - 0x80];
+  JSString out;
+  out.reserve(bytes.size());
+  UnitChunks<char16_t> chunk(out);
+  for (std::uint8_t b : bytes) chunk.put(b < 0x80 ? static_cast<char16_t>(b) : upper[b - 0x80]);
+  chunk.flush();
+  return out;
+}
+
+// The same text as UTF-8, without the UTF-16 between. Every table entry is a scalar value
+// below U+10000, so each byte makes one to three bytes.
+std::string decodeSingleByteToUtf8(ByteView bytes, int index) {
+  const std::array<char16_t, 128>& upper = singleByteTables()[static_cast<std::size_t>(index)];
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  UnitChunks<char> chunk(out);
+  for (std::size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII, the most of nearly every body, go over as they are.
+    std::size_t run = i;
+    while (run < bytes.size() && bytes[run] < 0x80) ++run;
+    while (i < run) {
+      chunk.makeRoom(1);
+      const std::size_t take = std::min(run - i, static_cast<std::size_t>(chunk.room()));
+      chunk.at = std::copy_n(reinterpret_cast<const char*>(bytes.data() + i), take, chunk.at);
+      i += take;
+    }
+    if (i == bytes.size()) break;
+    chunk.makeRoom(3);
+    const Utf8Encoded encoded = encodeUtf8(upper[bytes[i] - 0x80]);
+    chunk.at = std::copy_n(encoded.bytes.data(), encoded.size, chunk.at);
+    ++i;
   }
+  chunk.flush();
   return out;
 }
 
@@ -263,6 +292,25 @@ JSString decode(ByteView bytes, const Encoding& encoding) {
       return decodeUTF16(bytes, true);
   }
   return {};
+}
+
+std::string decodeToUtf8(ByteView bytes, const Encoding& encoding) {
+  if (bytes.empty()) return {};
+  switch (encoding.kind) {
+    case Encoding::Kind::singleByte:
+      if (encoding.singleByteIndex < 0 ||
+          static_cast<std::size_t>(encoding.singleByteIndex) >= singleByteTables().size())
+        return decodeSingleByteToUtf8(bytes, kWindows1252Index);
+      return decodeSingleByteToUtf8(bytes, encoding.singleByteIndex);
+    case Encoding::Kind::utf8:
+      if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) bytes = bytes.subspan(3);
+      return validUtf8(bytes);
+    case Encoding::Kind::multiByte:
+    case Encoding::Kind::utf16le:
+    case Encoding::Kind::utf16be:
+      break;
+  }
+  return utf16ToUtf8(decode(bytes, encoding));
 }
 
 }  // namespace NativeTextDecoder

@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -71,6 +72,9 @@ std::optional<Encoding> encodingForLabel(JSStringView label);
 Encoding postalMimeDecoder(std::optional<JSStringView> charset);
 
 JSString decode(ByteView bytes, const Encoding& encoding);
+// The same text as UTF-8 (what decode gives, converted), made straight from the bytes where the
+// encoding allows: for a reader that wants UTF-8, a large body is not held twice over.
+std::string decodeToUtf8(ByteView bytes, const Encoding& encoding);
 
 }  // namespace NativeTextDecoder
 

@@ -83,8 +83,8 @@ ParsedMessage parseWith(const TimeZone& zone, const Read& read) {
   parsed.to = addressesOf(message.to);
   parsed.cc = addressesOf(message.cc);
   if (message.dateMs) parsed.date = Date::fromMilliseconds(*message.dateMs);
-  if (message.html) parsed.html = utf16ToUtf8(*message.html);
-  if (message.text) parsed.text = utf16ToUtf8(*message.text);
+  if (message.html) parsed.html = std::move(*message.html);
+  if (message.text) parsed.text = std::move(*message.text);
   parsed.warnings = parser.repeatedFieldWarnings();
   parsed.warnings.insert(parsed.warnings.end(), parser.warnings().begin(), parser.warnings().end());
   // The largest first, as the script engine lists them.

@@ -63,11 +63,11 @@ NativeMIMEMessage NativeMIMEParser::extract() {
   NativeMIMEMessage message;
   readHeaderFields(message);
   if (sawHtml_) {
-    JSString html = joinedText(true);
+    std::string html = joinedText(true);
     if (!html.empty()) message.html = std::move(html);
   }
   if (sawPlain_) {
-    JSString text = joinedText(false);
+    std::string text = joinedText(false);
     if (!text.empty()) message.text = std::move(text);
   }
   message.attachments = std::move(attachments_);
@@ -282,19 +282,24 @@ std::vector<std::string> NativeMIMEParser::repeatedFieldWarnings() const {
   return warnings;
 }
 
-const JSString& NativeMIMEParser::converted(TextEntry& entry, bool html) {
+// The formats' rules are written for the script engine's units, so a conversion goes through
+// UTF-16 and back. The text came from a decoder, which never leaves a surrogate unpaired, so
+// nothing is lost on the way.
+const std::string& NativeMIMEParser::converted(TextEntry& entry, bool html) {
   if (!entry.converted) {
-    const JSString& text = std::get<JSString>(entry.item);
-    entry.converted = html ? NativeTextFormat::textToHtml(text) : NativeTextFormat::htmlToText(text);
+    const JSString text = utf8ToUtf16(std::get<std::string>(entry.item));
+    entry.converted = utf16ToUtf8(html ? NativeTextFormat::textToHtml(text) : NativeTextFormat::htmlToText(text));
   }
   return *entry.converted;
 }
 
-JSString NativeMIMEParser::joinedText(bool html) {
-  JSString joined;
+// Each piece goes to UTF-8 alone: a line feed stands between any two, so no surrogate of one
+// could have paired with one of the next.
+std::string NativeMIMEParser::joinedText(bool html) {
+  std::string joined;
   bool first = true;
-  auto add = [&](JSStringView piece) {
-    if (!first) joined += u'\n';
+  auto add = [&](std::string_view piece) {
+    if (!first) joined += '\n';
     joined.append(piece);
     first = false;
   };
@@ -303,7 +308,7 @@ JSString NativeMIMEParser::joinedText(bool html) {
     auto& wanted = html ? entry.html : entry.plain;
     auto& items = wanted ? *wanted : *(html ? entry.plain : entry.html);
     for (TextEntry& item : items) {
-      if (const auto* text = std::get_if<JSString>(&item.item)) {
+      if (const auto* text = std::get_if<std::string>(&item.item)) {
         if (wanted) {
           add(*text);
         } else {
@@ -312,8 +317,8 @@ JSString NativeMIMEParser::joinedText(bool html) {
         }
       } else {
         const NativeMIMEMessage& nested = *std::get<std::shared_ptr<const NativeMIMEMessage>>(item.item);
-        add(html ? NativeTextFormat::formatHtmlHeader(nested, zone_, warnings_)
-                 : NativeTextFormat::formatTextHeader(nested, zone_, warnings_));
+        add(utf16ToUtf8(html ? NativeTextFormat::formatHtmlHeader(nested, zone_, warnings_)
+                             : NativeTextFormat::formatTextHeader(nested, zone_, warnings_)));
       }
     }
   }
@@ -343,7 +348,7 @@ bool NativeMIMEParser::joinedTextIsEmpty(bool html) {
   }
   if (pieces != 1) return pieces == 0;
   if (!lone) return false;
-  return loneWanted ? std::get<JSString>(lone->item).empty() : converted(*lone, html).empty();
+  return loneWanted ? std::get<std::string>(lone->item).empty() : converted(*lone, html).empty();
 }
 
 JSString NativeMIMEParser::isoString(double ms) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the native engine reads out of one Internet message (or a message nested in one),
-// still in UTF-16 code units; it becomes a ParsedMessage only when it is assembled.
+// still in UTF-16 code units but for the bodies; it becomes a ParsedMessage only when it is
+// assembled.
 
 #include <optional>
 #include <string>
@@ -36,8 +37,9 @@ struct NativeMIMEMessage {
   // The ISO form of the parsed date, or the Date header as written when it could not be read.
   std::optional<JSString> date;
   std::optional<double> dateMs;  // absent when the Date header could not be read
-  std::optional<JSString> html;
-  std::optional<JSString> text;
+  // The bodies are kept as UTF-8, what every reader of them wants.
+  std::optional<std::string> html;
+  std::optional<std::string> text;
   std::vector<NativeMIMEAttachment> attachments;
 
   friend bool operator==(const NativeMIMEMessage&, const NativeMIMEMessage&) = default;

@@ -12,6 +12,7 @@
 
 #include "LetterwiseKit/Model/MailParseError.hpp"
 #include "LetterwiseKit/Text/Ascii.hpp"
+#include "LetterwiseKit/Text/Utf8.hpp"
 
 namespace letterwise {
 namespace {
@@ -356,11 +357,12 @@ ByteView NativeMIMENode::content() {
   return *decodedContent;
 }
 
-JSString NativeMIMENode::textContent() {
+std::string NativeMIMENode::textContent() {
   const NativeParams& params = contentType.params;
-  JSString text = NativeTextDecoder::decode(content(), NativeTextDecoder::postalMimeDecoder(viewOf(params.get(u"charset"))));
-  if (isWord(params.get(u"format"), u"flowed")) text = decodeFlowedText(text, isWord(params.get(u"delsp"), u"yes"));
-  return text;
+  const NativeTextDecoder::Encoding encoding = NativeTextDecoder::postalMimeDecoder(viewOf(params.get(u"charset")));
+  // Unwrapping works on the text's units; a body that is not flowed goes to UTF-8 directly.
+  if (!isWord(params.get(u"format"), u"flowed")) return NativeTextDecoder::decodeToUtf8(content(), encoding);
+  return utf16ToUtf8(decodeFlowedText(NativeTextDecoder::decode(content(), encoding), isWord(params.get(u"delsp"), u"yes")));
 }
 
 bool NativeMIMENode::isWord(const std::optional<JSString>& value, std::u16string_view word) {

@@ -53,8 +53,8 @@ class NativeMIMENode {
 
   // The decoded body, made on first use; the raw buffer is released then.
   ByteView content();
-  // The body read in its charset, format=flowed unwrapped.
-  JSString textContent();
+  // The body read in its charset, format=flowed unwrapped, as UTF-8.
+  std::string textContent();
 
   bool isMultipart() const { return multipart.has_value() && !multipart->empty(); }
   bool isRfc822() const { return contentType.value == u"message/rfc822"; }

@@ -66,10 +66,11 @@ class NativeMIMEParser {
 
  private:
   struct TextEntry {
-    std::variant<JSString, std::shared_ptr<const NativeMIMEMessage>> item;  // text or a nested message
+    // Text (UTF-8) or a nested message.
+    std::variant<std::string, std::shared_ptr<const NativeMIMEMessage>> item;
     // A text item in the other format (an item only ever turns into the one other format),
     // made at most once however many levels of nested messages ask for it.
-    std::optional<JSString> converted;
+    std::optional<std::string> converted;
   };
   struct MapEntry {
     std::optional<std::vector<TextEntry>> plain;
@@ -105,10 +106,10 @@ class NativeMIMEParser {
   std::optional<JSString> header(JSStringView key) const;
   std::optional<std::vector<NativeAddressEntry>> list(JSStringView key) const;
   void readHeaderFields(NativeMIMEMessage& message) const;
-  JSString joinedText(bool html);
+  std::string joinedText(bool html);
   // Whether joinedText would give nothing, with the warnings it would add, without joining.
   bool joinedTextIsEmpty(bool html);
-  const JSString& converted(TextEntry& entry, bool html);
+  const std::string& converted(TextEntry& entry, bool html);
 
   int messageDepth_;
   // Shared by a message and every message nested in it.

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "LetterwiseKit/Text/UnitChunks.hpp"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -167,32 +169,37 @@ void appendCodePoint(std::u16string& out, char32_t cp) {
 }
 
 // Runs of ASCII are copied whole, 16 bytes at a time. No ill-formed sequence takes in a byte
-// below 0x80, so the runs between them decode as they would within the whole. No sequence
-// makes more units than it has bytes: the text is written in its place and cut to its length
-// once.
+// below 0x80, so the runs between them decode as they would within the whole. The units are
+// made in a small buffer on the stack and appended from there: a string sized up front would
+// be zero-filled first, and a large body would be written twice over.
 std::u16string utf8ToUtf16(std::string_view utf8) {
-  std::u16string out(utf8.size(), u'\0');
-  char16_t* at = out.data();
+  std::u16string out;
+  out.reserve(utf8.size());  // never more units than bytes
+  UnitChunks<char16_t> chunk(out);
   const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t size = utf8.size();
   for (std::size_t i = 0; i < size;) {
-    // Never fewer units written than bytes read, so 16 more fit wherever 16 more are read.
-    for (std::size_t ascii = 16; ascii == 16 && i + 16 <= size; i += ascii, at += ascii) ascii = widenAscii(in + i, at);
-    for (; i < size && in[i] < 0x80; ++i) *at++ = in[i];
+    for (std::size_t ascii = 16; ascii == 16 && i + 16 <= size; i += ascii) {
+      chunk.makeRoom(16);
+      ascii = widenAscii(in + i, chunk.at);
+      chunk.at += ascii;
+    }
+    for (; i < size && in[i] < 0x80; ++i) chunk.put(in[i]);
     std::size_t end = i;
     while (end < size && in[end] >= 0x80) ++end;
     decodeUtf8(utf8.substr(i, end - i), [&](char32_t cp) {
+      chunk.makeRoom(2);
       if (cp < 0x10000) {
-        *at++ = static_cast<char16_t>(cp);
+        *chunk.at++ = static_cast<char16_t>(cp);
       } else {
         cp -= 0x10000;
-        *at++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-        *at++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        *chunk.at++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+        *chunk.at++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
       }
     });
     i = end;
   }
-  out.resize(static_cast<std::size_t>(at - out.data()));
+  chunk.flush();
   return out;
 }
 
@@ -212,36 +219,40 @@ std::string codePointsToUtf8(std::u32string_view codePoints) {
 
 std::u16string utf8ToUtf16(ByteView utf8) { return utf8ToUtf16(asChars(utf8)); }
 
-// Written in place and cut to length once: a unit takes at most three bytes, a pair of
-// surrogates four where each alone would take three.
+// Made in a small buffer on the stack and appended from there, as utf8ToUtf16 does; the room
+// is taken once, for the most the units can take (a unit at most three bytes, a pair of
+// surrogates four where each alone would take three).
 std::string utf16ToUtf8(std::u16string_view in) {
-  std::string out(utf8Bound(in), '\0');
-  char* at = out.data();
+  std::string out;
+  out.reserve(utf8Bound(in));
+  UnitChunks<char> chunk(out);
   for (std::size_t i = 0; i < in.size();) {
-    // Never more bytes written than counted for the units read, so 8 more fit wherever 8
-    // more are read.
-    for (std::size_t ascii = 8; ascii == 8 && i + 8 <= in.size(); i += ascii, at += ascii)
-      ascii = narrowAscii(in.data() + i, at);
-    for (; i < in.size() && in[i] < 0x80; ++i) *at++ = static_cast<char>(in[i]);
+    for (std::size_t ascii = 8; ascii == 8 && i + 8 <= in.size(); i += ascii) {
+      chunk.makeRoom(8);
+      ascii = narrowAscii(in.data() + i, chunk.at);
+      chunk.at += ascii;
+    }
+    for (; i < in.size() && in[i] < 0x80; ++i) chunk.put(static_cast<char>(in[i]));
     if (i == in.size()) break;
+    chunk.makeRoom(4);
     const char16_t unit = in[i];
     if (unit < 0x800) {
-      *at++ = static_cast<char>(0xC0 | (unit >> 6));
-      *at++ = static_cast<char>(0x80 | (unit & 0x3F));
+      *chunk.at++ = static_cast<char>(0xC0 | (unit >> 6));
+      *chunk.at++ = static_cast<char>(0x80 | (unit & 0x3F));
       ++i;
     } else if (unit < 0xD800 || unit > 0xDFFF) {
-      *at++ = static_cast<char>(0xE0 | (unit >> 12));
-      *at++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-      *at++ = static_cast<char>(0x80 | (unit & 0x3F));
+      *chunk.at++ = static_cast<char>(0xE0 | (unit >> 12));
+      *chunk.at++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      *chunk.at++ = static_cast<char>(0x80 | (unit & 0x3F));
       ++i;
     } else {
       const Utf16Step step = utf16CodePointAt(in, i);
       const Utf8Encoded bytes = encodeUtf8(step.codePoint);  // an unpaired surrogate becomes U+FFFD there
-      at = std::copy(bytes.view().begin(), bytes.view().end(), at);
+      chunk.at = std::copy(bytes.view().begin(), bytes.view().end(), chunk.at);
       i = step.end;
     }
   }
-  out.resize(static_cast<std::size_t>(at - out.data()));
+  chunk.flush();
   return out;
 }
 
