@@ -132,7 +132,14 @@ JSObjectRef ScriptByteArrays::makeWritten(JSContextRef ctx, std::size_t most, co
       room.reset(smaller);
     }
   }
-  std::shared_ptr<std::uint8_t[]> bytes(room.release(), Free());
+  std::shared_ptr<std::uint8_t[]> bytes;
+  try {
+    // Should this throw, the bytes have been freed already.
+    bytes = std::shared_ptr<std::uint8_t[]>(room.release(), Free());
+  } catch (const std::bad_alloc&) {
+    *exception = rangeError(ctx, "out of memory for a byte array");
+    return nullptr;
+  }
   return lend(ctx, std::move(bytes), size, exception);
 }
 
