@@ -113,6 +113,26 @@ TEST(HTMLReducerTests, HiddenRawTextElementsHideNothingAfterThem) {
   }
 }
 
+// The budget is counted in what a reader sees as characters: each letter, sign and quotation
+// mark is one, and a combining mark goes with the letter or space before it.
+TEST(HTMLReducerTests, TheBudgetCountsGraphemes) {
+  struct Case {
+    std::string html;
+    std::int64_t budget;
+    std::string shown;
+  };
+  const std::string words = "caf\u00e9 \u20ac5 \u201cok\u201d \u00c5ngstr\u00f6m tail";
+  for (const auto& c : std::vector<Case>{
+           {words, 22, "caf\u00e9 \u20ac5 \u201cok\u201d \u00c5ngstr\u00f6m t"},
+           {words, 21, "caf\u00e9 \u20ac5 \u201cok\u201d \u00c5ngstr\u00f6m"},
+           {"ab \u0301cd ef", 6, "ab \u0301cd e"},
+           {"ab \u0301cd ef", 5, "ab \u0301cd"},
+           {"e\u0301\u00e9 x y", 3, "e\u0301\u00e9 x"},
+       }) {
+    EXPECT_EQ(texts(reduce(c.html, c.budget)), std::vector<std::string>{c.shown}) << c.html << " " << c.budget;
+  }
+}
+
 TEST(HTMLReducerTests, EmptyInput) {
   auto result = reduce("");
   EXPECT_TRUE(result.paragraphs.empty());

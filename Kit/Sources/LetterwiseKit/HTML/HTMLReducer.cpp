@@ -50,8 +50,28 @@ bool isAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// Printable characters that are each a grapheme of their own, whatever stands beside them:
+// none of them extends, joins or is joined, and none is a control.
+bool standsAlone(char32_t c) {
+  return (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0x2FF && c != 0xAD) || (c >= 0x2010 && c <= 0x2027) ||
+         (c >= 0x2030 && c <= 0x205E) || (c >= 0x20A0 && c <= 0x20C0);
+}
+
+// How many characters the text holds when each is a grapheme of its own (most words of the
+// Latin scripts), found without the break iterator; none otherwise.
+std::optional<std::size_t> aloneCount(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); ++count) {
+    const Utf8Step step = utf8CodePointAt(text, at);
+    if (!standsAlone(step.codePoint)) return std::nullopt;
+    at = step.end;
+  }
+  return count;
+}
+
 std::size_t shownCount(std::string_view text) {
   if (isAscii(text)) return unicode::graphemeCount(text);
+  if (const auto count = aloneCount(text)) return *count;
   std::size_t count = 0;
   unicode::forEachGrapheme(text, [&](std::size_t start, std::size_t end) {
     count += end - start > longGrapheme ? end - start : 1;
@@ -930,7 +950,16 @@ void Builder::appendRun(std::string text, Role role, std::optional<std::string> 
   run.role = role;
   run.href = std::move(href);
   if (role == Role::body) run.style = style();
-  characters_ += picture ? 1 + std::int64_t{spaced} : static_cast<std::int64_t>(shownCount(spaced ? " " + text : text));
+  if (picture) {
+    characters_ += 1 + std::int64_t{spaced};
+  } else if (!truncated_ && !spaced) {
+    characters_ += length;
+  } else if (!truncated_ && static_cast<unsigned char>(text.front()) < 0x80) {
+    // A space is a grapheme apart from the ASCII character after it.
+    characters_ += length + 1;
+  } else {
+    characters_ += static_cast<std::int64_t>(shownCount(spaced ? " " + text : text));
+  }
   if (role == Role::body && linkHref_) linkText_ += (spaced ? " " : "") + text;
 
   if (role == Role::inlineImage) {

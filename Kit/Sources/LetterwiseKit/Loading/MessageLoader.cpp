@@ -13,7 +13,7 @@ namespace {
 constexpr std::int64_t previewBytes = 32 * 1024 * 1024;
 
 struct Read {
-  letterwise::Bytes bytes;
+  ByteBuffer bytes;
   std::string filename;
   MailFormat format;
 };
@@ -48,7 +48,11 @@ Read readChecked(const FileDescriptor* open, const std::filesystem::path& path, 
     auto admit = [&](ByteView head, std::int64_t size) {
       return refuseOverLimit(limit, detectMailFormat(head, read.filename), size, read.filename);
     };
-    read.bytes = open ? readWholeFile(*open, path, admit) : readWholeFile(path, admit);
+    if (open) {
+      read.bytes = readWholeFileUnfilled(*open, path, admit);
+    } else {
+      read.bytes = readWholeFileUnfilled(openRegularFile(path), path, admit);
+    }
   } catch (const MessageProblem&) {
     throw;
   } catch (const std::exception& error) {

@@ -9,6 +9,7 @@
 
 #include "LetterwiseKit/Analysis/AnalysisLimits.hpp"
 #include "LetterwiseKit/Loading/LoadedMessage.hpp"
+#include "LetterwiseKit/Model/ByteBuffer.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Model/MessageParsing.hpp"
@@ -58,7 +59,7 @@ ParsedMessage load(const std::filesystem::path& path, MessageParsing& parser, co
 // analysed: the file read and parsed, with what its analysis reads, then the analysis.
 struct Parsed {
   ParsedMessage message;
-  Bytes bytes;
+  ByteBuffer bytes;
   MailFormat format;
 };
 Parsed parse(const FileDescriptor& file, const std::filesystem::path& path, MessageParsing& parser,

@@ -46,13 +46,39 @@ Bytes readWholeFile(const std::filesystem::path& path, const AdmitFile& admit) {
   return readWholeFile(openRegularFile(path), path, admit);
 }
 
-Bytes readWholeFile(const FileDescriptor& file, const std::filesystem::path& path, const AdmitFile& admit) {
+namespace {
+
+// What the reading below needs of its buffer: a vector of bytes fills the room it grows by
+// with zeros, which read() then overwrites; a ByteBuffer's room is left as it is.
+struct VectorRoom {
+  Bytes& bytes;
+  std::size_t size() const { return bytes.size(); }
+  std::uint8_t* grow(std::size_t total) {
+    bytes.resize(total);
+    return bytes.data();
+  }
+  void setSize(std::size_t size) { bytes.resize(size); }
+  std::uint8_t* reserve(std::size_t total) {
+    bytes.reserve(total);
+    return bytes.data();
+  }
+};
+
+struct BufferRoom {
+  ByteBuffer& bytes;
+  std::size_t size() const { return bytes.size(); }
+  std::uint8_t* grow(std::size_t total) { return bytes.room(total - bytes.size()) - bytes.size(); }
+  void setSize(std::size_t size) { bytes.setSize(size); }
+  std::uint8_t* reserve(std::size_t total) { return grow(total); }
+};
+
+template <class Room>
+void readInto(Room bytes, const FileDescriptor& file, const std::filesystem::path& path, const AdmitFile& admit) {
   const int fd = file.get();
   struct stat info {};
   if (::fstat(fd, &info) != 0) throw PlatformError::reading(path, errno);
   if (S_ISDIR(info.st_mode)) throw PlatformError::reading(path, EISDIR);
   if (!S_ISREG(info.st_mode)) throw PlatformError::reading(path, EINVAL);
-  Bytes bytes;
   // Past this the caller refuses the file whatever follows, so one more byte is enough to
   // tell it so.
   std::size_t most = std::numeric_limits<std::size_t>::max();
@@ -63,10 +89,10 @@ Bytes readWholeFile(const FileDescriptor& file, const std::filesystem::path& pat
     wanted = std::min(wanted, most);
     while (bytes.size() < wanted) {
       const std::size_t have = bytes.size();
-      bytes.resize(wanted);
-      const ssize_t got = ::read(fd, bytes.data() + have, wanted - have);
+      std::uint8_t* data = bytes.grow(wanted);
+      const ssize_t got = ::read(fd, data + have, wanted - have);
       const int error = errno;
-      bytes.resize(have + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+      bytes.setSize(have + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
       if (got < 0) {
         if (error == EINTR) continue;
         throw PlatformError::reading(path, error);
@@ -78,23 +104,38 @@ Bytes readWholeFile(const FileDescriptor& file, const std::filesystem::path& pat
   if (admit) {
     const bool more = readUpTo(fileHeadBytes);
     const auto size = std::max<std::int64_t>(info.st_size, static_cast<std::int64_t>(bytes.size()));
-    if (const auto cap = admit(bytes, size)) most = static_cast<std::size_t>(std::max<std::int64_t>(*cap, 0)) + 1;
+    if (const auto cap = admit(ByteView(bytes.grow(bytes.size()), bytes.size()), size))
+      most = static_cast<std::size_t>(std::max<std::int64_t>(*cap, 0)) + 1;
     if (bytes.size() >= most) {
-      bytes.resize(most);
-      return bytes;
+      bytes.setSize(most);
+      return;
     }
-    if (!more) return bytes;
+    if (!more) return;
   }
   // Room for the size the file system gives and one more step, which finds the end without
   // moving what was read.
   if (info.st_size > 0) {
     const std::size_t expected = std::min(static_cast<std::size_t>(info.st_size), most);
-    bytes.reserve(std::min(expected + readStep, most));
-    adviseHugePages(bytes.data(), bytes.capacity());
-    if (!readUpTo(expected)) return bytes;
+    const std::size_t room = std::min(expected + readStep, most);
+    adviseHugePages(bytes.reserve(room), room);
+    if (!readUpTo(expected)) return;
   }
   while (readUpTo(bytes.size() + readStep)) {
   }
+}
+
+}  // namespace
+
+Bytes readWholeFile(const FileDescriptor& file, const std::filesystem::path& path, const AdmitFile& admit) {
+  Bytes bytes;
+  readInto(VectorRoom{bytes}, file, path, admit);
+  return bytes;
+}
+
+ByteBuffer readWholeFileUnfilled(const FileDescriptor& file, const std::filesystem::path& path,
+                                 const AdmitFile& admit) {
+  ByteBuffer bytes;
+  readInto(BufferRoom{bytes}, file, path, admit);
   return bytes;
 }
 

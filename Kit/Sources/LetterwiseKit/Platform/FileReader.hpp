@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "LetterwiseKit/Model/ByteBuffer.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
 #include "LetterwiseKit/Platform/FileDescriptor.hpp"
 
@@ -38,5 +39,9 @@ Bytes readWholeFile(const std::filesystem::path& path, const AdmitFile& admit);
 // The same from a file already open (openRegularFile), from its current offset; `path`
 // only names it in errors.
 Bytes readWholeFile(const FileDescriptor& file, const std::filesystem::path& path, const AdmitFile& admit);
+
+// The same into a buffer whose room is not zero-filled before read() writes it: a large
+// file is then written once, not twice.
+ByteBuffer readWholeFileUnfilled(const FileDescriptor& file, const std::filesystem::path& path, const AdmitFile& admit);
 
 }  // namespace letterwise

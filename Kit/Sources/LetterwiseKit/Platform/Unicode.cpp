@@ -237,6 +237,9 @@ std::size_t graphemeCount(std::string_view utf8) {
 
 std::size_t graphemePrefixLength(std::string_view utf8, std::size_t count) {
   if (count == 0) return 0;
+  // No character is shorter than a byte: text of no more bytes than that is whole, and its
+  // characters need not be found one by one.
+  if (utf8.size() <= count) return utf8.size();
   std::size_t taken = 0;
   std::size_t end = utf8.size();
   forEachCharacter(utf8, [&](std::size_t, std::size_t e) {

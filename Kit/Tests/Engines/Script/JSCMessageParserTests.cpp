@@ -267,6 +267,36 @@ TEST(JSCMessageParserTests, TheHostDecodesBase64RunsCarryingLettersOver) {
   EXPECT_EQ(parseWith(engine).subject, "Error,Error,Error,Error") << "a range, state or call that is wrong";
 }
 
+// Decoded into room for every byte being a letter, a run's array is as long as what it
+// decodes to, and a large one is still the host's to keep without a copy.
+TEST(JSCMessageParserTests, AHostDecodedArrayIsAsLongAsItsBytes) {
+  struct Case {
+    std::string text;
+    std::size_t length;
+    std::string why;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"Array.from({ length: 30000 }, (_, i) => 'QUJD' + (i % 19 == 18 ? '\\r\\n' : '')).join('')", 90000,
+            "line ends every 76 letters"},
+           {"'QUJD'.repeat(1000) + ' '.repeat(100000)", 3000, "room for far more than it holds"},
+           {"'QUJD'.repeat(21846) + 'QU'", 65538, "letters left over at the end"},
+       }) {
+    auto engine = answering(R"((() => {
+        const text = new TextEncoder().encode()" +
+                            c.text + R"();
+        const state = new Int32Array(2);
+        const content = __lw_decodeBase64(text, 0, text.length, state);
+        const right = content.every((b, i) => b === 65 + i % 3);
+        return { subject: content.length + '|' + right,
+                 evidence: { attachments: [ { filename: 'a.bin', content } ] } };
+      })())");
+    ParsedMessage message = parseWith(engine);
+    EXPECT_EQ(message.subject, std::to_string(c.length) + "|true") << c.why;
+    ASSERT_TRUE(message.evidence) << c.why;
+    EXPECT_EQ(message.evidence->attachments[0].content.size(), c.length) << c.why;
+  }
+}
+
 TEST(JSCMessageParserTests, ReadsDatesOnlyFromFiniteNumbers) {
   struct Case {
     std::string dateMs;

@@ -120,33 +120,18 @@ JSValueRef nativeDecodeBase64(JSContextRef ctx, JSObjectRef function, JSObjectRe
   std::memcpy(state, stateBytes.data(), sizeof state);
   if (state[0] < 0 || state[0] > 3) return typeError(ctx, exception, "__lw_decodeBase64: the state is not a state");
 
-  ByteView run = bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+  const ByteView run = bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
   BodyBase64::State decoding{static_cast<std::uint32_t>(state[1]), static_cast<std::uint8_t>(state[0])};
-  const std::size_t size = BodyBase64::decodedSize(run, decoding);
-
-  JSObjectRef array = nullptr;
-  std::uint8_t* out = nullptr;
-  if (size >= 65536) {
-    array = byteArrays->make(ctx, size, out, exception, ScriptByteArrays::Fill::none);
-  } else {
-    array = JSObjectMakeTypedArray(ctx, kJSTypedArrayTypeUint8Array, size, exception);
-    if (array && !*exception && size > 0)
-      out = static_cast<std::uint8_t*>(JSObjectGetTypedArrayBytesPtr(ctx, array, exception));
-  }
+  // Every byte of the run a letter is the most it can hold: decoded into room for that, it is
+  // read once, not counted first. Nothing runs the collector before the decoding, so the run
+  // and the state stay where they are.
+  const std::size_t most = (decoding.units + run.size()) / 4 * 3;
+  JSObjectRef array = byteArrays->makeWritten(
+      ctx, most, [&](std::span<std::uint8_t> room) { return BodyBase64::decode(run, decoding, room); }, exception);
   if (*exception || !array) return JSValueMakeUndefined(ctx);
-  // The run's bytes again: making the array may have run the collector, and only the pinned
-  // views' addresses stay put.
-  bytes = typedArrayBytes(ctx, arguments[0]);
+  // Making the array may have run the collector, and only the pinned views' addresses stay put.
   stateBytes = typedArrayBytes(ctx, arguments[3]);
-  if (bytes.size() < static_cast<std::size_t>(end) || stateBytes.size() != sizeof state)
-    return typeError(ctx, exception, "__lw_decodeBase64: the bytes changed");
-  run = bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
-
-  // Sized by the count above, so every whole group has its room. The bytes may be a file's
-  // mapping, which another program can change between the count and the decoding: fewer
-  // letters then leave room unwritten, which is cleared rather than shown as it was.
-  const std::size_t written = BodyBase64::decode(run, decoding, std::span(out, size));
-  if (written < size) std::memset(out + written, 0, size - written);
+  if (stateBytes.size() != sizeof state) return typeError(ctx, exception, "__lw_decodeBase64: the bytes changed");
   state[0] = decoding.units;
   state[1] = static_cast<std::int32_t>(decoding.bits);
   std::memcpy(const_cast<std::uint8_t*>(stateBytes.data()), state, sizeof state);

@@ -3,9 +3,11 @@
 #include <JavaScriptCore/JavaScript.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
 #include "LetterwiseKit/Model/Bytes.hpp"
@@ -41,6 +43,14 @@ class ScriptByteArrays {
   JSObjectRef make(JSContextRef ctx, std::size_t length, std::uint8_t*& data, JSValueRef* exception,
                    Fill fill = Fill::zeros);
 
+  // Arrays this short are the script's own, copied in, rather than held here.
+  static constexpr std::size_t minimumLent = 65536;
+  // A Uint8Array of the bytes `write` puts in room for `most` and counts (at most `most`), so
+  // that a decoder need not count its output in a pass of its own first. Held here from
+  // minimumLent bytes on; none, with a RangeError in `exception`, when memory cannot be had.
+  using Writer = std::function<std::size_t(std::span<std::uint8_t> room)>;
+  JSObjectRef makeWritten(JSContextRef ctx, std::size_t most, const Writer& write, JSValueRef* exception);
+
   // The bytes a view shows, moved out, when they are all the bytes of one array made here;
   // none for any other view. The script must not use the array afterwards: it still points at
   // the bytes, which are the caller's from now on.
@@ -56,6 +66,7 @@ class ScriptByteArrays {
   static JSValueRef makeFromScript(JSContextRef ctx, JSObjectRef function, JSObjectRef, std::size_t count,
                                    const JSValueRef arguments[], JSValueRef* exception);
   static void release(void* bytes, void* lent);
+  JSObjectRef lend(JSContextRef ctx, std::shared_ptr<std::uint8_t[]> bytes, std::size_t size, JSValueRef* exception);
 
   std::mutex lock_;
   std::uint64_t nextId_ = 0;

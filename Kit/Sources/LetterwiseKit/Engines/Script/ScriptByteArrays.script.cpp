@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "LetterwiseKit/Engines/Script/ScriptContext.hpp"
@@ -91,15 +92,71 @@ JSValueRef ScriptByteArrays::makeFromScript(JSContextRef ctx, JSObjectRef functi
 
 JSObjectRef ScriptByteArrays::make(JSContextRef ctx, std::size_t size, std::uint8_t*& data, JSValueRef* exception,
                                    Fill fill) {
-  Lent* lent = nullptr;
+  // calloc, not a zeroing new: a large block comes as fresh pages the kernel has zeroed
+  // already, so the zeros cost no pass over the bytes before the script writes them.
+  const std::size_t room = std::max<std::size_t>(size, 1);
+  auto* block = static_cast<std::uint8_t*>(fill == Fill::zeros ? std::calloc(room, 1) : std::malloc(room));
+  if (!block) {
+    *exception = rangeError(ctx, "out of memory for a byte array");
+    return nullptr;
+  }
+  std::shared_ptr<std::uint8_t[]> bytes;
   try {
-    // calloc, not a zeroing new: a large block comes as fresh pages the kernel has zeroed
-    // already, so the zeros cost no pass over the bytes before the script writes them.
-    const std::size_t room = std::max<std::size_t>(size, 1);
-    auto* block = static_cast<std::uint8_t*>(fill == Fill::zeros ? std::calloc(room, 1) : std::malloc(room));
-    if (!block) throw std::bad_alloc();
-    std::shared_ptr<std::uint8_t[]> bytes(block, std::free);
-    data = bytes.get();
+    // Should this throw, the block has been freed already.
+    bytes = std::shared_ptr<std::uint8_t[]>(block, std::free);
+  } catch (const std::bad_alloc&) {
+    *exception = rangeError(ctx, "out of memory for a byte array");
+    return nullptr;
+  }
+  data = bytes.get();
+  return lend(ctx, std::move(bytes), size, exception);
+}
+
+JSObjectRef ScriptByteArrays::makeWritten(JSContextRef ctx, std::size_t most, const Writer& write,
+                                          JSValueRef* exception) {
+  struct Free {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint8_t[], Free> room(static_cast<std::uint8_t*>(most > 0 ? std::malloc(most) : nullptr));
+  if (most > 0 && !room) {
+    *exception = rangeError(ctx, "out of memory for a byte array");
+    return nullptr;
+  }
+  const std::size_t size = std::min(write(std::span(room.get(), most)), most);
+  if (size < minimumLent) {
+    // As small as the script's own arrays: one of those, which the collector counts itself.
+    JSObjectRef array = JSObjectMakeTypedArray(ctx, kJSTypedArrayTypeUint8Array, size, exception);
+    if (*exception || !array) return nullptr;
+    if (size > 0) {
+      auto* data = static_cast<std::uint8_t*>(JSObjectGetTypedArrayBytesPtr(ctx, array, exception));
+      if (*exception || !data) return nullptr;
+      std::memcpy(data, room.get(), size);
+    }
+    return array;
+  }
+  // The room past what was written goes back; shrinking a large block moves no bytes.
+  if (size < most) {
+    if (auto* smaller = static_cast<std::uint8_t*>(std::realloc(room.get(), size))) {
+      (void)room.release();
+      room.reset(smaller);
+    }
+  }
+  std::shared_ptr<std::uint8_t[]> bytes;
+  try {
+    // Should this throw, the bytes have been freed already.
+    bytes = std::shared_ptr<std::uint8_t[]>(room.release(), Free());
+  } catch (const std::bad_alloc&) {
+    *exception = rangeError(ctx, "out of memory for a byte array");
+    return nullptr;
+  }
+  return lend(ctx, std::move(bytes), size, exception);
+}
+
+JSObjectRef ScriptByteArrays::lend(JSContextRef ctx, std::shared_ptr<std::uint8_t[]> bytes, std::size_t size,
+                                   JSValueRef* exception) {
+  Lent* lent = nullptr;
+  std::uint8_t* data = bytes.get();
+  try {
     std::lock_guard guard(lock_);
     lent = new Lent{this, nextId_++};
     held_.emplace(lent->id, Held{std::move(bytes), size});
