@@ -274,14 +274,20 @@ Encoding postalMimeDecoder(std::optional<JSStringView> charset) {
   return encodingForLabel(label).value_or(windows1252);
 }
 
+namespace {
+// An encoding's single-byte table, or Windows-1252's when its index names none.
+int tableIndex(const Encoding& encoding) {
+  if (encoding.singleByteIndex < 0 || static_cast<std::size_t>(encoding.singleByteIndex) >= singleByteTables().size())
+    return kWindows1252Index;
+  return encoding.singleByteIndex;
+}
+}  // namespace
+
 JSString decode(ByteView bytes, const Encoding& encoding) {
   if (bytes.empty()) return {};
   switch (encoding.kind) {
     case Encoding::Kind::singleByte:
-      if (encoding.singleByteIndex < 0 ||
-          static_cast<std::size_t>(encoding.singleByteIndex) >= singleByteTables().size())
-        return decodeSingleByte(bytes, kWindows1252Index);
-      return decodeSingleByte(bytes, encoding.singleByteIndex);
+      return decodeSingleByte(bytes, tableIndex(encoding));
     case Encoding::Kind::multiByte:
       return NativeLegacyMultiByte::decode(bytes, encoding.multiByteKind);
     case Encoding::Kind::utf8:
@@ -298,10 +304,7 @@ std::string decodeToUtf8(ByteView bytes, const Encoding& encoding) {
   if (bytes.empty()) return {};
   switch (encoding.kind) {
     case Encoding::Kind::singleByte:
-      if (encoding.singleByteIndex < 0 ||
-          static_cast<std::size_t>(encoding.singleByteIndex) >= singleByteTables().size())
-        return decodeSingleByteToUtf8(bytes, kWindows1252Index);
-      return decodeSingleByteToUtf8(bytes, encoding.singleByteIndex);
+      return decodeSingleByteToUtf8(bytes, tableIndex(encoding));
     case Encoding::Kind::utf8:
       if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) bytes = bytes.subspan(3);
       return validUtf8(bytes);
