@@ -11,7 +11,8 @@ class EndlessEngine final : public letterwise::MessageParsing {
  public:
   std::string engineName() const override { return "endless"; }
   letterwise::ParsedMessage parse(letterwise::ByteView, const std::string&, letterwise::MailFormat) override {
-    for (;;) ::pause();
+    // A sleep the confinement allows: a refused call would fail at once and spin instead.
+    for (;;) ::sleep(3600);
   }
 };
 
