@@ -293,7 +293,7 @@ constexpr std::uint64_t threadFlags = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_
 // make in a confined program, found under CI=true over the parse service's tests. A refusal
 // there is worse than a failed call: the runtime's own thread runs with every signal blocked,
 // so a trapped call kills the process.
-void allowForThreadSanitizer(Filter& filter, bool statusOfPaths) {
+void allowForThreadSanitizer(Filter& filter) {
   // The runtime's clock, read by its background thread and its reports through the raw call.
   filter.allow({SCMP_SYS(gettimeofday)});
   // The runtime's interceptor of fstat makes the old call, not newfstatat; a descriptor's
@@ -302,9 +302,6 @@ void allowForThreadSanitizer(Filter& filter, bool statusOfPaths) {
   // The script engine leaves its own allocator for the system's under the sanitizer, and then
   // commits the pages it reserved with this advice.
   filter.allowWith(SCMP_SYS(madvise), {equals32(2, MADV_WILLNEED)});
-  // The runtime looks where each library opened late lies; refused quietly where a program
-  // reads no link, and the runtime goes on by the name it was given.
-  if (!statusOfPaths) filter.failWith(SCMP_SYS(readlink), EACCES);
   // The runtime reads /proc/self/maps through the old raw open, not openat, when a thread or a
   // library appears late, sometimes on a thread with every signal blocked; Landlock would refuse
   // the file anyway, so it is refused quietly and the runtime goes on without it.
@@ -385,6 +382,10 @@ void allowFor(Filter& filter, const Policy& policy, int logSocket) {
     // data, and takes its own when it finds none.
     filter.failWith(SCMP_SYS(newfstatat), ENOENT, {masked(3, AT_EMPTY_PATH, 0)});
     filter.failWith(SCMP_SYS(statx), ENOENT, {masked(2, AT_EMPTY_PATH, 0)});
+    // Nor where a link leads, refused quietly: the font library asks where the program lies, to
+    // match its rules by the program's name (the export's layout), and a ThreadSanitizer runtime
+    // where each library opened late lies; both go on without.
+    filter.failWith(SCMP_SYS(readlink), EACCES);
   }
   // Threads of this process, and never a new process or namespace: clone3 hides its flags
   // from the filter, so it fails as if unknown and the C library falls back on clone.
@@ -430,7 +431,7 @@ void allowFor(Filter& filter, const Policy& policy, int logSocket) {
   for (const std::uint64_t pid : {std::uint64_t{0}, self})
     filter.allowWith(SCMP_SYS(prlimit64), {equals32(0, pid), {2, SCMP_CMP_EQ, 0, 0}});
 #if defined(LW_THREAD_SANITIZER)
-  allowForThreadSanitizer(filter, policy.statusOfPaths);
+  allowForThreadSanitizer(filter);
 #endif
 #if defined(LW_ADDRESS_SANITIZER)
   allowForAddressSanitizer(filter);
