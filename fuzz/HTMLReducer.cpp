@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "LetterwiseKit/HTML/HTMLReducer.hpp"
 #include "LetterwiseKit/HTML/PlainTextBody.hpp"
@@ -32,6 +33,16 @@ bool startsWithIgnoringCase(const std::string& text, std::string_view prefix) {
   return true;
 }
 
+// Pop directional formatting (U+202C) and pop directional isolate (U+2069).
+std::int64_t closingMarks(std::string_view text) {
+  std::int64_t count = 0;
+  for (std::size_t at = text.find("\xE2\x80\xAC"); at != std::string_view::npos; at = text.find("\xE2\x80\xAC", at + 3))
+    ++count;
+  for (std::size_t at = text.find("\xE2\x81\xA9"); at != std::string_view::npos; at = text.find("\xE2\x81\xA9", at + 3))
+    ++count;
+  return count;
+}
+
 void check(const HTMLReducer::Result& result, std::int64_t budget) {
   const auto& paragraphs = result.paragraphs;
   if (!paragraphs.empty()) require(!paragraphs.front().isEmpty() && !paragraphs.back().isEmpty());
@@ -53,10 +64,16 @@ void check(const HTMLReducer::Result& result, std::int64_t budget) {
       for (char c : run.text) require(static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r');
     }
   }
-  // Each run may carry one space more than the budget counted for its own text.
+  // Each run may carry one space more than the budget counted for its own text, and the
+  // marks that close the directions a message left open, which take no room on screen and
+  // are added whatever the budget left.
   std::int64_t runs = 0;
-  for (const auto& p : paragraphs) runs += static_cast<std::int64_t>(p.runs.size());
-  require(characters <= budget + runs);
+  std::int64_t closers = 0;
+  for (const auto& p : paragraphs) {
+    runs += static_cast<std::int64_t>(p.runs.size());
+    for (const auto& run : p.runs) closers += closingMarks(run.text);
+  }
+  require(characters <= budget + runs + closers);
   letterwise::PlainTextBody::textFrom(result);
 }
 
