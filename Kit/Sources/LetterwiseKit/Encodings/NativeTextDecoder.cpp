@@ -130,11 +130,10 @@ std::string decodeSingleByteToUtf8(ByteView bytes, int index) {
     // Runs of ASCII, the most of nearly every body, go over as they are.
     std::size_t run = i;
     while (run < bytes.size() && bytes[run] < 0x80) ++run;
-    while (i < run) {
-      chunk.makeRoom(1);
-      const std::size_t take = std::min(run - i, static_cast<std::size_t>(chunk.room()));
-      chunk.at = std::copy_n(reinterpret_cast<const char*>(bytes.data() + i), take, chunk.at);
-      i += take;
+    if (run > i) {
+      chunk.flush();
+      out.append(reinterpret_cast<const char*>(bytes.data() + i), run - i);
+      i = run;
     }
     if (i == bytes.size()) break;
     chunk.makeRoom(3);

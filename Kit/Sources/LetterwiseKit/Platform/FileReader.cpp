@@ -53,6 +53,7 @@ namespace {
 struct VectorRoom {
   Bytes& bytes;
   std::size_t size() const { return bytes.size(); }
+  const std::uint8_t* data() const { return bytes.data(); }
   std::uint8_t* grow(std::size_t total) {
     bytes.resize(total);
     return bytes.data();
@@ -67,6 +68,7 @@ struct VectorRoom {
 struct BufferRoom {
   ByteBuffer& bytes;
   std::size_t size() const { return bytes.size(); }
+  const std::uint8_t* data() const { return bytes.data(); }
   std::uint8_t* grow(std::size_t total) { return bytes.room(total - bytes.size()) - bytes.size(); }
   void setSize(std::size_t size) { bytes.setSize(size); }
   std::uint8_t* reserve(std::size_t total) { return grow(total); }
@@ -104,7 +106,7 @@ void readInto(Room bytes, const FileDescriptor& file, const std::filesystem::pat
   if (admit) {
     const bool more = readUpTo(fileHeadBytes);
     const auto size = std::max<std::int64_t>(info.st_size, static_cast<std::int64_t>(bytes.size()));
-    if (const auto cap = admit(ByteView(bytes.grow(bytes.size()), bytes.size()), size))
+    if (const auto cap = admit(ByteView(bytes.data(), bytes.size()), size))
       most = static_cast<std::size_t>(std::max<std::int64_t>(*cap, 0)) + 1;
     if (bytes.size() >= most) {
       bytes.setSize(most);
