@@ -7,11 +7,14 @@
 set -eu
 build=$1
 sample=$2
-work=$(mktemp -d)
+# The install goes to the build tree's own disk, not to a temporary folder that may be small;
+# the app's socket stays in a short path under /tmp, since a socket's path may not be long.
+work=$(mktemp -d "$build/install-scratch.XXXXXX")
+runtime=$(mktemp -d /tmp/letterwise-runtime.XXXXXX)
 app=""
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null
-  rm -rf "$work"
+  rm -rf "$work" "$runtime"
 }
 trap cleanup EXIT
 fail() {
@@ -23,10 +26,9 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 \
   || fail "the install failed: $(tail -5 "$work/install.log")"
 program="$prefix/libexec/letterwise-app/letterwise-app"
 
-mkdir -m 700 "$work/runtime"
 export HOME="$work/home" PATH=/usr/bin:/bin XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 export XDG_DATA_DIRS="$prefix/share:/usr/share" XDG_CONFIG_DIRS="$work/system-config"
-export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen
 command -v letterwise-app >/dev/null 2>&1 && fail "letterwise-app is on the search path: the test proves nothing"
 
 gio mime message/rfc822 >"$work/listed.txt"

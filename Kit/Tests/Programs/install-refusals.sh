@@ -7,7 +7,8 @@
 #   install-refusals.sh BUILD_DIR
 set -eu
 build=$1
-work=$(mktemp -d)
+# Installs go to the build tree's own disk, not to a temporary folder that may be small.
+work=$(mktemp -d "$build/install-scratch.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() {
   echo "$*"

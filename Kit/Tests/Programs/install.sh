@@ -8,8 +8,12 @@
 set -eu
 build=$1
 sample=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The install (close to 1 GB in a sanitizer build) goes to the build tree's own disk, which
+# holds the build already, not to a temporary folder that may be small; sockets stay in a short
+# path under /tmp, since a socket's path may not be long.
+work=$(mktemp -d "$build/install-scratch.XXXXXX")
+runtime=$(mktemp -d /tmp/letterwise-runtime.XXXXXX)
+trap 'rm -rf "$work" "$runtime"' EXIT
 fail() {
   echo "$*"
   exit 1
@@ -60,8 +64,7 @@ files=$(grep -c '^removeFile' "$script")
 # the export command from its module, the list through the parse service, and the application.
 moved="$work/moved"
 mv "$prefix" "$moved"
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$runtime"
 "$moved/bin/letterwise" parse --engine jsc "$sample" >"$work/parsed.json" || fail "parse from the moved prefix"
 grep -q '"subject"' "$work/parsed.json" || fail "parse printed no subject"
 "$moved/bin/letterwise" export "$sample" "$work/out.pdf" >/dev/null || fail "export from the moved prefix"
