@@ -30,18 +30,23 @@ ScriptString scriptText(std::string_view source) {
   return ScriptString(utf8ToUtf16(source));
 }
 
-// The top compiler tier is left out. A parse lasts well under a few seconds, in which compiling
-// the hottest functions once more, on a thread of its own, costs more CPU time than it wins
-// back, and its compiler's memory and code pages add several megabytes to the process's peak
-// (loads of large messages of every kind measured 0 to 25 % less CPU time and 2 to 10 % less
-// peak memory without it). JavaScriptCore write-protects its options once the process's first
-// context exists, when writing one crashes: every copy of this code in a process (a test
-// program links one beside the module's) makes its first context only after this, and writes
-// the option only when no copy has yet.
+// Only the first compiler tier runs, on the parsing thread. A parse lasts well under a few
+// seconds, in which the optimizing tiers, compiling the hottest functions again on threads of
+// their own, cost more CPU time than they win back, and their compilers' memory and code pages
+// add megabytes to the process's peak: without the top tier, loads of every kind measured 0 to
+// 25 % less CPU time and 2 to 10 % less peak memory; without the middle one and compiling on the
+// parsing thread, a 54 KB newsletter a further 17 % less CPU time and 4 MB less peak, a 22 MB
+// message within a few per cent either way. Without any compiler a 22 MB message took 1.8 times
+// the CPU time, so the first tier stays. JavaScriptCore write-protects its options once the
+// process's first context exists, when writing one crashes: every copy of this code in a
+// process (a test program links one beside the module's) makes its first context only after
+// this, and writes an option only when no copy has yet.
 void chooseCompilerTiers() {
   static const bool chosen = [] {
-    gboolean on = FALSE;
-    if (jsc_options_get_boolean(JSC_OPTIONS_USE_FTL, &on) && on) jsc_options_set_boolean(JSC_OPTIONS_USE_FTL, FALSE);
+    for (const char* option : {JSC_OPTIONS_USE_FTL, JSC_OPTIONS_USE_DFG, "useConcurrentJIT"}) {
+      gboolean on = FALSE;
+      if (jsc_options_get_boolean(option, &on) && on) jsc_options_set_boolean(option, FALSE);
+    }
     return true;
   }();
   (void)chosen;
