@@ -30,11 +30,10 @@ void keepFreedMemory() {
   std::free(block);
   const auto after = reinterpret_cast<std::uintptr_t>(::sbrk(0));
   constexpr std::uintptr_t hugePage = std::uintptr_t{1} << 21;
-  // The first megabytes keep small pages: a small file never reaches past them, and a huge
-  // page costs its whole size at its first touch. Past them a large message's decoded parts
-  // take one fault for each huge page instead of one for each small one.
-  constexpr std::uintptr_t smallPart = std::uintptr_t{2} << 20;
-  const auto start = (before + smallPart + hugePage - 1) & ~(hugePage - 1);
+  // Huge pages from the first boundary on: a large message's decoded parts then take one
+  // fault for each huge page instead of one for each small one. A small file's few hundred
+  // kilobytes mostly stay below the boundary, and past it cost one zeroed huge page.
+  const auto start = (before + hugePage - 1) & ~(hugePage - 1);
   const auto end = after & ~(hugePage - 1);
   // Only advice: where the kernel cannot follow it, nothing changes.
   if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
