@@ -39,7 +39,7 @@ ParsedMessage internetMessageReading(std::span<std::uint8_t> mapping, MailFormat
   if (!inFile) return internetMessage(mapping, format, mapping);
   const auto start = static_cast<std::uint64_t>(bytes.data() - mapping.data());
   std::size_t done = 0;
-  ParsedMessage message = NativeEML::parseReading([&](std::span<std::uint8_t> into) {
+  const auto readSome = [&](std::span<std::uint8_t> into) {
     // No further than the bytes the mapping showed, as a parse of the mapping would read.
     into = into.first(std::min(into.size(), bytes.size() - done));
     std::size_t got = 0;
@@ -50,7 +50,9 @@ ParsedMessage internetMessageReading(std::span<std::uint8_t> mapping, MailFormat
     }
     done += got;
     return got;
-  });
+  };
+  // A small message in one round, into room of its own size.
+  ParsedMessage message = NativeEML::parseReading(readSome, std::min(NativeMIMEParser::readingStep, bytes.size() + 1));
   message.warnings.insert(message.warnings.begin(), prepared.warnings().begin(), prepared.warnings().end());
   return message;
 }
