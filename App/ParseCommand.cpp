@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <cerrno>
 #include <iostream>
 
 #include "Commands.hpp"
@@ -7,6 +10,7 @@
 #include "LetterwiseKit/Model/MailFormat.hpp"
 #include "LetterwiseKit/Confinement/ConfinedProcess.hpp"
 #include "LetterwiseKit/Platform/FileReader.hpp"
+#include "LetterwiseKit/Platform/PlatformError.hpp"
 #include "LetterwiseKit/Confinement/MappedFile.hpp"
 
 namespace letterwise::app {
@@ -47,8 +51,17 @@ int runParse(const Arguments& arguments) {
     // the JSON is made. Mapped, its pages are the ones the system holds already, where a
     // buffer would cost a zeroed page and a copy for each.
     ParsedMessage message = [&] {
+      // The engine may read the bytes again from the file, a small buffer at a time: on a
+      // virtual machine each mapped page costs more than copying it.
+      const MessageParsing::ReadFileAt readAt = [&](std::uint64_t offset, std::span<std::uint8_t> into) {
+        for (;;) {
+          const ssize_t got = ::pread(input.get(), into.data(), into.size(), static_cast<off_t>(offset));
+          if (got >= 0) return static_cast<std::size_t>(got);
+          if (errno != EINTR) throw PlatformError::posix(errno);
+        }
+      };
       if (std::optional<MappedFile> mapped = MappedFile::map(input))
-        return engine.parseReleasing(mapped->bytes(), filename, detectMailFormat(mapped->bytes(), filename));
+        return engine.parseMappedFile(mapped->bytes(), readAt, filename, detectMailFormat(mapped->bytes(), filename));
       Bytes data = readWholeFile(input, path, nullptr);
       const MailFormat format = detectMailFormat(data, filename);
       return engine.parseDiscarding(std::move(data), filename, format);

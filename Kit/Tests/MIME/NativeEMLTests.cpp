@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "LetterwiseKit/Engines/NativeMessageParser.hpp"
 #include "LetterwiseKit/Json/Base64.hpp"
@@ -119,6 +120,47 @@ std::string base64Lines(ByteView bytes) {
   return lines;
 }
 
+TEST(NativeEMLTests, AMessageReadAFewBytesAtATimeGivesTheSameRecord) {
+  // Every kind of body a part takes in pieces, lines that only look like boundaries, a nested
+  // message with a boundary of its own, and a last line without its end.
+  const std::string qp = "Content-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: quoted-printable\n\n" +
+                         std::string(90, 'q') + "=\nsoft =E9t=E9 =3D\n-- not a boundary\n--sep-not\nlast=";
+  const std::string html = "Content-Type: text/html; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\n"
+                           "<p>caf=C3=A9</p>\n-\n--\n";
+  const std::string picture = "Content-Type: image/png\nContent-ID: <p1>\nContent-Transfer-Encoding: base64\n\n"
+                              "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNgYGD4DwABBAEAwS2O\nUAAAAABJRU5E\nrkJggg==";
+  const std::string exact = "Content-Type: application/octet-stream\nContent-ID: <e1>\n\nexact  \nbytes\n\n";
+  const std::string uu = "Content-Type: application/octet-stream; name=a.txt\nContent-Transfer-Encoding: x-uuencode\n\n"
+                         "begin 644 a.txt\n#86)C\n`\nend";
+  const std::string nested = "Content-Type: message/rfc822\n\nSubject: inner\nContent-Type: multipart/mixed; boundary=in\n\n"
+                             "--in\nContent-Type: text/plain\n\ninner text\n--in--\n";
+  const std::string text = mixed({"Content-Type: multipart/alternative; boundary=alt\n\n--alt\n" + qp + "\n--alt\n" + html +
+                                      "\n--alt--  ",
+                                  picture, exact, uu, nested},
+                                 "Subject: pieces\nFrom: a@b.c\nDate: Thu, 07 Mar 2024 10:05:03 +0100\n") +
+                           "epilogue without its line end";
+  std::string crlf;
+  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const std::string& message : {text, crlf, std::string("Subject: one line only")}) {
+    const Bytes bytes = test::bytesOf(message);
+    const ParsedMessage expected = NativeEML::parse(bytes);
+    for (const std::size_t step : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{64},
+                                   std::size_t{1000}, NativeMIMEParser::readingStep}) {
+      SCOPED_TRACE(step);
+      std::size_t done = 0;
+      const ParsedMessage read = NativeEML::parseReading(
+          [&](std::span<std::uint8_t> into) {
+            const std::size_t size = std::min(into.size(), bytes.size() - done);
+            std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(done), size, into.begin());
+            done += size;
+            return size;
+          },
+          step);
+      EXPECT_EQ(read, expected);
+    }
+  }
+}
+
 TEST(NativeEMLTests, AFileReadOnceGivesBackWhatWasReadAndGivesTheSameRecord) {
   // Several megabytes, so that pages go back while parts are still to come: pictures named by
   // Content-ID, a quoted-printable text, a nested message with a part of its own, a plain
@@ -150,6 +192,25 @@ TEST(NativeEMLTests, AFileReadOnceGivesBackWhatWasReadAndGivesTheSameRecord) {
   EXPECT_EQ(engine.parseDiscarding(file, "once.mht", MailFormat::mht), engine.parse(file, "once.mht", MailFormat::mht));
   const Bytes msg = test::readFixture(test::sourceDir() / "samples" / "quarterly.msg");
   EXPECT_EQ(engine.parseDiscarding(msg, "q.msg", MailFormat::msg), engine.parse(msg, "q.msg", MailFormat::msg));
+
+  // Read again from the file rather than through its mapping: the same records, the message
+  // found past a byte-order mark or an emlx file's length line, and nothing read past it.
+  Bytes marked = test::bytesOf("\xEF\xBB\xBF");
+  marked.insert(marked.end(), file.begin(), file.end());
+  for (const auto& [bytes, name, format] : {std::tuple{file, "once.eml", MailFormat::eml},
+                                            std::tuple{marked, "marked.eml", MailFormat::eml},
+                                            std::tuple{emlx, "once.emlx", MailFormat::emlx},
+                                            std::tuple{file, "once.mht", MailFormat::mht},
+                                            std::tuple{msg, "q.msg", MailFormat::msg}}) {
+    SCOPED_TRACE(name);
+    Bytes mapping = bytes;
+    const auto readAt = [&bytes](std::uint64_t offset, std::span<std::uint8_t> into) {
+      const std::size_t size = std::min<std::size_t>(into.size(), bytes.size() - std::min<std::size_t>(offset, bytes.size()));
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), size, into.begin());
+      return size;
+    };
+    EXPECT_EQ(engine.parseMappedFile(mapping, readAt, name, format), engine.parse(bytes, name, format));
+  }
 
   // What was read went back: the front of the file reads as zeros now.
   Bytes consumed = file;

@@ -23,6 +23,9 @@ class NativeMessageParser : public MessageParsing {
   // Internet messages read in place give back the pages already read.
   ParsedMessage parseDiscarding(Bytes data, const std::string& filename, MailFormat format) override;
   ParsedMessage parseReleasing(std::span<std::uint8_t> data, const std::string& filename, MailFormat format) override;
+  // Internet messages that are the file's own bytes are read from the file, not the mapping.
+  ParsedMessage parseMappedFile(std::span<std::uint8_t> mapping, const ReadFileAt& readAt, const std::string& filename,
+                                MailFormat format) override;
 };
 
 }  // namespace letterwise

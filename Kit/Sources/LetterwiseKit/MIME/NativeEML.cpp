@@ -106,6 +106,10 @@ ParsedMessage parseReleasing(std::span<std::uint8_t> message) {
   return parseWith(TimeZone::current(), [&](NativeMIMEParser& parser) { return parser.parseReleasing(message); });
 }
 
+ParsedMessage parseReading(const NativeMIMEParser::ReadSome& readSome, std::size_t step) {
+  return parseWith(TimeZone::current(), [&](NativeMIMEParser& parser) { return parser.parseReading(readSome, step); });
+}
+
 bool isTnef(JSStringView mimeType, JSStringView filename) {
   JSString type = NJS::toLowerCase(mimeType);
   JSStringView base = NJS::trim(JSStringView(type).substr(0, type.find(u';')));

@@ -4,9 +4,11 @@
 // engine into a ParsedMessage: the MIME reader's result with defaults for what is missing,
 // attachment names, the parts the body refers to by Content-ID, and TNEF warnings.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "LetterwiseKit/MIME/NativeMIMEParser.hpp"
 #include "LetterwiseKit/Model/Bytes.hpp"
 #include "LetterwiseKit/Model/ParsedMessage.hpp"
 #include "LetterwiseKit/Platform/TimeZone.hpp"
@@ -21,6 +23,9 @@ ParsedMessage parse(ByteView message, const TimeZone& zone);
 // As parse(message), over bytes that nothing reads afterwards: the memory of what has been read
 // goes back as the parse moves on (NativeMIMEParser::parseReleasing), and the bytes read as zeros.
 ParsedMessage parseReleasing(std::span<std::uint8_t> message);
+// As parse(message), over bytes read a step at a time (NativeMIMEParser::parseReading).
+ParsedMessage parseReading(const NativeMIMEParser::ReadSome& readSome,
+                           std::size_t step = NativeMIMEParser::readingStep);
 
 // A part in Outlook's TNEF wrapping (winmail.dat), by its type or its name.
 bool isTnef(JSStringView mimeType, JSStringView filename);

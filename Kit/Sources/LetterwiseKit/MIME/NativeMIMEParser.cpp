@@ -69,7 +69,9 @@ std::size_t NativeMIMEParser::bodyLinesEnd(ByteView data, std::size_t start) con
   return data.size();
 }
 
-void NativeMIMEParser::read(ByteView data, std::span<std::uint8_t> releasable) {
+void NativeMIMEParser::read(ByteView data, std::span<std::uint8_t> releasable) { readLines(data, true, releasable); }
+
+void NativeMIMEParser::readLines(ByteView data, bool last, std::span<std::uint8_t> releasable) {
   // The loop reads forward only, and the parts keep copies of what they take, so the bytes
   // before `start` are never read again: they go back a step at a time, not a syscall a line.
   constexpr std::size_t releaseStep = std::size_t{1} << 20;
@@ -81,12 +83,14 @@ void NativeMIMEParser::read(ByteView data, std::span<std::uint8_t> releasable) {
   };
   // Every pass of this loop consumes at least one byte.
   for (std::size_t start = 0; start < data.size(); release(start)) {
-    // Body lines up to the next possible boundary go to their part in one piece.
+    // Body lines up to the next possible boundary go to their part in one piece. Bytes that
+    // end at a line end and not at the end of all of them leave the rest of the body to the
+    // next call: a part takes its lines in any number of pieces alike.
     if (current_->state == NativeMIMENode::State::body) {
       const std::size_t end = bodyLinesEnd(data, start);
       if (end > start) {
         current_->updateLines(data.subspan(start, end - start));
-        if (end == data.size()) finalize(*root_, false);
+        if (last && end == data.size()) finalize(*root_, false);
         start = end;
         continue;
       }
@@ -96,9 +100,34 @@ void NativeMIMEParser::read(ByteView data, std::span<std::uint8_t> releasable) {
     std::size_t next = lineFeed ? end + 1 : data.size();
     ByteView line = data.subspan(start, end - start);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line = line.first(line.size() - 1);
-    processLine(line, data.subspan(start + line.size(), next - start - line.size()), next >= data.size());
+    processLine(line, data.subspan(start + line.size(), next - start - line.size()), last && next >= data.size());
     start = next;
   }
+}
+
+NativeMIMEMessage NativeMIMEParser::parseReading(const ReadSome& readSome, std::size_t step) {
+  Bytes window(std::max<std::size_t>(step, 1));
+  std::size_t held = 0;
+  for (;;) {
+    // A line longer than the window makes it grow; there is always room to read into.
+    if (window.size() - held <= step / 2) window.resize(window.size() * 2);
+    const std::size_t got = readSome(std::span(window).subspan(held));
+    const bool last = held + got < window.size();
+    held += got;
+    if (last) {
+      readLines(ByteView(window).first(held), true);
+      break;
+    }
+    // Up to the last line feed with a byte after it: what follows waits for the next round,
+    // and so the last round is never empty.
+    const void* lineFeed = held > 1 ? ::memrchr(window.data(), '\n', held - 1) : nullptr;
+    if (lineFeed == nullptr) continue;  // one line longer than the window: it grows above
+    const std::size_t cut = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lineFeed) - window.data()) + 1;
+    readLines(ByteView(window).first(cut), false);
+    std::memmove(window.data(), window.data() + cut, held - cut);
+    held -= cut;
+  }
+  return extract();
 }
 
 void NativeMIMEParser::processLine(ByteView line, ByteView ending, bool final) {

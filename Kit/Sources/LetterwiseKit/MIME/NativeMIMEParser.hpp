@@ -7,6 +7,7 @@
 // between) and the attachments. Text stays in UTF-16 code units throughout.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -49,6 +50,15 @@ class NativeMIMEParser {
   // back to the system as the parse moves on, so that a large file and what is decoded from it
   // are not held at once. The bytes read as zeros afterwards.
   NativeMIMEMessage parseReleasing(std::span<std::uint8_t> data);
+  // Fills `into` from the start, and says how far: short of its end only at the end of the bytes.
+  using ReadSome = std::function<std::size_t(std::span<std::uint8_t> into)>;
+  // Small enough to stay in the processor's cache while its lines are read: a file read so
+  // costs a copy of its bytes, where a mapping costs a page-table entry and often a fault
+  // for each of its pages.
+  static constexpr std::size_t readingStep = std::size_t{256} << 10;
+  // As parse(), over bytes read about `step` at a time into one buffer and handed on in whole
+  // lines: the same message as parse() of all of them at once.
+  NativeMIMEMessage parseReading(const ReadSome& readSome, std::size_t step = readingStep);
 
   // Whether the message has more parts than maxParts at its own level, nested messages left
   // unread: the refusal a reader can know from one quick pass, before it builds anything.
@@ -87,6 +97,8 @@ class NativeMIMEParser {
 
   // The line loop.
   void read(ByteView data, std::span<std::uint8_t> releasable = {});
+  // `data` ends at a line end unless it is `last`, the end of the bytes.
+  void readLines(ByteView data, bool last, std::span<std::uint8_t> releasable = {});
   std::size_t bodyLinesEnd(ByteView data, std::size_t start) const;
   // `ending` is the line's end as the file has it (empty on a last line without one).
   void processLine(ByteView line, ByteView ending, bool final);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -25,6 +27,15 @@ class MessageParsing {
   // reads once the engine has: their pages may go back as they are read.
   virtual ParsedMessage parseReleasing(std::span<std::uint8_t> data, const std::string& filename, MailFormat format) {
     return parse(data, filename, format);
+  }
+  // Reads up to `into.size()` bytes of the file from `offset`, and says how many: fewer only
+  // at the file's end.
+  using ReadFileAt = std::function<std::size_t(std::uint64_t offset, std::span<std::uint8_t> into)>;
+  // The same for a file's mapping whose bytes `readAt` reads too: an engine may read them into
+  // a small buffer a step at a time instead of through the mapping.
+  virtual ParsedMessage parseMappedFile(std::span<std::uint8_t> mapping, const ReadFileAt& /*readAt*/,
+                                        const std::string& filename, MailFormat format) {
+    return parseReleasing(mapping, filename, format);
   }
 };
 

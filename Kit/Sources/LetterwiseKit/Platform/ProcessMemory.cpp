@@ -17,6 +17,9 @@ void keepFreedMemory() {
   return;
 #endif
   constexpr std::size_t step = std::size_t{256} << 20;
+  // The reading runs on a thread of its own, which would otherwise get an arena of its own:
+  // mapped apart from this heap, in small pages, none of it advised below.
+  ::mallopt(M_ARENA_MAX, 1);
   ::mallopt(M_MMAP_MAX, 0);
   ::mallopt(M_TRIM_THRESHOLD, INT_MAX);
   ::mallopt(M_TOP_PAD, static_cast<int>(step));
@@ -27,10 +30,10 @@ void keepFreedMemory() {
   std::free(block);
   const auto after = reinterpret_cast<std::uintptr_t>(::sbrk(0));
   constexpr std::uintptr_t hugePage = std::uintptr_t{1} << 21;
-  // The first few megabytes keep small pages: a small file never reaches past them, and a
-  // huge page costs its whole size at its first touch.
-  constexpr std::uintptr_t smallPart = std::uintptr_t{8} << 20;
-  const auto start = (before + smallPart + hugePage - 1) & ~(hugePage - 1);
+  // Huge pages from the first boundary on: a large message's decoded parts then take one
+  // fault for each huge page instead of one for each small one. A small file's few hundred
+  // kilobytes mostly stay below the boundary, and past it cost one zeroed huge page.
+  const auto start = (before + hugePage - 1) & ~(hugePage - 1);
   const auto end = after & ~(hugePage - 1);
   // Only advice: where the kernel cannot follow it, nothing changes.
   if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
