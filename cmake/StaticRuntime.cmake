@@ -13,8 +13,17 @@ if(NOT LW_SANITIZE AND NOT LW_TSAN AND NOT LW_FUZZ AND CMAKE_CXX_COMPILER_ID STR
   set(LW_STATIC_RUNTIME ON)
 endif()
 
+# Their pointers to themselves (vtables, tables of strings) are listed packed, a bitmap a page
+# rather than a record each: the loader reads a kilobyte instead of a hundred and adjusts them
+# in half the time. Loaders from glibc 2.36 on read the packed list.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" LW_PACKED_RELOCATIONS)
+
 function(lw_static_runtime target)
   if(LW_STATIC_RUNTIME)
     target_link_options(${target} PRIVATE -static-libstdc++)
+  endif()
+  if(LW_PACKED_RELOCATIONS)
+    target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
   endif()
 endfunction()
