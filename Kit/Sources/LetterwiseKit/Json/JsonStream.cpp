@@ -53,7 +53,8 @@ std::size_t plainRun(std::string_view text, std::size_t from) {
 
 }  // namespace
 
-TextWriter::TextWriter(std::ostream& out) : out_(out), buffer_(bufferSize, '\0') {}
+TextWriter::TextWriter(std::ostream& out)
+    : out_(out), buffer_{std::make_unique_for_overwrite<char[]>(bufferSize), bufferSize} {}
 
 TextWriter::~TextWriter() = default;
 

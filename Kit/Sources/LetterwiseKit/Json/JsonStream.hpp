@@ -8,6 +8,7 @@
 
 #include <boost/json/value.hpp>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -50,8 +51,18 @@ class TextWriter {
   // with every byte escaped; false, having written nothing, when it may not fit.
   bool quotedInBuffer(std::string_view text, char after);
 
+  // Never filled before use: a small message writes a page or two of it, and filling the
+  // whole would make the process take in every page of it first.
+  struct Buffer {
+    std::unique_ptr<char[]> bytes;
+    std::size_t length = 0;
+    char* data() { return bytes.get(); }
+    std::size_t size() const { return length; }
+    char& operator[](std::size_t at) { return bytes[at]; }
+  };
+
   std::ostream& out_;
-  std::string buffer_;
+  Buffer buffer_;
   std::size_t used_ = 0;
 };
 

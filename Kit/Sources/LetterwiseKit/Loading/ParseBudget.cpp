@@ -96,7 +96,8 @@ void giveThisThreadAnAlternateStack() {
   stack_t current{};
   if (::sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
   constexpr std::size_t size = 64 * 1024;
-  alternate.bytes = std::make_unique<char[]>(size);
+  // Left unfilled: its pages are taken in only if a crash ever runs on it.
+  alternate.bytes = std::make_unique_for_overwrite<char[]>(size);
   stack_t stack{};
   stack.ss_sp = alternate.bytes.get();
   stack.ss_size = size;
