@@ -29,7 +29,26 @@ void eraseAt(std::vector<std::int64_t>& list, const std::vector<std::size_t>& po
 
 bool MailboxModel::searchFiltersList() const { return !MailboxSearch::normalized(query_).empty(); }
 
+const std::vector<std::int64_t>& MailboxModel::visible() const {
+  // The model is only ever made as a mutable object (make), so finishing the list here is
+  // sound; the model lives on the main queue, so no reader races another.
+  if (listWaiting_) const_cast<MailboxModel*>(this)->bringListUpToDate();
+  return visible_;
+}
+
+void MailboxModel::bringListUpToDate() {
+  if (!listWaiting_) return;
+  listWaiting_ = false;
+  mergeChangedIntoList();
+}
+
 void MailboxModel::refilter() {
+  makeList();
+  report(Change::rows());
+}
+
+void MailboxModel::makeList() {
+  listWaiting_ = false;
   bringOrderUpToDate();
   bodyArrived_.clear();
   const MailboxSearch::Needle needle(searchFiltersList() ? MailboxSearch::normalized(query_) : std::string());
@@ -48,15 +67,14 @@ void MailboxModel::refilter() {
     kept.push_back(id);
   }
   visible_ = std::move(kept);
-  report(Change::rows());
 }
 
 // A batch of summaries changes its own rows and nothing else the list hangs on (the search,
 // the selection and the removed rows each make the list whole again): walking every row for
 // every batch made a long listing cost the square of its rows.
-void MailboxModel::refilterChanged() {
+void MailboxModel::mergeChangedIntoList() {
   if (!orderValid_) {
-    refilter();
+    makeList();
     return;
   }
   std::vector<std::int64_t> changed = reordered_;
@@ -66,7 +84,7 @@ void MailboxModel::refilterChanged() {
   changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
   const std::vector<std::size_t> leaving = positionsBeforeChange(visible_, changed);
   if (!bringOrderUpToDate()) {
-    refilter();
+    makeList();
     return;
   }
 
@@ -79,7 +97,6 @@ void MailboxModel::refilterChanged() {
     return !needle.empty() && !matches(id, needle);
   });
   mergeInto(visible_, std::move(changed));
-  report(Change::rows());
 }
 
 bool MailboxModel::matches(std::int64_t id, const MailboxSearch::Needle& needle) const {
@@ -331,7 +348,7 @@ std::vector<std::string> MailboxModel::notices() const {
   std::int64_t others = 0;
   std::vector<std::string> goneNames;
   std::vector<std::string> otherNames;
-  for (std::int64_t id : visible_) {
+  for (std::int64_t id : visible()) {
     const Row& row = rows_[static_cast<std::size_t>(id)];
     auto problem = row.loadFailure ? &*row.loadFailure : row.summary && row.summary->failure ? &*row.summary->failure : nullptr;
     if (!problem) continue;
