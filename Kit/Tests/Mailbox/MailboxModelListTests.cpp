@@ -177,6 +177,23 @@ TEST_F(MailboxModelListTests, ManyBatchesUnderASearchAndASelectionGiveTheListOfA
   }
 }
 
+// The list takes batches in when it is read; what else arrives in between waits for the next
+// batch, as it did when every batch was taken in at once.
+TEST_F(MailboxModelListTests, ABodyArrivingAfterAnUnreadBatchJoinsABodySearchAtTheNextBatch) {
+  add({mbox("three-batches.mbox", 600)});
+  model_->setScope(SearchScope::body);
+  model_->setQuery("zebra");
+  answerBatch();  // not read
+  model_->load(0, [](MailboxModel::LoadResult) {});
+  LoadedMessage zebra;
+  zebra.message.text = "a zebra";
+  client_.answerLoad(ParseClient::LoadOutcome::loaded(std::move(zebra)));
+  EXPECT_TRUE(model_->visible().empty());
+  answerBatch();
+  EXPECT_EQ(model_->visible(), std::vector<std::int64_t>{0});
+  answerAll();
+}
+
 TEST_F(MailboxModelListTests, TitleNamesTheSelectionTheOnlySourceOrAllMessages) {
   auto package = folder_.folder("Archive.MBOX");
   folder_.write("Archive.MBOX/mbox", "From a\nSubject: x\n\nbody\n");
