@@ -175,6 +175,8 @@ void MailboxModel::adopt(std::vector<Opened> opened, bool includeSubfolders) {
       rows_.reserve(capacity);
       sortValues_.reserve(capacity);
       sortDates_.reserve(capacity);
+      // The keys' table too, so that it is not rehashed again and again as a long list grows.
+      rowsByMessage_.reserve(capacity);
     }
     for (std::size_t i = 0; i < count; ++i) {
       auto [entry, isNew] =

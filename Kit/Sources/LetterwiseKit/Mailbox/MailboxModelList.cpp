@@ -130,8 +130,17 @@ bool MailboxModel::matches(std::int64_t id, const MailboxSearch::Needle& needle)
 
 void MailboxModel::sortValuesChanged(std::int64_t id) {
   SortValues& values = sortValues_[static_cast<std::size_t>(id)];
-  // Only a row the kept order holds is looked for where it was.
-  if (orderValid_ && static_cast<std::size_t>(id) < order_.size()) valuesBefore_.try_emplace(id, values);
+  // Only a row the kept order holds is looked for where it was. Once half the order waits to
+  // be moved, sorting it again costs less than finding each row and merging it back (a long
+  // listing read only at its end would otherwise keep every row's old values).
+  if (orderValid_ && static_cast<std::size_t>(id) < order_.size()) {
+    if (valuesBefore_.size() < order_.size() / 2) {
+      valuesBefore_.try_emplace(id, values);
+    } else {
+      orderValid_ = false;
+      valuesBefore_.clear();
+    }
+  }
   values = {};
   if (const auto& summary = rows_[static_cast<std::size_t>(id)].summary) {
     values.summarized = true;
