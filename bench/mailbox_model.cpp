@@ -6,6 +6,7 @@
 // starts (never kept); the limits are raised so that every one of them is listed.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -156,9 +157,17 @@ const std::filesystem::path& rowsMbox(std::int64_t count) {
   return path;
 }
 
-// The model's own share against its rows (50,000 and ten times as many): every batch of
-// summaries is merged into the order and the list, so ten times the rows should cost about
-// ten times the time.
+// The main thread's processor time so far: on a shared machine the wall clock also counts
+// other programs' turns.
+double threadSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The model's own share against its rows (50,000 and ten times as many), the list read once
+// the model goes idle as `letterwise list` reads it: every batch of summaries is merged into
+// the order and the list, so ten times the rows should cost about ten times the time.
 void BM_ModelOwnShareByRows(benchmark::State& state) {
   locale::setCurrent("en_US");
   const std::int64_t count = state.range(0);
@@ -175,9 +184,12 @@ void BM_ModelOwnShareByRows(benchmark::State& state) {
     model->add({path}, false);
     while (!mainQueue.arrived) std::this_thread::sleep_for(std::chrono::microseconds(200));
     auto start = std::chrono::steady_clock::now();
+    const double startCPU = threadSeconds();
     if (!mainQueue.inner.runUntil([&idle] { return idle; }, 600)) state.SkipWithError("did not finish");
+    const auto rows = model->visible().size();
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    state.counters["rows"] = static_cast<double>(model->visible().size());
+    state.counters["thread_cpu_ms"] = (threadSeconds() - startCPU) * 1000;
+    state.counters["rows"] = static_cast<double>(rows);
   }
 }
 BENCHMARK(BM_ModelOwnShareByRows)
