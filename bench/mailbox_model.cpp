@@ -168,8 +168,10 @@ double threadSeconds() {
 // The model's own share against its rows (50,000 and ten times as many), the list read once
 // the model goes idle as `letterwise list` reads it: every batch of summaries is merged into
 // the order and the list, so ten times the rows should cost about ten times the time.
+// With state.range(1) set, the list is read after every batch, as the window reads it.
 void BM_ModelOwnShareByRows(benchmark::State& state) {
   locale::setCurrent("en_US");
+  const bool readEachBatch = state.range(1) != 0;
   const std::int64_t count = state.range(0);
   const auto& path = rowsMbox(count);
   MailboxLimits limits = MailboxLimits::standard();
@@ -181,6 +183,11 @@ void BM_ModelOwnShareByRows(benchmark::State& state) {
     auto model = MailboxModel::make(client, mainQueue, limits);
     bool idle = false;
     model->onIdle = [&idle] { idle = true; };
+    std::size_t shown = 0;
+    if (readEachBatch)
+      model->onChange = [&model, &shown](const MailboxModel::Change& change) {
+        if (change.kind == MailboxModel::Change::Kind::rows) shown = model->visible().size();
+      };
     model->add({path}, false);
     while (!mainQueue.arrived) std::this_thread::sleep_for(std::chrono::microseconds(200));
     auto start = std::chrono::steady_clock::now();
@@ -190,11 +197,15 @@ void BM_ModelOwnShareByRows(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     state.counters["thread_cpu_ms"] = (threadSeconds() - startCPU) * 1000;
     state.counters["rows"] = static_cast<double>(rows);
+    benchmark::DoNotOptimize(shown);
   }
 }
 BENCHMARK(BM_ModelOwnShareByRows)
-    ->Arg(50'000)
-    ->Arg(500'000)
+    ->ArgNames({"rows", "read_each_batch"})
+    ->Args({50'000, 0})
+    ->Args({500'000, 0})
+    ->Args({50'000, 1})
+    ->Args({500'000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();
