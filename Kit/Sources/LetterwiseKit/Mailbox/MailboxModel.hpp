@@ -249,7 +249,10 @@ class MailboxModel : public std::enable_shared_from_this<MailboxModel> {
   // ids it does not hold are left out. Sorted.
   std::vector<std::size_t> positionsBeforeChange(const std::vector<std::int64_t>& list,
                                                  const std::vector<std::int64_t>& ids);
-  void mergeInto(std::vector<std::int64_t>& list, std::vector<std::int64_t> ids) const;
+  // Takes the entries at `leaving` (ascending positions) out of the sorted list and puts the
+  // ids in where they belong.
+  void replaceInList(std::vector<std::int64_t>& list, const std::vector<std::size_t>& leaving,
+                     std::vector<std::int64_t> ids) const;
   void recount();
   bool isAtOrBelow(std::int64_t node, std::int64_t ancestor) const;
   std::int64_t topOf(std::int64_t node) const;
