@@ -1,7 +1,7 @@
 // The mailbox window's model over a large mbox: the whole listing until the model goes idle
 // through a parse service host in this process; the model's own share of it with a client
-// that answers at once (adopting the rows, every batch filled and the list made again after
-// each); and one search keystroke over the summarised rows in each sort order. The mbox
+// that answers at once (adopting the rows, every batch filled, and the list read at the end);
+// and one search keystroke over the summarised rows in each sort order. The mbox
 // holds 100,000 messages of about 2 KB, generated in a temporary folder when the benchmark
 // starts (never kept); the limits are raised so that every one of them is listed.
 #include <benchmark/benchmark.h>
@@ -125,6 +125,7 @@ void BM_ModelOwnShareWithInstantClient(benchmark::State& state) {
     while (!mainQueue.arrived) std::this_thread::sleep_for(std::chrono::microseconds(200));
     auto start = std::chrono::steady_clock::now();
     if (!mainQueue.inner.runUntil([&idle] { return idle; }, 600)) state.SkipWithError("did not finish");
+    benchmark::DoNotOptimize(model->visible().size());  // the list as it is shown at the end
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     fills = rowsReports;
   }
