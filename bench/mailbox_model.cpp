@@ -1,11 +1,12 @@
 // The mailbox window's model over a large mbox: the whole listing until the model goes idle
 // through a parse service host in this process; the model's own share of it with a client
-// that answers at once (adopting the rows, every batch filled and the list made again after
-// each); and one search keystroke over the summarised rows in each sort order. The mbox
+// that answers at once (adopting the rows, every batch filled, and the list read at the end);
+// and one search keystroke over the summarised rows in each sort order. The mbox
 // holds 100,000 messages of about 2 KB, generated in a temporary folder when the benchmark
 // starts (never kept); the limits are raised so that every one of them is listed.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -124,6 +125,7 @@ void BM_ModelOwnShareWithInstantClient(benchmark::State& state) {
     while (!mainQueue.arrived) std::this_thread::sleep_for(std::chrono::microseconds(200));
     auto start = std::chrono::steady_clock::now();
     if (!mainQueue.inner.runUntil([&idle] { return idle; }, 600)) state.SkipWithError("did not finish");
+    benchmark::DoNotOptimize(model->visible().size());  // the list as it is shown at the end
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     fills = rowsReports;
   }
@@ -156,11 +158,21 @@ const std::filesystem::path& rowsMbox(std::int64_t count) {
   return path;
 }
 
-// The model's own share against its rows (50,000 and ten times as many): every batch of
-// summaries is merged into the order and the list, so ten times the rows should cost about
-// ten times the time.
+// The main thread's processor time so far: on a shared machine the wall clock also counts
+// other programs' turns.
+double threadSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The model's own share against its rows (50,000 and ten times as many), the list read once
+// the model goes idle as `letterwise list` reads it: every batch of summaries is merged into
+// the order and the list, so ten times the rows should cost about ten times the time.
+// With state.range(1) set, the list is read after every batch, as the window reads it.
 void BM_ModelOwnShareByRows(benchmark::State& state) {
   locale::setCurrent("en_US");
+  const bool readEachBatch = state.range(1) != 0;
   const std::int64_t count = state.range(0);
   const auto& path = rowsMbox(count);
   MailboxLimits limits = MailboxLimits::standard();
@@ -172,17 +184,29 @@ void BM_ModelOwnShareByRows(benchmark::State& state) {
     auto model = MailboxModel::make(client, mainQueue, limits);
     bool idle = false;
     model->onIdle = [&idle] { idle = true; };
+    std::size_t shown = 0;
+    if (readEachBatch)
+      model->onChange = [&model, &shown](const MailboxModel::Change& change) {
+        if (change.kind == MailboxModel::Change::Kind::rows) shown = model->visible().size();
+      };
     model->add({path}, false);
     while (!mainQueue.arrived) std::this_thread::sleep_for(std::chrono::microseconds(200));
     auto start = std::chrono::steady_clock::now();
+    const double startCPU = threadSeconds();
     if (!mainQueue.inner.runUntil([&idle] { return idle; }, 600)) state.SkipWithError("did not finish");
+    const auto rows = model->visible().size();
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    state.counters["rows"] = static_cast<double>(model->visible().size());
+    state.counters["thread_cpu_ms"] = (threadSeconds() - startCPU) * 1000;
+    state.counters["rows"] = static_cast<double>(rows);
+    benchmark::DoNotOptimize(shown);
   }
 }
 BENCHMARK(BM_ModelOwnShareByRows)
-    ->Arg(50'000)
-    ->Arg(500'000)
+    ->ArgNames({"rows", "read_each_batch"})
+    ->Args({50'000, 0})
+    ->Args({500'000, 0})
+    ->Args({50'000, 1})
+    ->Args({500'000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();

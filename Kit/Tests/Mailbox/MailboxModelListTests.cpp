@@ -164,6 +164,10 @@ TEST_F(MailboxModelListTests, ManyBatchesUnderASearchAndASelectionGiveTheListOfA
         }
       }
       answerBatchWith(std::move(rows));
+      // Read after some batches, as the window reads it, and left unread after others.
+      if (batch % 3 != 2) {
+        EXPECT_LE(model_->visible().size(), model_->rows().size());
+      }
       // Failed rows go back to no summary, and come back in batches of their own.
       if (batch % 2 == 1)
         for (const auto& row : model_->rows())
@@ -175,6 +179,40 @@ TEST_F(MailboxModelListTests, ManyBatchesUnderASearchAndASelectionGiveTheListOfA
     EXPECT_EQ(model_->visible(), kept);
     EXPECT_GT(kept.size(), 100u);
   }
+}
+
+TEST_F(MailboxModelListTests, RowsRetriedTogetherLeaveTheHeadOfTheListTogether) {
+  add({mbox("retried.mbox", 300)});
+  model_->setSort(SortKey::subject);
+  std::vector<MessageSummary> rows;
+  for (int i = 0; i < 250; ++i) rows.push_back(i % 25 == 0 ? failed() : summary("Re " + std::to_string(i)));
+  answerBatchWith(std::move(rows));
+  answerBatch();
+  ASSERT_EQ(model_->visible().front(), 0);  // a failed row has no subject: it sorts first
+  for (std::int64_t id = 0; id < 250; id += 25) model_->retry(id);
+  answerBatchWith({summary("Re again")});  // the first retried row's own batch
+  const auto kept = model_->visible();
+  model_->setSort(SortKey::date);
+  model_->setSort(SortKey::subject);  // sorted whole
+  EXPECT_EQ(model_->visible(), kept);
+  answerAll();
+}
+
+// The list takes batches in when it is read; what else arrives in between waits for the next
+// batch, as it did when every batch was taken in at once.
+TEST_F(MailboxModelListTests, ABodyArrivingAfterAnUnreadBatchJoinsABodySearchAtTheNextBatch) {
+  add({mbox("three-batches.mbox", 600)});
+  model_->setScope(SearchScope::body);
+  model_->setQuery("zebra");
+  answerBatch();  // not read
+  model_->load(0, [](MailboxModel::LoadResult) {});
+  LoadedMessage zebra;
+  zebra.message.text = "a zebra";
+  client_.answerLoad(ParseClient::LoadOutcome::loaded(std::move(zebra)));
+  EXPECT_TRUE(model_->visible().empty());
+  answerBatch();
+  EXPECT_EQ(model_->visible(), std::vector<std::int64_t>{0});
+  answerAll();
 }
 
 TEST_F(MailboxModelListTests, TitleNamesTheSelectionTheOnlySourceOrAllMessages) {

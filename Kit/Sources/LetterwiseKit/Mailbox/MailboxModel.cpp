@@ -175,6 +175,8 @@ void MailboxModel::adopt(std::vector<Opened> opened, bool includeSubfolders) {
       rows_.reserve(capacity);
       sortValues_.reserve(capacity);
       sortDates_.reserve(capacity);
+      // The keys' table too, so that it is not rehashed again and again as a long list grows.
+      rowsByMessage_.reserve(capacity);
     }
     for (std::size_t i = 0; i < count; ++i) {
       auto [entry, isNew] =
@@ -243,7 +245,8 @@ void MailboxModel::fill(const std::vector<std::int64_t>& ids, std::vector<Messag
     }
     sortValuesChanged(row.id);
   }
-  refilterChanged();
+  listWaiting_ = true;
+  report(Change::rows());
   if (failed) report(Change::notices());
   becameIdleMaybe();
 }
@@ -254,7 +257,8 @@ void MailboxModel::selectForReveal(std::int64_t node) {
 
 void MailboxModel::reveal(Listed listed) {
   if (listed.kind == ListedKind::row) {
-    if (std::find(visible_.begin(), visible_.end(), listed.index) != visible_.end()) {
+    const auto& shown = visible();
+    if (std::find(shown.begin(), shown.end(), listed.index) != shown.end()) {
       report(Change::reveal(listed.index));
       return;
     }
@@ -265,7 +269,7 @@ void MailboxModel::reveal(Listed listed) {
   }
   selectForReveal(listed.index);
   report(Change::sources());
-  if (!visible_.empty()) report(Change::reveal(visible_.front()));
+  if (!visible().empty()) report(Change::reveal(visible().front()));
 }
 
 void MailboxModel::remove(std::int64_t id) {
@@ -312,6 +316,8 @@ void MailboxModel::retry(std::int64_t id) {
   Row& row = rows_[static_cast<std::size_t>(id)];
   row.loadFailure.reset();
   if (row.summary && row.summary->failure) {
+    // The row leaves its place at the next batch, as when the list had been read already.
+    bringListUpToDate();
     row.summary.reset();
     sortValuesChanged(id);
     ++batchesOutstanding_;

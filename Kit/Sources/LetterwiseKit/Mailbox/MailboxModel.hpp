@@ -136,7 +136,9 @@ class MailboxModel : public std::enable_shared_from_this<MailboxModel> {
   const std::vector<std::string>& sourceNotices() const { return sourceNotices_; }
   const std::vector<std::string>& noticeDetails() const { return noticeDetails_; }
   const std::unordered_set<std::int64_t>& removed() const { return removed_; }
-  const std::vector<std::int64_t>& visible() const { return visible_; }
+  // Batches of summaries only note their rows; the list takes them in when it is next read,
+  // so a listing nobody looks at between batches costs one merge, not one per batch.
+  const std::vector<std::int64_t>& visible() const;
   ParseClient::Owner owner() const { return owner_; }
 
   // What the list shows; setting a new value makes the list again (queries compared once
@@ -229,10 +231,14 @@ class MailboxModel : public std::enable_shared_from_this<MailboxModel> {
   void becameIdleMaybe();
   void selectForReveal(std::int64_t node);
 
+  // Makes the list again and reports it.
   void refilter();
-  // What refilter gives when only the rows whose values changed since may have moved or
+  void makeList();
+  // What makeList gives when only the rows whose values changed since may have moved or
   // changed whether they match: those rows taken out and merged back, nothing else walked.
-  void refilterChanged();
+  void mergeChangedIntoList();
+  // Takes in what batches left waiting, before anything else changes what the list holds.
+  void bringListUpToDate();
   bool matches(std::int64_t id, const MailboxSearch::Needle& needle) const;
   bool areInOrder(std::int64_t a, std::int64_t b) const;
   bool byDate(std::int64_t a, std::int64_t b) const;
@@ -243,7 +249,10 @@ class MailboxModel : public std::enable_shared_from_this<MailboxModel> {
   // ids it does not hold are left out. Sorted.
   std::vector<std::size_t> positionsBeforeChange(const std::vector<std::int64_t>& list,
                                                  const std::vector<std::int64_t>& ids);
-  void mergeInto(std::vector<std::int64_t>& list, std::vector<std::int64_t> ids) const;
+  // Takes the entries at `leaving` (ascending positions) out of the sorted list and puts the
+  // ids in where they belong.
+  void replaceInList(std::vector<std::int64_t>& list, const std::vector<std::size_t>& leaving,
+                     std::vector<std::int64_t> ids) const;
   void recount();
   bool isAtOrBelow(std::int64_t node, std::int64_t ancestor) const;
   std::int64_t topOf(std::int64_t node) const;
@@ -304,6 +313,8 @@ class MailboxModel : public std::enable_shared_from_this<MailboxModel> {
   std::unordered_map<std::int64_t, SortValues> valuesBefore_;
   // Rows whose body text arrived since the list was made: a body search may now find them.
   std::vector<std::int64_t> bodyArrived_;
+  // Batches filled since `visible_` was last brought up to date.
+  bool listWaiting_ = false;
   locale::NameOrder collation_;
 };
 

@@ -10,26 +10,28 @@
 
 namespace letterwise {
 
-namespace {
-
-// Takes the entries at `positions` (ascending) out of `list` in one pass, the others keeping
-// their order: a batch's rows leave a long list without a move of the list per row.
-void eraseAt(std::vector<std::int64_t>& list, const std::vector<std::size_t>& positions) {
-  if (positions.empty()) return;
-  auto out = list.begin() + static_cast<std::ptrdiff_t>(positions[0]);
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    auto from = list.begin() + static_cast<std::ptrdiff_t>(positions[i]) + 1;
-    auto to = i + 1 < positions.size() ? list.begin() + static_cast<std::ptrdiff_t>(positions[i + 1]) : list.end();
-    out = std::move(from, to, out);
-  }
-  list.erase(out, list.end());
-}
-
-}  // namespace
-
 bool MailboxModel::searchFiltersList() const { return !MailboxSearch::normalized(query_).empty(); }
 
+const std::vector<std::int64_t>& MailboxModel::visible() const {
+  // The model is only ever made as a mutable object (make), so finishing the list here is
+  // sound; the model lives on the main queue, so no reader races another.
+  if (listWaiting_) const_cast<MailboxModel*>(this)->bringListUpToDate();
+  return visible_;
+}
+
+void MailboxModel::bringListUpToDate() {
+  if (!listWaiting_) return;
+  listWaiting_ = false;
+  mergeChangedIntoList();
+}
+
 void MailboxModel::refilter() {
+  makeList();
+  report(Change::rows());
+}
+
+void MailboxModel::makeList() {
+  listWaiting_ = false;
   bringOrderUpToDate();
   bodyArrived_.clear();
   const MailboxSearch::Needle needle(searchFiltersList() ? MailboxSearch::normalized(query_) : std::string());
@@ -48,15 +50,14 @@ void MailboxModel::refilter() {
     kept.push_back(id);
   }
   visible_ = std::move(kept);
-  report(Change::rows());
 }
 
 // A batch of summaries changes its own rows and nothing else the list hangs on (the search,
 // the selection and the removed rows each make the list whole again): walking every row for
 // every batch made a long listing cost the square of its rows.
-void MailboxModel::refilterChanged() {
+void MailboxModel::mergeChangedIntoList() {
   if (!orderValid_) {
-    refilter();
+    makeList();
     return;
   }
   std::vector<std::int64_t> changed = reordered_;
@@ -66,11 +67,9 @@ void MailboxModel::refilterChanged() {
   changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
   const std::vector<std::size_t> leaving = positionsBeforeChange(visible_, changed);
   if (!bringOrderUpToDate()) {
-    refilter();
+    makeList();
     return;
   }
-
-  eraseAt(visible_, leaving);
 
   const MailboxSearch::Needle needle(searchFiltersList() ? MailboxSearch::normalized(query_) : std::string());
   std::erase_if(changed, [&](std::int64_t id) {
@@ -78,8 +77,7 @@ void MailboxModel::refilterChanged() {
     if (selectedNode_ && !isAtOrBelow(rows_[static_cast<std::size_t>(id)].node, *selectedNode_)) return true;
     return !needle.empty() && !matches(id, needle);
   });
-  mergeInto(visible_, std::move(changed));
-  report(Change::rows());
+  replaceInList(visible_, leaving, std::move(changed));
 }
 
 bool MailboxModel::matches(std::int64_t id, const MailboxSearch::Needle& needle) const {
@@ -113,8 +111,17 @@ bool MailboxModel::matches(std::int64_t id, const MailboxSearch::Needle& needle)
 
 void MailboxModel::sortValuesChanged(std::int64_t id) {
   SortValues& values = sortValues_[static_cast<std::size_t>(id)];
-  // Only a row the kept order holds is looked for where it was.
-  if (orderValid_ && static_cast<std::size_t>(id) < order_.size()) valuesBefore_.try_emplace(id, values);
+  // Only a row the kept order holds is looked for where it was. Once half the order waits to
+  // be moved, sorting it again costs less than finding each row and merging it back (a long
+  // listing read only at its end would otherwise keep every row's old values).
+  if (orderValid_ && static_cast<std::size_t>(id) < order_.size()) {
+    if (valuesBefore_.size() < order_.size() / 2) {
+      valuesBefore_.try_emplace(id, values);
+    } else {
+      orderValid_ = false;
+      valuesBefore_.clear();
+    }
+  }
   values = {};
   if (const auto& summary = rows_[static_cast<std::size_t>(id)].summary) {
     values.summarized = true;
@@ -185,8 +192,7 @@ bool MailboxModel::bringOrderUpToDate() {
   changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
   const std::vector<std::size_t> leaving = positionsBeforeChange(order_, changed);
   valuesBefore_.clear();
-  eraseAt(order_, leaving);
-  mergeInto(order_, std::move(changed));
+  replaceInList(order_, leaving, std::move(changed));
   // Every row once: anything else means a row was not where its old values put it.
   if (order_.size() == rows_.size()) return true;
   sortWhole();
@@ -215,24 +221,80 @@ std::vector<std::size_t> MailboxModel::positionsBeforeChange(const std::vector<s
   return positions;
 }
 
-// The ids are merged into the sorted list from its end, each run of the list moved once.
-void MailboxModel::mergeInto(std::vector<std::int64_t>& list, std::vector<std::int64_t> ids) const {
-  if (ids.empty()) return;
+// The entries leaving are closed up among themselves, which leaves a gap where the last of
+// them was; each id then goes where it belongs, the entries between its place and the gap
+// moving by one step towards the gap. A batch whose rows leave one stretch of a long list and
+// come back in another moves what lies between, not everything after either: the unlisted
+// rows wait at the list's end, and refilling them one batch at a time moved the whole list
+// twice per batch.
+void MailboxModel::replaceInList(std::vector<std::int64_t>& list, const std::vector<std::size_t>& leaving,
+                                 std::vector<std::int64_t> ids) const {
   auto inOrder = [this](std::int64_t a, std::int64_t b) { return areInOrder(a, b); };
   std::sort(ids.begin(), ids.end(), inOrder);
-  std::vector<std::size_t> at(ids.size());
-  auto from = list.begin();
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    from = std::upper_bound(from, list.end(), ids[i], inOrder);
-    at[i] = static_cast<std::size_t>(from - list.begin());
+  const std::size_t gone = leaving.size();
+  std::size_t gap = list.size();  // where the gap starts, in the list as it is and without it
+  if (gone > 0) {
+    std::size_t out = leaving.front();
+    std::size_t next = 0;
+    for (std::size_t i = leaving.front(); i <= leaving.back(); ++i) {
+      if (next < gone && leaving[next] == i) {
+        ++next;
+        continue;
+      }
+      list[out++] = list[i];
+    }
+    gap = out;
   }
-  std::size_t end = list.size();
-  list.resize(list.size() + ids.size());
-  for (std::size_t i = ids.size(); i-- > 0;) {
-    std::move_backward(list.begin() + static_cast<std::ptrdiff_t>(at[i]), list.begin() + static_cast<std::ptrdiff_t>(end),
-                       list.begin() + static_cast<std::ptrdiff_t>(end + i + 1));
-    list[at[i] + i] = ids[i];
-    end = at[i];
+  const std::size_t kept = list.size() - gone;
+  auto at = [&](std::size_t i) { return list[i < gap ? i : i + gone]; };
+
+  // Where each id goes among the entries kept, found over them as if the gap were not there.
+  std::vector<std::size_t> places(ids.size());
+  std::size_t from = 0;
+  for (std::size_t j = 0; j < ids.size(); ++j) {
+    std::size_t count = kept - from;
+    while (count > 0) {
+      const std::size_t step = count / 2;
+      if (!inOrder(ids[j], at(from + step))) {
+        from += step + 1;
+        count -= step + 1;
+      } else {
+        count = step;
+      }
+    }
+    places[j] = from;
+  }
+
+  // The gap made as wide as the ids that come in.
+  const std::size_t coming = ids.size();
+  const auto position = [&list](std::size_t i) { return list.begin() + static_cast<std::ptrdiff_t>(i); };
+  if (coming > gone) {
+    const std::size_t size = list.size();
+    list.resize(size + coming - gone);
+    std::move_backward(position(gap + gone), position(size), list.end());
+  } else if (coming < gone) {
+    std::move(position(gap + gone), list.end(), position(gap + coming));
+    list.resize(list.size() - (gone - coming));
+  }
+
+  // Ids whose place lies before the gap, from the gap backwards; then those after it, forwards.
+  const auto before = static_cast<std::size_t>(std::upper_bound(places.begin(), places.end(), gap) - places.begin());
+  std::size_t write = gap + before;
+  std::size_t end = gap;
+  for (std::size_t j = before; j-- > 0;) {
+    std::move_backward(position(places[j]), position(end), position(write));
+    write -= end - places[j];
+    list[--write] = ids[j];
+    end = places[j];
+  }
+  write = gap + before;
+  std::size_t read = gap + coming;
+  for (std::size_t j = before; j < coming; ++j) {
+    const std::size_t stop = places[j] + coming;
+    std::move(position(read), position(stop), position(write));
+    write += stop - read;
+    list[write++] = ids[j];
+    read = stop;
   }
 }
 
@@ -331,7 +393,7 @@ std::vector<std::string> MailboxModel::notices() const {
   std::int64_t others = 0;
   std::vector<std::string> goneNames;
   std::vector<std::string> otherNames;
-  for (std::int64_t id : visible_) {
+  for (std::int64_t id : visible()) {
     const Row& row = rows_[static_cast<std::size_t>(id)];
     auto problem = row.loadFailure ? &*row.loadFailure : row.summary && row.summary->failure ? &*row.summary->failure : nullptr;
     if (!problem) continue;

@@ -82,6 +82,8 @@ void MailboxModel::remember(std::int64_t id, Message message, std::optional<File
   row.flagCount = message->analysis ? std::optional(static_cast<std::int64_t>(message->analysis->flags.size()))
                                     : std::nullopt;
   row.parsedHasAttachments = !message->message.attachmentNames.empty();
+  // A body joins a search's list at the next batch, as when the list had been read already.
+  bringListUpToDate();
   std::string text = searchableText(message->message);
   auto limit = static_cast<std::size_t>(std::max<std::int64_t>(0, limits_.searchableCharactersPerMessage));
   text.resize(unicode::graphemePrefixLength(text, limit));

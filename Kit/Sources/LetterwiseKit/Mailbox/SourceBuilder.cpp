@@ -256,7 +256,10 @@ class Builder {
       out_.noticeDetails.push_back(VisibleText::name((full.empty() ? file : full).string()) + ": " + error.sentence());
       return;
     }
-    out_.messages.reserve(out_.messages.size() + scanned.ranges.size());
+    // At least twofold: a folder of many small mailboxes must not move every message found
+    // so far once per mailbox.
+    if (const std::size_t needed = out_.messages.size() + scanned.ranges.size(); needed > out_.messages.capacity())
+      out_.messages.reserve(std::max(needed, 2 * out_.messages.capacity()));
     for (const auto& range : scanned.ranges)
       out_.messages.push_back({MessageLocation::mbox(file, range.start, range.end), node});
     if (scanned.truncated)
